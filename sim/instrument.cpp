@@ -1,0 +1,95 @@
+#include "instrument.h"
+
+#include "electromag_handlers.h"
+#include "sim_frame.h"
+#include "universal_handlers.h"
+#include "vortex_handlers.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr quint8 address_mask = 0x3F;   // without the master (7) and burst (6) bits
+
+} // namespace
+
+Instrument::Instrument(DeviceKind kind)
+    : kind_(kind), state_(factory_state(kind))
+{
+}
+
+QByteArray Instrument::handle(const QByteArray &request)
+{
+    requests_.append(request);
+    const RequestScan scan = scan_request(request);
+    if (!scan.length || faults_.silent)
+        return {};
+    const RequestFrame frame = parse_request(request.mid(scan.skip, *scan.length));
+    if (!frame.checksum_ok || !addressed_here(frame))
+        return {};
+    const int command = frame.command;
+    if ((!frame.is_long() && command != 0) || faults_.silent_commands.count(command))
+        return {};
+
+    Reply reply;
+    const auto forced = faults_.response_code.find(command);
+    if (forced != faults_.response_code.end() && !is_warning(forced->second)) {
+        reply = refuse(forced->second);
+    } else {
+        reply = run(command, frame.data);
+        if (forced != faults_.response_code.end())
+            reply.code = forced->second;
+    }
+
+    QByteArray out = faults_.garbage_before + wire_frame(frame, command, reply);
+    if (faults_.second_frame) {
+        const int other = command == 0 ? 3 : 0;
+        const QByteArray second = reply_frame(frame, quint8(other), rc::success,
+                                              state_.device_status, run(other, {}).data);
+        out += QByteArray(std::max(faults_.preambles, 0), char(0xFF)) + second;
+    }
+    return out + faults_.garbage_after;
+}
+
+bool Instrument::addressed_here(const RequestFrame &request) const
+{
+    const quint8 first = quint8(request.address[0]) & address_mask;
+    if (!request.is_long())
+        return first == state_.poll_address;
+    const QByteArray own = long_address(state_);
+    return first == (quint8(own[0]) & address_mask) && request.address.mid(1) == own.mid(1);
+}
+
+Reply Instrument::run(int command, const QByteArray &data)
+{
+    if (auto reply = universal_command(state_, kind_, command, data))
+        return *reply;
+    const auto specific = kind_ == DeviceKind::Electromag
+        ? electromag_command(state_, command, data)
+        : vortex_command(state_, command, data);
+    return specific ? *specific : refuse(rc::not_implemented);
+}
+
+// Preambles and the reply frame, with the faults that touch the frame itself.
+QByteArray Instrument::wire_frame(const RequestFrame &request, int command,
+                                  const Reply &reply) const
+{
+    QByteArray frame = reply_frame(request, quint8(command), reply.code, state_.device_status,
+                                   reply.data);
+    if (faults_.corrupt.count(command)) {
+        const int data_offset = reply_data_offset(request);
+        const int target = reply.data.isEmpty() ? data_offset - 1 : data_offset;
+        frame[target] = char(~quint8(frame[target]));
+    }
+    if (faults_.bad_checksum.count(command))
+        frame[frame.size() - 1] = char(~quint8(frame[frame.size() - 1]));
+    QByteArray wire = QByteArray(std::max(faults_.preambles, 0), char(0xFF)) + frame;
+    const auto cut = faults_.truncate.find(command);
+    if (cut != faults_.truncate.end())
+        wire.chop(std::clamp(cut->second, 0, int(wire.size())));
+    return wire;
+}
+
+} // namespace sim

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "sim_faults.h"
+#include "sim_reply.h"
+#include "sim_state.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace sim {
+
+struct RequestFrame;
+
+// One simulated flowmeter: it answers HART requests from its own state and
+// shapes its replies as its faults say.
+class Instrument {
+public:
+    explicit Instrument(DeviceKind kind);   // factory defaults of that meter
+
+    // The reply bytes (preambles, frame, and whatever the faults add) to the
+    // first request frame in `request`; empty when the instrument does not answer:
+    // no complete frame, a wrong checksum, another polling or long address, a
+    // short frame with a command other than 0, or a silencing fault.
+    QByteArray handle(const QByteArray &request);
+
+    DeviceKind kind() const { return kind_; }
+    State &state() { return state_; }
+    Faults &faults() { return faults_; }
+    QList<QByteArray> requests() const { return requests_; }   // every request received, in order
+
+private:
+    bool addressed_here(const RequestFrame &request) const;
+    Reply run(int command, const QByteArray &data);
+    QByteArray wire_frame(const RequestFrame &request, int command, const Reply &reply) const;
+
+    DeviceKind kind_;
+    State state_;
+    Faults faults_;
+    QList<QByteArray> requests_;
+};
+
+} // namespace sim

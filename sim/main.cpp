@@ -1,0 +1,136 @@
+// tarvolen-sim: a simulated flowmeter on a pseudo-terminal, for trying the
+// program and measuring it without an instrument.
+
+#include "instrument.h"
+#include "pty_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void request_stop(int)
+{
+    stop_requested = 1;
+}
+
+// Without SA_RESTART, so that a signal ends the server's wait at once.
+void install_stop_handlers()
+{
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+[[noreturn]] void fail_usage(const QString &message)
+{
+    std::fprintf(stderr, "tarvolen-sim: %s (see --help)\n", qPrintable(message));
+    std::exit(2);
+}
+
+std::optional<int> whole_number(const QString &text, int lowest, int highest)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QByteArray> hex_bytes(const QString &text, int size)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
+    if (text.size() != 2 * size || !hex.match(text).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvolen-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated HART flowmeter on a pseudo-terminal, paced like a 1200-baud line."));
+    parser.addHelpOption();
+    const QCommandLineOption device_option(QStringLiteral("device"),
+        QStringLiteral("Meter to simulate: electromag or vortex."), QStringLiteral("kind"));
+    const QCommandLineOption link_option(QStringLiteral("link"),
+        QStringLiteral("Path of the symbolic link to the terminal; open it as the serial port."),
+        QStringLiteral("path"));
+    const QCommandLineOption poll_option(QStringLiteral("poll-address"),
+        QStringLiteral("Polling address, 0 to 15 (default 0)."), QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption type_option(QStringLiteral("device-type"),
+        QStringLiteral("Device type code, 4 hexadecimal digits (default C1A4 or C2D9)."),
+        QStringLiteral("hex4"));
+    const QCommandLineOption id_option(QStringLiteral("device-id"),
+        QStringLiteral("Device ID (serial number), 6 hexadecimal digits."), QStringLiteral("hex6"));
+    const QCommandLineOption preambles_option(QStringLiteral("preambles"),
+        QStringLiteral("Preamble bytes before each reply, 0 to 30 (default 5)."), QStringLiteral("n"),
+        QStringLiteral("5"));
+    const QCommandLineOption turnaround_option(QStringLiteral("turnaround-ms"),
+        QStringLiteral("Pause between the end of a request and the reply, ms (default 30)."),
+        QStringLiteral("n"), QStringLiteral("30"));
+    parser.addOptions({device_option, link_option, poll_option, type_option, id_option,
+                       preambles_option, turnaround_option});
+    parser.process(app);
+
+    const QString device = parser.value(device_option);
+    if (device != QLatin1String("electromag") && device != QLatin1String("vortex"))
+        fail_usage(QStringLiteral("--device must be electromag or vortex"));
+    const QString link = parser.value(link_option);
+    if (link.isEmpty())
+        fail_usage(QStringLiteral("--link is required"));
+    const auto poll_address = whole_number(parser.value(poll_option), 0, 15);
+    if (!poll_address)
+        fail_usage(QStringLiteral("--poll-address must be 0 to 15"));
+    const auto preambles = whole_number(parser.value(preambles_option), 0, 30);
+    if (!preambles)
+        fail_usage(QStringLiteral("--preambles must be 0 to 30"));
+    const auto turnaround = whole_number(parser.value(turnaround_option), 0, 10000);
+    if (!turnaround)
+        fail_usage(QStringLiteral("--turnaround-ms must be 0 to 10000"));
+
+    sim::Instrument instrument(device == QLatin1String("vortex") ? sim::DeviceKind::Vortex
+                                                                 : sim::DeviceKind::Electromag);
+    instrument.state().poll_address = *poll_address;
+    instrument.faults().preambles = *preambles;
+    if (parser.isSet(type_option)) {
+        const auto type = hex_bytes(parser.value(type_option), 2);
+        if (!type)
+            fail_usage(QStringLiteral("--device-type must be 4 hexadecimal digits"));
+        instrument.state().device_type = *type;
+    }
+    if (parser.isSet(id_option)) {
+        const auto id = hex_bytes(parser.value(id_option), 3);
+        if (!id)
+            fail_usage(QStringLiteral("--device-id must be 6 hexadecimal digits"));
+        instrument.state().device_id = *id;
+    }
+
+    install_stop_handlers();
+    try {
+        sim::PtyServer server(instrument, link, std::chrono::milliseconds(*turnaround));
+        std::printf("tarvolen-sim: %s at %s (poll address %d)\n", qPrintable(device),
+                    qPrintable(link), *poll_address);
+        std::fflush(stdout);
+        server.serve(stop_requested);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tarvolen-sim: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <map>
+#include <set>
+
+namespace sim {
+
+// Ways the instrument can be told to misbehave. They shape the reply after the
+// command has been carried out (or, for an error response code, instead of it).
+struct Faults {
+    bool silent = false;                  // never answers
+    std::set<int> silent_commands;        // does not answer these commands
+    std::map<int, quint8> response_code;  // answers this command with this response code
+    int preambles = 5;                    // preamble bytes before each reply
+    QByteArray garbage_before;            // bytes sent before the reply frame
+    QByteArray garbage_after;             // bytes sent after the reply frame (and after a second frame)
+    std::map<int, int> truncate;          // command -> number of bytes cut off the end of its reply frame
+    std::set<int> corrupt;                // command -> its first data byte (the device status byte when
+                                          //   there is no data) inverted after the checksum was computed
+    std::set<int> bad_checksum;           // command -> checksum byte inverted
+    bool second_frame = false;            // a second complete reply frame follows: the reply to
+                                          //   command 0 (to command 3 when the request was command 0)
+};
+
+} // namespace sim

@@ -1,0 +1,94 @@
+#include "sim_state.h"
+
+namespace sim {
+
+namespace {
+
+QByteArray padded_long_tag(const char *text)
+{
+    return QByteArray(text).leftJustified(32, '\0', true);
+}
+
+void set_common_defaults(State &s)
+{
+    s.device_rev = 1;
+    s.hardware_rev = 2;
+    s.day = 14;
+    s.month = 3;
+    s.year = 124;
+    s.range_unit = 19;
+    s.pv_unit = 19;
+    s.write_key = QByteArray::fromHex("a55a");
+    s.liquid_density = 0.998f;
+    s.gas_density = 1.205f;
+    s.gas_pressure = 101.325f;
+    s.gas_temperature = 20.0f;
+    s.display_three = 1;
+    s.display_points = 2;
+    s.display_mode = 0;
+}
+
+State electromag_defaults()
+{
+    State s;
+    set_common_defaults(s);
+    s.device_type = QByteArray::fromHex("c1a4");
+    s.device_id = QByteArray::fromHex("01e240");   // serial number 123456
+    s.software_rev = 12;
+    s.tag = QStringLiteral("FT-101");
+    s.descriptor = QStringLiteral("123456");
+    s.message = QStringLiteral("SORVEL DN100 LINE 1");
+    s.long_tag = padded_long_tag("Sorvel FT-101 water inlet");
+    s.upper_range = 100.0f;
+    s.lower_range = 0.0f;
+    s.damping = 3.0f;
+    s.upper_sensor_limit = 280.0f;   // DN100 at about 10 m/s
+    s.pv = 25.0f;
+    s.loop_current = 8.0f;
+    s.sv_unit = 43;                  // m³, totaliser
+    s.sv = 12345.678f;
+    s.tv_unit = 21;                  // m/s, flow velocity
+    s.tv = 0.884f;
+    s.qv_unit = 57;                  // %, of range
+    s.qv = 25.0f;
+    s.byte_slots = {{0, 2}, {2, 14}, {3, 0}, {4, 5}, {5, 1}};
+    s.float_slots = {{1, FloatSlot{0, 1.0234f}}, {2, FloatSlot{57, 1.0f}}};
+    return s;
+}
+
+State vortex_defaults()
+{
+    State s;
+    set_common_defaults(s);
+    s.device_type = QByteArray::fromHex("c2d9");
+    s.device_id = QByteArray::fromHex("02a35c");   // serial number 173916
+    s.software_rev = 7;
+    s.tag = QStringLiteral("FV-205");
+    s.descriptor = QStringLiteral("173916");
+    s.message = QStringLiteral("KREDAN DN50");
+    s.long_tag = padded_long_tag("Kredan FV-205 boiler feed");
+    s.upper_range = 60.0f;
+    s.lower_range = 0.0f;
+    s.damping = 5.0f;
+    s.upper_sensor_limit = 490.0f;   // DN50
+    s.pv = 18.5f;
+    s.loop_current = 8.9333f;
+    s.sv_unit = 43;                  // m³, totaliser
+    s.sv = 5321.25f;
+    s.tv_unit = 32;                  // °C
+    s.tv = 21.7f;
+    s.qv_unit = 12;                  // kPa
+    s.qv = 101.3f;
+    s.byte_slots = {{2, 11}};        // DN50
+    s.float_slots = {{1, FloatSlot{0, 9.874f}}};
+    return s;
+}
+
+} // namespace
+
+State factory_state(DeviceKind kind)
+{
+    return kind == DeviceKind::Electromag ? electromag_defaults() : vortex_defaults();
+}
+
+} // namespace sim

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <map>
+
+namespace sim {
+
+enum class DeviceKind { Electromag, Vortex };
+
+struct FloatSlot {
+    quint8 unit = 0;
+    float value = 0.0f;
+};
+
+// Everything the instrument keeps. Tests change fields directly, a wrong unit
+// code included; the instrument reports what is here.
+struct State {
+    // Identity (command 0). The long address is device_type followed by device_id.
+    int poll_address = 0;                 // 0..15
+    QByteArray device_type;               // 2 bytes, e.g. C1 A4
+    QByteArray device_id;                 // 3 bytes, the serial number
+    quint8 device_rev = 1;
+    quint8 software_rev = 1;
+    quint8 hardware_rev = 1;              // 5 bits
+    quint8 device_status = 0;             // second status byte of every reply
+    bool write_protect = false;           // every write answers 7
+
+    // Texts (commands 12, 13, 17, 18, 20, 22).
+    QString tag;                          // 8 characters
+    QString descriptor;                   // 16 characters
+    quint8 day = 1;
+    quint8 month = 1;
+    quint8 year = 100;                    // year - 1900
+    QString message;                      // 32 characters
+    QByteArray long_tag;                  // 32 bytes
+
+    // Range and live values (commands 3, 15, 34, 35, 44).
+    quint8 range_unit = 19;
+    float upper_range = 0.0f;
+    float lower_range = 0.0f;
+    float damping = 0.0f;                 // seconds
+    float upper_sensor_limit = 0.0f;      // m³/h; command 35 refuses a range above it
+    float loop_current = 4.0f;            // mA
+    quint8 pv_unit = 19;
+    float pv = 0.0f;
+    quint8 sv_unit = 250;
+    float sv = 0.0f;
+    quint8 tv_unit = 250;
+    float tv = 0.0f;
+    quint8 qv_unit = 250;
+    float qv = 0.0f;
+
+    // Device-specific slots (commands 128, 129, 132, 133). A slot that is not
+    // in the map is unknown to the instrument. Electromagnetic meter: byte
+    // slots 0 damping code, 2 DN code (read-only), 3 flow direction, 4 pulse
+    // weight code, 5 empty-pipe diagnostics; float slots 1 sensor coefficient,
+    // 2 low-flow cut-off (%). Vortex meter: byte slot 2 and float slot 1.
+    std::map<int, quint8> byte_slots;
+    std::map<int, FloatSlot> float_slots;
+
+    // Vortex medium parameters and display (commands 144, 149, 164, 165, 201, 202).
+    QByteArray write_key;                 // 2 bytes
+    quint8 vortex_mode = 0;               // 0..7
+    float liquid_density = 0.0f;
+    quint8 liquid_density_unit = 91;      // g/cm³
+    float gas_density = 0.0f;
+    quint8 gas_density_unit = 92;         // kg/m³ at standard conditions
+    float gas_pressure = 0.0f;
+    quint8 gas_pressure_unit = 12;        // kPa
+    float gas_temperature = 0.0f;
+    quint8 gas_temperature_unit = 32;     // °C
+    quint8 display_three = 0;             // 0..2
+    quint8 display_points = 0;            // 0..3
+    quint8 display_mode = 0;              // 0..2
+    bool display_mode_reply_prefix = true; // false: older firmware, command 202 answers the mode alone
+};
+
+// The meter as it leaves the factory.
+State factory_state(DeviceKind kind);
+
+// Damping times in seconds of the electromagnetic meter's byte slot 0 codes 0..10.
+constexpr float electromag_damping_seconds[] = {1, 2, 3, 4, 6, 8, 10, 15, 30, 40, 60};
+
+} // namespace sim

@@ -1,0 +1,153 @@
+#include "devices/base_device.h"
+
+#include "devices/device_map.h"
+#include "hart/hart_frame.h"
+#include "utils/console.h"
+
+namespace {
+constexpr int LONG_ADDRESS_LENGTH = 5;
+constexpr int COMMAND_0_MIN_DATA = 12;
+const char *const NO_ADDRESS = "Адрес прибора не задан или некорректен";
+
+QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
+} // namespace
+
+BaseDevice::BaseDevice(Family family, QObject *app_, std::optional<QByteArray> address_,
+                       std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback)
+    : app(app_), address(std::move(address_)), serial(std::move(serial_conn)),
+      log(log_callback ? std::move(log_callback) : LogCallback(&BaseDevice::_default_log)),
+      family_(family)
+{
+}
+
+BaseDevice::~BaseDevice() = default;
+
+QStringList BaseDevice::get_unit_names(const QString &group) const
+{
+    return unit_names(unit_groups(), group);
+}
+
+QByteArray BaseDevice::build_command(int command, const QByteArray &data) const
+{
+    if (!address || address->size() != LONG_ADDRESS_LENGTH)
+        throw std::invalid_argument(NO_ADDRESS);
+    if (command < 0 || command > 255)
+        throw std::invalid_argument("Номер команды вне диапазона 0..255: " + std::to_string(command));
+    if (data.size() > 255)
+        throw std::invalid_argument("Данных команды больше 255 байт: " + std::to_string(data.size()));
+    return hart::long_frame(*address, static_cast<quint8>(command), data);
+}
+
+quint8 BaseDevice::calculate_checksum(const QByteArray &data)
+{
+    return hart::checksum(data);
+}
+
+std::optional<Response> BaseDevice::send_command(int command, const QByteArray &data)
+{
+    QByteArray frame;
+    QByteArray reply;
+    try {
+        frame = build_command(command, data);
+        serial->write_all(frame);
+        reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+    } catch (const std::exception &e) {
+        report(QStringLiteral("❌ Ошибка при отправке команды %1: %2").arg(command).arg(error_text(e)));
+        return std::nullopt;
+    }
+    log(hart::hex_text(frame), hart::hex_text(reply));
+    const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
+    if (parsed.status != hart::ReplyStatus::Ok) {
+        report("❌ " + hart::describe_failure(parsed.status, command));
+        return std::nullopt;
+    }
+    return Response{parsed.data, parsed.response_code, parsed.device_status, frame, reply};
+}
+
+void BaseDevice::_default_log(const std::optional<QString> &sent, const QString &received)
+{
+    console_print("📤 " + sent.value_or(QString()));
+    console_print("📥 " + received);
+}
+
+void BaseDevice::report(const QString &message) const
+{
+    log(std::nullopt, message);
+}
+
+QByteArray BaseDevice::send_raw(const QByteArray &data_bytes)
+{
+    serial->write_all(data_bytes);
+    const QByteArray reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+    log(hart::hex_text(data_bytes), hart::hex_text(reply));
+    return reply;
+}
+
+BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
+{
+    PollOutcome outcome;
+    const QByteArray frame = hart::short_frame_command_0(poll_address);
+    QByteArray reply;
+    try {
+        serial->write_all(frame);
+        reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+    } catch (const std::exception &e) {
+        outcome.kind = PollOutcome::Failed;
+        outcome.error = error_text(e);
+        return outcome;
+    }
+    log(hart::hex_text(frame), hart::hex_text(reply));
+    if (reply.isEmpty())
+        return outcome;
+    const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
+    if (parsed.status == hart::ReplyStatus::NotFound) {
+        outcome.kind = PollOutcome::NoReplyFrame;
+        return outcome;
+    }
+    if (parsed.status != hart::ReplyStatus::Ok) {
+        outcome.kind = PollOutcome::Failed;
+        outcome.error = hart::describe_failure(parsed.status, 0);
+        return outcome;
+    }
+    const QByteArray &d = parsed.data;
+    if (d.size() < COMMAND_0_MIN_DATA) {
+        outcome.kind = PollOutcome::ShortPayload;
+        outcome.payload_size = d.size();
+        return outcome;
+    }
+    const auto byte = [&d](int i) { return static_cast<quint8>(d[i]); };
+    QByteArray long_address;
+    long_address.append(d.mid(1, 2)).append(d.mid(9, 3));
+
+    DeviceIdentity id;
+    id.polling_addr = poll_address;
+    id.serial_number = (quint32(byte(9)) << 16) | (quint32(byte(10)) << 8) | byte(11);
+    id.long_addr_hex = QString::fromLatin1(long_address.toHex(' ').toUpper());
+    id.manufacturer_id = byte(1);
+    id.device_id = QString::fromLatin1(d.mid(1, 2).toHex().toUpper());
+    id.device_rev = byte(5);
+    id.fw_version = byte(6);
+    id.hw_version = byte(7) >> 3;
+    id.model = model_label(id.device_id);
+
+    address = long_address;
+    outcome.kind = PollOutcome::Found;
+    outcome.identity = id;
+    return outcome;
+}
+
+std::optional<DeviceIdentity> BaseDevice::identify_device()
+{
+    for (int p = 0; p <= 15; ++p) {
+        const PollOutcome outcome = poll_command_0(p);
+        if (outcome.kind == PollOutcome::Found)
+            return outcome.identity;
+        if (outcome.kind == PollOutcome::Failed) {
+            const QString line = family_ == Family::Vortex
+                                     ? QStringLiteral("❌ Ошибка на адресе %1: %2").arg(p).arg(outcome.error)
+                                     : QStringLiteral("❌ Ошибка: %1").arg(outcome.error);
+            log(hart::hex_text(hart::short_frame_command_0(p)), line);
+        }
+    }
+    return std::nullopt;
+}

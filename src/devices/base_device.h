@@ -1,0 +1,114 @@
+#pragma once
+
+#include "devices/code_tables.h"
+#include "devices/device_records.h"
+#include "hart/serial_link.h"
+#include "hart/slot_payload.h"
+#include "utils/unit_utils.h"
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The log callback: the frame sent and the bytes received as hexadecimal text,
+// or, with `sent` absent, a message line in `received`.
+using LogCallback = std::function<void(const std::optional<QString> &sent, const QString &received)>;
+
+// What every driver shares: the port, the instrument's long address, the
+// request/reply transaction, detection and the commands both meters answer.
+// Operations that only some drivers offer are protected here and published by
+// those drivers with using-declarations, so each behaviour is written once.
+class BaseDevice {
+public:
+    virtual ~BaseDevice();
+
+    virtual QString model_name() const = 0;
+    virtual const UnitGroups &unit_groups() const = 0;
+    QStringList get_unit_names(const QString &group) const;
+
+    // Frames and the transaction.
+    QByteArray build_command(int command, const QByteArray &data = {}) const;
+    static quint8 calculate_checksum(const QByteArray &data);
+    std::optional<Response> send_command(int command, const QByteArray &data = {});
+    static void _default_log(const std::optional<QString> &sent, const QString &received);
+
+    // Polls short addresses 0 to 15 with command 0; on success stores the long address.
+    virtual std::optional<DeviceIdentity> identify_device();
+
+    // Universal commands both meters answer.
+    std::optional<LiveValues> read_command_3();
+    // Throws when the long address is missing; every other failure gives nothing.
+    std::optional<RangeSettings> read_settings();
+    // Throws std::out_of_range for a unit code outside 0..255, std::range_error
+    // for a range value single precision cannot hold; nothing is sent then.
+    std::optional<Response> write_command_35(int unit_code, double upper_range);
+    std::optional<Response> write_command_44(int unit_code);
+
+    QObject *app = nullptr;
+    std::optional<QByteArray> address;
+    std::shared_ptr<SerialLink> serial;
+    LogCallback log;
+
+protected:
+    enum class Family { Electromag, Vortex };
+
+    BaseDevice(Family family, QObject *app, std::optional<QByteArray> address,
+               std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback);
+
+    // One polling address of detection.
+    struct PollOutcome {
+        enum Kind { Found, Silent, NoReplyFrame, Failed, ShortPayload } kind = Silent;
+        std::optional<DeviceIdentity> identity;
+        QString error;          // Failed: what went wrong
+        int payload_size = 0;   // ShortPayload: data bytes received
+    };
+    PollOutcome poll_command_0(int poll_address);
+
+    QByteArray send_raw(const QByteArray &data_bytes);
+
+    // Damping in seconds, command 34 (published as write_command_34 or write_damping).
+    std::optional<Response> send_damping(double seconds);
+
+    std::optional<TagRecord> read_tag_record(bool with_date);
+    std::optional<TagDescriptorDate> read_tag_descriptor_date();
+    std::optional<Response> write_tag_serial(const QString &tag, const QString &serial,
+                                             std::optional<DayMonthYear> dt = std::nullopt);
+    // Throws std::invalid_argument when the day is given but the month or year is not.
+    std::optional<Response> write_tag_descriptor_date(const std::optional<QString> &tag,
+                                                      const std::optional<QString> &descriptor,
+                                                      std::optional<PartialDate> dt = std::nullopt);
+    std::optional<QString> read_message();
+    std::optional<Response> write_message(const std::optional<QString> &message);
+    std::optional<QString> read_long_tag();
+    std::optional<Response> write_long_tag(const std::optional<QString> &name);
+
+    // Byte slots (128/129) and float slots (132/133).
+    std::optional<ByteSlotRecord> read_damping_time();
+    std::optional<int> write_damping_time(int code);
+    std::optional<int> read_flow_direction();
+    std::optional<Response> write_flow_direction(int value);
+    std::optional<ByteSlotRecord> read_pulse_price();
+    std::optional<int> write_pulse_price(int code);
+    std::optional<int> read_empty_pipe_diag();
+    std::optional<int> write_empty_pipe_diag(bool enabled);
+    std::optional<ByteSlotRecord> read_dn();
+    std::optional<FloatSlot> read_sensor_coeff();
+    // `value` may be a number or a text; throws std::range_error when single
+    // precision cannot hold it.
+    std::optional<Response> write_sensor_coeff(const QVariant &value, std::optional<int> units = std::nullopt);
+    std::optional<FloatSlot> read_low_flow_cutoff();
+    std::optional<Response> write_low_flow_cutoff(const QVariant &value);
+
+    void report(const QString &message) const;   // a message line through the log callback
+
+private:
+    std::optional<ByteSlotRecord> read_coded_byte_slot(int slot, const CodeTable &table);
+    std::optional<int> read_checked_byte_slot(int slot);
+    std::optional<Response> write_tag_block(const QString &tag, const QString &descriptor,
+                                            const DayMonthYear &date);
+    QString clean_text(QString text) const;
+
+    Family family_;
+};

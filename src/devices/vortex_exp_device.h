@@ -1,0 +1,19 @@
+#pragma once
+
+#include "devices/full_read_result.h"
+#include "devices/vortex_device.h"
+
+// The vortex flowmeter at the service level: the user-level driver plus the
+// long tag, writing the message and the full read.
+class VortexExpDevice : public VortexDevice {
+public:
+    using VortexDevice::VortexDevice;
+
+    using BaseDevice::read_long_tag;
+    using BaseDevice::write_long_tag;
+    using BaseDevice::write_message;
+
+    // Identity, tag block, long tag, message, range, live values and both
+    // medium branches, each step guarded on its own.
+    FullReadResult read_all_data();
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// HART frames on the wire: building requests and finding a reply in the bytes read.
+namespace hart {
+
+constexpr int PREAMBLE_LENGTH = 5;     // preamble bytes the tool sends
+constexpr int MAX_REPLY_BYTES = 64;    // one read takes at most this many bytes
+constexpr quint8 BURST_BIT = 0x40;     // bit 6 of the first long-address byte
+constexpr quint8 MASTER_BIT = 0x80;    // bit 7 of the first address byte: primary master
+
+// Exclusive OR of the bytes; 0 for no bytes.
+quint8 checksum(const QByteArray &bytes);
+
+// Long-address request: five preambles, 0x82, the address with bit 6 of its
+// first byte cleared, command, byte count, data, checksum. `address` must be
+// 5 bytes and `data` at most 255 bytes (the caller checks).
+QByteArray long_frame(const QByteArray &address, quint8 command, const QByteArray &data);
+
+// Short-address command-0 request to a polling address (0..15) from the primary master.
+QByteArray short_frame_command_0(int poll_address);
+
+// Bytes as lower-case two-digit hexadecimal numbers separated by single spaces.
+QString hex_text(const QByteArray &bytes);
+
+enum class ReplyStatus {
+    Ok,           // a reply frame to the request, checksum right
+    NotFound,     // no reply frame to this command and master in the bytes
+    Truncated,    // the reply frame ends before its checksum
+    BadChecksum,  // the reply frame's checksum is wrong
+};
+
+// The reply to one request, cut out of the bytes read by its structure.
+struct ParsedReply {
+    ReplyStatus status = ReplyStatus::NotFound;
+    std::optional<quint8> response_code;   // absent when the byte count leaves no room
+    std::optional<quint8> device_status;
+    QByteArray data;                        // exactly the data bytes (byte count - 2)
+};
+
+// Finds the slave's reply to `request` (a frame built above) in `reply`:
+// bytes before a preamble, burst frames, echoes of master frames and frames for
+// another command or master are skipped.
+ParsedReply parse_reply(const QByteArray &reply, const QByteArray &request);
+
+// The failure as a sentence without a sign, for the log line of a transaction.
+QString describe_failure(ReplyStatus status, int command);
+
+// End (one past the checksum) of the first structurally complete slave frame in
+// `bytes` that ends after position `after`, or nothing while none has arrived.
+std::optional<int> complete_reply_end(const QByteArray &bytes, int after = 0);
+
+} // namespace hart

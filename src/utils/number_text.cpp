@@ -1,0 +1,31 @@
+#include "utils/number_text.h"
+
+#include <cmath>
+
+std::optional<double> parse_number(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> number_from(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return parse_number(value.toString());
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}

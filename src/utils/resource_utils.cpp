@@ -1,0 +1,9 @@
+#include "utils/resource_utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+QString resource_path(const QString &relative)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+}

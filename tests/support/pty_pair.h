@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal for tests of the real serial link: the test plays the
+// instrument on the master side, the link opens the slave by its name.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    QString slave_name() const { return slave_name_; }
+    void write(const QByteArray &bytes);
+    // What the link wrote, waiting up to timeout_ms for the first byte.
+    QByteArray read_available(int timeout_ms = 1000);
+
+private:
+    int master_ = -1;
+    int slave_keepalive_ = -1;
+    QString slave_name_;
+};

@@ -1,0 +1,46 @@
+#include "scripted_link.h"
+
+void ScriptedLink::write_all(const QByteArray &bytes)
+{
+    if (!write_failure_.isEmpty()) {
+        const QString message = write_failure_;
+        write_failure_.clear();
+        throw LinkError(message.toStdString());
+    }
+    writes << bytes;
+}
+
+QByteArray ScriptedLink::read_reply(int max_bytes)
+{
+    if (replies_.empty())
+        return {};
+    QByteArray reply = replies_.front();
+    replies_.pop_front();
+    if (reply.size() > max_bytes) {
+        replies_.push_front(reply.mid(max_bytes));
+        reply.truncate(max_bytes);
+    }
+    return reply;
+}
+
+QByteArray reply_frame(const QByteArray &address, int command, const QByteArray &data,
+                       int response_code, int device_status, int preambles)
+{
+    QByteArray body;
+    body.append(static_cast<char>(address.size() == 5 ? 0x86 : 0x06));
+    body.append(address);
+    body.append(static_cast<char>(command));
+    body.append(static_cast<char>(data.size() + 2));
+    body.append(static_cast<char>(response_code));
+    body.append(static_cast<char>(device_status));
+    body.append(data);
+    char sum = 0;
+    for (char c : body)
+        sum ^= c;
+    return QByteArray(preambles, '\xff') + body + sum;
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "hart/serial_link.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <deque>
+
+// A link that answers with replies queued by the test, in order, and records
+// every frame written. With nothing queued a read returns no bytes at once.
+class ScriptedLink : public SerialLink {
+public:
+    void queue_reply(const QByteArray &reply) { replies_.push_back(reply); }
+    // The next write throws LinkError with this text.
+    void fail_next_write(const QString &message) { write_failure_ = message; }
+
+    void write_all(const QByteArray &bytes) override;
+    QByteArray read_reply(int max_bytes) override;
+    void close() override {}
+
+    QList<QByteArray> writes;
+
+private:
+    std::deque<QByteArray> replies_;
+    QString write_failure_;
+};
+
+// A slave reply frame built byte by byte for tests: `preambles` × FF, delimiter
+// 0x86 (5 address bytes) or 0x06 (1 byte), address, command, byte count,
+// response code, device status, data, checksum.
+QByteArray reply_frame(const QByteArray &address, int command, const QByteArray &data,
+                       int response_code = 0, int device_status = 0, int preambles = 5);
+
+// Bytes from hexadecimal text with any blanks: "ff 82 00".
+QByteArray hex(const char *text);
