@@ -1,9 +1,10 @@
 #pragma once
 
 #include "devices/base_device.h"
+#include "devices/vortex_specific.h"
 
 // The vortex flowmeter at the user level.
-class VortexDevice : public BaseDevice {
+class VortexDevice : public VortexSpecificMixin, public BaseDevice {
 public:
     VortexDevice(QObject *app, std::optional<QByteArray> address,
                  std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback = {})
@@ -16,6 +17,12 @@ public:
 
     QString model_name() const override { return QStringLiteral("Кредан-А"); }
     const UnitGroups &unit_groups() const override { return UNIT_GROUPS; }
+
+    // The device-specific commands run on this driver's transaction.
+    std::optional<Response> send_command(int command, const QByteArray &data = {}) override
+    {
+        return BaseDevice::send_command(command, data);
+    }
 
     std::optional<Response> write_damping(double damping_time) { return send_damping(damping_time); }
     using BaseDevice::read_tag_descriptor_date;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "devices/device_records.h"
+#include "devices/vortex_codec.h"
+
+#include <optional>
+
+// The standard texts of the HART universal response codes.
+const CodeTexts &hart_response_codes();
+
+// Whether a response code is one of the HART warnings: the command was carried
+// out, the instrument only remarks on it (8 "set to nearest possible value").
+bool is_warning_code(int response_code);
+
+// What became of a write, judged from the instrument's reply, so that a write
+// the instrument refused is never reported as done.
+struct WriteOutcome {
+    enum Kind { Done, DoneWithWarning, Failed };
+    Kind kind = Failed;
+    QString reason;   // the warning or the failure in words; empty when done
+
+    bool applied() const { return kind != Failed; }
+};
+
+WriteOutcome judge_write(const std::optional<Response> &response);

@@ -1,0 +1,280 @@
+// The electromagnetic meter's byte and float slots, against the simulator.
+#include "devices/electromag_device.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/vortex_device.h"
+#include "scripted_link.h"
+#include "simulated_meter.h"
+
+#include <QtTest>
+
+using sim::DeviceKind;
+
+namespace {
+const QByteArray ADDRESS = hex("c1 a4 00 12 34");
+const QByteArray REPLY_ADDRESS = hex("81 a4 00 12 34");
+
+struct ScriptedSlots {
+    explicit ScriptedSlots(int command, const QByteArray &data)
+        : link(std::make_shared<ScriptedLink>()), device(nullptr, ADDRESS, link, log.callback())
+    {
+        link->queue_reply(reply_frame(REPLY_ADDRESS, command, data));
+    }
+    std::shared_ptr<ScriptedLink> link;
+    LogRecorder log;
+    ElectromagDevice device;
+};
+} // namespace
+
+class TestElectromagSlots : public QObject {
+    Q_OBJECT
+private slots:
+    void coded_byte_slots_data();
+    void coded_byte_slots();
+    void reads_check_the_echoed_slot_data();
+    void reads_check_the_echoed_slot();
+    void dn_keeps_the_echoed_slot();
+    void writes_read_back();
+    void write_requests_data();
+    void write_requests();
+    void write_results_ignore_response_code();
+    void sensor_coefficient_write_reads_its_unit_first();
+    void sensor_coefficient_beyond_single_precision();
+    void invalid_numbers_send_nothing_data();
+    void invalid_numbers_send_nothing();
+    void read_failure_lines();
+    void vortex_reads_coefficient_and_dn();
+};
+
+void TestElectromagSlots::coded_byte_slots_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("damping code 10") << 0 << 10 << "60";
+    QTest::newRow("damping code 0") << 0 << 0 << "1";
+    QTest::newRow("pulse weight code 5") << 4 << 5 << "0.01 м³";
+    QTest::newRow("pulse weight code 0 is unknown") << 4 << 0 << "неизвестно (0)";
+    QTest::newRow("DN code 14") << 2 << 14 << "100";
+    QTest::newRow("DN code 28") << 2 << 28 << "1000";
+}
+
+void TestElectromagSlots::coded_byte_slots()
+{
+    QFETCH(int, slot);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    SimulatedMeter<ElectromagDevice> meter(DeviceKind::Electromag);
+    meter.state().byte_slots[slot] = static_cast<quint8>(code);
+    const auto record = slot == 0 ? meter.device->read_damping_time()
+                        : slot == 4 ? meter.device->read_pulse_price()
+                                    : meter.device->read_dn();
+    QVERIFY(record);
+    QCOMPARE(record->slot, slot);
+    QCOMPARE(record->value, code);
+    QCOMPARE(record->text, text);
+    QCOMPARE(meter.requests(), QStringList{QStringLiteral("128: 0%1").arg(slot)});
+}
+
+void TestElectromagSlots::reads_check_the_echoed_slot_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("pulse weight echoing slot 3") << "pulse" << hex("03 05");
+    QTest::newRow("damping echoing slot 4") << "damping" << hex("04 02");
+    QTest::newRow("flow direction with one data byte") << "direction" << hex("03");
+    QTest::newRow("flow direction echoing slot 4") << "direction" << hex("04 01");
+    QTest::newRow("sensor coefficient echoing slot 2") << "coeff" << hex("02 00 3f 80 00 00");
+    QTest::newRow("sensor coefficient, five bytes") << "coeff" << hex("01 00 3f 80 00");
+}
+
+void TestElectromagSlots::reads_check_the_echoed_slot()
+{
+    QFETCH(QString, read);
+    QFETCH(QByteArray, data);
+    const int command = read == "coeff" ? 132 : 128;
+    ScriptedSlots meter(command, data);
+    bool got = true;
+    if (read == "pulse")
+        got = meter.device.read_pulse_price().has_value();
+    else if (read == "damping")
+        got = meter.device.read_damping_time().has_value();
+    else if (read == "direction")
+        got = meter.device.read_flow_direction().has_value();
+    else
+        got = meter.device.read_sensor_coeff().has_value();
+    QVERIFY(!got);
+    QVERIFY(meter.log.messages().isEmpty());   // these reads fail silently
+}
+
+void TestElectromagSlots::dn_keeps_the_echoed_slot()
+{
+    ScriptedSlots meter(128, hex("07 0e"));
+    const auto dn = meter.device.read_dn();
+    QVERIFY(dn);
+    QCOMPARE(dn->slot, 7);
+    QCOMPARE(dn->value, 14);
+    QCOMPARE(dn->text, QString("100"));
+}
+
+void TestElectromagSlots::writes_read_back()
+{
+    SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
+    auto &d = *meter.device;
+    QCOMPARE(d.write_damping_time(8), std::optional<int>(8));
+    QCOMPARE(d.write_pulse_price(7), std::optional<int>(7));
+    QVERIFY(d.write_flow_direction(1));
+    QCOMPARE(d.write_empty_pipe_diag(false), std::optional<int>(0));
+    QVERIFY(d.write_low_flow_cutoff(2.5));
+    QVERIFY(d.write_sensor_coeff(0.987, 0));
+
+    QCOMPARE(d.read_damping_time()->text, QString("30"));
+    QCOMPARE(d.read_pulse_price()->text, QString("1 м³"));
+    QCOMPARE(d.read_flow_direction(), std::optional<int>(1));
+    QCOMPARE(d.read_empty_pipe_diag(), std::optional<int>(0));
+    const auto cutoff = d.read_low_flow_cutoff();
+    QVERIFY(cutoff);
+    QCOMPARE(cutoff->units, 57);
+    QCOMPARE(cutoff->value, 2.5);
+    QCOMPARE(d.read_sensor_coeff()->value, double(0.987f));
+}
+
+void TestElectromagSlots::write_requests_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("cut-off 0.5 with unit 57") << "cutoff 0.5" << "133: 02 39 3f 00 00 00";
+    QTest::newRow("cut-off from text") << "cutoff text" << "133: 02 39 40 20 00 00";
+    QTest::newRow("flow direction 2 sends 1") << "direction 2" << "129: 03 01";
+    QTest::newRow("flow direction 0") << "direction 0" << "129: 03 00";
+    QTest::newRow("code sent as its low byte") << "pulse 300" << "129: 04 2c";
+    QTest::newRow("empty pipe on") << "pipe on" << "129: 05 01";
+}
+
+void TestElectromagSlots::write_requests()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, request);
+    SimulatedMeter<ElectromagDevice> meter(DeviceKind::Electromag);
+    auto &d = *meter.device;
+    if (call == "cutoff 0.5")
+        d.write_low_flow_cutoff(0.5);
+    else if (call == "cutoff text")
+        d.write_low_flow_cutoff(QString(" 2.5 "));
+    else if (call == "direction 2")
+        d.write_flow_direction(2);
+    else if (call == "direction 0")
+        d.write_flow_direction(0);
+    else if (call == "pulse 300")
+        QCOMPARE(d.write_pulse_price(300), std::optional<int>(300));   // the argument comes back unmasked
+    else
+        d.write_empty_pipe_diag(true);
+    QCOMPARE(meter.requests(), QStringList{request});
+}
+
+void TestElectromagSlots::write_results_ignore_response_code()
+{
+    SimulatedMeter<ElectromagDevice> meter(DeviceKind::Electromag);
+    meter.faults().response_code[129] = 7;
+    QCOMPARE(meter.device->write_pulse_price(5), std::optional<int>(5));
+    meter.faults().silent = true;
+    QCOMPARE(meter.device->write_pulse_price(5), std::optional<int>());
+}
+
+void TestElectromagSlots::sensor_coefficient_write_reads_its_unit_first()
+{
+    SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
+    meter.state().float_slots[1] = sim::FloatSlot{0, 2.0f};
+    QVERIFY(meter.device->write_sensor_coeff(1.0));
+    QCOMPARE(meter.requests(), (QStringList{"132: 01", "133: 01 00 3f 80 00 00"}));
+
+    SimulatedMeter<ElectromagExpDevice> silent_read(DeviceKind::Electromag);
+    silent_read.state().float_slots[1] = sim::FloatSlot{57, 2.0f};
+    silent_read.faults().silent_commands.insert(132);
+    silent_read.device->write_sensor_coeff(1.0);
+    QCOMPARE(silent_read.requests(), (QStringList{"132: 01", "133: 01 00 3f 80 00 00"}));
+
+    SimulatedMeter<ElectromagExpDevice> kept_unit(DeviceKind::Electromag);
+    kept_unit.state().float_slots[1] = sim::FloatSlot{57, 2.0f};
+    kept_unit.device->write_sensor_coeff(1.0);
+    QCOMPARE(kept_unit.requests().last(), QString("133: 01 39 3f 80 00 00"));
+}
+
+void TestElectromagSlots::sensor_coefficient_beyond_single_precision()
+{
+    SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
+    QVERIFY_THROWS_EXCEPTION(std::range_error, meter.device->write_sensor_coeff(1e39));
+    QCOMPARE(meter.requests(), QStringList{"132: 01"});
+    QVERIFY_THROWS_EXCEPTION(std::range_error, meter.device->write_low_flow_cutoff(-1e39));
+    QCOMPARE(meter.requests().size(), 1);
+}
+
+void TestElectromagSlots::invalid_numbers_send_nothing_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letters") << QVariant("abc") << "abc";
+    QTest::newRow("infinity") << QVariant("inf") << "inf";
+    QTest::newRow("not a number") << QVariant("nan") << "nan";
+    QTest::newRow("empty") << QVariant("") << "";
+}
+
+void TestElectromagSlots::invalid_numbers_send_nothing()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
+    QVERIFY(!meter.device->write_low_flow_cutoff(value));
+    QVERIFY(!meter.device->write_sensor_coeff(value));
+    QVERIFY(meter.requests().isEmpty());
+    QCOMPARE(meter.log.messages(), (QStringList{"❌ Неверное значение отсечки: " + shown,
+                                                "❌ Неверное значение коэффициента сенсора: " + shown}));
+}
+
+void TestElectromagSlots::read_failure_lines()
+{
+    {
+        SimulatedMeter<ElectromagDevice> meter(DeviceKind::Electromag);
+        meter.faults().silent = true;
+        QVERIFY(!meter.device->read_low_flow_cutoff());
+        QVERIFY(!meter.device->read_dn());
+        QCOMPARE(meter.log.messages(), (QStringList{"❌ Команда 132 не найдена в ответе", "❌ Cmd132: пустой ответ",
+                                                    "❌ Команда 128 не найдена в ответе",
+                                                    "❌ Ошибка разбора DN: нет ответа"}));
+    }
+    {
+        ScriptedSlots meter(132, hex("02 39 3f"));
+        QVERIFY(!meter.device.read_low_flow_cutoff());
+        QCOMPARE(meter.log.messages(), QStringList{"❌ Cmd132: ошибка разбора: Cmd132: слишком короткие данные: 02393f"});
+    }
+    {
+        ScriptedSlots meter(132, hex("01 39 3f 00 00 00"));
+        QVERIFY(!meter.device.read_low_flow_cutoff());
+        QCOMPARE(meter.log.messages(), QStringList{"❌ Cmd132: ошибка разбора: Ожидался слот 2, а пришёл 1"});
+    }
+    {
+        ScriptedSlots meter(128, hex("04 01"));
+        ConsoleRecorder console;
+        QVERIFY(!meter.device.read_empty_pipe_diag());
+        QCOMPARE(console.lines.filter("⚠️"), QStringList{"⚠️ Ошибка чтения empty_pipe_diag: Ожидался слот 5, а пришёл 4"});
+    }
+    {
+        ScriptedSlots meter(128, hex("02"));
+        QVERIFY(!meter.device.read_dn());
+        QCOMPARE(meter.log.messages(), QStringList{"❌ Ошибка разбора DN: в ответе 1 байт данных, нужно 2"});
+    }
+}
+
+void TestElectromagSlots::vortex_reads_coefficient_and_dn()
+{
+    SimulatedMeter<VortexDevice> meter(DeviceKind::Vortex);
+    const auto coeff = meter.device->read_sensor_coeff();
+    QVERIFY(coeff);
+    QCOMPARE(coeff->slot, 1);
+    QCOMPARE(coeff->value, double(meter.state().float_slots[1].value));
+    const auto dn = meter.device->read_dn();
+    QVERIFY(dn);
+    QCOMPARE(dn->text, code_text(VortexDevice::DN_price_table, meter.state().byte_slots[2]));
+}
+
+QTEST_GUILESS_MAIN(TestElectromagSlots)
+#include "test_electromag_slots.moc"

@@ -1,0 +1,567 @@
+// The simulated instruments, driven with hand-built request frames: addressing,
+// what writes change, what the instruments refuse, and each fault.
+
+#include "instrument.h"
+#include "sim_link.h"
+
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using sim::DeviceKind;
+using sim::Instrument;
+
+Q_DECLARE_METATYPE(sim::DeviceKind)
+
+using FaultSetup = std::function<void(sim::Faults &)>;
+using ExpectedReply = std::function<QByteArray(const QByteArray &)>;
+Q_DECLARE_METATYPE(FaultSetup)
+Q_DECLARE_METATYPE(ExpectedReply)
+
+namespace {
+
+// Long addresses of the factory instruments, as a master sends them (bit 6 cleared).
+const QByteArray electromag_address = QByteArray::fromHex("81a401e240");
+const QByteArray vortex_address = QByteArray::fromHex("82d902a35c");
+
+quint8 xor_of(const QByteArray &bytes)
+{
+    quint8 sum = 0;
+    for (const char b : bytes)
+        sum ^= quint8(b);
+    return sum;
+}
+
+QByteArray with_checksum(QByteArray body)
+{
+    body.append(char(xor_of(body)));
+    return body;
+}
+
+QByteArray frame(quint8 delimiter, const QByteArray &address, int command, const QByteArray &data,
+                 int preambles = 5)
+{
+    QByteArray body;
+    body.append(char(delimiter));
+    body.append(address);
+    body.append(char(command));
+    body.append(char(data.size()));
+    body.append(data);
+    return QByteArray(preambles, char(0xFF)) + with_checksum(body);
+}
+
+QByteArray long_request(DeviceKind kind, int command, const QByteArray &data = {})
+{
+    return frame(0x82, kind == DeviceKind::Electromag ? electromag_address : vortex_address,
+                 command, data);
+}
+
+QByteArray long_reply(const QByteArray &address, int command, int code, const QByteArray &data)
+{
+    QByteArray status;
+    status.append(char(code));
+    status.append(char(0));
+    return frame(0x86, address, command, status + data);
+}
+
+struct Reply {
+    quint8 code = 0;
+    QByteArray data;
+};
+
+// Takes a standard reply apart (five preambles, long address) and checks its frame.
+Reply parse_long_reply(const QByteArray &bytes, int command)
+{
+    Reply reply;
+    if (bytes.size() < 16) {
+        qWarning("reply too short: %s", bytes.toHex(' ').constData());
+        return reply;
+    }
+    const int count = quint8(bytes[12]);
+    if (bytes.left(5) != QByteArray(5, char(0xFF)) || quint8(bytes[5]) != 0x86
+        || quint8(bytes[11]) != command || bytes.size() != 13 + count + 1
+        || xor_of(bytes.mid(5, 8 + count)) != quint8(bytes.back())) {
+        qWarning("malformed reply: %s", bytes.toHex(' ').constData());
+        return reply;
+    }
+    reply.code = quint8(bytes[13]);
+    reply.data = bytes.mid(15, count - 2);
+    return reply;
+}
+
+// Everything the instrument reports to its reads; equal before and after a
+// refused write when nothing changed.
+QByteArray readable_state(Instrument &instrument)
+{
+    const DeviceKind kind = instrument.kind();
+    QByteArray all;
+    for (const int command : {0, 3, 12, 13, 15, 20})
+        all += instrument.handle(long_request(kind, command));
+    const QList<int> byte_slots = kind == DeviceKind::Electromag ? QList<int>{0, 2, 3, 4, 5}
+                                                                 : QList<int>{2};
+    for (const int slot : byte_slots)
+        all += instrument.handle(long_request(kind, 128, QByteArray(1, char(slot))));
+    all += instrument.handle(long_request(kind, 132, QByteArray::fromHex("01")));
+    if (kind == DeviceKind::Electromag) {
+        all += instrument.handle(long_request(kind, 132, QByteArray::fromHex("02")));
+    } else {
+        all += instrument.handle(long_request(kind, 144, QByteArray::fromHex("00")));
+        all += instrument.handle(long_request(kind, 144, QByteArray::fromHex("01")));
+        all += instrument.handle(long_request(kind, 164));
+        all += instrument.handle(long_request(kind, 202, QByteArray::fromHex("31")));
+    }
+    return all;
+}
+
+QByteArray zero_padded(const QByteArray &body, int size)
+{
+    return body + QByteArray(size - body.size(), '\0');
+}
+
+} // namespace
+
+class TestSimulator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void command0_answers_its_address_only_data();
+    void command0_answers_its_address_only();
+    void long_address_filter_data();
+    void long_address_filter();
+    void write_then_read_data();
+    void write_then_read();
+    void refused_write_changes_nothing_data();
+    void refused_write_changes_nothing();
+    void faults_shape_the_reply_data();
+    void faults_shape_the_reply();
+    void forced_response_code_data();
+    void forced_response_code();
+    void display_mode_reply_follows_firmware_data();
+    void display_mode_reply_follows_firmware();
+    void link_reads_like_a_port();
+};
+
+void TestSimulator::command0_answers_its_address_only_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<int>("poll_address");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray none;
+    QTest::newRow("electromag at 0, short frame to 0")
+        << DeviceKind::Electromag << 0 << QByteArray::fromHex("ffffffffff0280000082")
+        << QByteArray::fromHex("ffffffffff0680000e0000fec1a40505010c100001e240ad");
+    QTest::newRow("vortex at 3, secondary master: address echoed without bit 7")
+        << DeviceKind::Vortex << 3 << frame(0x02, QByteArray::fromHex("03"), 0, {})
+        << QByteArray::fromHex("ffffffffff0603000e0000fec2d905050107100002a35c05");
+    QTest::newRow("electromag at 0, long frame")
+        << DeviceKind::Electromag << 0 << frame(0x82, electromag_address, 0, {})
+        << QByteArray::fromHex("ffffffffff8681a401e240000e0000fec1a40505010c100001e2402b");
+    QTest::newRow("instrument at 3, polled at 0")
+        << DeviceKind::Electromag << 3 << QByteArray::fromHex("ffffffffff0280000082") << none;
+    QTest::newRow("instrument at 0, polled at 15")
+        << DeviceKind::Vortex << 0 << frame(0x02, QByteArray::fromHex("8f"), 0, {}) << none;
+    QTest::newRow("instrument at 0, polled at 16 (bit 4)")
+        << DeviceKind::Electromag << 0 << frame(0x02, QByteArray::fromHex("90"), 0, {}) << none;
+}
+
+void TestSimulator::command0_answers_its_address_only()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(int, poll_address);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+
+    Instrument instrument(kind);
+    instrument.state().poll_address = poll_address;
+    QCOMPARE(instrument.handle(request).toHex(' '), expected.toHex(' '));
+    QCOMPARE(instrument.requests(), QList<QByteArray>{request});
+}
+
+void TestSimulator::long_address_filter_data()
+{
+    QTest::addColumn<QByteArray>("type_and_id");   // empty: the factory's C1 A4 01 E2 40
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("answered");
+
+    const QByteArray factory;
+    const QByteArray c1b7 = QByteArray::fromHex("c1b7000001");
+    QTest::newRow("own address, burst bit cleared")
+        << factory << frame(0x82, electromag_address, 13, {}) << true;
+    QTest::newRow("own address, burst bit set")
+        << factory << frame(0x82, QByteArray::fromHex("c1a401e240"), 13, {}) << true;
+    QTest::newRow("own address, master bit clear")
+        << factory << frame(0x82, QByteArray::fromHex("01a401e240"), 13, {}) << true;
+    QTest::newRow("two preambles") << factory << frame(0x82, electromag_address, 13, {}, 2) << true;
+    QTest::newRow("garbage before the frame")
+        << factory << QByteArray::fromHex("00137f") + frame(0x82, electromag_address, 13, {}) << true;
+    QTest::newRow("foreign device ID")
+        << factory << frame(0x82, QByteArray::fromHex("81a401e241"), 13, {}) << false;
+    QTest::newRow("foreign device type")
+        << factory << frame(0x82, QByteArray::fromHex("81b701e240"), 13, {}) << false;
+    QTest::newRow("address of the other meter")
+        << factory << frame(0x82, vortex_address, 13, {}) << false;
+    QTest::newRow("all-zero address") << factory << frame(0x82, QByteArray(5, '\0'), 13, {}) << false;
+    QTest::newRow("wrong checksum")
+        << factory << frame(0x82, electromag_address, 13, {}).chopped(1) + QByteArray::fromHex("00")
+        << false;
+    QTest::newRow("short frame, command 13")
+        << factory << frame(0x02, QByteArray::fromHex("80"), 13, {}) << false;
+    QTest::newRow("one preamble") << factory << frame(0x82, electromag_address, 13, {}, 1) << false;
+    QTest::newRow("frame cut before its checksum")
+        << factory << frame(0x82, electromag_address, 13, {}).chopped(1) << false;
+    QTest::newRow("type set to C1B7, old address")
+        << c1b7 << frame(0x82, electromag_address, 13, {}) << false;
+    QTest::newRow("type set to C1B7, new address")
+        << c1b7 << frame(0x82, QByteArray::fromHex("81b7000001"), 13, {}) << true;
+}
+
+void TestSimulator::long_address_filter()
+{
+    QFETCH(QByteArray, type_and_id);
+    QFETCH(QByteArray, request);
+    QFETCH(bool, answered);
+
+    Instrument instrument(DeviceKind::Electromag);
+    if (!type_and_id.isEmpty()) {
+        instrument.state().device_type = type_and_id.left(2);
+        instrument.state().device_id = type_and_id.mid(2);
+    }
+    const QByteArray reply = instrument.handle(request);
+    QCOMPARE(!reply.isEmpty(), answered);
+    if (answered) {
+        const int start = request.indexOf(char(0x82));
+        QCOMPARE(reply.mid(6, 5).toHex(), request.mid(start + 1, 5).toHex());
+        QCOMPARE(parse_long_reply(reply, 13).code, quint8(0));
+    }
+}
+
+void TestSimulator::write_then_read_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<int>("write_command");
+    QTest::addColumn<QByteArray>("write_data");
+    QTest::addColumn<int>("write_code");
+    QTest::addColumn<QByteArray>("write_echo");
+    QTest::addColumn<int>("read_command");
+    QTest::addColumn<QByteArray>("read_data");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto E = DeviceKind::Electromag;
+    const auto V = DeviceKind::Vortex;
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+
+    const QByteArray tag_date = hex("0420e0820820" "820820820820820820820820" "01027c");
+    QTest::newRow("18 then 13: tag ABC, blank descriptor, 01.02.2024")
+        << E << 18 << tag_date << 0 << tag_date << 13 << QByteArray() << tag_date;
+    const QByteArray message = hex("41535083780f2e0820820820820820820820820820820820");
+    QTest::newRow("17 then 12") << V << 17 << message << 0 << message << 12 << QByteArray()
+                                << message;
+    const QByteArray long_tag = QByteArray("Line 7 pump").leftJustified(32, ' ');
+    QTest::newRow("22 then 20, case kept") << E << 22 << long_tag << 0 << long_tag << 20
+                                           << QByteArray() << long_tag;
+    QTest::newRow("129 then 128: pulse weight 7")
+        << E << 129 << hex("0407") << 0 << hex("0407") << 128 << hex("04") << hex("0407");
+    QTest::newRow("129 damping code 10 then 15: damping 60 s")
+        << E << 129 << hex("000a") << 0 << hex("000a") << 15 << QByteArray()
+        << hex("000013" "42c80000" "00000000" "42700000" "00c1");
+    QTest::newRow("133 then 132: cut-off 0.5 %")
+        << E << 133 << hex("02393f000000") << 0 << hex("02393f000000") << 132 << hex("02")
+        << hex("02393f000000");
+    QTest::newRow("34 of 12 s set to nearest 10 s, slot 0 follows")
+        << E << 34 << hex("41400000") << 8 << hex("41200000") << 128 << hex("00") << hex("0006");
+    QTest::newRow("44 to l/min converts the range")
+        << E << 44 << hex("11") << 0 << hex("11") << 15 << QByteArray()
+        << hex("000011" "44d05555" "00000000" "40400000" "00c1");
+    const QByteArray range = hex("13" "43480000" "00000000");
+    QTest::newRow("35 then 15: 0..200 m3/h")
+        << E << 35 << range << 0 << range << 15 << QByteArray()
+        << hex("000013" "43480000" "00000000" "40400000" "00c1");
+    QTest::newRow("34 then 15 on the vortex meter")
+        << V << 34 << hex("41200000") << 0 << hex("41200000") << 15 << QByteArray()
+        << hex("000013" "42700000" "00000000" "41200000" "00c2");
+    QTest::newRow("149 liquid density then 144 liquid")
+        << V << 149 << zero_padded(hex("a55a08" "3f7fbe77" "5b"), 20) << 0
+        << hex("a55a08" "3f7fbe77" "5b") << 144 << hex("00") << hex("00" "00" "3f7fbe77" "5b");
+    QTest::newRow("149 mode 3 then 144 gas")
+        << V << 149 << zero_padded(hex("a55a0603"), 20) << 0 << hex("a55a0603") << 144 << hex("01")
+        << hex("01" "03" "3f9a3d71" "5c" "42caa666" "0c" "41a00000" "20");
+    QTest::newRow("149 gas pressure then 144 gas")
+        << V << 149 << zero_padded(hex("a55a0c" "42c80000" "0c"), 20) << 0
+        << hex("a55a0c" "42c80000" "0c") << 144 << hex("01")
+        << hex("01" "00" "3f9a3d71" "5c" "42c80000" "0c" "41a00000" "20");
+    QTest::newRow("165 then 164") << V << 165 << hex("0203") << 0 << hex("0203") << 164
+                                  << QByteArray() << hex("0203");
+    QTest::newRow("201 then 202") << V << 201 << zero_padded(hex("a55a02"), 19) << 0
+                                  << hex("a55a02") << 202 << hex("31") << hex("3102");
+}
+
+void TestSimulator::write_then_read()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(int, write_command);
+    QFETCH(QByteArray, write_data);
+    QFETCH(int, write_code);
+    QFETCH(QByteArray, write_echo);
+    QFETCH(int, read_command);
+    QFETCH(QByteArray, read_data);
+    QFETCH(QByteArray, expected);
+
+    Instrument instrument(kind);
+    const Reply written =
+        parse_long_reply(instrument.handle(long_request(kind, write_command, write_data)),
+                         write_command);
+    QCOMPARE(int(written.code), write_code);
+    QCOMPARE(written.data.toHex(' '), write_echo.toHex(' '));
+    const Reply read =
+        parse_long_reply(instrument.handle(long_request(kind, read_command, read_data)),
+                         read_command);
+    QCOMPARE(int(read.code), 0);
+    QCOMPARE(read.data.toHex(' '), expected.toHex(' '));
+}
+
+void TestSimulator::refused_write_changes_nothing_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<bool>("write_protect");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("code");
+
+    const auto E = DeviceKind::Electromag;
+    const auto V = DeviceKind::Vortex;
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    const QByteArray tag_date = hex("0420e0820820" "820820820820820820820820" "01027c");
+
+    QTest::newRow("DN slot is read-only") << E << false << 129 << hex("0205") << 7;
+    QTest::newRow("pulse weight code 8") << E << false << 129 << hex("0408") << 3;
+    QTest::newRow("pulse weight code 0") << E << false << 129 << hex("0400") << 3;
+    QTest::newRow("damping code 11") << E << false << 129 << hex("000b") << 3;
+    QTest::newRow("unknown byte slot") << E << false << 129 << hex("0901") << 2;
+    QTest::newRow("read of an unknown byte slot") << E << false << 128 << hex("09") << 2;
+    QTest::newRow("byte slot write without value") << E << false << 129 << hex("04") << 5;
+    QTest::newRow("cut-off of 11 %") << E << false << 133 << hex("023941300000") << 3;
+    QTest::newRow("cut-off in m3/h") << E << false << 133 << hex("02133f000000") << 2;
+    QTest::newRow("negative sensor coefficient") << E << false << 133 << hex("0100bf800000") << 4;
+    QTest::newRow("unknown float slot") << E << false << 133 << hex("05003f800000") << 2;
+    QTest::newRow("range above the sensor limit")
+        << E << false << 35 << hex("13" "43c80000" "00000000") << 11;
+    QTest::newRow("upper range 0") << E << false << 35 << hex("13" "00000000" "00000000") << 12;
+    QTest::newRow("lower range below 0") << E << false << 35 << hex("13" "42c80000" "bf800000")
+                                         << 10;
+    QTest::newRow("range in an unknown unit") << E << false << 35 << hex("38" "42c80000" "00000000")
+                                              << 2;
+    QTest::newRow("mass unit on the electromagnetic meter") << E << false << 44 << hex("4b") << 2;
+    QTest::newRow("damping of 61 s") << E << false << 34 << hex("42740000") << 3;
+    QTest::newRow("date with day 0")
+        << E << false << 18 << tag_date.left(18) + hex("00027c") << 9;
+    QTest::newRow("message one byte short") << E << false << 17 << QByteArray(23, '\0') << 5;
+    QTest::newRow("tag write, write-protected") << E << true << 18 << tag_date << 7;
+    QTest::newRow("vortex command on the electromagnetic meter")
+        << E << false << 144 << hex("00") << 64;
+    QTest::newRow("command 201 on the electromagnetic meter")
+        << E << false << 201 << zero_padded(hex("a55a01"), 19) << 64;
+    QTest::newRow("unknown command") << E << false << 38 << QByteArray() << 64;
+    QTest::newRow("byte slot write on the vortex meter") << V << false << 129 << hex("0205") << 64;
+    QTest::newRow("vortex byte slot other than DN") << V << false << 128 << hex("04") << 2;
+    QTest::newRow("149 with a wrong key")
+        << V << false << 149 << zero_padded(hex("a55b0603"), 20) << 16;
+    QTest::newRow("149 unknown sub-code")
+        << V << false << 149 << zero_padded(hex("a55a0703"), 20) << 2;
+    QTest::newRow("149 density in another unit")
+        << V << false << 149 << zero_padded(hex("a55a08" "3f800000" "5a"), 20) << 2;
+    QTest::newRow("149 mode 8") << V << false << 149 << zero_padded(hex("a55a0608"), 20) << 3;
+    QTest::newRow("149 sub-code without its fields") << V << false << 149 << hex("a55a0c") << 5;
+    QTest::newRow("149 write-protected")
+        << V << true << 149 << zero_padded(hex("a55a0603"), 20) << 7;
+    QTest::newRow("144 selector 2") << V << false << 144 << hex("02") << 2;
+    QTest::newRow("201 with a wrong key") << V << false << 201 << zero_padded(hex("5aa501"), 19)
+                                          << 16;
+    QTest::newRow("165 display three 3") << V << false << 165 << hex("0300") << 3;
+    QTest::newRow("202 without its marker byte") << V << false << 202 << QByteArray() << 5;
+    QTest::newRow("unknown command on the vortex meter") << V << false << 133
+                                                         << hex("01003f800000") << 64;
+}
+
+void TestSimulator::refused_write_changes_nothing()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(bool, write_protect);
+    QFETCH(int, command);
+    QFETCH(QByteArray, data);
+    QFETCH(int, code);
+
+    Instrument instrument(kind);
+    instrument.state().write_protect = write_protect;
+    const QByteArray before = readable_state(instrument);
+    const Reply reply = parse_long_reply(instrument.handle(long_request(kind, command, data)), command);
+    QCOMPARE(int(reply.code), code);
+    QCOMPARE(reply.data.toHex(' '), QByteArray());
+    QCOMPARE(readable_state(instrument).toHex(' '), before.toHex(' '));
+}
+
+void TestSimulator::faults_shape_the_reply_data()
+{
+    QTest::addColumn<FaultSetup>("setup");
+    QTest::addColumn<ExpectedReply>("expected");
+
+    // Every row sends command 13 to the electromagnetic meter; `plain` is its
+    // reply without faults.
+    const QByteArray garbage = QByteArray::fromHex("00ff13");
+    const int first_data_byte = 15;
+
+    QTest::newRow("silent") << FaultSetup([](sim::Faults &f) { f.silent = true; })
+                            << ExpectedReply([](const QByteArray &) { return QByteArray(); });
+    QTest::newRow("silent on command 13")
+        << FaultSetup([](sim::Faults &f) { f.silent_commands = {13}; })
+        << ExpectedReply([](const QByteArray &) { return QByteArray(); });
+    QTest::newRow("silent on another command")
+        << FaultSetup([](sim::Faults &f) { f.silent_commands = {12}; })
+        << ExpectedReply([](const QByteArray &plain) { return plain; });
+    QTest::newRow("error response code")
+        << FaultSetup([](sim::Faults &f) { f.response_code = {{13, 32}}; })
+        << ExpectedReply([](const QByteArray &) {
+               return long_reply(electromag_address, 13, 32, {});
+           });
+    QTest::newRow("communication error")
+        << FaultSetup([](sim::Faults &f) { f.response_code = {{13, 0x88}}; })
+        << ExpectedReply([](const QByteArray &) {
+               return long_reply(electromag_address, 13, 0x88, {});
+           });
+    QTest::newRow("eight preambles")
+        << FaultSetup([](sim::Faults &f) { f.preambles = 8; })
+        << ExpectedReply([](const QByteArray &plain) { return QByteArray(3, char(0xFF)) + plain; });
+    QTest::newRow("no preambles")
+        << FaultSetup([](sim::Faults &f) { f.preambles = 0; })
+        << ExpectedReply([](const QByteArray &plain) { return plain.mid(5); });
+    QTest::newRow("garbage before")
+        << FaultSetup([garbage](sim::Faults &f) { f.garbage_before = garbage; })
+        << ExpectedReply([garbage](const QByteArray &plain) { return garbage + plain; });
+    QTest::newRow("garbage after")
+        << FaultSetup([garbage](sim::Faults &f) { f.garbage_after = garbage; })
+        << ExpectedReply([garbage](const QByteArray &plain) { return plain + garbage; });
+    QTest::newRow("truncated by 4")
+        << FaultSetup([](sim::Faults &f) { f.truncate = {{13, 4}}; })
+        << ExpectedReply([](const QByteArray &plain) { return plain.chopped(4); });
+    QTest::newRow("truncated by more than its length")
+        << FaultSetup([](sim::Faults &f) { f.truncate = {{13, 500}}; })
+        << ExpectedReply([](const QByteArray &) { return QByteArray(); });
+    QTest::newRow("another command truncated")
+        << FaultSetup([](sim::Faults &f) { f.truncate = {{12, 4}}; })
+        << ExpectedReply([](const QByteArray &plain) { return plain; });
+    QTest::newRow("corrupted data byte")
+        << FaultSetup([](sim::Faults &f) { f.corrupt = {13}; })
+        << ExpectedReply([first_data_byte](QByteArray plain) {
+               plain[first_data_byte] = char(~quint8(plain[first_data_byte]));
+               return plain;
+           });
+    QTest::newRow("bad checksum")
+        << FaultSetup([](sim::Faults &f) { f.bad_checksum = {13}; })
+        << ExpectedReply([](QByteArray plain) {
+               plain[plain.size() - 1] = char(~quint8(plain.back()));
+               return plain;
+           });
+    QTest::newRow("second frame")
+        << FaultSetup([](sim::Faults &f) { f.second_frame = true; })
+        << ExpectedReply([](const QByteArray &plain) {
+               return plain
+                   + long_reply(electromag_address, 0, 0,
+                                QByteArray::fromHex("fec1a40505010c100001e240"));
+           });
+}
+
+void TestSimulator::faults_shape_the_reply()
+{
+    QFETCH(FaultSetup, setup);
+    QFETCH(ExpectedReply, expected);
+
+    const QByteArray request = long_request(DeviceKind::Electromag, 13);
+    const QByteArray plain = Instrument(DeviceKind::Electromag).handle(request);
+    QCOMPARE(parse_long_reply(plain, 13).data.size(), 21);
+
+    Instrument instrument(DeviceKind::Electromag);
+    setup(instrument.faults());
+    QCOMPARE(instrument.handle(request).toHex(' '), expected(plain).toHex(' '));
+}
+
+void TestSimulator::forced_response_code_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("warning 8") << 8 << true;
+    QTest::newRow("warning 14") << 14 << true;
+    QTest::newRow("error 7") << 7 << false;
+    QTest::newRow("busy 32") << 32 << false;
+}
+
+void TestSimulator::forced_response_code()
+{
+    QFETCH(int, code);
+    QFETCH(bool, applied);
+
+    Instrument instrument(DeviceKind::Electromag);
+    instrument.faults().response_code = {{129, quint8(code)}};
+    const Reply written =
+        parse_long_reply(instrument.handle(long_request(DeviceKind::Electromag, 129,
+                                                        QByteArray::fromHex("0407"))),
+                         129);
+    QCOMPARE(int(written.code), code);
+    QCOMPARE(written.data.toHex(), applied ? QByteArray("0407") : QByteArray());
+    const Reply read = parse_long_reply(
+        instrument.handle(long_request(DeviceKind::Electromag, 128, QByteArray::fromHex("04"))), 128);
+    QCOMPARE(read.data.toHex(), applied ? QByteArray("0407") : QByteArray("0405"));
+}
+
+void TestSimulator::display_mode_reply_follows_firmware_data()
+{
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("current firmware") << true << QByteArray::fromHex("3102");
+    QTest::newRow("older firmware") << false << QByteArray::fromHex("02");
+}
+
+void TestSimulator::display_mode_reply_follows_firmware()
+{
+    QFETCH(bool, prefix);
+    QFETCH(QByteArray, expected);
+
+    Instrument instrument(DeviceKind::Vortex);
+    instrument.state().display_mode = 2;
+    instrument.state().display_mode_reply_prefix = prefix;
+    const Reply reply = parse_long_reply(
+        instrument.handle(long_request(DeviceKind::Vortex, 202, QByteArray::fromHex("31"))), 202);
+    QCOMPARE(reply.data.toHex(' '), expected.toHex(' '));
+}
+
+void TestSimulator::link_reads_like_a_port()
+{
+    auto instrument = std::make_shared<Instrument>(DeviceKind::Electromag);
+    sim::SimLink link(instrument);
+    const QByteArray request = long_request(DeviceKind::Electromag, 13);
+    const QByteArray reply = Instrument(DeviceKind::Electromag).handle(request);
+
+    link.write_all(request);
+    const QByteArray first = link.read_reply(10);
+    QCOMPARE(first.size(), 10);
+    QCOMPARE(first + link.read_reply(64), reply);
+    QCOMPARE(link.read_reply(64), QByteArray());
+
+    instrument->faults().silent = true;
+    link.write_all(request);
+    QCOMPARE(link.read_reply(64), QByteArray());
+    QCOMPARE(instrument->requests(), (QList<QByteArray>{request, request}));
+
+    link.close();
+    try {
+        link.write_all(request);
+        QFAIL("a closed link accepted a write");
+    } catch (const LinkError &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("порт закрыт"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSimulator)
+#include "test_simulator.moc"

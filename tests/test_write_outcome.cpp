@@ -1,0 +1,72 @@
+// Judging a write from the instrument's reply.
+#include "devices/electromag_device.h"
+#include "devices/write_outcome.h"
+#include "simulated_meter.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(WriteOutcome::Kind)
+
+class TestWriteOutcome : public QObject {
+    Q_OBJECT
+private slots:
+    void judge_data();
+    void judge();
+    void refused_write_is_never_done();
+};
+
+void TestWriteOutcome::judge_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("response_code");   // -1: the reply had none
+    QTest::addColumn<WriteOutcome::Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no reply") << false << 0 << WriteOutcome::Failed << "прибор не ответил";
+    QTest::newRow("no response code") << true << -1 << WriteOutcome::Failed << "в ответе нет кода ответа";
+    QTest::newRow("success") << true << 0 << WriteOutcome::Done << "";
+    QTest::newRow("set to nearest possible value")
+        << true << 8 << WriteOutcome::DoneWithWarning << "Warning: set to nearest possible value";
+    QTest::newRow("span too small") << true << 14 << WriteOutcome::DoneWithWarning << "Warning: span too small";
+    QTest::newRow("write protect") << true << 7 << WriteOutcome::Failed << "In write protect mode";
+    QTest::newRow("upper range too high") << true << 11 << WriteOutcome::Failed << "Upper range value too high";
+    QTest::newRow("busy") << true << 32 << WriteOutcome::Failed << "Device is busy";
+    QTest::newRow("not implemented") << true << 64 << WriteOutcome::Failed << "Command not implemented";
+    QTest::newRow("unknown error code") << true << 90 << WriteOutcome::Failed << "Unknown response code 0x5A";
+    QTest::newRow("device-specific warning") << true << 100 << WriteOutcome::DoneWithWarning
+                                             << "Unknown response code 0x64";
+    QTest::newRow("communication error, even with a warning's low bits")
+        << true << 0x88 << WriteOutcome::Failed << "Communication error: Longitudinal parity error";
+}
+
+void TestWriteOutcome::judge()
+{
+    QFETCH(bool, answered);
+    QFETCH(int, response_code);
+    QFETCH(WriteOutcome::Kind, kind);
+    QFETCH(QString, reason);
+    std::optional<Response> response;
+    if (answered) {
+        response = Response{};
+        if (response_code >= 0)
+            response->response_code = static_cast<quint8>(response_code);
+    }
+    const WriteOutcome outcome = judge_write(response);
+    QCOMPARE(outcome.kind, kind);
+    QCOMPARE(outcome.reason, reason);
+    QCOMPARE(outcome.applied(), kind != WriteOutcome::Failed);
+}
+
+void TestWriteOutcome::refused_write_is_never_done()
+{
+    SimulatedMeter<ElectromagDevice> meter(sim::DeviceKind::Electromag);
+    const float before = meter.state().upper_range;
+    const auto resp = meter.device->write_command_35(19, 100000.0);   // beyond the sensor's limit
+    QVERIFY(resp);   // a reply came, so the driver returns it
+    const WriteOutcome outcome = judge_write(resp);
+    QCOMPARE(outcome.kind, WriteOutcome::Failed);
+    QCOMPARE(outcome.reason, QString("Upper range value too high"));
+    QCOMPARE(meter.state().upper_range, before);
+}
+
+QTEST_GUILESS_MAIN(TestWriteOutcome)
+#include "test_write_outcome.moc"
