@@ -156,7 +156,7 @@ void TestDetection::driver_tables()
 
     auto link = std::make_shared<ScriptedLink>();
     link->queue_reply(command_0_reply(0, QByteArray::fromHex(code.toLatin1()), hex("00 00 01")));
-    ElectromagDevice probe(nullptr, std::nullopt, link, LogRecorder().callback());
+    ElectromagDevice probe(nullptr, std::nullopt, link, discard_log());
     const auto id = probe.identify_device();
     QVERIFY(id);
     QCOMPARE(id->device_id, code);

@@ -71,7 +71,7 @@ void TestTransaction::response_carries_status_and_raw_bytes()
     auto link = std::make_shared<ScriptedLink>();
     const QByteArray reply = hex("00 11") + reply_frame(REPLY_ADDRESS, 3, DATA, 8, 0x50);
     link->queue_reply(reply);
-    VortexDevice device(nullptr, ADDRESS, link, LogRecorder().callback());
+    VortexDevice device(nullptr, ADDRESS, link, discard_log());
 
     const auto resp = device.send_command(3, hex("aa"));
     QVERIFY(resp);

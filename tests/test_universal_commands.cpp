@@ -117,7 +117,7 @@ void TestUniversalCommands::range_edge_cases()
     }
     {   // The missing address reaches the caller; nothing is sent.
         auto link = std::make_shared<ScriptedLink>();
-        VortexDevice device(nullptr, std::nullopt, link, LogRecorder().callback());
+        VortexDevice device(nullptr, std::nullopt, link, discard_log());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, device.read_settings());
         QVERIFY(link->writes.isEmpty());
     }

@@ -43,6 +43,12 @@ struct LogRecorder {
     }
 };
 
+// A log callback for tests that do not look at the log.
+inline LogCallback discard_log()
+{
+    return [](const std::optional<QString> &, const QString &) {};
+}
+
 // Collects the console lines while it lives.
 class ConsoleRecorder {
 public:

@@ -1,0 +1,213 @@
+// tarvolen-bench: times detection, one command-3 transaction and both full
+// reads over the real serial link against tarvolen-sim on a pseudo-terminal,
+// and sets each time against the wire time of the bytes that crossed the line
+// plus the simulator's turnaround per transaction.
+#include "devices/electromag_device.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/vortex_exp_device.h"
+#include "hart/qserialport_link.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int REPETITIONS = 5;
+constexpr int TURNAROUND_MS = 30;
+constexpr double BITS_PER_CHARACTER = 11;
+constexpr double BAUD = 1200;
+constexpr double ALLOWED_RATIO = 1.2;
+constexpr int LINK_WAIT_MS = 5000;
+
+// Passes everything to the real link and counts what crossed it.
+class CountingLink : public SerialLink {
+public:
+    explicit CountingLink(std::shared_ptr<SerialLink> inner) : inner_(std::move(inner)) {}
+
+    void write_all(const QByteArray &bytes) override
+    {
+        inner_->write_all(bytes);
+        bytes_written += bytes.size();
+        ++transactions;
+    }
+    QByteArray read_reply(int max_bytes) override
+    {
+        const QByteArray reply = inner_->read_reply(max_bytes);
+        bytes_read += reply.size();
+        return reply;
+    }
+    void close() override { inner_->close(); }
+
+    void reset() { bytes_written = bytes_read = transactions = 0; }
+
+    qint64 bytes_written = 0;
+    qint64 bytes_read = 0;
+    qint64 transactions = 0;
+
+private:
+    std::shared_ptr<SerialLink> inner_;
+};
+
+// tarvolen-sim in its own process, serving a link in a temporary folder.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const QString &device)
+    {
+        link_path_ = dir_.filePath(QStringLiteral("meter"));
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvolen-sim"),
+                       {QStringLiteral("--device"), device, QStringLiteral("--link"), link_path_,
+                        QStringLiteral("--turnaround-ms"), QString::number(TURNAROUND_MS)});
+    }
+    ~SimulatorProcess()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+    // Waits until the simulator has put its link in place; false when it never does.
+    bool wait_for_link()
+    {
+        const QDeadlineTimer deadline(LINK_WAIT_MS);
+        if (!process_.waitForStarted(LINK_WAIT_MS))
+            return false;
+        while (!QFileInfo::exists(link_path_)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    QString link_path() const { return link_path_; }
+
+private:
+    QTemporaryDir dir_;
+    QString link_path_;
+    QProcess process_;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Measurement {
+    double measured_ms = 0;
+    double limit_ms = 0;
+    qint64 transactions = 0;
+    qint64 bytes = 0;
+    bool succeeded = true;
+
+    double ratio() const { return measured_ms / limit_ms; }
+};
+
+// Runs `operation` REPETITIONS times; each run says whether it gave the
+// expected result. Reports the medians of the times and of the limits.
+Measurement measure(CountingLink &link, const std::function<bool()> &operation)
+{
+    std::vector<double> measured, limits;
+    Measurement m;
+    for (int run = 0; run < REPETITIONS; ++run) {
+        link.reset();
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = operation();
+        measured.push_back(timer.nsecsElapsed() / 1e6);
+        m.succeeded = m.succeeded && ok;
+        const double bytes = double(link.bytes_written + link.bytes_read);
+        limits.push_back(1000.0 * bytes * BITS_PER_CHARACTER / BAUD
+                         + double(link.transactions) * TURNAROUND_MS);
+        m.transactions = link.transactions;
+        m.bytes = link.bytes_written + link.bytes_read;
+    }
+    m.measured_ms = median(measured);
+    m.limit_ms = median(limits);
+    return m;
+}
+
+bool report(const char *name, const Measurement &m)
+{
+    const bool within = m.succeeded && m.ratio() <= ALLOWED_RATIO;
+    std::printf("%-34s measured %8.1f ms   limit %8.1f ms   ratio %.2f   (%lld transactions, %lld bytes)%s\n",
+                name, m.measured_ms, m.limit_ms, m.ratio(), static_cast<long long>(m.transactions),
+                static_cast<long long>(m.bytes), m.succeeded ? "" : "   WRONG RESULT");
+    std::fflush(stdout);
+    return within;
+}
+
+void quiet(const std::optional<QString> &, const QString &) {}
+
+// Opens the simulator's link through the counting wrapper; nothing on failure.
+std::shared_ptr<CountingLink> open_link(SimulatorProcess &simulator, const char *device)
+{
+    if (!simulator.wait_for_link()) {
+        std::fprintf(stderr, "tarvolen-bench: tarvolen-sim (%s) did not put its link in place\n", device);
+        return nullptr;
+    }
+    try {
+        return std::make_shared<CountingLink>(std::make_shared<QSerialPortLink>(simulator.link_path()));
+    } catch (const LinkError &e) {
+        std::fprintf(stderr, "tarvolen-bench: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::printf("Median of %d runs each; limit = (request + reply bytes) x %g bits / %g baud "
+                "+ %d ms turnaround, per transaction\n",
+                REPETITIONS, BITS_PER_CHARACTER, BAUD, TURNAROUND_MS);
+
+    bool all_within = true;
+    {
+        SimulatorProcess simulator(QStringLiteral("electromag"));
+        const auto link = open_link(simulator, "electromag");
+        if (!link)
+            return 1;
+        ElectromagDevice probe(nullptr, std::nullopt, link, quiet);
+        all_within &= report("detection at polling address 0",
+                             measure(*link, [&] { return probe.identify_device().has_value(); }));
+        all_within &= report("command 3",
+                             measure(*link, [&] { return probe.read_command_3().has_value(); }));
+        ElectromagExpDevice service(nullptr, probe.address, link, quiet);
+        all_within &= report("electromagnetic full read", measure(*link, [&] {
+                                 const FullReadResult r = service.read_all_data();
+                                 return r.errors.isEmpty() && !r.data.value("extra").toMap().isEmpty();
+                             }));
+    }
+    {
+        SimulatorProcess simulator(QStringLiteral("vortex"));
+        const auto link = open_link(simulator, "vortex");
+        if (!link)
+            return 1;
+        VortexExpDevice device(nullptr, std::nullopt, link, quiet);
+        if (!device.identify_device()) {
+            std::fprintf(stderr, "tarvolen-bench: the vortex simulator did not answer\n");
+            return 1;
+        }
+        all_within &= report("vortex full read", measure(*link, [&] {
+                                 const FullReadResult r = device.read_all_data();
+                                 return r.errors.isEmpty() && !r.data.value("media").toMap().isEmpty();
+                             }));
+    }
+
+    std::printf(all_within ? "Every ratio is within %.1f.\n" : "NOT every ratio is within %.1f.\n", ALLOWED_RATIO);
+    return 0;
+}

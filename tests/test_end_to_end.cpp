@@ -1,0 +1,205 @@
+// The real serial link against the simulator executable on a pseudo-terminal:
+// detection and both full reads, end to end.
+#include "devices/electromag_device.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/vortex_exp_device.h"
+#include "hart/qserialport_link.h"
+#include "log_recorder.h"
+#include "sim_state.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+constexpr int LINK_WAIT_MS = 5000;
+
+// tarvolen-sim running in its own process, serving a link in a temporary folder.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const QStringList &arguments)
+    {
+        link_path_ = dir_.filePath(QStringLiteral("meter"));
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvolen-sim"),
+                       arguments + QStringList{QStringLiteral("--link"), link_path_});
+    }
+    ~SimulatorProcess()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+    // Waits until the simulator has put its link in place; false when it never does.
+    bool wait_for_link()
+    {
+        const QDeadlineTimer deadline(LINK_WAIT_MS);
+        if (!process_.waitForStarted(LINK_WAIT_MS))
+            return false;
+        while (!QFileInfo::exists(link_path_)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    QString link_path() const { return link_path_; }
+
+private:
+    QTemporaryDir dir_;
+    QString link_path_;
+    QProcess process_;
+};
+
+// Compares a full-read block with the expected record, key by key, naming the
+// first key that differs.
+void compare_block(const QVariantMap &actual, const QVariantMap &expected, const char *block)
+{
+    QVERIFY2(actual.keys() == expected.keys(),
+             qPrintable(QStringLiteral("%1 keys: %2").arg(block, actual.keys().join(", "))));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QVariant got = actual.value(it.key());
+        QVERIFY2(got == it.value(),
+                 qPrintable(QStringLiteral("%1.%2: got %3, want %4")
+                                .arg(block, it.key(), got.toString(), it.value().toString())));
+    }
+}
+
+QVariantMap expected_live_values(const sim::State &s)
+{
+    return {{"current", double(s.loop_current)},
+            {"pv_unit", int(s.pv_unit)}, {"pv", double(s.pv)},
+            {"sv_unit", int(s.sv_unit)}, {"sv", double(s.sv)},
+            {"tv_unit", int(s.tv_unit)}, {"tv", double(s.tv)},
+            {"qv_unit", int(s.qv_unit)}, {"qv", double(s.qv)}};
+}
+
+QString long_tag_text(const sim::State &s)
+{
+    return QString::fromLatin1(s.long_tag).remove(QChar('\0'));
+}
+
+quint32 serial_number(const sim::State &s)
+{
+    return s.device_id.toHex().toUInt(nullptr, 16);
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void electromag_detection_and_full_read();
+    void vortex_full_read_detects_at_polling_address_2();
+};
+
+void TestEndToEnd::electromag_detection_and_full_read()
+{
+    SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag")});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());
+    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
+    LogRecorder log;
+
+    ElectromagDevice probe(nullptr, std::nullopt, link, log.callback());
+    const auto identity = probe.identify_device();
+    QVERIFY(identity);
+    QCOMPARE(identity->polling_addr, 0);
+    QCOMPARE(identity->device_id, QString::fromLatin1(s.device_type.toHex()).toUpper());
+    QCOMPARE(identity->serial_number, serial_number(s));
+    QCOMPARE(probe.address, std::optional<QByteArray>(s.device_type + s.device_id));
+
+    ElectromagExpDevice service(nullptr, probe.address, link, log.callback());
+    const FullReadResult r = service.read_all_data();
+
+    QCOMPARE(r.errors, QStringList());
+    QCOMPARE(log.messages(), QStringList());
+    compare_block(r.data.value("device_info").toMap(),
+                  {{"tag", s.tag},
+                   {"descriptor", s.descriptor},
+                   {"long_tag", long_tag_text(s)},
+                   {"message", s.message},
+                   {"sensor_coeff", double(s.float_slots.at(1).value)}},
+                  "device_info");
+    compare_block(r.data.value("outputs").toMap(),
+                  {{"unit_code", int(s.range_unit)},
+                   {"max_flow", double(s.upper_range)},
+                   {"min_flow", double(s.lower_range)},
+                   {"pulse_price_code", int(s.byte_slots.at(4))},
+                   {"pulse_price_text", code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4))}},
+                  "outputs");
+    compare_block(r.data.value("current_values").toMap(), expected_live_values(s), "current_values");
+    compare_block(r.data.value("extra").toMap(),
+                  {{"damping_time_code", int(s.byte_slots.at(0))},
+                   {"damping_time_text", code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0))},
+                   {"flow_direction", int(s.byte_slots.at(3))},
+                   {"low_flow_cutoff", double(s.float_slots.at(2).value)},
+                   {"empty_pipe_diag", int(s.byte_slots.at(5))}},
+                  "extra");
+}
+
+void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
+{
+    SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("vortex"),
+                                QStringLiteral("--poll-address"), QStringLiteral("2")});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());
+    const sim::State s = sim::factory_state(sim::DeviceKind::Vortex);
+    LogRecorder log;
+
+    VortexExpDevice device(nullptr, std::nullopt, link, log.callback());
+    const FullReadResult r = device.read_all_data();
+
+    QCOMPARE(r.errors, QStringList());
+    QCOMPARE(log.messages(), QStringList());
+    // Polling addresses 0 and 1 stay silent; the read goes on after their time-outs.
+    const auto frames = log.frames();
+    QCOMPARE(frames.size(), 3 + 7);
+    QVERIFY(frames[0].received.isEmpty());
+    QVERIFY(frames[1].received.isEmpty());
+    QVERIFY(!frames[2].received.isEmpty());
+    QCOMPARE(device.address, std::optional<QByteArray>(s.device_type + s.device_id));
+
+    const int year = 1900 + s.year;
+    compare_block(r.data.value("device_info").toMap(),
+                  {{"model", QStringLiteral("Кредан-А")},
+                   {"device_id", QStringLiteral("C2D9")},
+                   {"serial_number", serial_number(s)},
+                   {"tag", s.tag},
+                   {"descriptor", s.descriptor},
+                   {"date", QDate(year, s.month, s.day).toString(QStringLiteral("dd.MM.yyyy"))},
+                   {"date_tuple", QVariantList{int(s.day), int(s.month), year}},
+                   {"long_tag", long_tag_text(s)},
+                   {"message", s.message}},
+                  "device_info");
+    compare_block(r.data.value("outputs").toMap(),
+                  {{"unit_code", int(s.range_unit)},
+                   {"max_flow", double(s.upper_range)},
+                   {"min_flow", double(s.lower_range)},
+                   {"avg_damping", double(s.damping)}},
+                  "outputs");
+    compare_block(r.data.value("current_values").toMap(), expected_live_values(s), "current_values");
+    compare_block(r.data.value("media").toMap(),
+                  {{"vortex_mode", int(s.vortex_mode)},
+                   {"liquid_density", double(s.liquid_density)},
+                   {"liquid_density_unit", int(s.liquid_density_unit)},
+                   {"gas_density", double(s.gas_density)},
+                   {"gas_density_unit", int(s.gas_density_unit)},
+                   {"gas_press", double(s.gas_pressure)},
+                   {"gas_press_unit", int(s.gas_pressure_unit)},
+                   {"gas_temperature", double(s.gas_temperature)},
+                   {"gas_temperature_unit", int(s.gas_temperature_unit)}},
+                  "media");
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "test_end_to_end.moc"

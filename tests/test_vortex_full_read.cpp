@@ -1,0 +1,156 @@
+// The vortex service driver's full read.
+#include "devices/vortex_exp_device.h"
+#include "layout_files.h"
+#include "scripted_link.h"
+#include "simulated_meter.h"
+
+#include <QtTest>
+
+using sim::DeviceKind;
+
+namespace {
+QVariantMap block(const FullReadResult &r, const char *name) { return r.data.value(name).toMap(); }
+
+const QByteArray REPLY_ADDRESS = hex("82 d9 02 a3 5c");
+
+// Replies for a full read in which only detection and the two medium
+// branches answer: the tag block, long tag, message, range and live values stay silent.
+std::shared_ptr<ScriptedLink> media_only(const QByteArray &liquid, int liquid_rc, const QByteArray &gas)
+{
+    auto link = std::make_shared<ScriptedLink>();
+    link->queue_reply(reply_frame(hex("80"), 0, hex("fe c2 d9 05 05 01 07 10 00 02 a3 5c")));
+    for (int i = 0; i < 5; ++i)
+        link->queue_reply({});
+    link->queue_reply(reply_frame(REPLY_ADDRESS, 144, liquid, liquid_rc));
+    link->queue_reply(reply_frame(REPLY_ADDRESS, 144, gas));
+    return link;
+}
+
+const QByteArray GAS_MODE_3 = hex("01 03 3f 9a 3d 71 5c 42 ca a6 66 0c 41 a0 00 00 20");
+} // namespace
+
+class TestVortexFullRead : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { use_vortex_spec_file(); }
+    void reads_every_block();
+    void measuring_mode_merge_data();
+    void measuring_mode_merge();
+    void gas_reply_without_a_unit();
+    void without_layout_file();
+    void impossible_date();
+    void missing_address_is_one_error();
+};
+
+void TestVortexFullRead::reads_every_block()
+{
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    meter.device->address = std::nullopt;   // the full read detects the instrument itself
+    const sim::State &s = meter.state();
+    const FullReadResult r = meter.device->read_all_data();
+    QCOMPARE(r.errors, QStringList());
+
+    const QVariantMap info = block(r, "device_info");
+    QCOMPARE(info.value("model").toString(), QString("Кредан-А"));
+    QCOMPARE(info.value("device_id").toString(), QString("C2D9"));
+    QCOMPARE(info.value("serial_number").toUInt(), 0x02a35cu);
+    QCOMPARE(info.value("tag").toString(), s.tag);
+    QCOMPARE(info.value("descriptor").toString(), s.descriptor);
+    QCOMPARE(info.value("date").toString(), QString("14.03.2024"));
+    QCOMPARE(info.value("date_tuple").toList(), (QVariantList{14, 3, 2024}));
+    QCOMPARE(info.value("message").toString(), s.message);
+    QVERIFY(info.contains("long_tag"));
+
+    const QVariantMap outputs = block(r, "outputs");
+    QCOMPARE(outputs.value("max_flow").toDouble(), double(s.upper_range));
+    QCOMPARE(outputs.value("avg_damping").toDouble(), double(s.damping));
+    QCOMPARE(block(r, "current_values").value("tv").toDouble(), double(s.tv));
+
+    const QVariantMap media = block(r, "media");
+    QCOMPARE(media.value("vortex_mode").toInt(), int(s.vortex_mode));
+    QCOMPARE(media.value("liquid_density").toDouble(), double(s.liquid_density));
+    QCOMPARE(media.value("liquid_density_unit").toInt(), 91);
+    QCOMPARE(media.value("gas_density_unit").toInt(), 92);
+    QCOMPARE(media.value("gas_press").toDouble(), double(s.gas_pressure));
+    QCOMPARE(media.value("gas_press_unit").toInt(), 12);
+    QCOMPARE(media.value("gas_temperature_unit").toInt(), 32);
+
+    // One command-0 transaction, then the reads in their order.
+    QCOMPARE(meter.instrument->requests().size(), 8);
+    QCOMPARE(meter.requests(), (QStringList{"13: ", "20: ", "12: ", "15: ", "3: ", "144: 00", "144: 01"}));
+}
+
+void TestVortexFullRead::measuring_mode_merge_data()
+{
+    QTest::addColumn<QByteArray>("liquid");
+    QTest::addColumn<int>("liquid_rc");
+    QTest::addColumn<QVariant>("mode");
+    QTest::addColumn<bool>("liquid_keys");
+    QTest::newRow("liquid mode 2 stands over gas mode 3") << hex("00 02 3f 7f 8a 09 5b") << 0 << QVariant(2) << true;
+    QTest::newRow("liquid refused: the gas mode is taken") << QByteArray() << 0x40 << QVariant(3) << false;
+    QTest::newRow("liquid read without a mode: present without value")
+        << hex("00") << 0 << QVariant() << true;
+}
+
+void TestVortexFullRead::measuring_mode_merge()
+{
+    QFETCH(QByteArray, liquid);
+    QFETCH(int, liquid_rc);
+    QFETCH(QVariant, mode);
+    QFETCH(bool, liquid_keys);
+    VortexExpDevice device(nullptr, std::nullopt, media_only(liquid, liquid_rc, GAS_MODE_3), discard_log());
+    const FullReadResult r = device.read_all_data();
+    QCOMPARE(r.errors, QStringList());
+    const QVariantMap media = block(r, "media");
+    QVERIFY(media.contains("vortex_mode"));
+    QCOMPARE(media.value("vortex_mode").isValid(), mode.isValid());
+    if (mode.isValid())
+        QCOMPARE(media.value("vortex_mode").toInt(), mode.toInt());
+    QCOMPARE(media.contains("liquid_density"), liquid_keys);
+    QCOMPARE(media.value("gas_press_unit").toInt(), 12);
+}
+
+void TestVortexFullRead::gas_reply_without_a_unit()
+{
+    VortexExpDevice device(nullptr, std::nullopt,
+                           media_only(hex("00 00 3f 7f 8a 09 5b"), 0, GAS_MODE_3.left(11)), discard_log());
+    const QVariantMap media = block(device.read_all_data(), "media");
+    QVERIFY(media.contains("gas_press_unit"));
+    QVERIFY(!media.value("gas_press_unit").isValid());
+    QCOMPARE(media.value("gas_density").toDouble(), double(1.205f));
+}
+
+void TestVortexFullRead::without_layout_file()
+{
+    LayoutFiles files;
+    use_vortex_spec_file(files.missing());
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    const FullReadResult r = meter.device->read_all_data();
+    QCOMPARE(r.errors.size(), 2);
+    QVERIFY(r.errors[0].startsWith("Параметры среды — жидкость (Cmd144): "));
+    QVERIFY(r.errors[1].startsWith("Параметры среды — газ (Cmd144): "));
+    QVERIFY(block(r, "media").isEmpty());
+    QVERIFY(!block(r, "outputs").isEmpty());
+}
+
+void TestVortexFullRead::impossible_date()
+{
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    meter.state().day = 0;
+    const QVariantMap info = block(meter.device->read_all_data(), "device_info");
+    QCOMPARE(info.value("date").toString(), QString("—"));
+    QCOMPARE(info.value("date_tuple").toList(), (QVariantList{0, 3, 2024}));
+}
+
+void TestVortexFullRead::missing_address_is_one_error()
+{
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    meter.faults().silent_commands.insert(0);   // detection finds nothing and stores no address
+    meter.device->address = std::nullopt;
+    const FullReadResult r = meter.device->read_all_data();
+    QCOMPARE(r.errors, QStringList{"Диапазон (Cmd15): Адрес прибора не задан или некорректен"});
+    QVERIFY(block(r, "device_info").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestVortexFullRead)
+#include "test_vortex_full_read.moc"
