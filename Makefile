@@ -35,8 +35,13 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program on a port: make run PORT=/dev/ttyUSB0 (without PORT it lists the ports).
 run: build
-	./scripts/demo.sh $(BUILD)/bin
+	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --service)
+
+# The program against the simulator: make demo [DEVICE=vortex]
+demo: build
+	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

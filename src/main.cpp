@@ -1,7 +1,10 @@
+#include "app/console_app.h"
+
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName("tarvolen");
+    return run_console_app(QCoreApplication::arguments());
 }

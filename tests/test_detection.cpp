@@ -141,10 +141,10 @@ void TestDetection::driver_tables_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("image");
     QTest::addColumn<DriverClass>("driver");
-    QTest::newRow("C1A4") << "C1A4" << "Сорвел-А" << "ui/images/C1A4.png" << DriverClass::ElectromagDevice;
-    QTest::newRow("C1B7") << "C1B7" << "Сорвел-А" << "ui/images/C1A4.png" << DriverClass::ElectromagDevice;
-    QTest::newRow("C2D9") << "C2D9" << "Кредан-А" << "ui/images/C2D9.png" << DriverClass::VortexDevice;
-    QTest::newRow("unknown") << "12AB" << "ID 12AB" << QString() << DriverClass::ElectromagDevice;
+    QTest::newRow("C1A4") << "C1A4" << "Сорвел-А" << "ui/images/C1A4.png" << DriverClass::Electromag;
+    QTest::newRow("C1B7") << "C1B7" << "Сорвел-А" << "ui/images/C1A4.png" << DriverClass::Electromag;
+    QTest::newRow("C2D9") << "C2D9" << "Кредан-А" << "ui/images/C2D9.png" << DriverClass::Vortex;
+    QTest::newRow("unknown") << "12AB" << "ID 12AB" << QString() << DriverClass::Electromag;
 }
 
 void TestDetection::driver_tables()
@@ -166,8 +166,8 @@ void TestDetection::driver_tables()
 
     const auto chosen = make_driver(driver_class_for(code), nullptr, probe.address, link);
     QCOMPARE(chosen->address, probe.address);
-    QCOMPARE(dynamic_cast<VortexDevice *>(chosen.get()) != nullptr, driver == DriverClass::VortexDevice);
-    QCOMPARE(chosen->model_name(), driver == DriverClass::VortexDevice ? QString("Кредан-А") : QString("Сорвел"));
+    QCOMPARE(dynamic_cast<VortexDevice *>(chosen.get()) != nullptr, driver == DriverClass::Vortex);
+    QCOMPARE(chosen->model_name(), driver == DriverClass::Vortex ? QString("Кредан-А") : QString("Сорвел"));
 }
 
 void TestDetection::service_driver_polls_address_0_only_data()

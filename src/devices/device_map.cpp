@@ -16,9 +16,9 @@ const std::map<QString, QString> device_image_map{
 };
 
 const std::map<QString, DriverClass> DEVICE_CLASS_BY_ID{
-    {"C1A4", DriverClass::ElectromagDevice},
-    {"C1B7", DriverClass::ElectromagDevice},
-    {"C2D9", DriverClass::VortexDevice},
+    {"C1A4", DriverClass::Electromag},
+    {"C1B7", DriverClass::Electromag},
+    {"C2D9", DriverClass::Vortex},
 };
 
 QString model_label(const QString &device_id)
@@ -30,17 +30,17 @@ QString model_label(const QString &device_id)
 DriverClass driver_class_for(const QString &device_id)
 {
     const auto it = DEVICE_CLASS_BY_ID.find(device_id);
-    return it != DEVICE_CLASS_BY_ID.end() ? it->second : DriverClass::ElectromagDevice;
+    return it != DEVICE_CLASS_BY_ID.end() ? it->second : DriverClass::Electromag;
 }
 
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
                                         std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback)
 {
     switch (cls) {
-    case DriverClass::VortexDevice:
+    case DriverClass::Vortex:
         return std::make_unique<VortexDevice>(app, std::move(address), std::move(serial_conn),
                                               std::move(log_callback));
-    case DriverClass::ElectromagDevice:
+    case DriverClass::Electromag:
         break;
     }
     return std::make_unique<ElectromagDevice>(app, std::move(address), std::move(serial_conn),

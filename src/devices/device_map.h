@@ -14,12 +14,12 @@ extern const std::map<QString, QString> device_id_map;
 extern const std::map<QString, QString> device_image_map;
 
 // The user-level driver classes detection can choose.
-enum class DriverClass { ElectromagDevice, VortexDevice };
+enum class DriverClass { Electromag, Vortex };
 extern const std::map<QString, DriverClass> DEVICE_CLASS_BY_ID;
 
 // The code's model label, or "ID {device_id}" for an unknown code.
 QString model_label(const QString &device_id);
-// The code's driver class; an unknown code selects ElectromagDevice.
+// The code's driver class; an unknown code selects the electromagnetic driver.
 DriverClass driver_class_for(const QString &device_id);
 // A user-level driver of the class on an open port.
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
