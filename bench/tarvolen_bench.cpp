@@ -7,13 +7,10 @@
 #include "devices/vortex_exp_device.h"
 #include "hart/qserialport_link.h"
 
+#include "sim_process.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -27,7 +24,6 @@ constexpr int TURNAROUND_MS = 30;
 constexpr double BITS_PER_CHARACTER = 11;
 constexpr double BAUD = 1200;
 constexpr double ALLOWED_RATIO = 1.2;
-constexpr int LINK_WAIT_MS = 5000;
 
 // Passes everything to the real link and counts what crossed it.
 class CountingLink : public SerialLink {
@@ -58,46 +54,6 @@ private:
     std::shared_ptr<SerialLink> inner_;
 };
 
-// tarvolen-sim in its own process, serving a link in a temporary folder.
-class SimulatorProcess {
-public:
-    explicit SimulatorProcess(const QString &device)
-    {
-        link_path_ = dir_.filePath(QStringLiteral("meter"));
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvolen-sim"),
-                       {QStringLiteral("--device"), device, QStringLiteral("--link"), link_path_,
-                        QStringLiteral("--turnaround-ms"), QString::number(TURNAROUND_MS)});
-    }
-    ~SimulatorProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(1000);
-    }
-
-    // Waits until the simulator has put its link in place; false when it never does.
-    bool wait_for_link()
-    {
-        const QDeadlineTimer deadline(LINK_WAIT_MS);
-        if (!process_.waitForStarted(LINK_WAIT_MS))
-            return false;
-        while (!QFileInfo::exists(link_path_)) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-    QString link_path() const { return link_path_; }
-
-private:
-    QTemporaryDir dir_;
-    QString link_path_;
-    QProcess process_;
-};
 
 double median(std::vector<double> values)
 {
@@ -152,7 +108,7 @@ bool report(const char *name, const Measurement &m)
 void quiet(const std::optional<QString> &, const QString &) {}
 
 // Opens the simulator's link through the counting wrapper; nothing on failure.
-std::shared_ptr<CountingLink> open_link(SimulatorProcess &simulator, const char *device)
+std::shared_ptr<CountingLink> open_link(sim::SimulatorProcess &simulator, const char *device)
 {
     if (!simulator.wait_for_link()) {
         std::fprintf(stderr, "tarvolen-bench: tarvolen-sim (%s) did not put its link in place\n", device);
@@ -177,7 +133,7 @@ int main(int argc, char *argv[])
 
     bool all_within = true;
     {
-        SimulatorProcess simulator(QStringLiteral("electromag"));
+        sim::SimulatorProcess simulator({"--device", "electromag", "--turnaround-ms", QString::number(TURNAROUND_MS)});
         const auto link = open_link(simulator, "electromag");
         if (!link)
             return 1;
@@ -193,7 +149,7 @@ int main(int argc, char *argv[])
                              }));
     }
     {
-        SimulatorProcess simulator(QStringLiteral("vortex"));
+        sim::SimulatorProcess simulator({"--device", "vortex", "--turnaround-ms", QString::number(TURNAROUND_MS)});
         const auto link = open_link(simulator, "vortex");
         if (!link)
             return 1;

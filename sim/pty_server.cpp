@@ -165,12 +165,13 @@ void PtyServer::exchange(const QByteArray &request, Clock::time_point first_byte
     print_line("-> ", reply.toHex(' '));
 }
 
-// Byte k leaves at start + k character times, each against the absolute
-// deadline, so sleeping never adds up drift.
+// Byte k reaches the tool once its eleven bits have crossed the line, at
+// start + (k + 1) character times; each against the absolute deadline, so
+// sleeping never adds up drift.
 void PtyServer::send_paced(const QByteArray &reply, Clock::time_point start)
 {
     for (int k = 0; k < reply.size(); ++k) {
-        std::this_thread::sleep_until(start + character_time(k));
+        std::this_thread::sleep_until(start + character_time(k + 1));
         while (::write(master_, reply.constData() + k, 1) < 0) {
             if (errno != EINTR && errno != EAGAIN)
                 throw system_error(QStringLiteral("write"));

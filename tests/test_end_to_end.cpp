@@ -5,60 +5,16 @@
 #include "devices/vortex_exp_device.h"
 #include "hart/qserialport_link.h"
 #include "log_recorder.h"
+#include "sim_process.h"
 #include "sim_state.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
+
 #include <QtTest>
 
 namespace {
 
-constexpr int LINK_WAIT_MS = 5000;
 
-// tarvolen-sim running in its own process, serving a link in a temporary folder.
-class SimulatorProcess {
-public:
-    explicit SimulatorProcess(const QStringList &arguments)
-    {
-        link_path_ = dir_.filePath(QStringLiteral("meter"));
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvolen-sim"),
-                       arguments + QStringList{QStringLiteral("--link"), link_path_});
-    }
-    ~SimulatorProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(1000);
-    }
-
-    // Waits until the simulator has put its link in place; false when it never does.
-    bool wait_for_link()
-    {
-        const QDeadlineTimer deadline(LINK_WAIT_MS);
-        if (!process_.waitForStarted(LINK_WAIT_MS))
-            return false;
-        while (!QFileInfo::exists(link_path_)) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-    QString link_path() const { return link_path_; }
-
-private:
-    QTemporaryDir dir_;
-    QString link_path_;
-    QProcess process_;
-};
 
 // Compares a full-read block with the expected record, key by key, naming the
 // first key that differs.
@@ -104,7 +60,7 @@ private slots:
 
 void TestEndToEnd::electromag_detection_and_full_read()
 {
-    SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag")});
+    sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag")});
     QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
     const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());
     const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
@@ -149,7 +105,7 @@ void TestEndToEnd::electromag_detection_and_full_read()
 
 void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
 {
-    SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("vortex"),
+    sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("vortex"),
                                 QStringLiteral("--poll-address"), QStringLiteral("2")});
     QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
     const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());

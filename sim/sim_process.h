@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace sim {
+
+// tarvolen-sim run as its own process, serving a pseudo-terminal linked in a
+// temporary folder: how the end-to-end tests and the benchmark reach a real
+// serial device. The executable is looked for beside the running program.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const QStringList &arguments);
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess &) = delete;
+    SimulatorProcess &operator=(const SimulatorProcess &) = delete;
+
+    // Waits (at most a few seconds) until the simulator has put its link in
+    // place; false when it never does.
+    bool wait_for_link();
+    QString link_path() const { return link_path_; }
+
+private:
+    QTemporaryDir dir_;
+    QString link_path_;
+    QProcess process_;
+};
+
+} // namespace sim
