@@ -59,10 +59,13 @@ bench: build
 fuzz: deps fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLEN_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@set -e; for t in $(FUZZ_BUILD)/bin/fuzz_*; do \
-	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/corpus_$$(basename $$t) >/dev/null 2>$$t.log || { tail -40 $$t.log; exit 1; }; \
-	  tail -3 $$t.log; \
+	@set -e; mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/logs; \
+	for t in $(FUZZ_BUILD)/bin/fuzz_*; do \
+	  name=$$(basename $$t); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$name \
+	    >/dev/null 2>$(FUZZ_BUILD)/logs/$$name.log || { tail -40 $(FUZZ_BUILD)/logs/$$name.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/logs/$$name.log || true; \
 	done
 
 clean:
