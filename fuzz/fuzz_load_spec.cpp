@@ -37,26 +37,26 @@ void guarded(Run run)
     }
 }
 
-void use_list(const Spec &spec, const QJsonValue &list)
+void use_list(const Spec &layouts, const QJsonValue &list)
 {
     if (!list.isArray())
         return;
-    guarded([&] { decode_fields(list.toArray(), QByteArray("\x00\x31\x05\x3f\x80\x00\x00\x5a", 8), spec.enums); });
-    guarded([&] { decode_fields(list.toArray(), QByteArray(), spec.enums); });
-    guarded([&] { encode_fields(list.toArray(), {}, spec.enums); });
+    guarded([&] { decode_fields(list.toArray(), QByteArray("\x00\x31\x05\x3f\x80\x00\x00\x5a", 8), layouts.enums); });
+    guarded([&] { decode_fields(list.toArray(), QByteArray(), layouts.enums); });
+    guarded([&] { encode_fields(list.toArray(), {}, layouts.enums); });
 }
 
-void use_command(const Spec &spec, const QJsonObject &entry)
+void use_command(const Spec &layouts, const QJsonObject &entry)
 {
-    use_list(spec, entry.value("request"));
-    use_list(spec, entry.value("reply"));
+    use_list(layouts, entry.value("request"));
+    use_list(layouts, entry.value("reply"));
     for (const QJsonValue &t : entry.value("transactions").toArray()) {
-        use_list(spec, t.toObject().value("request"));
-        use_list(spec, t.toObject().value("reply"));
+        use_list(layouts, t.toObject().value("request"));
+        use_list(layouts, t.toObject().value("reply"));
     }
     const QJsonObject subcodes = entry.value("subcodes").toObject();
     for (auto it = subcodes.begin(); it != subcodes.end(); ++it)
-        use_list(spec, it.value());
+        use_list(layouts, it.value());
 }
 
 } // namespace
@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         file.write(reinterpret_cast<const char *>(bytes), qint64(size));
     }
     guarded([] {
-        const Spec spec = load_spec(file_path());
-        for (const auto &entry : spec.response_codes)
-            describe_response_code(int(entry.first & 0xFF), spec.response_codes);
+        const Spec layouts = load_spec(file_path());
+        for (const auto &entry : layouts.response_codes)
+            describe_response_code(int(entry.first & 0xFF), layouts.response_codes);
         for (const char *number : {"144", "149", "164", "165", "201", "202", "-1", "x"})
-            guarded([&] { use_command(spec, spec.command(QString::fromLatin1(number))); });
-        guarded([&] { spec.command(qint64(202)); });
+            guarded([&] { use_command(layouts, layouts.command(QString::fromLatin1(number))); });
+        guarded([&] { layouts.command(qint64(202)); });
     });
     return 0;
 }

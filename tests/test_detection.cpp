@@ -38,6 +38,8 @@ private slots:
     void service_driver_polls_address_0_only_data();
     void service_driver_polls_address_0_only();
     void vortex_family_names_the_address_in_errors();
+    void unit_lists_per_driver_data();
+    void unit_lists_per_driver();
 };
 
 void TestDetection::finds_the_first_answering_address_data()
@@ -213,6 +215,31 @@ void TestDetection::vortex_family_names_the_address_in_errors()
             failures << e.received;
     }
     QCOMPARE(failures, QStringList{"❌ Ошибка на адресе 2: Ответ на команду 0 оборван до контрольной суммы"});
+}
+
+void TestDetection::unit_lists_per_driver_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("electromag");
+    QTest::addColumn<QStringList>("vortex");
+    const QStringList emflow{"м³/с", "м³/мин", "м³/ч", "л/с", "л/мин", "л/ч"};
+    QTest::newRow("emflow on both") << "emflow" << emflow << emflow;
+    QTest::newRow("vortexflow only on the vortex driver")
+        << "vortexflow" << QStringList()
+        << QStringList{"м³/сут", "м³/ч", "м³/мин", "м³/с", "л/ч", "л/мин", "л/с", "н.м³/ч", "н.м³/мин"};
+    QTest::newRow("temp without °R") << "temp" << QStringList{"°C", "°F", "°K"} << QStringList{"°C", "°F", "°K"};
+    QTest::newRow("unknown group") << "pressure" << QStringList() << QStringList();
+}
+
+void TestDetection::unit_lists_per_driver()
+{
+    QFETCH(QString, group);
+    QFETCH(QStringList, electromag);
+    QFETCH(QStringList, vortex);
+    auto link = std::make_shared<ScriptedLink>();
+    QCOMPARE(ElectromagDevice(nullptr, std::nullopt, link).get_unit_names(group), electromag);
+    QCOMPARE(ElectromagExpDevice(nullptr, std::nullopt, link).get_unit_names(group), electromag);
+    QCOMPARE(VortexDevice(nullptr, std::nullopt, link).get_unit_names(group), vortex);
 }
 
 QTEST_GUILESS_MAIN(TestDetection)

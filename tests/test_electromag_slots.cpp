@@ -2,28 +2,14 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_device.h"
-#include "scripted_link.h"
+#include "scripted_meter.h"
 #include "simulated_meter.h"
 
 #include <QtTest>
 
 using sim::DeviceKind;
 
-namespace {
-const QByteArray ADDRESS = hex("c1 a4 00 12 34");
-const QByteArray REPLY_ADDRESS = hex("81 a4 00 12 34");
-
-struct ScriptedSlots {
-    explicit ScriptedSlots(int command, const QByteArray &data)
-        : link(std::make_shared<ScriptedLink>()), device(nullptr, ADDRESS, link, log.callback())
-    {
-        link->queue_reply(reply_frame(REPLY_ADDRESS, command, data));
-    }
-    std::shared_ptr<ScriptedLink> link;
-    LogRecorder log;
-    ElectromagDevice device;
-};
-} // namespace
+using ScriptedSlots = ScriptedMeter<ElectromagDevice>;
 
 class TestElectromagSlots : public QObject {
     Q_OBJECT

@@ -24,6 +24,7 @@ private slots:
     void port_failure_is_reported();
     void default_log_prints_both_frames();
     void frame_data_limits();
+    void raw_bytes_go_out_unchanged();
 };
 
 void TestTransaction::reply_outcomes_data()
@@ -135,6 +136,22 @@ void TestTransaction::frame_data_limits()
     QCOMPARE(device.build_command(22, QByteArray(255, ' ')).size(), 14 + 255);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, device.build_command(22, QByteArray(256, ' ')));
     QCOMPARE(BaseDevice::calculate_checksum({}), quint8(0));
+}
+
+void TestTransaction::raw_bytes_go_out_unchanged()
+{
+    auto link = std::make_shared<ScriptedLink>();
+    link->queue_reply(hex("01 02"));
+    LogRecorder log;
+    ElectromagDevice device(nullptr, std::nullopt, link, log.callback());
+
+    QCOMPARE(device.send_raw(hex("ff 02 80")), hex("01 02"));
+    QCOMPARE(link->writes, QList<QByteArray>{hex("ff 02 80")});
+    QCOMPARE(*log.entries.value(0).sent, QString("ff 02 80"));
+    QCOMPARE(log.entries.value(0).received, QString("01 02"));
+
+    link->fail_next_write("порт закрыт");
+    QVERIFY_THROWS_EXCEPTION(LinkError, device.send_raw(hex("00")));   // port errors reach the caller
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -3,7 +3,7 @@
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_device.h"
 #include "devices/vortex_exp_device.h"
-#include "scripted_link.h"
+#include "scripted_meter.h"
 #include "simulated_meter.h"
 
 #include <QDate>
@@ -13,20 +13,6 @@ using sim::DeviceKind;
 
 namespace {
 const QByteArray ADDRESS = hex("c1 a4 00 12 34");
-const QByteArray REPLY_ADDRESS = hex("81 a4 00 12 34");
-
-// A driver on a scripted link that answers the next command with `data`.
-template <typename Driver>
-struct Scripted {
-    explicit Scripted(int command, const QByteArray &data)
-        : link(std::make_shared<ScriptedLink>()), device(nullptr, ADDRESS, link, log.callback())
-    {
-        link->queue_reply(reply_frame(REPLY_ADDRESS, command, data));
-    }
-    std::shared_ptr<ScriptedLink> link;
-    LogRecorder log;
-    Driver device;
-};
 } // namespace
 
 class TestUniversalCommands : public QObject {
@@ -72,7 +58,7 @@ void TestUniversalCommands::live_values()
 
 void TestUniversalCommands::live_values_need_24_bytes()
 {
-    Scripted<ElectromagDevice> meter(3, hex("41 40 00 00 13 41 c8 00 00"));   // current and PV only
+    ScriptedMeter<ElectromagDevice> meter(3, hex("41 40 00 00 13 41 c8 00 00"));   // current and PV only
     ConsoleRecorder console;
     QVERIFY(!meter.device.read_command_3());
     QCOMPARE(console.lines, QStringList{"❌ Недостаточно данных в ответе на команду 3"});
@@ -197,9 +183,9 @@ void TestUniversalCommands::tag_round_trip()
 void TestUniversalCommands::blank_tag_per_family()
 {
     const QByteArray zero_block = QByteArray(18, '\0') + hex("01 02 7d");
-    Scripted<ElectromagDevice> em(13, zero_block);
-    Scripted<VortexDevice> vx(13, zero_block);
-    Scripted<ElectromagExpDevice> service(13, zero_block);
+    ScriptedMeter<ElectromagDevice> em(13, zero_block);
+    ScriptedMeter<VortexDevice> vx(13, zero_block);
+    ScriptedMeter<ElectromagExpDevice> service(13, zero_block);
     QCOMPARE(em.device.read_tag()->tag, QString("@@@@@@@@"));
     QCOMPARE(vx.device.read_tag_descriptor_date()->tag, QString());
     const auto service_tag = service.device.read_tag();
@@ -210,8 +196,8 @@ void TestUniversalCommands::blank_tag_per_family()
 void TestUniversalCommands::short_tag_block_per_family()
 {
     const QByteArray twenty = QByteArray(20, '\x82');
-    Scripted<ElectromagDevice> em(13, twenty);
-    Scripted<VortexDevice> vx(13, twenty);
+    ScriptedMeter<ElectromagDevice> em(13, twenty);
+    ScriptedMeter<VortexDevice> vx(13, twenty);
     const auto em_tag = em.device.read_tag();
     QVERIFY(em_tag);
     QVERIFY(!em_tag->date);
@@ -302,7 +288,7 @@ void TestUniversalCommands::long_tag()
 
 void TestUniversalCommands::long_tag_read_trims_spaces_then_nuls()
 {
-    Scripted<ElectromagExpDevice> meter(20, QByteArray("  AB\xc3  ") + QByteArray(25, '\0'));
+    ScriptedMeter<ElectromagExpDevice> meter(20, QByteArray("  AB\xc3  ") + QByteArray(25, '\0'));
     QCOMPARE(meter.device.read_long_tag(), std::optional<QString>("AB  "));
 }
 

@@ -357,13 +357,13 @@ void TestVortexCodec::load_valid_file()
         "extra": true
     })");
 
-    const Spec spec = load_spec(path);
-    QCOMPARE(spec.key_prefix, QByteArray("\xA5\x5A"));
-    QCOMPARE(spec.enums, (EnumTables{{"x", {{5, "пять"}, {-1, "минус один"}}}}));
-    QCOMPARE(spec.response_codes, (CodeTexts{{64, "Command not implemented"}}));
-    QCOMPARE(spec.raw.value("extra").toBool(), true);
-    QCOMPARE(spec.command(144).value("name").toString(), QString("чтение"));
-    QCOMPARE(spec.command(QStringLiteral("144")), spec.command(144));
+    const Spec layouts = load_spec(path);
+    QCOMPARE(layouts.key_prefix, QByteArray("\xA5\x5A"));
+    QCOMPARE(layouts.enums, (EnumTables{{"x", {{5, "пять"}, {-1, "минус один"}}}}));
+    QCOMPARE(layouts.response_codes, (CodeTexts{{64, "Command not implemented"}}));
+    QCOMPARE(layouts.raw.value("extra").toBool(), true);
+    QCOMPARE(layouts.command(144).value("name").toString(), QString("чтение"));
+    QCOMPARE(layouts.command(QStringLiteral("144")), layouts.command(144));
 }
 
 void TestVortexCodec::load_errors_data()
@@ -432,8 +432,8 @@ void TestVortexCodec::command_errors()
     QFETCH(QString, number);
     QFETCH(QString, message);
     const QString path = write_file(content);
-    const Spec spec = load_spec(path);
-    QCOMPARE(spec_error_of([&] { spec.command(number); }), message.replace("{path}", path));
+    const Spec layouts = load_spec(path);
+    QCOMPARE(spec_error_of([&] { layouts.command(number); }), message.replace("{path}", path));
 }
 
 void TestVortexCodec::load_unreadable()
@@ -450,8 +450,8 @@ void TestVortexCodec::load_unreadable()
 // exactly one permitted code.
 void TestVortexCodec::shipped_file()
 {
-    const Spec spec = load_spec();
-    QCOMPARE(spec.key_prefix.size(), 2);
+    const Spec layouts = load_spec();
+    QCOMPARE(layouts.key_prefix.size(), 2);
 
     const auto check_list = [&](const QJsonValue &list, const QString &where) {
         QVERIFY2(list.isArray(), qPrintable(where));
@@ -459,17 +459,17 @@ void TestVortexCodec::shipped_file()
         QVERIFY2(error.isEmpty(), qPrintable(where + ": " + error));
     };
     for (const int number : {144, 149, 164, 165, 201, 202}) {
-        const QJsonObject entry = spec.command(number);
+        const QJsonObject entry = layouts.command(number);
         for (const char *member : {"request", "reply"})
             if (entry.contains(member) && !(number == 202 && qstrcmp(member, "request") == 0))
                 check_list(entry.value(member), QStringLiteral("%1.%2").arg(number).arg(member));
     }
-    for (const QJsonValue &t : spec.command(144).value("transactions").toArray()) {
+    for (const QJsonValue &t : layouts.command(144).value("transactions").toArray()) {
         check_list(t.toObject().value("request"), "144 request");
         check_list(t.toObject().value("reply"), "144 reply");
     }
 
-    const QJsonObject subcodes = spec.command(149).value("subcodes").toObject();
+    const QJsonObject subcodes = layouts.command(149).value("subcodes").toObject();
     for (const char *subcode : {"0x08", "0x0B", "0x0C", "0x0D"}) {
         QVERIFY2(subcodes.contains(subcode), subcode);
         check_list(subcodes.value(subcode), QString::fromLatin1(subcode));
@@ -479,8 +479,8 @@ void TestVortexCodec::shipped_file()
             if (!name.endsWith("_unit"))
                 continue;
             ++unit_fields;
-            const auto table = spec.enums.find(name);
-            QVERIFY2(table != spec.enums.end() && table->second.size() == 1, qPrintable(name));
+            const auto table = layouts.enums.find(name);
+            QVERIFY2(table != layouts.enums.end() && table->second.size() == 1, qPrintable(name));
         }
         QVERIFY2(unit_fields > 0, subcode);
     }

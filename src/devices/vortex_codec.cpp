@@ -337,28 +337,28 @@ Spec load_spec(const QString &path)
     if (!doc.isObject())
         spec_fail(QStringLiteral("В %1 верхний уровень должен быть объектом JSON").arg(path));
 
-    Spec spec;
-    spec.path = path;
-    spec.raw = doc.object();
+    Spec layouts;
+    layouts.path = path;
+    layouts.raw = doc.object();
 
-    const QJsonValue key_prefix = spec.raw.value(QLatin1String("key_prefix"));
+    const QJsonValue key_prefix = layouts.raw.value(QLatin1String("key_prefix"));
     if (key_prefix.isUndefined() || key_prefix.isNull())
         spec_fail(QStringLiteral("В %1 нет key_prefix").arg(path));
-    spec.key_prefix = key_bytes(path, key_prefix);
+    layouts.key_prefix = key_bytes(path, key_prefix);
 
-    const QJsonValue enums = spec.raw.value(QLatin1String("enums"));
+    const QJsonValue enums = layouts.raw.value(QLatin1String("enums"));
     if (!enums.isUndefined() && !enums.isNull()) {
         if (!enums.isObject())
             spec_fail(QStringLiteral("В %1 enums должен быть объектом").arg(path));
         const QJsonObject tables = enums.toObject();
         for (auto it = tables.begin(); it != tables.end(); ++it)
-            spec.enums[it.key()] = code_table(path, QStringLiteral("enums.") + it.key(), it.value());
+            layouts.enums[it.key()] = code_table(path, QStringLiteral("enums.") + it.key(), it.value());
     }
 
-    const QJsonValue codes = spec.raw.value(QLatin1String("response_codes"));
+    const QJsonValue codes = layouts.raw.value(QLatin1String("response_codes"));
     if (!codes.isUndefined() && !codes.isNull())
-        spec.response_codes = code_table(path, QStringLiteral("response_codes"), codes);
-    return spec;
+        layouts.response_codes = code_table(path, QStringLiteral("response_codes"), codes);
+    return layouts;
 }
 
 QVariantMap DecodeResult::as_dict() const

@@ -19,7 +19,7 @@ const QString NO_REPLY = QStringLiteral("нет ответа / команда н
 
 struct LoadedSpec {
     QString path;
-    std::optional<Spec> spec;
+    std::optional<Spec> layouts;
 };
 
 LoadedSpec &loaded_spec()
@@ -63,25 +63,25 @@ QJsonArray field_list(const QJsonObject &object, const char *member, const QStri
 }
 
 // The two-byte write key that leads every device-specific write.
-QByteArray write_key(const Spec &spec)
+QByteArray write_key(const Spec &layouts)
 {
-    if (spec.key_prefix.size() != 2)
+    if (layouts.key_prefix.size() != 2)
         throw SpecError(QStringLiteral("В %1 key_prefix должен состоять из двух байтов, а не из %2")
-                            .arg(spec.path)
-                            .arg(spec.key_prefix.size())
+                            .arg(layouts.path)
+                            .arg(layouts.key_prefix.size())
                             .toStdString());
-    return spec.key_prefix;
+    return layouts.key_prefix;
 }
 
 QJsonObject one_byte_constant(quint8 value) { return QJsonObject{{"const", value}}; }
 
 // The only unit code the layout file permits for a unit field, if it names one.
-std::optional<qint64> sole_unit_code(const Spec &spec, const QString &name)
+std::optional<qint64> sole_unit_code(const Spec &layouts, const QString &name)
 {
     if (!name.endsWith(QLatin1String("_unit")))
         return std::nullopt;
-    const auto table = spec.enums.find(name);
-    if (table == spec.enums.end() || table->second.size() != 1)
+    const auto table = layouts.enums.find(name);
+    if (table == layouts.enums.end() || table->second.size() != 1)
         return std::nullopt;
     return table->second.begin()->first;
 }
@@ -108,7 +108,7 @@ CommandResult finish(int command, const QJsonArray &layout, const std::optional<
 {
     if (!resp)
         return no_reply_result(command);
-    const Spec &spec = vortex_spec();
+    const Spec &layouts = vortex_spec();
     CommandResult r;
     r.command = command;
     r.raw_request = resp->raw_request;
@@ -116,7 +116,7 @@ CommandResult finish(int command, const QJsonArray &layout, const std::optional<
     if (resp->response_code)
         r.response_code = *resp->response_code;
     r.ok = r.response_code == 0;
-    r.response_text = r.response_code ? describe_response_code(*r.response_code, spec.response_codes)
+    r.response_text = r.response_code ? describe_response_code(*r.response_code, layouts.response_codes)
                                       : QStringLiteral("нет кода ответа");
     if (resp->device_status) {
         r.device_status = *resp->device_status;
@@ -125,20 +125,20 @@ CommandResult finish(int command, const QJsonArray &layout, const std::optional<
     if (!r.ok)
         return r;
 
-    const DecodeResult decoded = decode_fields(layout, resp->data, spec.enums);
+    const DecodeResult decoded = decode_fields(layout, resp->data, layouts.enums);
     r.parsed = decoded.as_dict();
     r.parsed_keys = decoded.dict_keys();
     r.problems = decoded.problems;
     r.trailing = decoded.trailing;
     for (const QString &name : r.parsed_keys) {
-        const auto code = sole_unit_code(spec, name);
+        const auto code = sole_unit_code(layouts, name);
         const QVariant value = r.parsed.value(name);
         if (!code || !value.isValid() || value.toLongLong() == *code)
             continue;
         r.problems << QStringLiteral("%1=%2 != единственного допустимого %3 (%4) — сверить с прибором")
                           .arg(name, value_text(value))
                           .arg(*code)
-                          .arg(spec.enums.at(name).begin()->second);
+                          .arg(layouts.enums.at(name).begin()->second);
     }
     return r;
 }
@@ -166,9 +166,9 @@ QByteArray frame_tokens(const QString &frame)
 const Spec &vortex_spec()
 {
     LoadedSpec &loaded = loaded_spec();
-    if (!loaded.spec)
-        loaded.spec = load_spec(loaded.path.isEmpty() ? SPEC_PATH() : loaded.path);
-    return *loaded.spec;
+    if (!loaded.layouts)
+        loaded.layouts = load_spec(loaded.path.isEmpty() ? SPEC_PATH() : loaded.path);
+    return *loaded.layouts;
 }
 
 void use_vortex_spec_file(const QString &path)
@@ -208,16 +208,16 @@ CommandResult VortexSpecificMixin::read_media_params(const QString &branch)
         throw std::invalid_argument(QStringLiteral("cmd144: неизвестная ветвь «%1»: нужна liquid или gas")
                                         .arg(branch)
                                         .toStdString());
-    const Spec &spec = vortex_spec();
-    const QJsonObject command = spec.command(READ_MEDIA);
+    const Spec &layouts = vortex_spec();
+    const QJsonObject command = layouts.command(READ_MEDIA);
     for (const QJsonValue &item : command.value("transactions").toArray()) {
         const QJsonObject transaction = item.toObject();
         if (transaction.value("selector").toInteger(-1) != selector)
             continue;
         const QString where = QStringLiteral("cmd144 selector %1").arg(selector);
-        QByteArray request = encode_fields(field_list(transaction, "request", where), {}, spec.enums);
+        QByteArray request = encode_fields(field_list(transaction, "request", where), {}, layouts.enums);
         if (CMD144_PREPEND_KEY)
-            request.prepend(write_key(spec));
+            request.prepend(write_key(layouts));
         const QJsonArray reply = without_status(field_list(transaction, "reply", where));
         return finish(READ_MEDIA, reply, send_command(READ_MEDIA, request));
     }
@@ -226,8 +226,8 @@ CommandResult VortexSpecificMixin::read_media_params(const QString &branch)
 
 CommandResult VortexSpecificMixin::write_media_param(int subcode, const QVariantMap &values)
 {
-    const Spec &spec = vortex_spec();
-    const QJsonObject subcodes = spec.command(WRITE_MEDIA).value("subcodes").toObject();
+    const Spec &layouts = vortex_spec();
+    const QJsonObject subcodes = layouts.command(WRITE_MEDIA).value("subcodes").toObject();
     std::optional<QJsonArray> fields;
     QStringList known;
     for (auto it = subcodes.begin(); it != subcodes.end(); ++it) {
@@ -252,13 +252,13 @@ CommandResult VortexSpecificMixin::write_media_param(int subcode, const QVariant
         const QString name = entry.toObject().value("var").toString();
         if (filled.value(name).isValid())
             continue;
-        if (const auto code = sole_unit_code(spec, name))
+        if (const auto code = sole_unit_code(layouts, name))
             filled.insert(name, *code);
     }
-    const QByteArray key = write_key(spec);
+    const QByteArray key = write_key(layouts);
     QByteArray body = key;
     body.append(static_cast<char>(subcode));
-    body.append(encode_fields(*fields, filled, spec.enums));
+    body.append(encode_fields(*fields, filled, layouts.enums));
     if (body.size() < CMD149_PAD_TO)
         body.append(QByteArray(CMD149_PAD_TO - body.size(), '\0'));
 
@@ -313,18 +313,18 @@ CommandResult VortexSpecificMixin::read_display_settings()
 
 CommandResult VortexSpecificMixin::write_display_settings(int vortex_display_three, int vortex_points)
 {
-    const Spec &spec = vortex_spec();
-    const QJsonArray request = field_list(spec.command(WRITE_DISPLAY_SETTINGS), "request", "cmd165");
+    const Spec &layouts = vortex_spec();
+    const QJsonArray request = field_list(layouts.command(WRITE_DISPLAY_SETTINGS), "request", "cmd165");
     const QByteArray body = encode_fields(
-        request, {{"vortexDisplayThree", vortex_display_three}, {"vortexPoints", vortex_points}}, spec.enums);
+        request, {{"vortexDisplayThree", vortex_display_three}, {"vortexPoints", vortex_points}}, layouts.enums);
     return finish(WRITE_DISPLAY_SETTINGS, request, send_command(WRITE_DISPLAY_SETTINGS, body));
 }
 
 CommandResult VortexSpecificMixin::write_display_mode(int mode)
 {
-    const Spec &spec = vortex_spec();
-    const QByteArray tokens = frame_tokens(spec.command(WRITE_DISPLAY_MODE).value("frame").toString());
-    if (tokens.size() < 2 || tokens.left(2) != write_key(spec)) {
+    const Spec &layouts = vortex_spec();
+    const QByteArray tokens = frame_tokens(layouts.command(WRITE_DISPLAY_MODE).value("frame").toString());
+    if (tokens.size() < 2 || tokens.left(2) != write_key(layouts)) {
         const QString shown = tokens.isEmpty() ? QStringLiteral("—") : QString::fromLatin1(tokens.left(2).toHex(' ').toUpper());
         throw SpecError(QStringLiteral("cmd201: ключ в frame %1 не совпадает с ключом записи").arg(shown).toStdString());
     }
