@@ -49,13 +49,11 @@ std::optional<Response> BaseDevice::send_command(int command, const QByteArray &
     QByteArray reply;
     try {
         frame = build_command(command, data);
-        serial->write_all(frame);
-        reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+        reply = send_raw(frame);
     } catch (const std::exception &e) {
         report(QStringLiteral("❌ Ошибка при отправке команды %1: %2").arg(command).arg(error_text(e)));
         return std::nullopt;
     }
-    log(hart::hex_text(frame), hart::hex_text(reply));
     const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
     if (parsed.status != hart::ReplyStatus::Ok) {
         report("❌ " + hart::describe_failure(parsed.status, command));
@@ -86,17 +84,16 @@ QByteArray BaseDevice::send_raw(const QByteArray &data_bytes)
 BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
 {
     PollOutcome outcome;
-    const QByteArray frame = hart::short_frame_command_0(poll_address);
+    outcome.frame = hart::short_frame_command_0(poll_address);
+    const QByteArray &frame = outcome.frame;
     QByteArray reply;
     try {
-        serial->write_all(frame);
-        reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+        reply = send_raw(frame);
     } catch (const std::exception &e) {
         outcome.kind = PollOutcome::Failed;
         outcome.error = error_text(e);
         return outcome;
     }
-    log(hart::hex_text(frame), hart::hex_text(reply));
     if (reply.isEmpty())
         return outcome;
     const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
@@ -146,7 +143,7 @@ std::optional<DeviceIdentity> BaseDevice::identify_device()
             const QString line = family_ == Family::Vortex
                                      ? QStringLiteral("❌ Ошибка на адресе %1: %2").arg(p).arg(outcome.error)
                                      : QStringLiteral("❌ Ошибка: %1").arg(outcome.error);
-            log(hart::hex_text(hart::short_frame_command_0(p)), line);
+            log(hart::hex_text(outcome.frame), line);
         }
     }
     return std::nullopt;

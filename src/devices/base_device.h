@@ -60,12 +60,15 @@ protected:
     // One polling address of detection.
     struct PollOutcome {
         enum Kind { Found, Silent, NoReplyFrame, Failed, ShortPayload } kind = Silent;
+        QByteArray frame;       // the command-0 request sent
         std::optional<DeviceIdentity> identity;
         QString error;          // Failed: what went wrong
         int payload_size = 0;   // ShortPayload: data bytes received
     };
     PollOutcome poll_command_0(int poll_address);
 
+    // Writes the bytes as they are, reads one reply and logs both; every frame
+    // of every transaction goes through here. Port errors reach the caller.
     QByteArray send_raw(const QByteArray &data_bytes);
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).

@@ -17,7 +17,7 @@ std::optional<DeviceIdentity> ElectromagExpDevice::identify_device()
         report(QStringLiteral("⚠️ Слишком короткий payload Cmd0 (%1 байт)").arg(outcome.payload_size));
         break;
     case PollOutcome::Failed:
-        log(hart::hex_text(hart::short_frame_command_0(0)), "❌ Ошибка: " + outcome.error);
+        log(hart::hex_text(outcome.frame), "❌ Ошибка: " + outcome.error);
         break;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVariantMap>
+#include <exception>
 
 // The outcome of a service driver's full read. `data` holds one record per
 // block; a key is present only when its step gave a result, and a key present

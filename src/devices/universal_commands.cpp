@@ -64,13 +64,11 @@ std::optional<RangeSettings> BaseDevice::read_settings()
     const QByteArray frame = build_command(command);
     QByteArray reply;
     try {
-        serial->write_all(frame);
-        reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+        reply = send_raw(frame);
     } catch (const std::exception &e) {
         report(QStringLiteral("❌ Ошибка при чтении настроек: %1").arg(QString::fromUtf8(e.what())));
         return std::nullopt;
     }
-    log(hart::hex_text(frame), hart::hex_text(reply));
     if (reply.size() <= 14)
         return std::nullopt;
     const hart::ParsedReply parsed = hart::parse_reply(reply, frame);

@@ -3,8 +3,8 @@
 #include "hart/hart_frame.h"
 
 #include <QDeadlineTimer>
-#include <algorithm>
 #include <QSerialPortInfo>
+#include <algorithm>
 
 namespace {
 constexpr int WRITE_TIMEOUT_MS = 5000;
