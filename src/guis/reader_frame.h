@@ -1,0 +1,29 @@
+#pragma once
+
+#include "devices/device_records.h"
+
+#include <QWidget>
+
+class LogPane;
+
+// What the main window knows of an instrument's screen: it is built with the
+// screen area and the driver, fills the screen area while shown, carries the
+// identity found by detection and a log pane. The operations a screen may
+// offer are virtual; `offers_*` says which of them the screen has, so the
+// window calls whichever it finds.
+class ReaderFrame : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    DeviceIdentity detected_info;
+
+    virtual LogPane *log() const = 0;
+
+    virtual bool offers_read_all() const { return false; }
+    virtual void read_all() {}
+    virtual bool offers_read_device_info() const { return false; }
+    virtual void read_device_info() {}
+    virtual bool offers_read_all_and_save() const { return false; }
+    virtual void read_all_and_save() {}
+};
