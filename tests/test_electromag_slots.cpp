@@ -2,6 +2,7 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_device.h"
+#include "devices/write_outcome.h"
 #include "scripted_meter.h"
 #include "simulated_meter.h"
 
@@ -22,7 +23,8 @@ private slots:
     void writes_read_back();
     void write_requests_data();
     void write_requests();
-    void write_results_ignore_response_code();
+    void refused_byte_slot_writes_are_judged_failed_data();
+    void refused_byte_slot_writes_are_judged_failed();
     void sensor_coefficient_write_reads_its_unit_first();
     void sensor_coefficient_beyond_single_precision();
     void invalid_numbers_send_nothing_data();
@@ -106,10 +108,12 @@ void TestElectromagSlots::writes_read_back()
 {
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     auto &d = *meter.device;
-    QCOMPARE(d.write_damping_time(8), std::optional<int>(8));
-    QCOMPARE(d.write_pulse_price(7), std::optional<int>(7));
+    QCOMPARE(judge_write(d.write_damping_time(8).response).kind, WriteOutcome::Done);
+    QCOMPARE(judge_write(d.write_pulse_price(7).response).kind, WriteOutcome::Done);
     QVERIFY(d.write_flow_direction(1));
-    QCOMPARE(d.write_empty_pipe_diag(false), std::optional<int>(0));
+    const ByteSlotWrite pipe = d.write_empty_pipe_diag(false);
+    QCOMPARE(pipe.code, 0);
+    QCOMPARE(judge_write(pipe.response).kind, WriteOutcome::Done);
     QVERIFY(d.write_low_flow_cutoff(2.5));
     QVERIFY(d.write_sensor_coeff(0.987, 0));
 
@@ -151,19 +155,46 @@ void TestElectromagSlots::write_requests()
     else if (call == "direction 0")
         d.write_flow_direction(0);
     else if (call == "pulse 300")
-        QCOMPARE(d.write_pulse_price(300), std::optional<int>(300));   // the argument comes back unmasked
+        QCOMPARE(d.write_pulse_price(300).code, 300);   // the argument comes back unmasked
     else
         d.write_empty_pipe_diag(true);
     QCOMPARE(meter.requests(), QStringList{request});
 }
 
-void TestElectromagSlots::write_results_ignore_response_code()
+void TestElectromagSlots::refused_byte_slot_writes_are_judged_failed_data()
 {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("code");
+    QTest::newRow("damping") << "damping" << 3;
+    QTest::newRow("pulse weight") << "pulse" << 5;
+    QTest::newRow("empty pipe") << "pipe" << 1;
+}
+
+void TestElectromagSlots::refused_byte_slot_writes_are_judged_failed()
+{
+    QFETCH(QString, call);
+    QFETCH(int, code);
     SimulatedMeter<ElectromagDevice> meter(DeviceKind::Electromag);
+    auto write = [&] {
+        auto &d = *meter.device;
+        return call == "damping" ? d.write_damping_time(code)
+             : call == "pulse"   ? d.write_pulse_price(code)
+                                 : d.write_empty_pipe_diag(code != 0);
+    };
+
     meter.faults().response_code[129] = 7;
-    QCOMPARE(meter.device->write_pulse_price(5), std::optional<int>(5));
+    const ByteSlotWrite refused = write();
+    QCOMPARE(refused.code, code);
+    QVERIFY(refused.response);
+    const WriteOutcome outcome = judge_write(refused.response);
+    QCOMPARE(outcome.kind, WriteOutcome::Failed);
+    QVERIFY(!outcome.reason.isEmpty());
+
     meter.faults().silent = true;
-    QCOMPARE(meter.device->write_pulse_price(5), std::optional<int>());
+    const ByteSlotWrite unanswered = write();
+    QCOMPARE(unanswered.code, code);
+    QVERIFY(!unanswered.response);
+    QCOMPARE(judge_write(unanswered.response).kind, WriteOutcome::Failed);
 }
 
 void TestElectromagSlots::sensor_coefficient_write_reads_its_unit_first()

@@ -89,13 +89,13 @@ protected:
 
     // Byte slots (128/129) and float slots (132/133).
     std::optional<ByteSlotRecord> read_damping_time();
-    std::optional<int> write_damping_time(int code);
+    ByteSlotWrite write_damping_time(int code);
     std::optional<int> read_flow_direction();
     std::optional<Response> write_flow_direction(int value);
     std::optional<ByteSlotRecord> read_pulse_price();
-    std::optional<int> write_pulse_price(int code);
+    ByteSlotWrite write_pulse_price(int code);
     std::optional<int> read_empty_pipe_diag();
-    std::optional<int> write_empty_pipe_diag(bool enabled);
+    ByteSlotWrite write_empty_pipe_diag(bool enabled);
     std::optional<ByteSlotRecord> read_dn();
     std::optional<FloatSlot> read_sensor_coeff();
     // `value` may be a number or a text; throws std::range_error when single

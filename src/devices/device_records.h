@@ -78,6 +78,13 @@ struct PartialDate {
     std::optional<int> year;
 };
 
+// A byte-slot write: the byte sent and the instrument's reply (nothing when
+// none came), from which the caller judges whether the write was done.
+struct ByteSlotWrite {
+    int code = 0;
+    std::optional<Response> response;
+};
+
 // A byte slot decoded with its code table.
 struct ByteSlotRecord {
     int slot = 0;

@@ -56,11 +56,9 @@ std::optional<ByteSlotRecord> BaseDevice::read_damping_time()
     return read_coded_byte_slot(SLOT_DAMPING, dmf_price_codes());
 }
 
-std::optional<int> BaseDevice::write_damping_time(int code)
+ByteSlotWrite BaseDevice::write_damping_time(int code)
 {
-    if (!send_command(WRITE_BYTE_SLOT, bytes({SLOT_DAMPING, code})))
-        return std::nullopt;
-    return code;
+    return {code, send_command(WRITE_BYTE_SLOT, bytes({SLOT_DAMPING, code}))};
 }
 
 std::optional<int> BaseDevice::read_flow_direction()
@@ -78,11 +76,9 @@ std::optional<ByteSlotRecord> BaseDevice::read_pulse_price()
     return read_coded_byte_slot(SLOT_PULSE_PRICE, pulse_price_codes());
 }
 
-std::optional<int> BaseDevice::write_pulse_price(int code)
+ByteSlotWrite BaseDevice::write_pulse_price(int code)
 {
-    if (!send_command(WRITE_BYTE_SLOT, bytes({SLOT_PULSE_PRICE, code})))
-        return std::nullopt;
-    return code;
+    return {code, send_command(WRITE_BYTE_SLOT, bytes({SLOT_PULSE_PRICE, code}))};
 }
 
 std::optional<int> BaseDevice::read_empty_pipe_diag()
@@ -98,12 +94,10 @@ std::optional<int> BaseDevice::read_empty_pipe_diag()
     }
 }
 
-std::optional<int> BaseDevice::write_empty_pipe_diag(bool enabled)
+ByteSlotWrite BaseDevice::write_empty_pipe_diag(bool enabled)
 {
     const int value = enabled ? 1 : 0;
-    if (!send_command(WRITE_BYTE_SLOT, bytes({SLOT_EMPTY_PIPE, value})))
-        return std::nullopt;
-    return value;
+    return {value, send_command(WRITE_BYTE_SLOT, bytes({SLOT_EMPTY_PIPE, value}))};
 }
 
 std::optional<ByteSlotRecord> BaseDevice::read_dn()

@@ -3,6 +3,7 @@
 #include "devices/device_records.h"
 
 #include <QWidget>
+#include <optional>
 
 class LogPane;
 
@@ -16,7 +17,8 @@ class ReaderFrame : public QWidget {
 public:
     using QWidget::QWidget;
 
-    DeviceIdentity detected_info;
+    // Set by the main window right after construction; nothing until then.
+    std::optional<DeviceIdentity> detected_info;
 
     virtual LogPane *log() const = 0;
 
