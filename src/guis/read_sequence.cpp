@@ -1,12 +1,12 @@
 #include "guis/read_sequence.h"
 
 #include "guis/busy_cursor.h"
+#include "guis/guarded_call.h"
 #include "guis/log_pane.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -28,12 +28,7 @@ void schedule_step(std::shared_ptr<Sequence> sequence, int index, int delay_ms)
         const ReadStep &step = sequence->steps.at(index);
         {
             BusyCursor busy;
-            try {
-                step.read();
-            } catch (const std::exception &e) {
-                if (!sequence->log.isNull())
-                    sequence->log->append_line(QStringLiteral("❌ %1: %2").arg(step.label, QString::fromUtf8(e.what())));
-            }
+            guarded_call(sequence->log, QStringLiteral("❌ %1").arg(step.label), step.read);
         }
         if (sequence->screen.isNull() || sequence->log.isNull())
             return;

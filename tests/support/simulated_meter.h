@@ -37,5 +37,5 @@ struct SimulatedMeter {
     std::shared_ptr<sim::Instrument> instrument;
     std::shared_ptr<sim::SimLink> link;
     LogRecorder log;
-    std::shared_ptr<Driver> device;
+    std::shared_ptr<Driver> device;   // shared, as screens hold their driver
 };
