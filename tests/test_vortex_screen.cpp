@@ -292,15 +292,13 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
                                                "✅ Время демпфирования записано: 7.50 сек"} + read_back)
                                << 120.0f;
     QTest::newRow("unit refused: no wait, no range") << "44 refused" << QList<int>{44} << 0
-                                                     << QStringList{"❌ Ошибка при записи диапазона: единица не "
-                                                                    "принята (Cmd44): In write protect mode"}
+                                                     << QStringList{"❌ Единица диапазона не записана: In write protect mode"}
                                                      << 60.0f;
     QTest::newRow("unit unanswered: no wait, no range") << "44 silent" << QList<int>{44} << 0
-                                                        << QStringList{"❌ Ошибка при записи диапазона: единица не "
-                                                                       "принята (Cmd44): прибор не ответил"}
+                                                        << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
     QTest::newRow("range refused: no damping") << "35 refused" << QList<int>{44, 35} << 1
-                                               << QStringList{"❌ Ошибка при записи диапазона: In write protect mode"}
+                                               << QStringList{"❌ Диапазон не записан: In write protect mode"}
                                                << 60.0f;
     QTest::newRow("damping refused: range stays, read back")
         << "34 refused" << QList<int>{44, 35, 34, 15} << 1
@@ -390,7 +388,7 @@ void TestVortexScreen::tag_write_data()
     QTest::newRow("blanks") << true << "   " << "" << QList<int>{} << "⚠️ Тег пустой — записывать нечего" << "FV-205";
     QTest::newRow("Cyrillic letter") << true << "РАС-1" << "" << QList<int>{}
                                      << "❌ Тег не записан: символ «Р» прибор сохранить не может (допустимы "
-                                        "латинские буквы, цифры и знаки ASCII)"
+                                        "латинские буквы, цифры и знаки)"
                                      << "FV-205";
 }
 

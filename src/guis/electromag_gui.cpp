@@ -13,7 +13,7 @@
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
 #include "guis/write_report.h"
-#include "hart/packed_ascii.h"
+#include "guis/text_refusal.h"
 #include "utils/number_text.h"
 
 #include <QGridLayout>
@@ -133,10 +133,8 @@ void ElectromagReaderFrame::write_tag()
         log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
-    if (const auto refused = first_unpackable_character(new_tag)) {
-        log_->append_line(QStringLiteral("❌ Тег не записан: символ «%1» прибор сохранить не может "
-                                         "(допустимы латинские буквы, цифры и знаки)")
-                              .arg(*refused));
+    if (const auto refused = unpackable_text_line(QStringLiteral("Тег не записан"), new_tag)) {
+        log_->append_line(*refused);
         return;
     }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {

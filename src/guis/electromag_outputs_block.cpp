@@ -7,6 +7,7 @@
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/range_write.h"
 #include "guis/write_report.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
@@ -132,21 +133,7 @@ void ElectromagOutputsBlock::write_settings()
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        // The range is sent in the unit just set, so a unit the instrument
-        // refused stops the write: the range would land in the old unit.
-        const WriteOutcome unit = judge_write(device_.write_command_44(unit_code));
-        if (!unit.applied()) {
-            log_->append_line(QStringLiteral("❌ Единица диапазона не записана: %1").arg(unit.reason));
-            return;
-        }
-        wait_after_unit_change();
-        const WriteOutcome range = judge_write(device_.write_command_35(unit_code, *upper));
-        if (!report_write(log_, range,
-                          QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed2(*upper), unit_label),
-                          QStringLiteral("❌ Диапазон не записан")))
-            return;
-        if (unit.kind == WriteOutcome::DoneWithWarning)
-            log_->append_line(QStringLiteral("⚠️ %1").arg(unit.reason));
+        write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change);
     });
 }
 

@@ -4,15 +4,17 @@
 #include "devices/write_outcome.h"
 #include "guis/block_frame.h"
 #include "guis/busy_cursor.h"
+#include "guis/guarded_call.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
+#include "guis/range_write.h"
 #include "guis/read_sequence.h"
 #include "guis/readings_table.h"
+#include "guis/text_refusal.h"
 #include "guis/vortex_media_block.h"
 #include "guis/write_report.h"
-#include "hart/packed_ascii.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
@@ -37,11 +39,6 @@ constexpr int log_chars = 50;
 constexpr int default_unit_code = 19;
 
 const QString dash = QStringLiteral("—");
-
-QString error_text(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 // A positive or non-negative number typed into an outputs entry, or the reason
 // it cannot be written.
@@ -251,10 +248,8 @@ void VortexReaderFrame::write_tag()
         _mlog(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
-    if (const auto bad = first_unpackable_character(new_tag)) {
-        _mlog(QStringLiteral("❌ Тег не записан: символ «%1» прибор сохранить не может "
-                             "(допустимы латинские буквы, цифры и знаки ASCII)")
-                  .arg(*bad));
+    if (const auto refused = unpackable_text_line(QStringLiteral("Тег не записан"), new_tag)) {
+        _mlog(*refused);
         return;
     }
     try {
@@ -395,32 +390,18 @@ void VortexReaderFrame::write_settings()
     }
 
     try {
-        // The range goes in the new unit only once the instrument has taken it.
-        const WriteOutcome unit = judge_write(device->write_command_44(unit_code));
-        if (!unit.applied()) {
-            _mlog(QStringLiteral("❌ Ошибка при записи диапазона: единица не принята (Cmd44): %1").arg(unit.reason));
+        if (!write_range_in_unit(*device, log_, unit_code, *upper, unit_name, unit_change_wait))
             return;
-        }
-        unit_change_wait();
-        const WriteOutcome range = judge_write(device->write_command_35(unit_code, *upper));
-        if (!report_write(log_, range,
-                          QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed2(*upper), unit_name),
-                          QStringLiteral("❌ Ошибка при записи диапазона")))
-            return;
-        if (unit.kind == WriteOutcome::DoneWithWarning)
-            _mlog(QStringLiteral("⚠️ Cmd44: %1").arg(unit.reason));
     } catch (const std::exception &e) {
         _mlog(QStringLiteral("❌ Ошибка при записи диапазона: %1").arg(error_text(e)));
         return;
     }
 
-    try {
+    guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
         report_write(log_, judge_write(device->write_damping(*damping)),
                      QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(format_fixed2(*damping)),
                      QStringLiteral("❌ Ошибка при записи демпфирования"));
-    } catch (const std::exception &e) {
-        _mlog(QStringLiteral("❌ Ошибка при записи демпфирования: %1").arg(error_text(e)));
-    }
+    });
 
     _mlog(QStringLiteral("↻ Перечитываю «Выходные сигналы»…"));
     read_settings();

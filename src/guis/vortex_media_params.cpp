@@ -1,6 +1,7 @@
 // The vortex screen's medium block: reading both branches of the medium
 // parameters, the mode choice and the write, one value per command 149.
 #include "guis/busy_cursor.h"
+#include "guis/guarded_call.h"
 #include "guis/choice_box.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_media_block.h"
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-QString error_text(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 std::optional<int> whole_number(const QVariantMap &parsed, const QString &key)
 {
