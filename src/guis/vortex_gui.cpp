@@ -107,8 +107,10 @@ BlockFrame *VortexReaderFrame::build_info_block()
     QGridLayout *grid = block->grid();
     grid->addWidget(info_model_var, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addLayout(tag_row, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(device_img_label, 0, 1, 2, 1, Qt::AlignCenter);
+    // The picture is taller than the two rows: they stay at the top.
+    grid->addWidget(device_img_label, 0, 1, 3, 1, Qt::AlignCenter);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
     return block;
 }
 

@@ -30,7 +30,11 @@ VortexMediaBlock::VortexMediaBlock(QWidget *parent)
     media_mode_combobox->set_choices(labels, codes);
     media_mode_combobox->set_text(QString());
     set_width_in_chars(media_mode_combobox, mode_list_chars);
-    add_row(QStringLiteral("Режим измерения:"), media_mode_combobox);
+    // The list is wider than the entries below it: it spans their unit column too.
+    auto *mode_label = new QLabel(QStringLiteral("Режим измерения:"), this);
+    mode_label->setBuddy(media_mode_combobox);
+    grid()->addWidget(mode_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid()->addWidget(media_mode_combobox, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
     _media_rows[QStringLiteral("liquid")] = {
         make_row(QStringLiteral("Плотность жидкости:"), liquid_density_entry, liquid_density_unit_label,
