@@ -29,3 +29,8 @@ std::optional<double> number_from(const QVariant &value)
         return std::nullopt;
     }
 }
+
+QString general_number_text(double value)
+{
+    return QString::number(value, 'g', 6);
+}
