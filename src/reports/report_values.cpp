@@ -23,8 +23,15 @@ std::optional<double> number_of(const QVariantMap &record, const QString &key)
     switch (value->typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
     case QMetaType::Int:
     case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         return value->toDouble();
