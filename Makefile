@@ -37,7 +37,7 @@ build: deps
 
 # The program on a port: make run PORT=/dev/ttyUSB0 (without PORT it lists the ports).
 run: build
-	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --service)
+	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --full-read)
 
 # The program against the simulator: make demo [DEVICE=vortex]
 demo: build
