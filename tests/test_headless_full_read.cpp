@@ -2,6 +2,7 @@
 // pseudo-terminal, and the same read in process where the instrument is told
 // to stay silent on a command.
 #include "app/headless_full_read.h"
+#include "expected_files.h"
 #include "log_recorder.h"
 #include "sim_link.h"
 #include "sim_process.h"
@@ -16,14 +17,6 @@ namespace {
 
 const QString REPORT_BEGIN = QStringLiteral("-----BEGIN TARVOLEN REPORT-----");
 const QString REPORT_END = QStringLiteral("-----END TARVOLEN REPORT-----");
-
-QString expected_text(const QString &name)
-{
-    QFile file(QStringLiteral(TARVOLEN_TEST_DATA_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing expected file %s", qPrintable(file.fileName()));
-    return QString::fromUtf8(file.readAll());
-}
 
 QString file_text(const QString &path)
 {

@@ -3,6 +3,7 @@
 #include "reports/electromag_report.h"
 #include "reports/report_file.h"
 #include "reports/vortex_report.h"
+#include "expected_files.h"
 #include "utils/number_text.h"
 
 #include <QDir>
@@ -15,14 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString expected_text(const QString &name)
-{
-    QFile file(QStringLiteral(TARVOLEN_TEST_DATA_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing expected file %s", qPrintable(file.fileName()));
-    return QString::fromUtf8(file.readAll());
-}
 
 ElectromagIdentityTexts identity_from(const QStringList &texts)
 {
