@@ -35,9 +35,9 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program on a port: make run PORT=/dev/ttyUSB0 (without PORT it lists the ports).
+# The full read without a window on a port: make run PORT=/dev/ttyUSB0.
 run: build
-	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --service)
+	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --full-read)
 
 # The program against the simulator: make demo [DEVICE=vortex]
 demo: build

@@ -11,4 +11,4 @@ link="$dir/ttyHART"
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
-"$bin/tarvolen" --port "$link" --service
+"$bin/tarvolen" --port "$link" --full-read

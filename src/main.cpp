@@ -1,4 +1,4 @@
-#include "app/console_app.h"
+#include "app/headless_full_read.h"
 
 #include <QCoreApplication>
 
@@ -6,5 +6,5 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tarvolen");
-    return run_console_app(QCoreApplication::arguments());
+    return run_headless_full_read(QCoreApplication::arguments());
 }

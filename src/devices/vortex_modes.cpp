@@ -1,8 +1,8 @@
 #include "devices/vortex_modes.h"
 
-const std::map<int, QString> &vortex_mode_labels()
+const CodeTable &vortex_mode_labels()
 {
-    static const std::map<int, QString> labels{
+    static const CodeTable labels{
         {0, QStringLiteral("Жидкость, объёмный расход")},
         {1, QStringLiteral("Жидкость, массовый расход")},
         {2, QStringLiteral("Газ, объёмный расход")},

@@ -98,7 +98,7 @@ public:
     std::set<int> _mass_flow_codes;
     const std::set<int> &_vol_modes;
     const std::set<int> &_mass_modes;
-    const std::map<int, QString> &_mode_labels;
+    const CodeTable &_mode_labels;
     const std::set<int> &_liquid_modes;
 
     // The wait between the unit write (command 44) and the range write
