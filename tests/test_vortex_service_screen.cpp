@@ -1,10 +1,16 @@
 // The vortex service screen against the simulated meter: its own information
 // block, the writes and their silent re-reads.
+#include "guis/choice_box.h"
 #include "guis/picture_label.h"
+#include "guis/vortex_media_block.h"
 #include "guis/vortex_exp_gui.h"
+#include "expected_files.h"
+#include "layout_files.h"
 #include "vortex_screen_fixture.h"
 
 #include <QDate>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +56,11 @@ private slots:
     void tag_write_date_data();
     void tag_write_date();
     void read_all_order();
+    void full_read_report_data();
+    void full_read_report();
+    void full_read_cancelled_or_unsaved_data();
+    void full_read_cancelled_or_unsaved();
+    void cleanup() { use_vortex_spec_file(); }
 };
 
 void TestVortexServiceScreen::replaces_the_information_block()
@@ -240,6 +251,95 @@ void TestVortexServiceScreen::read_all_order()
     QTRY_COMPARE(f.lines().value(f.lines().size() - 1), QString("✅ Параметры среды прочитаны"));
     QTest::qWait(200);
     QCOMPARE(f.commands(), order);
+}
+
+void TestVortexServiceScreen::full_read_report_data()
+{
+    QTest::addColumn<bool>("layout_file");
+    QTest::addColumn<QString>("expected_file");   // "" when the report is checked by its lines
+    QTest::addColumn<QStringList>("errors");       // the beginnings of the bullet lines
+    QTest::newRow("complete read") << true << "headless_vortex_simulator.txt" << QStringList{};
+    QTest::newRow("without the layout file")
+        << false << "" << QStringList{"   • Параметры среды — жидкость (Cmd144): ", "   • Параметры среды — газ (Cmd144): "};
+}
+
+void TestVortexServiceScreen::full_read_report()
+{
+    QFETCH(bool, layout_file);
+    QFETCH(QString, expected_file);
+    QFETCH(QStringList, errors);
+    LayoutFiles files;
+    if (!layout_file)
+        use_vortex_spec_file(files.missing());
+    Fixture f;
+    f.meter.device->address = std::nullopt;   // the full read detects the instrument itself
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.txt");
+    QString proposed;
+    f.screen.save_dialog = [&](const QString &name) -> std::optional<QString> {
+        proposed = name;
+        return path;
+    };
+    f.mark();
+    f.screen.read_all_and_save();
+    QVERIFY2(QRegularExpression("^vortex_\\d{8}_\\d{6}\\.txt$").match(proposed).hasMatch(), qPrintable(proposed));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(file.readAll());
+    const QStringList lines = f.lines();
+    if (errors.isEmpty()) {
+        QCOMPARE(report.split('\n'), expected_text(expected_file).split('\n'));
+        QCOMPARE(lines, QStringList{"✅ Данные сохранены в " + path});
+    } else {
+        QCOMPARE(lines.size(), 1 + errors.size());
+        QCOMPARE(lines.first(), "⚠️ Данные сохранены в " + path + " (были ошибки чтения)");
+        for (int i = 0; i < errors.size(); ++i)
+            QVERIFY2(lines[i + 1].startsWith(errors[i]), qPrintable(lines[i + 1]));
+        QVERIFY(report.contains("Режим измерения: —\n\n[Ошибки чтения]\n"));
+    }
+    // The screen shows what was read.
+    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
+    QCOMPARE(f.screen.info_sn_var->text(), QString("173916"));
+    QCOMPARE(f.screen.info_name_var->text(), QString("Kredan FV-205 boiler feed"));
+    QCOMPARE(f.screen.upv_entry->text(), QString("60.00"));
+    QCOMPARE(f.screen._last_vortex_mode, layout_file ? std::optional<int>(0) : std::nullopt);
+}
+
+void TestVortexServiceScreen::full_read_cancelled_or_unsaved_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled") << true;
+    QTest::newRow("folder missing") << false;
+}
+
+void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
+{
+    QFETCH(bool, cancel);
+    Fixture f;
+    f.meter.state().descriptor = QString();
+    f.meter.state().vortex_mode = 3;
+    f.meter.state().range_unit = 188;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/report.txt");
+    f.screen.save_dialog = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
+    f.mark();
+    f.screen.read_all_and_save();
+    QVERIFY(!QFile::exists(path));
+    if (cancel) {
+        QCOMPARE(f.lines(), QStringList());
+    } else {
+        QCOMPARE(f.lines().size(), 1);
+        QVERIFY2(f.lines().first().startsWith("❌ Ошибка сохранения файла: "), qPrintable(f.lines().first()));
+    }
+    // Filled all the same: an empty descriptor shows the serial number, the
+    // mode's unit list, and the range unit with the code it was read with.
+    QCOMPARE(f.screen.info_sn_var->text(), QString::number(0x02a35c));
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString("Газ, массовый расход"));
+    QCOMPARE(f.screen.unit_combobox->text(), QString("н.м³/ч"));
+    QCOMPARE(f.screen.unit_combobox->code(), std::optional<int>(188));
+    QVERIFY(f.screen.media_block->liquid_density_entry->isHidden());
 }
 
 QTEST_MAIN(TestVortexServiceScreen)

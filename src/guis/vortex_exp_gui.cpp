@@ -1,14 +1,24 @@
 #include "guis/vortex_exp_gui.h"
 
+#include "devices/vortex_modes.h"
 #include "devices/write_outcome.h"
 #include "guis/block_frame.h"
 #include "guis/busy_cursor.h"
 #include "guis/guarded_call.h"
 #include "guis/char_width.h"
+#include "guis/choice_box.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/text_refusal.h"
+#include "guis/vortex_media_block.h"
 #include "guis/write_report.h"
+#include "reports/report_file.h"
+#include "reports/vortex_report.h"
+#include "utils/number_text.h"
+#include "utils/unit_utils.h"
+
+#include <QDateTime>
+#include <QFileDialog>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -36,6 +46,16 @@ QString shown_or_dash(const QString &text)
 VortexExpReaderFrame::VortexExpReaderFrame(QWidget *parent, std::shared_ptr<VortexExpDevice> device_)
     : VortexReaderFrame(parent, device_), exp_device(std::move(device_))
 {
+    save_dialog = [this](const QString &proposed_name) -> std::optional<QString> {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.selectFile(proposed_name);
+        dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    };
     // The user screen's information block gives way to this screen's own, at the top.
     BlockFrame *old_block = info_block_;
     blocks_->removeWidget(old_block);
@@ -275,4 +295,99 @@ void VortexExpReaderFrame::write_message()
     write_text([&] { return exp_device->write_message(message); }, QStringLiteral("Запись сообщения (Cmd17)"),
                QStringLiteral("✅ Сообщение записано: «%1»").arg(message), QStringLiteral("❌ Не удалось записать сообщение"),
                [this] { read_message(true); });
+}
+
+void VortexExpReaderFrame::read_all_and_save()
+{
+    FullReadResult result;
+    {
+        BusyCursor busy;
+        try {
+            result = exp_device->read_all_data();
+        } catch (const std::exception &e) {
+            _mlog(QStringLiteral("❌ Ошибка чтения данных: %1").arg(error_text(e)));
+            return;
+        }
+        _apply_read_all_data(result.data);
+    }
+
+    const std::optional<QString> path =
+        save_dialog(report_file_name(QStringLiteral("vortex"), QDateTime::currentDateTime()));
+    if (!path || path->isEmpty())
+        return;
+    const ReportSave saved = save_report(*path, _format_read_all_text(result.data, result.errors));
+    if (!saved.saved) {
+        _mlog(QStringLiteral("❌ Ошибка сохранения файла: %1").arg(saved.error));
+        return;
+    }
+    if (result.errors.isEmpty()) {
+        _mlog(QStringLiteral("✅ Данные сохранены в %1").arg(*path));
+        return;
+    }
+    _mlog(QStringLiteral("⚠️ Данные сохранены в %1 (были ошибки чтения)").arg(*path));
+    for (const QString &error : result.errors)
+        _mlog(QStringLiteral("   • %1").arg(error));
+}
+
+QString VortexExpReaderFrame::_format_read_all_text(const QVariantMap &data, const QStringList &errors)
+{
+    return vortex_report_text(data, errors);
+}
+
+void VortexExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
+{
+    const QVariantMap info = data.value(QStringLiteral("device_info")).toMap();
+    if (info.contains(QStringLiteral("serial_number")))
+        _set_entry(info_sn_var, QString::number(info.value(QStringLiteral("serial_number")).toULongLong()));
+    // The instrument's descriptor wins; the serial number shows when it is empty.
+    const std::pair<const char *, QLineEdit *> texts[] = {
+        {"descriptor", info_sn_var}, {"tag", info_tag_var}, {"long_tag", info_name_var}, {"message", info_msg_var}};
+    for (const auto &[key, entry] : texts) {
+        const QString text = info.value(QLatin1String(key)).toString();
+        if (!text.isEmpty())
+            _set_entry(entry, text);
+    }
+    if (info.contains(QStringLiteral("date_tuple"))) {
+        const QVariantList parts = info.value(QStringLiteral("date_tuple")).toList();
+        const auto part = [&](int i) {
+            bool ok = false;
+            const int value = parts.value(i).toInt(&ok);
+            return ok ? std::optional<int>(value) : std::nullopt;
+        };
+        _last_date_tuple = PartialDate{part(0), part(1), part(2)};
+    }
+    const QString model = info.value(QStringLiteral("model")).toString();
+    if (!model.isEmpty())
+        info_model_var->setText(QStringLiteral("Модель: %1").arg(model));
+
+    const QVariantMap outputs = data.value(QStringLiteral("outputs")).toMap();
+    if (const std::optional<double> code = number_from(outputs.value(QStringLiteral("unit_code")))) {
+        const int unit_code = static_cast<int>(*code);
+        _apply_flow_unit_list(_last_vortex_mode, unit_code);
+        // Shown with the code read, so that a write sends it back as it was.
+        unit_combobox->set_read_value(get_unit_name(unit_code), unit_code);
+    }
+    if (const std::optional<double> upper = number_from(outputs.value(QStringLiteral("max_flow"))))
+        _set_entry(upv_entry, format_fixed2(*upper));
+    if (const std::optional<double> damping = number_from(outputs.value(QStringLiteral("avg_damping"))))
+        _set_entry(avg_damping_entry, format_fixed2(*damping));
+
+    const QVariantMap media = data.value(QStringLiteral("media")).toMap();
+    if (const std::optional<double> value = number_from(media.value(QStringLiteral("vortex_mode")))) {
+        const int mode = static_cast<int>(*value);
+        _last_vortex_mode = mode;
+        const auto label = _mode_labels.find(mode);
+        if (label != _mode_labels.end())
+            media_block->media_mode_combobox->set_text(label->second);
+        _apply_flow_unit_list(mode);
+    }
+    const std::pair<const char *, QLineEdit *> values[] = {{"liquid_density", media_block->liquid_density_entry},
+                                                          {"gas_density", media_block->gas_density_entry},
+                                                          {"gas_press", media_block->gas_press_entry},
+                                                          {"gas_temperature", media_block->gas_temp_entry}};
+    for (const auto &[key, entry] : values) {
+        if (number_from(media.value(QLatin1String(key))))
+            _set_entry(entry, _fmt(media.value(QLatin1String(key))));
+    }
+    _update_media_visibility();
 }

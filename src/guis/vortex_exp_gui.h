@@ -17,6 +17,16 @@ public:
     VortexExpReaderFrame(QWidget *parent, std::shared_ptr<VortexExpDevice> device);
 
     void read_device_info() override;
+    bool offers_read_all_and_save() const override { return true; }
+    // The full read: fills the screen, asks where to save and writes the report.
+    void read_all_and_save() override;
+    void _apply_read_all_data(const QVariantMap &data);
+    static QString _format_read_all_text(const QVariantMap &data, const QStringList &errors);
+
+    // Asks where to save the report, proposing a file name; nothing when the
+    // user cancels. The file-save dialog unless replaced.
+    std::function<std::optional<QString>(const QString &proposed_name)> save_dialog;
+
     // Shows the picture only.
     void update_device_info(const ShownDeviceInfo &info) override;
 
