@@ -211,7 +211,7 @@ void TestEndToEnd::a_frame_look_alike_in_the_data_does_not_cut_the_reply()
     LogRecorder log;
     ElectromagExpDevice device(nullptr, s.device_type + s.device_id, link, log.callback());
 
-    const QString message = QStringLiteral("????! ABCDEFG@");
+    const QString message = QStringLiteral("\?\?\?\?! ABCDEFG@");
     QVERIFY(device.write_message(message));
     QCOMPARE(device.read_message(), std::optional<QString>(message));
     const auto live = device.read_command_3();

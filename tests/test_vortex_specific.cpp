@@ -40,6 +40,8 @@ private slots:
     void display_mode_with_and_without_mark_data();
     void display_mode_with_and_without_mark();
     void display_mode_frame_must_start_with_the_key();
+    void write_key_of_another_width_fails_before_sending_data();
+    void write_key_of_another_width_fails_before_sending();
     void malformed_read_layout_fails_before_sending_data();
     void malformed_read_layout_fails_before_sending();
     void display_settings_round_trip();
@@ -233,6 +235,36 @@ using LayoutEdit = std::function<void(QJsonObject &)>;
 using VortexOperation = std::function<CommandResult(VortexDevice &)>;
 Q_DECLARE_METATYPE(LayoutEdit)
 Q_DECLARE_METATYPE(VortexOperation)
+
+void TestVortexSpecific::write_key_of_another_width_fails_before_sending_data()
+{
+    QTest::addColumn<QJsonArray>("key");
+    QTest::addColumn<VortexOperation>("operation");
+    const VortexOperation mode = [](VortexDevice &d) { return d.write_vortex_mode(1); };
+    const VortexOperation display = [](VortexDevice &d) { return d.write_display_mode(1); };
+    QTest::newRow("one byte, medium write") << QJsonArray{165} << mode;
+    QTest::newRow("three bytes, medium write") << QJsonArray{165, 90, 1} << mode;
+    QTest::newRow("one byte, display mode") << QJsonArray{165} << display;
+    QTest::newRow("three bytes, display mode") << QJsonArray{165, 90, 1} << display;
+}
+
+void TestVortexSpecific::write_key_of_another_width_fails_before_sending()
+{
+    QFETCH(QJsonArray, key);
+    QFETCH(VortexOperation, operation);
+    LayoutFiles files;
+    VortexMeter meter(files.variant("key.json", [key](QJsonObject &root) {
+        root["key_prefix"] = QJsonObject{{"bytes", key}};
+    }));
+    try {
+        operation(*meter.device);
+        QFAIL("a write went out with a key of the wrong width");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("key_prefix должен состоять из двух байтов, а не из %1").arg(key.size())),
+                 e.what());
+    }
+    QVERIFY(meter.requests().isEmpty());
+}
 
 void TestVortexSpecific::malformed_read_layout_fails_before_sending_data()
 {
