@@ -49,6 +49,30 @@ quint32 serial_number(const sim::State &s)
     return s.device_id.toHex().toUInt(nullptr, 16);
 }
 
+// An electromagnetic service driver on the real serial link to tarvolen-sim
+// run with `options`; the driver is given the instrument's address.
+struct ServiceDriverOverPty {
+    explicit ServiceDriverOverPty(const QStringList &options)
+        : simulator(QStringList{QStringLiteral("--device"), QStringLiteral("electromag")} + options)
+    {
+    }
+    // False when the simulator never put its link in place.
+    bool start()
+    {
+        if (!simulator.wait_for_link())
+            return false;
+        device = std::make_unique<ElectromagExpDevice>(nullptr, s.device_type + s.device_id,
+                                                       std::make_shared<QSerialPortLink>(simulator.link_path()),
+                                                       log.callback());
+        return true;
+    }
+
+    sim::SimulatorProcess simulator;
+    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
+    LogRecorder log;
+    std::unique_ptr<ElectromagExpDevice> device;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -179,15 +203,13 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
 // after it is taken once the instrument has finished sending.
 void TestEndToEnd::after_a_late_reply_the_next_transactions_get_their_own()
 {
-    sim::SimulatorProcess simulator({"--device", "electromag", "--late", "13=900"});
-    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
-    const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());
-    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
-    LogRecorder log;
-    ElectromagExpDevice device(nullptr, s.device_type + s.device_id, link, log.callback());
+    ServiceDriverOverPty meter({"--late", "13=900"});
+    QVERIFY2(meter.start(), "tarvolen-sim did not put its link in place");
+    ElectromagExpDevice &device = *meter.device;
+    const sim::State &s = meter.s;
 
     QVERIFY(!device.read_tag());
-    QCOMPARE(log.messages(), QStringList{"❌ Команда 13 не найдена в ответе"});
+    QCOMPARE(meter.log.messages(), QStringList{"❌ Команда 13 не найдена в ответе"});
     const auto price = device.read_pulse_price();
     QVERIFY(price);
     QCOMPARE(price->value, int(s.byte_slots.at(4)));
@@ -197,31 +219,28 @@ void TestEndToEnd::after_a_late_reply_the_next_transactions_get_their_own()
     const auto range = device.read_settings();
     QVERIFY(range);
     QCOMPARE(range->max_flow, double(s.upper_range));
-    QCOMPARE(log.messages().size(), 1);
+    QCOMPARE(meter.log.messages().size(), 1);
 }
 
 // The packed message "????! ABCDEFG@" begins with ff ff ff 86: inside the
 // reply's data it looks like the start of a frame.
 void TestEndToEnd::a_frame_look_alike_in_the_data_does_not_cut_the_reply()
 {
-    sim::SimulatorProcess simulator({"--device", "electromag", "--response-code", "129=7"});
-    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
-    const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());
-    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
-    LogRecorder log;
-    ElectromagExpDevice device(nullptr, s.device_type + s.device_id, link, log.callback());
+    ServiceDriverOverPty meter({"--response-code", "129=7"});
+    QVERIFY2(meter.start(), "tarvolen-sim did not put its link in place");
+    ElectromagExpDevice &device = *meter.device;
 
     const QString message = QStringLiteral("\?\?\?\?! ABCDEFG@");
     QVERIFY(device.write_message(message));
     QCOMPARE(device.read_message(), std::optional<QString>(message));
     const auto live = device.read_command_3();
     QVERIFY(live);
-    QCOMPARE(live->current, double(s.loop_current));
+    QCOMPARE(live->current, double(meter.s.loop_current));
     // The refusal the instrument was told to give comes back as it was sent.
     const ByteSlotWrite refused = device.write_pulse_price(5);
     QVERIFY(refused.response);
     QCOMPARE(refused.response->response_code, std::optional<quint8>(7));
-    QCOMPARE(log.messages(), QStringList());
+    QCOMPARE(meter.log.messages(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
