@@ -12,6 +12,7 @@
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
+#include "guis/unwritable_text.h"
 #include "guis/write_report.h"
 #include "hart/packed_ascii.h"
 #include "utils/number_text.h"
@@ -133,12 +134,8 @@ void ElectromagReaderFrame::write_tag()
         log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
-    if (const auto refused = first_unpackable_character(new_tag)) {
-        log_->append_line(QStringLiteral("❌ Тег не записан: символ «%1» прибор сохранить не может "
-                                         "(допустимы латинские буквы, цифры и знаки)")
-                              .arg(*refused));
+    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), first_unpackable_character(new_tag)))
         return;
-    }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {
         // Command 18 also writes the descriptor and the date: without them
         // from an earlier read, they are read now, or nothing is written.
