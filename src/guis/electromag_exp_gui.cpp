@@ -61,12 +61,7 @@ ElectromagExpReaderFrame::ElectromagExpReaderFrame(QWidget *parent, std::shared_
     build_identity_block();
     log_->set_minimum_size_in_chars(6, 0);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 4, 10, 10);
-    layout->setSpacing(2);
-    for (QWidget *block : std::initializer_list<QWidget *>{identity_, readings_, outputs_, extra_})
-        layout->addWidget(block);
-    layout->addWidget(log_, 1);
+    stack_blocks({identity_, readings_, outputs_, extra_}, log_);
 }
 
 ElectromagExpReaderFrame::~ElectromagExpReaderFrame() = default;
@@ -172,19 +167,39 @@ void ElectromagExpReaderFrame::_load_device_image(const QString &device_id)
                           [this](const QString &line) { log_->append_line(line); });
 }
 
-void ElectromagExpReaderFrame::read_tag_serial()
+void ElectromagExpReaderFrame::read_field(const QString &raised_line, const QString &not_read_line,
+                                          const QString &done_line, const std::function<bool()> &read)
 {
     BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения тега/серийного номера"), [this] {
-        const auto record = device->read_tag();
-        if (!record) {
-            log_->append_line(QStringLiteral("❌ Не удалось прочитать тег и серийный номер"));
-            return;
-        }
-        tag_->setText(record->tag);
-        descriptor_->setText(record->descriptor);
-        log_->append_line(QStringLiteral("✅ Тег и серийный номер прочитаны"));
-    });
+    guarded_call(log_, raised_line, [&] { log_->append_line(read() ? done_line : not_read_line); });
+}
+
+void ElectromagExpReaderFrame::write_text_field(const TextWrite &write)
+{
+    BusyCursor busy;
+    const QString text = write.entry->text().trimmed();
+    if (text.isEmpty()) {
+        log_->append_line(write.empty_line);
+        return;
+    }
+    if (refuse_unwritable_text(log_, write.not_written_line, write.first_refused_character(text)))
+        return;
+    guarded_call(log_, write.raised_line,
+                 [&] { report_write(log_, judge_write(write.send(text)), write.done_line, write.failed_line); });
+}
+
+void ElectromagExpReaderFrame::read_tag_serial()
+{
+    read_field(QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
+               QStringLiteral("❌ Не удалось прочитать тег и серийный номер"),
+               QStringLiteral("✅ Тег и серийный номер прочитаны"), [this] {
+                   const auto record = device->read_tag();
+                   if (record) {
+                       tag_->setText(record->tag);
+                       descriptor_->setText(record->descriptor);
+                   }
+                   return record.has_value();
+               });
 }
 
 void ElectromagExpReaderFrame::write_tag_serial()
@@ -214,76 +229,53 @@ void ElectromagExpReaderFrame::write_tag_serial()
 
 void ElectromagExpReaderFrame::read_long_tag()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения имени прибора"), [this] {
-        const auto long_tag = device->read_long_tag();
-        if (!long_tag) {
-            log_->append_line(QStringLiteral("❌ Не удалось прочитать имя прибора"));
-            return;
-        }
-        long_tag_->setText(*long_tag);
-        log_->append_line(QStringLiteral("✅ Имя прибора прочитано"));
-    });
+    read_field(QStringLiteral("❌ Ошибка чтения имени прибора"), QStringLiteral("❌ Не удалось прочитать имя прибора"),
+               QStringLiteral("✅ Имя прибора прочитано"), [this] {
+                   const auto long_tag = device->read_long_tag();
+                   if (long_tag)
+                       long_tag_->setText(*long_tag);
+                   return long_tag.has_value();
+               });
 }
 
 void ElectromagExpReaderFrame::write_long_tag()
 {
-    BusyCursor busy;
-    const QString text = long_tag_->text().trimmed();
-    if (text.isEmpty()) {
-        log_->append_line(QStringLiteral("⚠️ Имя прибора пустое — записывать нечего"));
-        return;
-    }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Имя прибора не записано"), first_non_ascii_character(text)))
-        return;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи имени прибора"), [&] {
-        report_write(log_, judge_write(device->write_long_tag(text)), QStringLiteral("✅ Имя прибора записано"),
-                     QStringLiteral("❌ Не удалось записать имя прибора"));
-    });
+    write_text_field({long_tag_, QStringLiteral("⚠️ Имя прибора пустое — записывать нечего"),
+                      QStringLiteral("❌ Имя прибора не записано"), first_non_ascii_character,
+                      QStringLiteral("❌ Ошибка записи имени прибора"),
+                      [this](const QString &text) { return device->write_long_tag(text); },
+                      QStringLiteral("✅ Имя прибора записано"), QStringLiteral("❌ Не удалось записать имя прибора")});
 }
 
 void ElectromagExpReaderFrame::read_message()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения сообщения"), [this] {
-        const auto message = device->read_message();
-        if (!message) {
-            log_->append_line(QStringLiteral("❌ Не удалось прочитать сообщение"));
-            return;
-        }
-        message_->setText(*message);
-        log_->append_line(QStringLiteral("✅ Сообщение прочитано"));
-    });
+    read_field(QStringLiteral("❌ Ошибка чтения сообщения"), QStringLiteral("❌ Не удалось прочитать сообщение"),
+               QStringLiteral("✅ Сообщение прочитано"), [this] {
+                   const auto message = device->read_message();
+                   if (message)
+                       message_->setText(*message);
+                   return message.has_value();
+               });
 }
 
 void ElectromagExpReaderFrame::write_message()
 {
-    BusyCursor busy;
-    const QString text = message_->text().trimmed();
-    if (text.isEmpty()) {
-        log_->append_line(QStringLiteral("⚠️ Сообщение пустое — записывать нечего"));
-        return;
-    }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Сообщение не записано"), first_unpackable_character(text)))
-        return;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи сообщения"), [&] {
-        report_write(log_, judge_write(device->write_message(text)), QStringLiteral("✅ Сообщение записано"),
-                     QStringLiteral("❌ Не удалось записать сообщение"));
-    });
+    write_text_field({message_, QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
+                      QStringLiteral("❌ Сообщение не записано"), first_unpackable_character,
+                      QStringLiteral("❌ Ошибка записи сообщения"),
+                      [this](const QString &text) { return device->write_message(text); },
+                      QStringLiteral("✅ Сообщение записано"), QStringLiteral("❌ Не удалось записать сообщение")});
 }
 
 void ElectromagExpReaderFrame::read_sensor_coeff()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения К-фактора"), [this] {
-        const auto record = device->read_sensor_coeff();
-        if (!record) {
-            log_->append_line(QStringLiteral("❌ Не удалось прочитать К-фактор"));
-            return;
-        }
-        sensor_coeff_->setText(format_general6(record->value));
-        log_->append_line(QStringLiteral("✅ К-фактор прочитан"));
-    });
+    read_field(QStringLiteral("❌ Ошибка чтения К-фактора"), QStringLiteral("❌ Не удалось прочитать К-фактор"),
+               QStringLiteral("✅ К-фактор прочитан"), [this] {
+                   const auto record = device->read_sensor_coeff();
+                   if (record)
+                       sensor_coeff_->setText(format_general6(record->value));
+                   return record.has_value();
+               });
 }
 
 void ElectromagExpReaderFrame::write_sensor_coeff()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "devices/device_records.h"
 #include "guis/reader_frame.h"
 #include "guis/report_save_dialog.h"
 #include "reports/electromag_report.h"
 
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class ElectromagExpDevice;
@@ -77,6 +79,25 @@ public:
 private:
     void build_identity_block();
     void end_full_read(const QString &line);
+
+    // One field read of the identity block: `read` shows what came and says
+    // whether anything came; the line says which.
+    void read_field(const QString &raised_line, const QString &not_read_line, const QString &done_line,
+                    const std::function<bool()> &read);
+
+    // One text field write: the entry's text, trimmed, sent unless it is
+    // empty or holds a character the instrument cannot keep; the reply judged.
+    struct TextWrite {
+        QLineEdit *entry;
+        QString empty_line;
+        QString not_written_line;
+        std::function<std::optional<QString>(const QString &)> first_refused_character;
+        QString raised_line;
+        std::function<std::optional<Response>(const QString &)> send;
+        QString done_line;
+        QString failed_line;
+    };
+    void write_text_field(const TextWrite &write);
 
     LogPane *log_;
     QGroupBox *identity_;
