@@ -32,6 +32,14 @@ namespace {
 
 const QString dash = QStringLiteral("—");
 
+// Shows a text in an identity entry from its start, as the entry is narrower
+// than the longest texts.
+void show_text(QLineEdit *entry, const QString &text)
+{
+    entry->setText(text);
+    entry->setCursorPosition(0);
+}
+
 // The identity grid: label, entry, read button, write button, picture; the
 // gaps between them are columns of their own.
 enum IdentityColumn { LabelColumn = 0, EntryColumn = 2, ReadColumn = 4, WriteColumn = 6, PictureColumn = 8 };
@@ -195,8 +203,8 @@ void ElectromagExpReaderFrame::read_tag_serial()
                QStringLiteral("✅ Тег и серийный номер прочитаны"), [this] {
                    const auto record = device->read_tag();
                    if (record) {
-                       tag_->setText(record->tag);
-                       descriptor_->setText(record->descriptor);
+                       show_text(tag_, record->tag);
+                       show_text(descriptor_, record->descriptor);
                    }
                    return record.has_value();
                });
@@ -233,7 +241,7 @@ void ElectromagExpReaderFrame::read_long_tag()
                QStringLiteral("✅ Имя прибора прочитано"), [this] {
                    const auto long_tag = device->read_long_tag();
                    if (long_tag)
-                       long_tag_->setText(*long_tag);
+                       show_text(long_tag_, *long_tag);
                    return long_tag.has_value();
                });
 }
@@ -253,7 +261,7 @@ void ElectromagExpReaderFrame::read_message()
                QStringLiteral("✅ Сообщение прочитано"), [this] {
                    const auto message = device->read_message();
                    if (message)
-                       message_->setText(*message);
+                       show_text(message_, *message);
                    return message.has_value();
                });
 }
@@ -273,7 +281,7 @@ void ElectromagExpReaderFrame::read_sensor_coeff()
                QStringLiteral("✅ К-фактор прочитан"), [this] {
                    const auto record = device->read_sensor_coeff();
                    if (record)
-                       sensor_coeff_->setText(format_general6(record->value));
+                       show_text(sensor_coeff_, format_general6(record->value));
                    return record.has_value();
                });
 }
@@ -335,11 +343,11 @@ void ElectromagExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
 
     const ElectromagIdentityTexts identity =
         filled_identity_texts(identity_texts(), data.value(QStringLiteral("device_info")).toMap());
-    tag_->setText(identity.tag);
-    descriptor_->setText(identity.descriptor);
-    long_tag_->setText(identity.long_tag);
-    message_->setText(identity.message);
-    sensor_coeff_->setText(identity.sensor_coeff);
+    show_text(tag_, identity.tag);
+    show_text(descriptor_, identity.descriptor);
+    show_text(long_tag_, identity.long_tag);
+    show_text(message_, identity.message);
+    show_text(sensor_coeff_, identity.sensor_coeff);
 
     const QVariantMap outputs = data.value(QStringLiteral("outputs")).toMap();
     if (const auto unit = report::code_of(outputs, QStringLiteral("unit_code")))

@@ -11,6 +11,7 @@
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,8 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
     upper_row->addWidget(unit_box_);
     add_row(QStringLiteral("Макс. расход (20 мА):"), upper)->setBuddy(upper_range_);
     add_row(QStringLiteral("Цена импульса:"), pulse_price_box_);
+    // Labels, fields and units keep their widths; the rest of the row is empty.
+    grid()->setColumnStretch(3, 1);
 }
 
 void ElectromagOutputsBlock::read_main_outputs()
