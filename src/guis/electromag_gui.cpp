@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -57,12 +56,7 @@ ElectromagReaderFrame::ElectromagReaderFrame(QWidget *parent, std::shared_ptr<El
 
     log_->set_minimum_size_in_chars(6, 50);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 4, 10, 10);
-    layout->setSpacing(2);
-    for (QWidget *block : std::initializer_list<QWidget *>{identity, readings_, outputs_, extra_})
-        layout->addWidget(block);
-    layout->addWidget(log_, 1);
+    stack_blocks({identity, readings_, outputs_, extra_}, log_);
 }
 
 ElectromagReaderFrame::~ElectromagReaderFrame() = default;

@@ -12,6 +12,7 @@
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,8 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
     upper_row->addWidget(unit_box_);
     add_row(QStringLiteral("Макс. расход (20 мА):"), upper)->setBuddy(upper_range_);
     add_row(QStringLiteral("Цена импульса:"), pulse_price_box_);
+    // Labels, fields and units keep their widths; the rest of the row is empty.
+    grid()->setColumnStretch(3, 1);
 }
 
 void ElectromagOutputsBlock::read_main_outputs()
@@ -89,15 +92,20 @@ void ElectromagOutputsBlock::read_settings()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
         return;
     }
-    // A label that stands for two codes is written back with the code read;
-    // a code without a label of its own is shown but not kept.
-    const QString label = get_unit_name(settings->unit_code);
-    if (unit_code_for_label(label))
-        unit_box_->set_read_value(label, settings->unit_code);
-    else
-        unit_box_->set_text(label);
+    show_unit(settings->unit_code);
     upper_range_->setText(format_fixed2(settings->max_flow));
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
+}
+
+void ElectromagOutputsBlock::show_unit(int unit_code)
+{
+    // A label that stands for two codes is written back with the code read;
+    // a code without a label of its own is shown but not kept.
+    const QString label = get_unit_name(unit_code);
+    if (unit_code_for_label(label))
+        unit_box_->set_read_value(label, unit_code);
+    else
+        unit_box_->set_text(label);
 }
 
 void ElectromagOutputsBlock::read_output_params()
