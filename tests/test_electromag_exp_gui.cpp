@@ -260,6 +260,7 @@ void TestElectromagExpGui::identity_field_write_data()
     QTest::addColumn<QStringList>("instrument");   // "key=value" after the write; {today} is the date of the day
 
     const QString refused = "символ «%1» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)";
+    const QString refused_ascii = "символ «%1» прибор сохранить не может (допустимы печатные символы ASCII)";
     const QStringList untouched_tag{"tag=FT-101", "descriptor=123456", "date=14.03.2024"};
 
     QTest::newRow("tag and descriptor with the date of the day")
@@ -299,10 +300,10 @@ void TestElectromagExpGui::identity_field_write_data()
                                     << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag with an accented letter")
         << "write_long_tag" << QStringList{"long_tag=Entrée 3"} << "" << QStringList{}
-        << QStringList{"❌ Имя прибора не записано: " + refused.arg("é")}
+        << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("é")}
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag with a tab") << "write_long_tag" << QStringList{"long_tag=Line\t7"} << ""
-                                         << QStringList{} << QStringList{"❌ Имя прибора не записано: " + refused.arg("U+0009")}
+                                         << QStringList{} << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("U+0009")}
                                          << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag write protected")
         << "write_long_tag" << QStringList{"long_tag=Line 7"} << "rc7@22" << QStringList{"22"}

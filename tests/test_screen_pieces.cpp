@@ -1,4 +1,5 @@
 // The pieces every screen is built from: number texts, the packed-ASCII check,
+// the refusal of texts the instrument cannot hold,
 // drop-downs that remember the code read, the picture, the write report, the
 // block header and the deferred read sequence.
 #include "guis/block_frame.h"
@@ -6,6 +7,7 @@
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
+#include "guis/text_refusal.h"
 #include "guis/write_report.h"
 #include "hart/packed_ascii.h"
 #include "utils/number_text.h"
@@ -29,6 +31,8 @@ private slots:
     void number_entry();
     void unpackable_characters_data();
     void unpackable_characters();
+    void unwritable_text_refusal_data();
+    void unwritable_text_refusal();
     void choice_box_codes();
     void picture_rules_data();
     void picture_rules();
@@ -113,6 +117,39 @@ void TestScreenPieces::unpackable_characters()
     QFETCH(QString, refused);
     const auto found = first_unpackable_character(text);
     QCOMPARE(found.value_or(QString()), refused);
+}
+
+void TestScreenPieces::unwritable_text_refusal_data()
+{
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");   // empty: the text is taken and nothing is written
+    const int packed = int(TextCharset::PackedAscii);
+    const int ascii = int(TextCharset::PrintableAscii);
+    const QString packed_line =
+        "❌ Тег не записан: символ «%1» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)";
+    const QString ascii_line =
+        "❌ Тег не записан: символ «%1» прибор сохранить не может (допустимы печатные символы ASCII)";
+    QTest::newRow("packed: lower case taken") << packed << "ft-101a" << "";
+    QTest::newRow("packed: Cyrillic letter") << packed << "FTя1" << packed_line.arg("я");
+    QTest::newRow("packed: tilde above the set") << packed << "A~B" << packed_line.arg("~");
+    QTest::newRow("packed: control character by its code") << packed << "A\tB" << packed_line.arg("U+0009");
+    QTest::newRow("ascii: lower case and tilde taken") << ascii << "Line 7 {a~b}" << "";
+    QTest::newRow("ascii: accented letter") << ascii << "Entrée" << ascii_line.arg("é");
+    QTest::newRow("ascii: delete by its code") << ascii << "A\x7f" << ascii_line.arg("U+007F");
+    QTest::newRow("ascii: character beyond 16 bits") << ascii << "A😀" << ascii_line.arg("😀");
+}
+
+void TestScreenPieces::unwritable_text_refusal()
+{
+    QFETCH(int, charset);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    LogPane log;
+    const bool refused =
+        refuse_unwritable_text(&log, QStringLiteral("❌ Тег не записан"), text, TextCharset(charset));
+    QCOMPARE(refused, !line.isEmpty());
+    QCOMPARE(log.toPlainText(), line);
 }
 
 void TestScreenPieces::choice_box_codes()

@@ -12,9 +12,7 @@
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
-#include "guis/unwritable_text.h"
 #include "guis/write_report.h"
-#include "hart/packed_ascii.h"
 #include "reports/report_file.h"
 #include "reports/report_values.h"
 #include "utils/number_text.h"
@@ -190,7 +188,7 @@ void ElectromagExpReaderFrame::write_text_field(const TextWrite &write)
         log_->append_line(write.empty_line);
         return;
     }
-    if (refuse_unwritable_text(log_, write.not_written_line, write.first_refused_character(text)))
+    if (refuse_unwritable_text(log_, write.not_written_line, text, write.charset))
         return;
     guarded_call(log_, write.raised_line,
                  [&] { report_write(log_, judge_write(write.send(text)), write.done_line, write.failed_line); });
@@ -222,10 +220,10 @@ void ElectromagExpReaderFrame::write_tag_serial()
         log_->append_line(QStringLiteral("⚠️ Тег и серийный номер пустые — записывать нечего"));
         return;
     }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (тег)"),
-                               first_unpackable_character(tag))
+    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (тег)"), tag,
+                               TextCharset::PackedAscii)
         || refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
-                                  first_unpackable_character(descriptor)))
+                                  descriptor, TextCharset::PackedAscii))
         return;
     // Without a date the driver writes the day of the write.
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
@@ -249,7 +247,7 @@ void ElectromagExpReaderFrame::read_long_tag()
 void ElectromagExpReaderFrame::write_long_tag()
 {
     write_text_field({long_tag_, QStringLiteral("⚠️ Имя прибора пустое — записывать нечего"),
-                      QStringLiteral("❌ Имя прибора не записано"), first_non_ascii_character,
+                      QStringLiteral("❌ Имя прибора не записано"), TextCharset::PrintableAscii,
                       QStringLiteral("❌ Ошибка записи имени прибора"),
                       [this](const QString &text) { return device->write_long_tag(text); },
                       QStringLiteral("✅ Имя прибора записано"), QStringLiteral("❌ Не удалось записать имя прибора")});
@@ -269,7 +267,7 @@ void ElectromagExpReaderFrame::read_message()
 void ElectromagExpReaderFrame::write_message()
 {
     write_text_field({message_, QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
-                      QStringLiteral("❌ Сообщение не записано"), first_unpackable_character,
+                      QStringLiteral("❌ Сообщение не записано"), TextCharset::PackedAscii,
                       QStringLiteral("❌ Ошибка записи сообщения"),
                       [this](const QString &text) { return device->write_message(text); },
                       QStringLiteral("✅ Сообщение записано"), QStringLiteral("❌ Не удалось записать сообщение")});

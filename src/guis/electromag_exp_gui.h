@@ -2,6 +2,7 @@
 
 #include "devices/device_records.h"
 #include "guis/reader_frame.h"
+#include "guis/text_refusal.h"
 #include "guis/report_save_dialog.h"
 #include "reports/electromag_report.h"
 
@@ -91,7 +92,7 @@ private:
         QLineEdit *entry;
         QString empty_line;
         QString not_written_line;
-        std::function<std::optional<QString>(const QString &)> first_refused_character;
+        TextCharset charset;
         QString raised_line;
         std::function<std::optional<Response>(const QString &)> send;
         QString done_line;

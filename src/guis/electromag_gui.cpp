@@ -127,10 +127,8 @@ void ElectromagReaderFrame::write_tag()
         log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
-    if (const auto refused = unpackable_text_line(QStringLiteral("Тег не записан"), new_tag)) {
-        log_->append_line(*refused);
+    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), new_tag, TextCharset::PackedAscii))
         return;
-    }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {
         // Command 18 also writes the descriptor and the date: without them
         // from an earlier read, they are read now, or nothing is written.

@@ -1,30 +1,47 @@
 #include "guis/text_refusal.h"
 
+#include "guis/log_pane.h"
 #include "hart/packed_ascii.h"
-
-#include <QList>
 
 namespace {
 
-QString refusal(const QString &subject, const QString &character, const QString &allowed)
+QString shown_character(const QString &character)
 {
-    return QStringLiteral("❌ %1: символ «%2» прибор сохранить не может (допустимы %3)").arg(subject, character, allowed);
+    const char32_t point = character.toUcs4().value(0);
+    if (QChar::isPrint(point))
+        return character;
+    return QStringLiteral("U+%1").arg(uint(point), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<QString> first_non_ascii_character(const QString &text)
+{
+    for (const char32_t point : text.toUcs4()) {
+        if (point < 0x20 || point > 0x7E)
+            return QString::fromUcs4(&point, 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> unwritable_text_line(const QString &not_written_line, const QString &text,
+                                            TextCharset charset)
+{
+    const bool packed = charset == TextCharset::PackedAscii;
+    const auto bad = packed ? first_unpackable_character(text) : first_non_ascii_character(text);
+    if (!bad)
+        return std::nullopt;
+    const QString allowed =
+        packed ? QStringLiteral("латинские буквы, цифры и знаки") : QStringLiteral("печатные символы ASCII");
+    return QStringLiteral("%1: символ «%2» прибор сохранить не может (допустимы %3)")
+        .arg(not_written_line, shown_character(*bad), allowed);
 }
 
 } // namespace
 
-std::optional<QString> unpackable_text_line(const QString &subject, const QString &text)
+bool refuse_unwritable_text(LogPane *log, const QString &not_written_line, const QString &text,
+                            TextCharset charset)
 {
-    if (const auto bad = first_unpackable_character(text))
-        return refusal(subject, *bad, QStringLiteral("латинские буквы, цифры и знаки"));
-    return std::nullopt;
-}
-
-std::optional<QString> non_ascii_text_line(const QString &subject, const QString &text)
-{
-    for (const char32_t point : text.toUcs4()) {
-        if (point < 0x20 || point > 0x7E)
-            return refusal(subject, QString::fromUcs4(&point, 1), QStringLiteral("печатные символы ASCII"));
-    }
-    return std::nullopt;
+    const auto refused = unwritable_text_line(not_written_line, text, charset);
+    if (refused)
+        log->append_line(*refused);
+    return refused.has_value();
 }

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
-// Texts the instrument cannot hold are refused, not mangled: these give the
-// refusal line naming the first character it cannot hold, or nothing when it
-// holds them all. `subject` says what was not written ("Тег не записан").
+class LogPane;
 
-// Tags, descriptors and messages: packed ASCII, lower case taken as upper case.
-std::optional<QString> unpackable_text_line(const QString &subject, const QString &text);
+// What a text field of the instrument can hold.
+enum class TextCharset {
+    PackedAscii,    // tags, descriptors, messages; lower case is taken as upper case
+    PrintableAscii, // the long tag (command 22): 0x20 to 0x7E
+};
 
-// The long tag: printable ASCII.
-std::optional<QString> non_ascii_text_line(const QString &subject, const QString &text);
+// Texts the instrument cannot hold are refused, not mangled: for the first
+// character the charset cannot hold, writes
+// "{not_written_line}: символ «{c}» прибор сохранить не может (допустимы …)"
+// and returns true; returns false, writing nothing, when it holds them all.
+// A character that does not print is named by its code (U+0009).
+bool refuse_unwritable_text(LogPane *log, const QString &not_written_line, const QString &text,
+                            TextCharset charset);

@@ -180,13 +180,10 @@ void VortexExpReaderFrame::write_tag_serial()
         tag.clear();
     if (serial == dash)
         serial.clear();
-    const QString subject = QStringLiteral("Тег и дескриптор не записаны");
-    for (const QString &text : {tag, serial}) {
-        if (const auto refused = unpackable_text_line(subject, text)) {
-            _mlog(*refused);
-            return;
-        }
-    }
+    const QString not_written = QStringLiteral("❌ Тег и дескриптор не записаны");
+    if (refuse_unwritable_text(log(), not_written, tag, TextCharset::PackedAscii)
+        || refuse_unwritable_text(log(), not_written, serial, TextCharset::PackedAscii))
+        return;
     std::optional<PartialDate> date;
     if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
         date = _last_date_tuple;
@@ -259,10 +256,9 @@ void VortexExpReaderFrame::write_long_tag()
         _mlog(QStringLiteral("⚠️ Длинная метка — записывать нечего"));
         return;
     }
-    if (const auto refused = non_ascii_text_line(QStringLiteral("Длинная метка не записана"), name)) {
-        _mlog(*refused);
+    if (refuse_unwritable_text(log(), QStringLiteral("❌ Длинная метка не записана"), name,
+                               TextCharset::PrintableAscii))
         return;
-    }
     write_text([&] { return exp_device->write_long_tag(name); }, QStringLiteral("Запись длинной метки (Cmd22)"),
                QStringLiteral("✅ Длинная метка записана: «%1»").arg(name),
                QStringLiteral("❌ Не удалось записать длинную метку"), [this] { read_long_tag(true); });
@@ -282,10 +278,8 @@ void VortexExpReaderFrame::write_message()
         _mlog(QStringLiteral("⚠️ Сообщение пустое — записывать нечего"));
         return;
     }
-    if (const auto refused = unpackable_text_line(QStringLiteral("Сообщение не записано"), message)) {
-        _mlog(*refused);
+    if (refuse_unwritable_text(log(), QStringLiteral("❌ Сообщение не записано"), message, TextCharset::PackedAscii))
         return;
-    }
     const QString upper = message.toUpper();
     if (upper != message) {
         _set_entry(info_msg_var, upper);

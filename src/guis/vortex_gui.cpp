@@ -250,10 +250,8 @@ void VortexReaderFrame::write_tag()
         _mlog(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
-    if (const auto refused = unpackable_text_line(QStringLiteral("Тег не записан"), new_tag)) {
-        _mlog(*refused);
+    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), new_tag, TextCharset::PackedAscii))
         return;
-    }
     try {
         // The descriptor and date go back as the instrument holds them; never
         // send a descriptor that was not read, or the instrument's would be blanked.
