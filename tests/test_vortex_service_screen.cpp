@@ -276,7 +276,7 @@ void TestVortexServiceScreen::full_read_report()
     QTemporaryDir dir;
     const QString path = dir.filePath("report.txt");
     QString proposed;
-    f.screen.save_dialog = [&](const QString &name) -> std::optional<QString> {
+    f.screen.ask_save_path = [&](const QString &name) -> std::optional<QString> {
         proposed = name;
         return path;
     };
@@ -322,7 +322,7 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
     f.meter.state().range_unit = 188;
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/report.txt");
-    f.screen.save_dialog = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
+    f.screen.ask_save_path = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
     f.mark();
     f.screen.read_all_and_save();
     QVERIFY(!QFile::exists(path));

@@ -18,7 +18,6 @@
 #include "utils/unit_utils.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -44,18 +43,8 @@ QString shown_or_dash(const QString &text)
 } // namespace
 
 VortexExpReaderFrame::VortexExpReaderFrame(QWidget *parent, std::shared_ptr<VortexExpDevice> device_)
-    : VortexReaderFrame(parent, device_), exp_device(std::move(device_))
+    : VortexReaderFrame(parent, device_), ask_save_path(report_save_dialog(this)), exp_device(std::move(device_))
 {
-    save_dialog = [this](const QString &proposed_name) -> std::optional<QString> {
-        QFileDialog dialog(this);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("txt"));
-        dialog.selectFile(proposed_name);
-        dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().first();
-    };
     // The user screen's information block gives way to this screen's own, at the top.
     BlockFrame *old_block = info_block_;
     blocks_->removeWidget(old_block);
@@ -306,7 +295,7 @@ void VortexExpReaderFrame::read_all_and_save()
     }
 
     const std::optional<QString> path =
-        save_dialog(report_file_name(QStringLiteral("vortex"), QDateTime::currentDateTime()));
+        ask_save_path(report_file_name(QStringLiteral("vortex"), QDateTime::currentDateTime()));
     if (!path || path->isEmpty())
         return;
     const ReportSave saved = save_report(*path, _format_read_all_text(result.data, result.errors));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/vortex_exp_device.h"
+#include "guis/report_save_dialog.h"
 #include "guis/vortex_gui.h"
 
 #include <functional>
@@ -23,9 +24,8 @@ public:
     void _apply_read_all_data(const QVariantMap &data);
     static QString _format_read_all_text(const QVariantMap &data, const QStringList &errors);
 
-    // Asks where to save the report, proposing a file name; nothing when the
-    // user cancels. The file-save dialog unless replaced.
-    std::function<std::optional<QString>(const QString &proposed_name)> save_dialog;
+    // Where the report goes: the toolkit's save dialog unless replaced.
+    ReportSaveDialog ask_save_path;
 
     // Shows the picture only.
     void update_device_info(const ShownDeviceInfo &info) override;
