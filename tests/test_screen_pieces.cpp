@@ -49,26 +49,29 @@ private slots:
 void TestScreenPieces::number_texts_data()
 {
     QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("fixed");
     QTest::addColumn<QString>("general");
-    QTest::newRow("many digits") << 1.2345678 << "1.23" << "1.23457";
-    QTest::newRow("a half") << 0.5 << "0.50" << "0.5";
-    QTest::newRow("whole hundred") << 100.0 << "100.00" << "100";
-    QTest::newRow("beyond 6 digits") << 1234567.0 << "1234567.00" << "1.23457e+06";
-    QTest::newRow("small") << 0.00001 << "0.00" << "1e-05";
-    QTest::newRow("small with digits") << 0.00001234 << "0.00" << "1.234e-05";
-    QTest::newRow("negative rounds half away") << -12.345 << "-12.35" << "-12.345";
-    QTest::newRow("exponent -4 stays fixed") << 0.0001 << "0.00" << "0.0001";
-    QTest::newRow("exponent 5 stays fixed") << 123456.0 << "123456.00" << "123456";
-    QTest::newRow("density") << 998.2 << "998.20" << "998.2";
+    QTest::newRow("many digits") << 1.2345678 << 2 << "1.23" << "1.23457";
+    QTest::newRow("a half") << 0.5 << 2 << "0.50" << "0.5";
+    QTest::newRow("whole hundred") << 100.0 << 2 << "100.00" << "100";
+    QTest::newRow("beyond 6 digits") << 1234567.0 << 2 << "1234567.00" << "1.23457e+06";
+    QTest::newRow("small") << 0.00001 << 2 << "0.00" << "1e-05";
+    QTest::newRow("small with digits") << 0.00001234 << 2 << "0.00" << "1.234e-05";
+    QTest::newRow("negative rounds half away") << -12.345 << 2 << "-12.35" << "-12.345";
+    QTest::newRow("exponent -4 stays fixed") << 0.0001 << 2 << "0.00" << "0.0001";
+    QTest::newRow("exponent 5 stays fixed") << 123456.0 << 2 << "123456.00" << "123456";
+    QTest::newRow("three decimals") << 1.23456 << 3 << "1.235" << "1.23456";
+    QTest::newRow("density") << 998.2 << 2 << "998.20" << "998.2";
 }
 
 void TestScreenPieces::number_texts()
 {
     QFETCH(double, value);
+    QFETCH(int, decimals);
     QFETCH(QString, fixed);
     QFETCH(QString, general);
-    QCOMPARE(format_fixed2(value), fixed);
+    QCOMPARE(format_fixed(value, decimals), fixed);
     QCOMPARE(format_general6(value), general);
 }
 

@@ -49,7 +49,7 @@ constexpr int identity_entry_chars = 18;
 QString fixed2_or_empty(const QVariantMap &record, const QString &key)
 {
     const auto number = report::number_of(record, key);
-    return number ? format_fixed2(*number) : QString();
+    return number ? format_fixed(*number, 2) : QString();
 }
 
 } // namespace

@@ -116,8 +116,8 @@ void ElectromagExtraBlock::read_extra_params()
     });
     guarded_call(log_, QStringLiteral("❌ Ошибка чтения отсечки"), [this] {
         if (const auto cutoff = device_.read_low_flow_cutoff()) {
-            cutoff_entry_->setText(format_fixed2(cutoff->value));
-            log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(format_fixed2(cutoff->value)));
+            cutoff_entry_->setText(format_fixed(cutoff->value, 2));
+            log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(format_fixed(cutoff->value, 2)));
         } else {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)"));
         }
@@ -176,7 +176,7 @@ void ElectromagExtraBlock::write_extra_params()
         write(QStringLiteral("❌ Ошибка записи отсечки"), [&] {
             return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
                                 QStringLiteral("✳️ Отсечка: %1% → %2%")
-                                    .arg(format_fixed2(*current_cutoff), format_fixed2(*wanted_cutoff)),
+                                    .arg(format_fixed(*current_cutoff, 2), format_fixed(*wanted_cutoff, 2)),
                                 QStringLiteral("❌ Отсечка не записана"));
         });
     }

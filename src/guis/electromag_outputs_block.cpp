@@ -93,7 +93,7 @@ void ElectromagOutputsBlock::read_settings()
         return;
     }
     show_unit(settings->unit_code);
-    upper_range_->setText(format_fixed2(settings->max_flow));
+    upper_range_->setText(format_fixed(settings->max_flow, 2));
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
 

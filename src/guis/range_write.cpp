@@ -17,7 +17,7 @@ bool write_range_in_unit(BaseDevice &device, LogPane *log, int unit_code, double
     wait();
     const WriteOutcome range = judge_write(device.write_command_35(unit_code, upper_range));
     if (!report_write(log, range,
-                      QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed2(upper_range), unit_label),
+                      QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed(upper_range, 2), unit_label),
                       QStringLiteral("❌ Диапазон не записан")))
         return false;
     if (unit.kind == WriteOutcome::DoneWithWarning)

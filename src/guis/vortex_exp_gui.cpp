@@ -351,9 +351,9 @@ void VortexExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
         unit_combobox->set_read_value(get_unit_name(unit_code), unit_code);
     }
     if (const std::optional<double> upper = number_from(outputs.value(QStringLiteral("max_flow"))))
-        _set_entry(upv_entry, format_fixed2(*upper));
+        _set_entry(upv_entry, format_fixed(*upper, 2));
     if (const std::optional<double> damping = number_from(outputs.value(QStringLiteral("avg_damping"))))
-        _set_entry(avg_damping_entry, format_fixed2(*damping));
+        _set_entry(avg_damping_entry, format_fixed(*damping, 2));
 
     const QVariantMap media = data.value(QStringLiteral("media")).toMap();
     if (const std::optional<double> value = number_from(media.value(QStringLiteral("vortex_mode")))) {

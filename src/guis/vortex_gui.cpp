@@ -347,8 +347,8 @@ void VortexReaderFrame::read_settings()
     }
     // Shown with the code read, so that a label two codes share goes back as read.
     unit_combobox->set_read_value(unit_name, settings->unit_code);
-    _set_entry(upv_entry, format_fixed2(settings->max_flow));
-    _set_entry(avg_damping_entry, settings->avg_damping ? format_fixed2(*settings->avg_damping) : dash);
+    _set_entry(upv_entry, format_fixed(settings->max_flow, 2));
+    _set_entry(avg_damping_entry, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash);
     _mlog(QStringLiteral("✅ Диапазон прочитан"));
 }
 
@@ -399,7 +399,7 @@ void VortexReaderFrame::write_settings()
 
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
         report_write(log_, judge_write(device->write_damping(*damping)),
-                     QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(format_fixed2(*damping)),
+                     QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(format_fixed(*damping, 2)),
                      QStringLiteral("❌ Ошибка при записи демпфирования"));
     });
 

@@ -36,9 +36,9 @@ QStringList output_lines(const QVariantMap &outputs)
     const QString unit = unit_of(outputs, "unit_code");
     const auto max_flow = number_of(outputs, "max_flow");
     QStringList lines{QStringLiteral("Макс. расход (20 мА): ")
-                      + (max_flow ? fixed(*max_flow, 2) + QLatin1Char(' ') + unit : QStringLiteral("—"))};
+                      + (max_flow ? format_fixed(*max_flow, 2) + QLatin1Char(' ') + unit : QStringLiteral("—"))};
     if (const auto min_flow = number_of(outputs, "min_flow"))
-        lines << QStringLiteral("Мин. расход (4 мА): %1 %2").arg(fixed(*min_flow, 2), unit);
+        lines << QStringLiteral("Мин. расход (4 мА): %1 %2").arg(format_fixed(*min_flow, 2), unit);
     const auto pulse = value_of(outputs, "pulse_price_text");
     const QString pulse_text = pulse ? pulse->toString() : QString();
     lines << QStringLiteral("Цена импульса: ") + (pulse_text.isEmpty() ? QStringLiteral("—") : pulse_text);
@@ -53,7 +53,7 @@ QStringList extra_lines(const QVariantMap &extra)
         QStringLiteral("Время демпфирования: ")
             + (damping ? damping->toString() + QStringLiteral(" сек") : QStringLiteral("—")),
         QStringLiteral("Направление потока: ") + switch_text(extra, "flow_direction", "обратное", "прямое"),
-        QStringLiteral("Отсечка малых расходов: ") + (cutoff ? fixed(*cutoff, 2) + QLatin1Char('%') : QStringLiteral("—")),
+        QStringLiteral("Отсечка малых расходов: ") + (cutoff ? format_fixed(*cutoff, 2) + QLatin1Char('%') : QStringLiteral("—")),
         QStringLiteral("Диагностика пустой трубы: ") + switch_text(extra, "empty_pipe_diag", "вкл", "выкл"),
     };
 }
@@ -105,7 +105,7 @@ LiveReadingRows electromag_live_reading_rows(const QVariantMap &values)
             break;
         }
         const QString unit_text = unit ? get_unit_name(*unit) : QStringLiteral("мА");
-        readings.rows << LiveReadingRow{QString::fromUtf8(r.caption), fixed(*number, 2) + QLatin1Char(' ') + unit_text};
+        readings.rows << LiveReadingRow{QString::fromUtf8(r.caption), format_fixed(*number, 2) + QLatin1Char(' ') + unit_text};
     }
     return readings;
 }

@@ -49,11 +49,6 @@ std::optional<int> code_of(const QVariantMap &record, const QString &key)
     return static_cast<int>(*number);
 }
 
-QString fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 QString unit_of(const QVariantMap &record, const QString &key)
 {
     const auto code = code_of(record, key);

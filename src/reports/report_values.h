@@ -20,9 +20,6 @@ std::optional<double> number_of(const QVariantMap &record, const QString &key);
 // holds no whole number.
 std::optional<int> code_of(const QVariantMap &record, const QString &key);
 
-// The number with a fixed count of decimals, '.' as the point.
-QString fixed(double value, int decimals);
-
 // The label of the unit code under `key`, or "—" when there is none.
 QString unit_of(const QVariantMap &record, const QString &key);
 

@@ -38,7 +38,7 @@ QStringList live_lines(const QVariantMap &values)
 {
     if (values.isEmpty())
         return {QStringLiteral("—")};
-    const auto three_decimals = [&](const char *key) { return fixed(number_of(values, key).value_or(0), 3); };
+    const auto three_decimals = [&](const char *key) { return format_fixed(number_of(values, key).value_or(0), 3); };
     return {
         QStringLiteral("Текущий расход (PV): %1 %2").arg(three_decimals("pv"), unit_of(values, "pv_unit")),
         QStringLiteral("Накопленный расход (TV): %1 %2").arg(three_decimals("tv"), unit_of(values, "tv_unit")),
@@ -51,7 +51,7 @@ QStringList output_lines(const QVariantMap &outputs)
 {
     const auto two_decimals = [&](const char *key) {
         const auto number = number_of(outputs, key);
-        return number ? fixed(*number, 2) : QStringLiteral("—");
+        return number ? format_fixed(*number, 2) : QStringLiteral("—");
     };
     const QString unit = unit_of(outputs, "unit_code");
     return {

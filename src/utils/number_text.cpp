@@ -39,9 +39,9 @@ std::optional<double> number_from(const QVariant &value)
     }
 }
 
-QString format_fixed2(double value)
+QString format_fixed(double value, int decimals)
 {
-    return QString::number(value, 'f', 2);
+    return QString::number(value, 'f', decimals);
 }
 
 QString format_general6(double value)

@@ -11,8 +11,9 @@ std::optional<double> parse_number(const QString &text);
 // A finite number from a number or a text value, or nothing.
 std::optional<double> number_from(const QVariant &value);
 
-// Fixed-point with exactly two decimals: 12.5 gives "12.50".
-QString format_fixed2(double value);
+// Fixed-point with exactly `decimals` decimals, '.' as the point:
+// 12.5 with two gives "12.50".
+QString format_fixed(double value, int decimals);
 
 // General format with 6 significant digits: fixed notation for decimal
 // exponents -4 to 5, exponent notation otherwise, trailing zeros dropped:
