@@ -154,10 +154,8 @@ void ElectromagExpReaderFrame::read_all()
 void ElectromagExpReaderFrame::read_device_info()
 {
     BusyCursor busy;
-    std::optional<DeviceIdentity> identity = detected_info;
-    if (!identity)
-        guarded_call(log_, QStringLiteral("❌ Идентификация (Cmd0)"), [&] { identity = device->identify_device(); });
-    const DeviceIdentity record = identity.value_or(DeviceIdentity{});
+    const DeviceIdentity record =
+        known_identity(*device, QStringLiteral("❌ Идентификация (Cmd0)")).value_or(DeviceIdentity{});
     model_->setText(QStringLiteral("Модель: %1").arg(record.model.isEmpty() ? device->model_name() : record.model));
     _load_device_image(record.device_id);
     read_tag_serial();

@@ -72,11 +72,7 @@ void ElectromagReaderFrame::read_all()
 void ElectromagReaderFrame::read_device_info()
 {
     BusyCursor busy;
-    std::optional<DeviceIdentity> identity = detected_info;
-    if (!identity) {
-        guarded_call(log_, QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"),
-                     [&] { identity = device->identify_device(); });
-    }
+    const auto identity = known_identity(*device, QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"));
 
     QString coefficient = dash;
     guarded_call(log_, QStringLiteral("⚠️ К-фактор: ошибка чтения"), [&] {

@@ -1,8 +1,18 @@
 #include "guis/reader_frame.h"
 
+#include "devices/base_device.h"
+#include "guis/guarded_call.h"
 #include "guis/log_pane.h"
 
 #include <QVBoxLayout>
+
+std::optional<DeviceIdentity> ReaderFrame::known_identity(BaseDevice &device, const QString &error_line)
+{
+    std::optional<DeviceIdentity> identity = detected_info;
+    if (!identity)
+        guarded_call(log(), error_line, [&] { identity = device.identify_device(); });
+    return identity;
+}
 
 void ReaderFrame::stack_blocks(const QList<QWidget *> &blocks, LogPane *log)
 {

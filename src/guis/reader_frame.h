@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class BaseDevice;
 class LogPane;
 
 // What the main window knows of an instrument's screen: it is built with the
@@ -30,6 +31,10 @@ public:
     virtual void read_all_and_save() {}
 
 protected:
+    // The identity found by detection, else the instrument's answer to
+    // command 0; an error is written as "{error_line}: {e}" and gives nothing.
+    std::optional<DeviceIdentity> known_identity(BaseDevice &device, const QString &error_line);
+
     // The screen's blocks from top to bottom, 10 px in from the sides (the
     // first 4 px below the top, 2 px between blocks), then the log pane
     // taking the remaining height, 10 px above the bottom.

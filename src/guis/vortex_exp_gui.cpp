@@ -105,14 +105,7 @@ BlockFrame *VortexExpReaderFrame::_build_info_block()
 void VortexExpReaderFrame::read_device_info()
 {
     BusyCursor busy;
-    std::optional<DeviceIdentity> identity = detected_info;
-    if (!identity) {
-        try {
-            identity = device->identify_device();
-        } catch (const std::exception &e) {
-            _mlog(QStringLiteral("❌ Идентификация (Cmd0): %1").arg(error_text(e)));
-        }
-    }
+    const auto identity = known_identity(*device, QStringLiteral("❌ Идентификация (Cmd0)"));
     read_tag_serial();
     read_long_tag();
     read_message();

@@ -205,14 +205,7 @@ void VortexReaderFrame::remember_tag_block(const std::optional<TagDescriptorDate
 void VortexReaderFrame::read_device_info()
 {
     BusyCursor busy;
-    std::optional<DeviceIdentity> identity = detected_info;
-    if (!identity) {
-        try {
-            identity = device->identify_device();
-        } catch (const std::exception &e) {
-            _mlog(QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0): %1").arg(error_text(e)));
-        }
-    }
+    const auto identity = known_identity(*device, QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"));
 
     QString tag_text = dash;
     try {
