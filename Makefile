@@ -35,11 +35,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program on a port: make run PORT=/dev/ttyUSB0 (without PORT it lists the ports).
+# The main window; make run PORT=/dev/ttyUSB0 puts that port in the port box.
 run: build
-	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --service)
+	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT))
 
-# The program against the simulator: make demo [DEVICE=vortex]
+# The main window on a simulated instrument: make demo [DEVICE=vortex]
 demo: build
 	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
 

@@ -8,7 +8,6 @@
 #include "utils/console.h"
 #include "utils/unit_utils.h"
 
-#include <QCommandLineParser>
 
 namespace {
 
@@ -64,26 +63,19 @@ void print_full_read(const FullReadResult &result)
 
 } // namespace
 
-int run_console_app(const QStringList &arguments)
+int run_console_app(const QString &port, bool service)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART");
-    parser.addHelpOption();
-    parser.addOption({"port", "Порт HART-модема (например, /dev/ttyUSB0 или COM3).", "name"});
-    parser.addOption({"service", "Полное чтение прибора (сервисный уровень)."});
-    parser.process(arguments);
-
-    if (!parser.isSet("port")) {
+    if (port.isEmpty()) {
         const QStringList ports = list_serial_ports();
         console_print(ports.isEmpty() ? QStringLiteral("Последовательные порты не найдены.")
                                       : QStringLiteral("Последовательные порты: %1").arg(ports.join(", ")));
-        console_print(QStringLiteral("Подключение: tarvolen --port ИМЯ [--service]"));
+        console_print(QStringLiteral("Подключение: tarvolen --console --port ИМЯ [--service]"));
         return 0;
     }
 
     std::shared_ptr<SerialLink> link;
     try {
-        link = std::make_shared<QSerialPortLink>(parser.value("port"));
+        link = std::make_shared<QSerialPortLink>(port);
     } catch (const LinkError &e) {
         console_print(QStringLiteral("❌ %1").arg(QString::fromUtf8(e.what())));
         return 1;
@@ -99,7 +91,7 @@ int run_console_app(const QStringList &arguments)
     const auto device = make_driver(cls, nullptr, probe.address, link);
     print_readings(*device);
 
-    if (parser.isSet("service")) {
+    if (service) {
         if (cls == DriverClass::Vortex)
             print_full_read(VortexExpDevice(nullptr, probe.address, link).read_all_data());
         else
