@@ -1,5 +1,6 @@
 // The real serial link against the simulator executable on a pseudo-terminal:
 // detection and both full reads, end to end.
+#include "app/root_app.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -56,6 +57,7 @@ class TestEndToEnd : public QObject {
 private slots:
     void electromag_detection_and_full_read();
     void vortex_full_read_detects_at_polling_address_2();
+    void window_connects_over_the_real_port();
 };
 
 void TestEndToEnd::electromag_detection_and_full_read()
@@ -157,5 +159,23 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
                   "media");
 }
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+void TestEndToEnd::window_connects_over_the_real_port()
+{
+    sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag")});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
+
+    RootApp window;
+    window.choose_port(simulator.link_path());
+    window.connect_and_detect();
+
+    QVERIFY2(window.devices.size() == 1, qPrintable(window._prelog_buf.join('\n')));
+    const DeviceEntry &entry = window.devices.front();
+    QCOMPARE(entry.name, QStringLiteral("Сорвел"));
+    QVERIFY(dynamic_cast<QSerialPortLink *>(entry.device->serial.get()));
+    QCOMPARE(entry.device->address, std::optional<QByteArray>(s.device_type + s.device_id));
+    QVERIFY(!window.prelog_shown());
+}
+
+QTEST_MAIN(TestEndToEnd)
 #include "test_end_to_end.moc"

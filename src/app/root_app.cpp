@@ -130,6 +130,7 @@ QLayout *RootApp::build_port_row()
     row->addSpacing(6);
     row->addWidget(open_gui_btn);
     row->addStretch(1);
+    row->addSpacing(10);
     row->addWidget(help_btn);
     row->addSpacing(10);
 
