@@ -1,5 +1,10 @@
 #include "app/screen_tables.h"
 
-const ScreenTable GUI_CLASS_BY_DEVICE{};
+#include "devices/electromag_device.h"
+#include "guis/electromag_gui.h"
+
+const ScreenTable GUI_CLASS_BY_DEVICE{
+    {DriverClass::Electromag, user_screen<ElectromagDevice, ElectromagReaderFrame>()},
+};
 
 const ScreenTable SERVICE_SCREEN_BY_DEVICE{};

@@ -12,4 +12,8 @@ public:
 
     void append_line(const QString &line);
     void scroll_to_end();
+
+    // At least `lines` lines high and, when `chars` is not 0, that many
+    // characters wide; it grows with the space it is given.
+    void set_minimum_size_in_chars(int lines, int chars);
 };

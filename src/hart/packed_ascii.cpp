@@ -83,3 +83,15 @@ QByteArray hart_pack_packed_ascii(const QString &text, int byte_length)
     }
     return data;
 }
+
+std::optional<QString> first_unpackable_character(const QString &text)
+{
+    for (const char32_t point : code_points(text)) {
+        const QString character = QString::fromUcs4(&point, 1);
+        for (const char32_t upper : code_points(character.toUpper())) {
+            if (upper < 0x20 || upper > 0x5F)
+                return character;
+        }
+    }
+    return std::nullopt;
+}

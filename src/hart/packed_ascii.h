@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // HART packed ASCII: six bits per character, four characters in three bytes,
 // character set 0x20..0x5F (upper case only). Tags take 6 bytes (8 characters),
@@ -16,3 +17,7 @@ QString hart_unpack_packed_ascii(const QByteArray &data);
 // a character outside the set is reduced to its low six bits and comes back as
 // another character.
 QByteArray hart_pack_packed_ascii(const QString &text, int byte_length);
+
+// The first character of the text, as written, that packed ASCII cannot hold
+// even upper-cased (a Cyrillic letter, a dash), or nothing when it holds all.
+std::optional<QString> first_unpackable_character(const QString &text);

@@ -29,3 +29,13 @@ std::optional<double> number_from(const QVariant &value)
         return std::nullopt;
     }
 }
+
+QString format_fixed2(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+QString format_general6(double value)
+{
+    return QString::number(value, 'g', 6);
+}

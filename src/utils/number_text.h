@@ -10,3 +10,11 @@ std::optional<double> parse_number(const QString &text);
 
 // A finite number from a number or a text value, or nothing.
 std::optional<double> number_from(const QVariant &value);
+
+// Fixed-point with exactly two decimals: 12.5 gives "12.50".
+QString format_fixed2(double value);
+
+// General format with 6 significant digits: fixed notation for decimal
+// exponents -4 to 5, exponent notation otherwise, trailing zeros dropped:
+// 1.2345678 gives "1.23457", 1234567 "1.23457e+06", 0.00001 "1e-05".
+QString format_general6(double value);

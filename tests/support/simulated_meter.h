@@ -11,7 +11,7 @@ struct SimulatedMeter {
     explicit SimulatedMeter(sim::DeviceKind kind)
         : instrument(std::make_shared<sim::Instrument>(kind)),
           link(std::make_shared<sim::SimLink>(instrument)),
-          device(std::make_unique<Driver>(nullptr, long_address(), link, log.callback()))
+          device(std::make_shared<Driver>(nullptr, long_address(), link, log.callback()))
     {
     }
 
@@ -37,5 +37,5 @@ struct SimulatedMeter {
     std::shared_ptr<sim::Instrument> instrument;
     std::shared_ptr<sim::SimLink> link;
     LogRecorder log;
-    std::unique_ptr<Driver> device;
+    std::shared_ptr<Driver> device;   // shared, as screens hold their driver
 };

@@ -1,0 +1,203 @@
+#include "guis/electromag_extra_block.h"
+
+#include "devices/electromag_family_device.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/char_width.h"
+#include "guis/choice_box.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/write_report.h"
+#include "utils/number_text.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr double cutoff_tolerance = 0.001;
+
+QString direction_text(int code)
+{
+    return code == 0 ? QStringLiteral("прямое") : QStringLiteral("обратное");
+}
+
+QString switch_text(int code)
+{
+    return code != 0 ? QStringLiteral("вкл") : QStringLiteral("выкл");
+}
+
+// A code of a two-word choice from the text shown, trimmed, any letter case.
+std::optional<int> code_of(const QString &text, const QString &zero, const QString &one)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == zero)
+        return 0;
+    if (word == one)
+        return 1;
+    return std::nullopt;
+}
+
+QString damping_text(int code)
+{
+    const auto &table = ElectromagFamilyDevice::dmf_price_table;
+    const auto it = table.find(code);
+    return it != table.end() ? it->second : QString::number(code);
+}
+
+template <typename Read>
+auto quietly(Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ElectromagExtraBlock::ElectromagExtraBlock(ElectromagFamilyDevice &device, LogPane *log, HeaderButtons buttons,
+                                           QWidget *parent)
+    : BlockFrame(QStringLiteral("Дополнительные параметры"), buttons, parent), device_(device), log_(log),
+      damping_box_(new ChoiceBox(this)), direction_box_(new ChoiceBox(this)), cutoff_entry_(new QLineEdit(this)),
+      empty_pipe_box_(new ChoiceBox(this))
+{
+    connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
+            &ElectromagExtraBlock::read_extra_params);
+    connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
+            &ElectromagExtraBlock::write_extra_params);
+
+    QStringList damping_texts;
+    QList<int> damping_codes;
+    for (const auto &[code, text] : ElectromagFamilyDevice::dmf_price_table) {
+        damping_codes << code;
+        damping_texts << text;
+    }
+    damping_box_->set_choices(damping_texts, damping_codes);
+    direction_box_->set_choices({direction_text(0), direction_text(1)}, {0, 1});
+    empty_pipe_box_->set_choices({switch_text(0), switch_text(1)}, {0, 1});
+    for (ChoiceBox *box : {damping_box_, direction_box_, empty_pipe_box_}) {
+        box->set_text(QStringLiteral("—"));
+        set_width_in_chars(box, 14);
+    }
+    set_width_in_chars(cutoff_entry_, 17);
+
+    add_row(QStringLiteral("Время демпфирования:"), damping_box_, QStringLiteral("сек"));
+    add_row(QStringLiteral("Направление потока:"), direction_box_);
+    add_row(QStringLiteral("Отсечка малых расходов:"), cutoff_entry_, QStringLiteral("% от диапазона"));
+    add_row(QStringLiteral("Диагностика пустой трубы:"), empty_pipe_box_);
+}
+
+void ElectromagExtraBlock::read_extra_params()
+{
+    BusyCursor busy;
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения демпфирования"), [this] {
+        const auto damping = device_.read_damping_time();
+        if (damping && !damping->text.isEmpty()) {
+            damping_box_->set_text(damping->text);
+            log_->append_line(QStringLiteral("✅ Демпфирование (прочитано): %1 сек").arg(damping->text));
+        } else {
+            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать время демпфирования"));
+        }
+    });
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения направления потока"), [this] {
+        if (const auto direction = device_.read_flow_direction()) {
+            direction_box_->set_text(direction_text(*direction));
+            log_->append_line(QStringLiteral("✅ Направление (прочитано)"));
+        } else {
+            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать направление потока"));
+        }
+    });
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения отсечки"), [this] {
+        if (const auto cutoff = device_.read_low_flow_cutoff()) {
+            cutoff_entry_->setText(format_fixed2(cutoff->value));
+            log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(format_fixed2(cutoff->value)));
+        } else {
+            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)"));
+        }
+    });
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения 'Диагностика пустой трубы'"), [this] {
+        if (const auto empty_pipe = device_.read_empty_pipe_diag())
+            empty_pipe_box_->set_text(*empty_pipe == 1 ? switch_text(1) : switch_text(0));
+        else
+            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать 'Диагностика пустой трубы'"));
+    });
+    log_->append_line(QStringLiteral("✅ Дополнительные параметры прочитаны"));
+}
+
+void ElectromagExtraBlock::write_extra_params()
+{
+    BusyCursor busy;
+    // What the instrument holds now; a read that fails leaves its parameter out.
+    const std::optional<int> current_direction = quietly([&] { return device_.read_flow_direction(); });
+    const std::optional<double> current_cutoff = quietly([&]() -> std::optional<double> {
+        const auto record = device_.read_low_flow_cutoff();
+        return record ? std::optional<double>(record->value) : std::nullopt;
+    });
+    const std::optional<int> current_damping = quietly([&]() -> std::optional<int> {
+        const auto record = device_.read_damping_time();
+        return record ? std::optional<int>(record->value) : std::nullopt;
+    });
+    const std::optional<int> current_empty_pipe = quietly([&] { return device_.read_empty_pipe_diag(); });
+
+    // What the screen asks for; a text that maps to no value leaves it out.
+    const auto wanted_direction = code_of(direction_box_->text(), direction_text(0), direction_text(1));
+    const auto wanted_cutoff = parse_number(QString(cutoff_entry_->text()).replace(QLatin1Char(','), QLatin1Char('.')));
+    const auto wanted_damping = damping_box_->code();
+    const auto wanted_empty_pipe = code_of(empty_pipe_box_->text(), switch_text(0), switch_text(1));
+
+    int changes = 0;
+    int attempts = 0;
+    // One write of a differing parameter, guarded by itself; counts only
+    // what the instrument carried out.
+    const auto write = [&](const QString &error_line, auto send) {
+        ++attempts;
+        guarded_call(log_, error_line, [&] {
+            if (send())
+                ++changes;
+        });
+    };
+
+    if (current_direction && wanted_direction && *current_direction != *wanted_direction) {
+        write(QStringLiteral("❌ Ошибка записи направления потока"), [&] {
+            return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction)),
+                                QStringLiteral("✳️ Направление потока: %1 → %2")
+                                    .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
+                                QStringLiteral("❌ Направление потока не записано"));
+        });
+    }
+    if (current_cutoff && wanted_cutoff && std::abs(*current_cutoff - *wanted_cutoff) > cutoff_tolerance) {
+        write(QStringLiteral("❌ Ошибка записи отсечки"), [&] {
+            return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
+                                QStringLiteral("✳️ Отсечка: %1% → %2%")
+                                    .arg(format_fixed2(*current_cutoff), format_fixed2(*wanted_cutoff)),
+                                QStringLiteral("❌ Отсечка не записана"));
+        });
+    }
+    if (current_damping && wanted_damping && *current_damping != *wanted_damping) {
+        write(QStringLiteral("❌ Ошибка записи демпффирования"), [&] {
+            return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response),
+                                QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
+                                    .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
+                                QStringLiteral("❌ Демпфирование не записано"));
+        });
+    }
+    if (current_empty_pipe && wanted_empty_pipe && *current_empty_pipe != *wanted_empty_pipe) {
+        write(QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"), [&] {
+            return report_write(log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
+                                QStringLiteral("✳️ Пустая труба: %1 → %2")
+                                    .arg(switch_text(*current_empty_pipe), switch_text(*wanted_empty_pipe)),
+                                QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));
+        });
+    }
+
+    if (changes > 0)
+        log_->append_line(QStringLiteral("✅ Записано параметров: %1").arg(changes));
+    else if (attempts == 0)
+        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+    else
+        log_->append_line(QStringLiteral("❌ Параметры не записаны"));
+}

@@ -1,0 +1,173 @@
+#include "guis/electromag_outputs_block.h"
+
+#include "devices/electromag_family_device.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/char_width.h"
+#include "guis/choice_box.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/write_report.h"
+#include "utils/number_text.h"
+#include "utils/unit_utils.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+
+constexpr int unit_change_wait_ms = 3000;
+constexpr int default_range_unit = 19;   // м³/ч
+
+} // namespace
+
+ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, LogPane *log,
+                                               HeaderButtons buttons, QWidget *parent)
+    : BlockFrame(QStringLiteral("Выходные сигналы"), buttons, parent),
+      wait_after_unit_change([] { QThread::msleep(unit_change_wait_ms); }), device_(device), log_(log),
+      lower_range_(new QLineEdit(QStringLiteral("0.00"), this)), upper_range_(new QLineEdit(this)),
+      unit_box_(new ChoiceBox(this)), pulse_price_box_(new ChoiceBox(this))
+{
+    connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
+            &ElectromagOutputsBlock::read_main_outputs);
+    connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
+            &ElectromagOutputsBlock::write_main_outputs);
+
+    lower_range_->setReadOnly(true);
+    set_width_in_chars(lower_range_, 20);
+    set_width_in_chars(upper_range_, 20);
+
+    const auto &groups = device_.unit_groups();
+    QList<int> unit_codes;
+    for (const auto &group : groups) {
+        if (group.first == QLatin1String("emflow"))
+            unit_codes = QList<int>(group.second.begin(), group.second.end());
+    }
+    const QStringList unit_labels = device_.get_unit_names(QStringLiteral("emflow"));
+    unit_box_->set_choices(unit_labels, unit_codes);
+    const QString preferred = get_unit_name(default_range_unit);
+    unit_box_->set_text(unit_labels.contains(preferred) || unit_labels.isEmpty() ? preferred : unit_labels.first());
+    set_width_in_chars(unit_box_, 12);
+    unit_box_->setAccessibleName(QStringLiteral("Единица расхода"));
+
+    QStringList pulse_texts;
+    QList<int> pulse_codes;
+    for (const auto &[code, text] : ElectromagFamilyDevice::pulse_price_table) {
+        pulse_codes << code;
+        pulse_texts << text;
+    }
+    pulse_price_box_->set_choices(pulse_texts, pulse_codes);
+    pulse_price_box_->set_text(QStringLiteral("—"));
+    set_width_in_chars(pulse_price_box_, 17);
+
+    add_row(QStringLiteral("Мин. расход (4 мА):"), lower_range_);
+    auto *upper = new QWidget(this);
+    auto *upper_row = new QHBoxLayout(upper);
+    upper_row->setContentsMargins(0, 0, 0, 0);
+    upper_row->addWidget(upper_range_);
+    upper_row->addWidget(unit_box_);
+    add_row(QStringLiteral("Макс. расход (20 мА):"), upper)->setBuddy(upper_range_);
+    add_row(QStringLiteral("Цена импульса:"), pulse_price_box_);
+}
+
+void ElectromagOutputsBlock::read_main_outputs()
+{
+    BusyCursor busy;
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [this] { read_settings(); });
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения цены импульса"), [this] { read_output_params(); });
+}
+
+void ElectromagOutputsBlock::read_settings()
+{
+    BusyCursor busy;
+    const auto settings = device_.read_settings();
+    if (!settings) {
+        log_->append_line(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
+        return;
+    }
+    // A label that stands for two codes is written back with the code read;
+    // a code without a label of its own is shown but not kept.
+    const QString label = get_unit_name(settings->unit_code);
+    if (unit_code_for_label(label))
+        unit_box_->set_read_value(label, settings->unit_code);
+    else
+        unit_box_->set_text(label);
+    upper_range_->setText(format_fixed2(settings->max_flow));
+    log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
+}
+
+void ElectromagOutputsBlock::read_output_params()
+{
+    BusyCursor busy;
+    const auto record = device_.read_pulse_price();
+    if (!record) {
+        log_->append_line(QStringLiteral("⚠️ Не удалось прочитать цену импульса"));
+        return;
+    }
+    pulse_price_box_->set_text(record->text);
+    log_->append_line(QStringLiteral("✅ Цена импульса (прочитано): %1").arg(record->text));
+}
+
+void ElectromagOutputsBlock::write_main_outputs()
+{
+    BusyCursor busy;
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_settings(); });
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи цены импульса"), [this] { write_output_params(); });
+}
+
+void ElectromagOutputsBlock::write_settings()
+{
+    BusyCursor busy;
+    const QString unit_label = unit_box_->text().trimmed();
+    const QString range_text = upper_range_->text();
+    const auto upper = parse_number(range_text);
+    if (!upper || *upper <= 0) {
+        const QString reason = upper ? QStringLiteral("Верхний предел должен быть > 0")
+                                     : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
+        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(reason));
+        return;
+    }
+    const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
+    guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
+        // The range is sent in the unit just set, so a unit the instrument
+        // refused stops the write: the range would land in the old unit.
+        const WriteOutcome unit = judge_write(device_.write_command_44(unit_code));
+        if (!unit.applied()) {
+            log_->append_line(QStringLiteral("❌ Единица диапазона не записана: %1").arg(unit.reason));
+            return;
+        }
+        wait_after_unit_change();
+        const WriteOutcome range = judge_write(device_.write_command_35(unit_code, *upper));
+        if (!report_write(log_, range,
+                          QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed2(*upper), unit_label),
+                          QStringLiteral("❌ Диапазон не записан")))
+            return;
+        if (unit.kind == WriteOutcome::DoneWithWarning)
+            log_->append_line(QStringLiteral("⚠️ %1").arg(unit.reason));
+    });
+}
+
+void ElectromagOutputsBlock::write_output_params()
+{
+    BusyCursor busy;
+    bool changed = false;
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи цены импульса"), [&] {
+        const QString desired_text = pulse_price_box_->text().trimmed();
+        const auto desired = pulse_price_box_->code();
+        if (!desired) {
+            log_->append_line(QStringLiteral("⚠️ Неизвестное значение цены импульса: %1").arg(desired_text));
+        } else if (const auto current = device_.read_pulse_price(); !current) {
+            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать текущую цену импульса"));
+        } else if (current->value != *desired) {
+            const ByteSlotWrite written = device_.write_pulse_price(*desired);
+            changed = report_write(log_, judge_write(written.response),
+                                   QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),
+                                   QStringLiteral("❌ Цена импульса не записана"));
+        }
+    });
+    if (!changed)
+        log_->append_line(QStringLiteral("ℹ️ Цена импульса не менялась"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "guis/block_frame.h"
+
+#include <functional>
+
+class ChoiceBox;
+class ElectromagFamilyDevice;
+class LogPane;
+class QLineEdit;
+
+// "Выходные сигналы" of the electromagnetic screens: the measuring range with
+// its unit (commands 15, 44, 35) and the pulse weight (byte slot 4).
+class ElectromagOutputsBlock : public BlockFrame {
+    Q_OBJECT
+public:
+    ElectromagOutputsBlock(ElectromagFamilyDevice &device, LogPane *log, HeaderButtons buttons,
+                           QWidget *parent = nullptr);
+
+    void read_main_outputs();
+    void read_settings();
+    void read_output_params();
+    void write_main_outputs();
+    void write_settings();
+    void write_output_params();
+
+    // The pause the instrument needs between a new range unit (command 44)
+    // and the range in it (command 35); 3 s unless replaced.
+    std::function<void()> wait_after_unit_change;
+
+    QLineEdit *lower_range_entry() const { return lower_range_; }
+    QLineEdit *upper_range_entry() const { return upper_range_; }
+    ChoiceBox *unit_box() const { return unit_box_; }
+    ChoiceBox *pulse_price_box() const { return pulse_price_box_; }
+
+private:
+    ElectromagFamilyDevice &device_;
+    LogPane *log_;
+    QLineEdit *lower_range_;
+    QLineEdit *upper_range_;
+    ChoiceBox *unit_box_;
+    ChoiceBox *pulse_price_box_;
+};

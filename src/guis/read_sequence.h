@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class LogPane;
+class QWidget;
+
+// One step of a screen's read sequence: the block's title and its read.
+struct ReadStep {
+    QString label;
+    std::function<void()> read;
+};
+
+// Reads a screen block by block on the event loop: the first step 100 ms from
+// now, each next one 50 ms after the previous ended, so the window is drawn
+// before the first exchange and each block shows its values as soon as it is
+// read. A step that throws writes "❌ {label}: {e}" and the next still runs.
+// The sequence ends silently when the screen has been destroyed.
+void start_read_sequence(QWidget *screen, LogPane *log, QList<ReadStep> steps);

@@ -1,0 +1,554 @@
+// The electromagnetic user screen against the simulated meter: what each block
+// reads, writes and logs, and what reaches the instrument.
+#include "devices/electromag_device.h"
+#include "guis/choice_box.h"
+#include "guis/electromag_extra_block.h"
+#include "guis/electromag_gui.h"
+#include "guis/electromag_outputs_block.h"
+#include "guis/electromag_readings_block.h"
+#include "guis/log_pane.h"
+#include "guis/readings_table.h"
+#include "simulated_meter.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using sim::DeviceKind;
+
+namespace {
+
+// A screen on a simulated meter (units the meter cannot take are accepted by
+// forcing response code 0); the 3-second pause between commands 44 and
+// 35 is replaced by a note of what had been sent when it began.
+struct ScreenOnMeter {
+    ScreenOnMeter()
+        : meter(DeviceKind::Electromag),
+          screen(std::make_unique<ElectromagReaderFrame>(nullptr, meter.device))
+    {
+        DeviceIdentity identity;
+        identity.model = QStringLiteral("Сорвел");
+        identity.device_id = QStringLiteral("FFFF");   // a type without a picture
+        screen->detected_info = identity;
+        screen->outputs_block()->wait_after_unit_change = [this] { requests_at_wait << sent().join(" | "); };
+    }
+
+    QStringList lines() const
+    {
+        const QString text = screen->log()->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+    // Lines and requests from here on.
+    void mark()
+    {
+        lines_before = lines().size();
+        requests_before = meter.requests().size();
+    }
+    QStringList new_lines() const { return lines().mid(lines_before); }
+    QStringList sent() const { return meter.requests().mid(requests_before); }
+
+    // The faults each table names.
+    void apply(const QString &faults)
+    {
+        for (const QString &fault : faults.split(',', Qt::SkipEmptyParts))
+            apply_one(fault);
+    }
+    void apply_one(const QString &fault)
+    {
+        auto &f = meter.faults();
+        if (fault == "silent")
+            f.silent = true;
+        else if (fault.startsWith("rc"))   // "rc7@129": response code 7 to command 129
+            f.response_code[fault.section('@', 1).toInt()] = static_cast<quint8>(fault.section('@', 0, 0).mid(2).toInt());
+        else if (fault.startsWith("mute@"))
+            f.silent_commands.insert(fault.section('@', 1).toInt());
+    }
+
+    SimulatedMeter<ElectromagDevice> meter;
+    std::unique_ptr<ElectromagReaderFrame> screen;
+    QStringList requests_at_wait;
+    int lines_before = 0;
+    int requests_before = 0;
+};
+
+QPushButton *button_of(QWidget *block, const QString &text)
+{
+    for (QPushButton *button : block->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class TestElectromagGui : public QObject {
+    Q_OBJECT
+private slots:
+    void read_sequence_reads_the_blocks_in_order();
+    void read_sequence_ends_with_the_screen();
+    void identity_block_read_data();
+    void identity_block_read();
+    void tag_write_data();
+    void tag_write();
+    void live_readings_data();
+    void live_readings();
+    void output_block_read_data();
+    void output_block_read();
+    void range_write_data();
+    void range_write();
+    void pulse_weight_write_data();
+    void pulse_weight_write();
+    void output_write_button_runs_both_halves();
+    void extra_block_read_data();
+    void extra_block_read();
+    void extra_block_write_data();
+    void extra_block_write();
+};
+
+void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
+{
+    ScreenOnMeter s;
+    s.screen->read_all();
+    QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
+    QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
+    QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: ", "15: ", "128: 04", "128: 00", "128: 03",
+                                              "132: 02", "128: 05"}));
+    QCOMPARE(s.lines(), (QStringList{"✅ Информация о приборе прочитана", "✅ Диапазон прочитан",
+                                     "✅ Цена импульса (прочитано): 0.01 м³", "✅ Демпфирование (прочитано): 3 сек",
+                                     "✅ Направление (прочитано)", "✅ Отсечка (прочитано): 1.00%",
+                                     "✅ Дополнительные параметры прочитаны"}));
+    QCOMPARE(s.screen->model_label()->text(), QString("Модель: Сорвел"));
+    QCOMPARE(s.screen->tag_entry()->text(), QString("FT-101"));
+    QCOMPARE(s.screen->coefficient_label()->text(), QString("К-фактор: 1.0234"));
+    QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), QString("100.00"));
+    QCOMPARE(s.screen->outputs_block()->unit_box()->text(), QString("м³/ч"));
+    QCOMPARE(s.screen->extra_block()->empty_pipe_box()->text(), QString("вкл"));
+    QCOMPARE(s.screen->readings_block()->table()->topLevelItemCount(), 0);
+}
+
+void TestElectromagGui::read_sequence_ends_with_the_screen()
+{
+    ScreenOnMeter s;
+    s.screen->read_all();
+    QTRY_VERIFY(s.lines().contains("✅ Информация о приборе прочитана"));
+    s.screen.reset();
+    QTest::qWait(300);
+    QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: "}));
+}
+
+void TestElectromagGui::identity_block_read_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("tag_shown");
+    QTest::addColumn<QString>("coefficient");
+    QTest::newRow("instrument answers") << "" << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: 1.0234";
+    QTest::newRow("empty tag shows a dash") << "" << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234";
+    QTest::newRow("no answer") << "silent" << "FT-101" << "Модель: Сорвел" << "—" << "К-фактор: —";
+}
+
+void TestElectromagGui::identity_block_read()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, tag);
+    QFETCH(QString, model);
+    QFETCH(QString, tag_shown);
+    QFETCH(QString, coefficient);
+    ScreenOnMeter s;
+    s.meter.state().tag = tag;
+    s.apply(fault);
+    QTest::mouseClick(button_of(s.screen->identity_block(), "📥 Прочитать"), Qt::LeftButton);
+    QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: "}));
+    QCOMPARE(s.screen->model_label()->text(), model);
+    QCOMPARE(s.screen->tag_entry()->text(), tag_shown);
+    QCOMPARE(s.screen->coefficient_label()->text(), coefficient);
+    QCOMPARE(s.lines(), QStringList{"✅ Информация о приборе прочитана"});
+}
+
+void TestElectromagGui::tag_write_data()
+{
+    QTest::addColumn<bool>("read_first");
+    QTest::addColumn<QString>("fault");   // applied after the read
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("tag_after");
+
+    // Tag "FT-7" and descriptor "123456" packed, then the date read: 14.03.2024.
+    const QString tag_18 = "18: 19 4b 77 82 08 20 c7 2c f4 d7 68 20 82 08 20 82 08 20 0e 03 7c";
+    QTest::newRow("after a read, lower case")
+        << true << "" << "ft-7" << QStringList{tag_18} << QStringList{"✅ Тег записан: ft-7"} << "FT-7";
+    QTest::newRow("without a read the descriptor and date are read first")
+        << false << "" << "FT-7" << QStringList{"13: ", tag_18} << QStringList{"✅ Тег записан: FT-7"} << "FT-7";
+    QTest::newRow("without a read and without an answer nothing is written")
+        << false << "silent" << "FT-7" << QStringList{"13: "}
+        << QStringList{"❌ Тег не записан: не удалось прочитать дескриптор и дату прибора"} << "FT-101";
+    QTest::newRow("write protected")
+        << true << "rc7@18" << "FT-7" << QStringList{tag_18}
+        << QStringList{"❌ Не удалось записать тег: In write protect mode"} << "FT-101";
+    QTest::newRow("access restricted")
+        << true << "rc16@18" << "FT-7" << QStringList{tag_18}
+        << QStringList{"❌ Не удалось записать тег: Access restricted"} << "FT-101";
+    QTest::newRow("no answer to the write")
+        << true << "mute@18" << "FT-7" << QStringList{tag_18}
+        << QStringList{"❌ Не удалось записать тег: прибор не ответил"} << "FT-101";
+    QTest::newRow("Cyrillic letter")
+        << true << "" << "FT-1Б" << QStringList{}
+        << QStringList{"❌ Тег не записан: символ «Б» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)"}
+        << "FT-101";
+    QTest::newRow("the dash of a tag never read")
+        << false << "" << "—" << QStringList{}
+        << QStringList{"❌ Тег не записан: символ «—» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)"}
+        << "FT-101";
+    QTest::newRow("empty") << true << "" << "   " << QStringList{}
+                           << QStringList{"⚠️ Тег пустой — записывать нечего"} << "FT-101";
+}
+
+void TestElectromagGui::tag_write()
+{
+    QFETCH(bool, read_first);
+    QFETCH(QString, fault);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, tag_after);
+    ScreenOnMeter s;
+    if (read_first)
+        s.screen->read_device_info();
+    s.apply(fault);
+    s.mark();
+    s.screen->tag_entry()->setText(entry);
+    QTest::mouseClick(button_of(s.screen->identity_block(), "💾 Записать"), Qt::LeftButton);
+    QCOMPARE(s.sent(), sent);
+    QCOMPARE(s.new_lines(), lines);
+    QCOMPARE(s.meter.state().tag.trimmed(), tag_after);
+    QCOMPARE(s.meter.state().descriptor.trimmed(), QString("123456"));
+    const sim::State &kept = s.meter.state();
+    QCOMPARE((QList<int>{kept.day, kept.month, kept.year}), (QList<int>{14, 3, 124}));   // the date read
+}
+
+void TestElectromagGui::live_readings_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("values") << ""
+                            << QStringList{"Текущий расход: 25.00 м³/ч", "Объём прямого потока: 0.88 м/с",
+                                           "Объём обратного потока: 25.00 %",
+                                           "Разница накопленных объёмов: 12345.68 м³", "Ток: 8.00 мА"}
+                            << "✅ Текущие показания успешно прочитаны";
+    QTest::newRow("no answer empties the table") << "silent" << QStringList{}
+                                                 << "❌ Не удалось прочитать текущие значения";
+}
+
+void TestElectromagGui::live_readings()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, line);
+    ScreenOnMeter s;
+    s.screen->read_current_values();   // the table holds rows before the one that matters
+    s.apply(fault);
+    s.mark();
+    QTest::mouseClick(button_of(s.screen->readings_block(), "📥 Прочитать"), Qt::LeftButton);
+    QCOMPARE(s.screen->readings_block()->table()->rows(), rows);
+    QCOMPARE(s.new_lines(), QStringList{line});
+    QCOMPARE(s.sent(), QStringList{"3: "});
+}
+
+void TestElectromagGui::output_block_read_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("unit_shown");
+    QTest::addColumn<QString>("upper_shown");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("instrument answers") << "" << 19 << "м³/ч" << "100.00"
+                                        << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"};
+    QTest::newRow("a unit outside the list") << "" << 121 << "н.м³/ч" << "100.00"
+                                             << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"};
+    QTest::newRow("no answer leaves the fields") << "silent" << 19 << "м³/ч" << ""
+                                                 << QStringList{"❌ Не удалось прочитать Основные параметры",
+                                                                "⚠️ Не удалось прочитать цену импульса"};
+}
+
+void TestElectromagGui::output_block_read()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, unit);
+    QFETCH(QString, unit_shown);
+    QFETCH(QString, upper_shown);
+    QFETCH(QStringList, lines);
+    ScreenOnMeter s;
+    s.meter.state().range_unit = static_cast<quint8>(unit);
+    s.apply(fault);
+    QTest::mouseClick(button_of(s.screen->outputs_block(), "📥 Прочитать"), Qt::LeftButton);
+    QCOMPARE(s.meter.requests(), (QStringList{"15: ", "128: 04"}));
+    QCOMPARE(s.screen->outputs_block()->unit_box()->text(), unit_shown);
+    QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), upper_shown);
+    QCOMPARE(s.screen->outputs_block()->pulse_price_box()->text(), QString(fault.isEmpty() ? "0.01 м³" : "—"));
+    QCOMPARE(s.lines(), lines);
+}
+
+void TestElectromagGui::range_write_data()
+{
+    QTest::addColumn<int>("unit_read");     // 0: no read, the drop-down as built
+    QTest::addColumn<QString>("pick");      // a label picked from the list afterwards, or none
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("waited");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString range_100 = "35: 13 42 c8 00 00 00 00 00 00";
+    QTest::newRow("written as entered")
+        << 0 << "" << "100" << "" << QStringList{"44: 13", range_100} << true
+        << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч"};
+    QTest::newRow("a picked unit is sent with the list's code")
+        << 0 << "л/с" << "12.5" << "" << QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00"} << true
+        << QStringList{"✅ Диапазон записан: 0 … 12.50 л/с"};
+    QTest::newRow("a label of two codes keeps the code read")
+        << 188 << "" << "100" << "rc0@44,rc0@35" << QStringList{"44: bc", "35: bc 42 c8 00 00 00 00 00 00"} << true
+        << QStringList{"✅ Диапазон записан: 0 … 100.00 н.м³/ч"};
+    QTest::newRow("the first of the two codes too")
+        << 121 << "" << "100" << "rc0@44,rc0@35" << QStringList{"44: 79", "35: 79 42 c8 00 00 00 00 00 00"} << true
+        << QStringList{"✅ Диапазон записан: 0 … 100.00 н.м³/ч"};
+    QTest::newRow("a code without a label is written as м³/ч")
+        << 56 << "" << "100" << "rc0@44,rc0@35" << QStringList{"44: 13", range_100} << true
+        << QStringList{"✅ Диапазон записан: 0 … 100.00 неизвестно (56)"};
+    QTest::newRow("zero") << 0 << "" << "0" << "" << QStringList{} << false
+                          << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
+    QTest::newRow("negative") << 0 << "" << "-5" << "" << QStringList{} << false
+                              << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
+    QTest::newRow("comma") << 0 << "" << "12,5" << "" << QStringList{} << false
+                           << QStringList{"❌ Некорректное значение диапазона: «12,5» не является числом"};
+    QTest::newRow("infinity") << 0 << "" << "inf" << "" << QStringList{} << false
+                              << QStringList{"❌ Некорректное значение диапазона: «inf» не является числом"};
+    QTest::newRow("beyond single precision")
+        << 0 << "" << "1e39" << "" << QStringList{"44: 13"} << true
+        << QStringList{"❌ Ошибка при записи диапазона: Значение 1e+39 не представимо числом одинарной точности"};
+    QTest::newRow("unit refused: no wait, no range")
+        << 0 << "" << "100" << "rc7@44" << QStringList{"44: 13"} << false
+        << QStringList{"❌ Единица диапазона не записана: In write protect mode"};
+    QTest::newRow("unit unanswered: no wait, no range")
+        << 0 << "" << "100" << "mute@44" << QStringList{"44: 13"} << false
+        << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
+    QTest::newRow("range refused")
+        << 0 << "" << "100" << "rc16@35" << QStringList{"44: 13", range_100} << true
+        << QStringList{"❌ Диапазон не записан: Access restricted"};
+    QTest::newRow("range beyond the sensor")
+        << 0 << "" << "300" << "" << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00"} << true
+        << QStringList{"❌ Диапазон не записан: Upper range value too high"};
+    QTest::newRow("range unanswered")
+        << 0 << "" << "100" << "mute@35" << QStringList{"44: 13", range_100} << true
+        << QStringList{"❌ Диапазон не записан: прибор не ответил"};
+    QTest::newRow("range with a warning")
+        << 0 << "" << "100" << "rc8@35" << QStringList{"44: 13", range_100} << true
+        << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ Warning: set to nearest possible value"};
+}
+
+void TestElectromagGui::range_write()
+{
+    QFETCH(int, unit_read);
+    QFETCH(QString, pick);
+    QFETCH(QString, upper);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, waited);
+    QFETCH(QStringList, lines);
+    ScreenOnMeter s;
+    ElectromagOutputsBlock *block = s.screen->outputs_block();
+    if (unit_read) {
+        s.meter.state().range_unit = static_cast<quint8>(unit_read);
+        block->read_settings();
+    }
+    if (!pick.isEmpty())
+        emit block->unit_box()->activated(block->unit_box()->findText(pick));
+    s.apply(fault);
+    s.mark();
+    block->upper_range_entry()->setText(upper);
+    block->write_settings();
+    QCOMPARE(s.sent(), sent);
+    // The pause comes between the two commands, and only when the unit was taken.
+    QCOMPARE(s.requests_at_wait, waited ? QStringList{sent.first()} : QStringList{});
+    QCOMPARE(s.new_lines(), lines);
+}
+
+void TestElectromagGui::pulse_weight_write_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("code_after");
+    const QString unchanged = "ℹ️ Цена импульса не менялась";
+    QTest::newRow("equal: nothing sent") << "0.01 м³" << "" << QStringList{"128: 04"} << QStringList{unchanged} << 5;
+    QTest::newRow("differs") << "1 Литр" << "" << QStringList{"128: 04", "129: 04 03"}
+                             << QStringList{"✳️ Цена импульса: 0.01 м³ → 1 Литр"} << 3;
+    QTest::newRow("never read")
+        << "—" << "" << QStringList{}
+        << QStringList{"⚠️ Неизвестное значение цены импульса: —", unchanged} << 5;
+    QTest::newRow("unknown code shown")
+        << "неизвестно (0)" << "" << QStringList{}
+        << QStringList{"⚠️ Неизвестное значение цены импульса: неизвестно (0)", unchanged} << 5;
+    QTest::newRow("no answer") << "1 Литр" << "silent" << QStringList{"128: 04"}
+                               << QStringList{"⚠️ Не удалось прочитать текущую цену импульса", unchanged} << 5;
+    QTest::newRow("write protected")
+        << "1 Литр" << "rc7@129" << QStringList{"128: 04", "129: 04 03"}
+        << QStringList{"❌ Цена импульса не записана: In write protect mode", unchanged} << 5;
+    QTest::newRow("access restricted")
+        << "1 Литр" << "rc16@129" << QStringList{"128: 04", "129: 04 03"}
+        << QStringList{"❌ Цена импульса не записана: Access restricted", unchanged} << 5;
+    QTest::newRow("write unanswered")
+        << "1 Литр" << "mute@129" << QStringList{"128: 04", "129: 04 03"}
+        << QStringList{"❌ Цена импульса не записана: прибор не ответил", unchanged} << 5;
+}
+
+void TestElectromagGui::pulse_weight_write()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, lines);
+    QFETCH(int, code_after);
+    ScreenOnMeter s;
+    s.apply(fault);
+    s.screen->outputs_block()->pulse_price_box()->set_text(wanted);
+    s.screen->outputs_block()->write_output_params();
+    QCOMPARE(s.meter.requests(), sent);
+    QCOMPARE(s.lines(), lines);
+    QCOMPARE(int(s.meter.state().byte_slots[4]), code_after);
+}
+
+void TestElectromagGui::output_write_button_runs_both_halves()
+{
+    ScreenOnMeter s;
+    ElectromagOutputsBlock *block = s.screen->outputs_block();
+    block->upper_range_entry()->setText("abc");
+    block->pulse_price_box()->set_text("0.1 м³");
+    QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
+    QCOMPARE(s.meter.requests(), (QStringList{"128: 04", "129: 04 06"}));
+    QCOMPARE(s.lines(), (QStringList{"❌ Некорректное значение диапазона: «abc» не является числом",
+                                     "✳️ Цена импульса: 0.01 м³ → 0.1 м³"}));
+}
+
+void TestElectromagGui::extra_block_read_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("damping");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("empty_pipe");
+    QTest::addColumn<QStringList>("shown");   // damping, direction, cut-off, empty pipe
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("factory values")
+        << "" << 2 << 0 << 1 << QStringList{"3", "прямое", "1.00", "вкл"}
+        << QStringList{"✅ Демпфирование (прочитано): 3 сек", "✅ Направление (прочитано)",
+                       "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"};
+    QTest::newRow("codes outside the tables")
+        << "" << 11 << 2 << 2 << QStringList{"неизвестно (11)", "обратное", "1.00", "выкл"}
+        << QStringList{"✅ Демпфирование (прочитано): неизвестно (11) сек", "✅ Направление (прочитано)",
+                       "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"};
+    QTest::newRow("no answer")
+        << "silent" << 2 << 0 << 1 << QStringList{"—", "—", "", "—"}
+        << QStringList{"⚠️ Не удалось прочитать время демпфирования", "⚠️ Не удалось прочитать направление потока",
+                       "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
+                       "⚠️ Не удалось прочитать 'Диагностика пустой трубы'", "✅ Дополнительные параметры прочитаны"};
+}
+
+void TestElectromagGui::extra_block_read()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, damping);
+    QFETCH(int, direction);
+    QFETCH(int, empty_pipe);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, lines);
+    ScreenOnMeter s;
+    s.meter.state().byte_slots[0] = static_cast<quint8>(damping);
+    s.meter.state().byte_slots[3] = static_cast<quint8>(direction);
+    s.meter.state().byte_slots[5] = static_cast<quint8>(empty_pipe);
+    s.apply(fault);
+    ElectromagExtraBlock *block = s.screen->extra_block();
+    QTest::mouseClick(button_of(block, "📥 Прочитать"), Qt::LeftButton);
+    QCOMPARE(s.meter.requests(), (QStringList{"128: 00", "128: 03", "132: 02", "128: 05"}));
+    QCOMPARE((QStringList{block->damping_box()->text(), block->direction_box()->text(), block->cutoff_entry()->text(),
+                          block->empty_pipe_box()->text()}),
+             shown);
+    QCOMPARE(s.lines(), lines);
+}
+
+void TestElectromagGui::extra_block_write_data()
+{
+    QTest::addColumn<bool>("read_first");
+    QTest::addColumn<QStringList>("wanted");   // damping, direction, cut-off, empty pipe
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList all_changed{"10", "обратное", "1,5", "выкл"};
+    const QStringList all_writes{"129: 03 01", "133: 02 39 3f c0 00 00", "129: 00 06", "129: 05 00"};
+    QTest::newRow("as read: nothing to write")
+        << true << QStringList{} << "" << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+    QTest::newRow("all four differ")
+        << true << all_changed << "" << all_writes
+        << QStringList{"✳️ Направление потока: прямое → обратное", "✳️ Отсечка: 1.00% → 1.50%",
+                       "✳️ Демпфирование: 3 → 10 сек", "✳️ Пустая труба: вкл → выкл", "✅ Записано параметров: 4"};
+    QTest::newRow("cut-off within the tolerance")
+        << true << QStringList{"", "", "1.0005", ""} << "" << QStringList{}
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+    QTest::newRow("cut-off beyond the tolerance")
+        << true << QStringList{"", "", "1.002", ""} << "" << QStringList{"133: 02 39 3f 80 41 89"}
+        << QStringList{"✳️ Отсечка: 1.00% → 1.00%", "✅ Записано параметров: 1"};
+    QTest::newRow("fields never read are left out")
+        << false << QStringList{"", "", "", ""} << "" << QStringList{}
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+    QTest::newRow("no answer")
+        << true << all_changed << "silent" << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+    QTest::newRow("byte slots write protected")
+        << true << all_changed << "rc7@129" << all_writes
+        << QStringList{"❌ Направление потока не записано: In write protect mode", "✳️ Отсечка: 1.00% → 1.50%",
+                       "❌ Демпфирование не записано: In write protect mode",
+                       "❌ 'Диагностика пустой трубы' не записана: In write protect mode", "✅ Записано параметров: 1"};
+    QTest::newRow("every write restricted")
+        << true << all_changed << "rc16@129,rc16@133" << all_writes
+        << QStringList{"❌ Направление потока не записано: Access restricted",
+                       "❌ Отсечка не записана: Access restricted", "❌ Демпфирование не записано: Access restricted",
+                       "❌ 'Диагностика пустой трубы' не записана: Access restricted", "❌ Параметры не записаны"};
+    QTest::newRow("writes unanswered")
+        << true << QStringList{"", "обратное", "", ""} << "mute@129" << QStringList{"129: 03 01"}
+        << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"};
+}
+
+void TestElectromagGui::extra_block_write()
+{
+    QFETCH(bool, read_first);
+    QFETCH(QStringList, wanted);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, lines);
+    ScreenOnMeter s;
+    ElectromagExtraBlock *block = s.screen->extra_block();
+    if (read_first)
+        block->read_extra_params();
+    if (!wanted.isEmpty()) {
+        if (!wanted[0].isEmpty())
+            block->damping_box()->set_text(wanted[0]);
+        if (!wanted[1].isEmpty())
+            block->direction_box()->set_text(wanted[1]);
+        if (!wanted[2].isEmpty())
+            block->cutoff_entry()->setText(wanted[2]);
+        if (!wanted[3].isEmpty())
+            block->empty_pipe_box()->set_text(wanted[3]);
+    }
+    s.apply(fault);
+    s.mark();
+    QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
+    // Four reads of what the instrument holds, then only the writes of what differs.
+    QCOMPARE(s.sent(), QStringList({"128: 03", "132: 02", "128: 00", "128: 05"}) + writes);
+    QCOMPARE(s.new_lines(), lines);
+}
+
+QTEST_MAIN(TestElectromagGui)
+#include "test_electromag_gui.moc"

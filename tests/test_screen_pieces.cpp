@@ -1,0 +1,324 @@
+// The pieces every screen is built from: number texts, the packed-ASCII check,
+// drop-downs that remember the code read, the picture, the write report, the
+// block header and the deferred read sequence.
+#include "guis/block_frame.h"
+#include "guis/choice_box.h"
+#include "guis/log_pane.h"
+#include "guis/picture_label.h"
+#include "guis/read_sequence.h"
+#include "guis/write_report.h"
+#include "hart/packed_ascii.h"
+#include "utils/number_text.h"
+
+#include <QAccessible>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <stdexcept>
+
+class TestScreenPieces : public QObject {
+    Q_OBJECT
+private slots:
+    void number_texts_data();
+    void number_texts();
+    void number_entry_data();
+    void number_entry();
+    void unpackable_characters_data();
+    void unpackable_characters();
+    void choice_box_codes();
+    void picture_rules_data();
+    void picture_rules();
+    void unknown_device_has_no_picture();
+    void write_report_lines_data();
+    void write_report_lines();
+    void header_buttons_data();
+    void header_buttons();
+    void rows_carry_their_label();
+    void read_sequence_order_and_errors();
+    void read_sequence_ends_with_its_screen();
+};
+
+void TestScreenPieces::number_texts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("fixed");
+    QTest::addColumn<QString>("general");
+    QTest::newRow("many digits") << 1.2345678 << "1.23" << "1.23457";
+    QTest::newRow("a half") << 0.5 << "0.50" << "0.5";
+    QTest::newRow("whole hundred") << 100.0 << "100.00" << "100";
+    QTest::newRow("beyond 6 digits") << 1234567.0 << "1234567.00" << "1.23457e+06";
+    QTest::newRow("small") << 0.00001 << "0.00" << "1e-05";
+    QTest::newRow("small with digits") << 0.00001234 << "0.00" << "1.234e-05";
+    QTest::newRow("negative rounds half away") << -12.345 << "-12.35" << "-12.345";
+    QTest::newRow("exponent -4 stays fixed") << 0.0001 << "0.00" << "0.0001";
+}
+
+void TestScreenPieces::number_texts()
+{
+    QFETCH(double, value);
+    QFETCH(QString, fixed);
+    QFETCH(QString, general);
+    QCOMPARE(format_fixed2(value), fixed);
+    QCOMPARE(format_general6(value), general);
+}
+
+void TestScreenPieces::number_entry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("point") << " 12.5 " << true << 12.5;
+    QTest::newRow("exponent") << "1e3" << true << 1000.0;
+    QTest::newRow("comma is no separator") << "12,5" << false << 0.0;
+    QTest::newRow("infinity") << "inf" << false << 0.0;
+    QTest::newRow("overflow to infinity") << "1e999" << false << 0.0;
+    QTest::newRow("not a number") << "nan" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("dash") << "—" << false << 0.0;
+}
+
+void TestScreenPieces::number_entry()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    const auto parsed = parse_number(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+}
+
+void TestScreenPieces::unpackable_characters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refused");   // empty: packed ASCII holds it
+    QTest::newRow("lower case is upper-cased") << "ft-101a" << "";
+    QTest::newRow("the whole set's edges") << " _@?" << "";
+    QTest::newRow("Cyrillic letter named as typed") << "FTя1" << "я";
+    QTest::newRow("dash of a value never read") << "—" << "—";
+    QTest::newRow("tilde above the set") << "A~B" << "~";
+    QTest::newRow("control character") << "A\tB" << "\t";
+    QTest::newRow("letter outside ASCII") << "Ä" << "Ä";
+}
+
+void TestScreenPieces::unpackable_characters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refused);
+    const auto found = first_unpackable_character(text);
+    QCOMPARE(found.value_or(QString()), refused);
+}
+
+void TestScreenPieces::choice_box_codes()
+{
+    ChoiceBox box;
+    box.set_choices({"м³/ч", "н.м³/ч", "л/с"}, {19, 121, 24});
+    box.set_text("—");
+    QCOMPARE(box.text(), QString("—"));
+    QVERIFY(!box.code());
+
+    // A label read with the second of its two codes keeps that code ...
+    box.set_read_value("н.м³/ч", 188);
+    QCOMPARE(box.text(), QString("н.м³/ч"));
+    QCOMPARE(box.code(), std::optional<int>(188));
+    // ... until the user picks from the list, even the same label.
+    emit box.activated(1);
+    QCOMPARE(box.text(), QString("н.м³/ч"));
+    QCOMPARE(box.code(), std::optional<int>(121));
+
+    box.set_read_value("неизвестно (99)", 99);
+    QCOMPARE(box.code(), std::optional<int>(99));
+    emit box.activated(2);
+    QCOMPARE(box.text(), QString("л/с"));
+    QCOMPARE(box.code(), std::optional<int>(24));
+
+    // A text the program shows without a code has only the list's code.
+    box.set_text("неизвестно (5)");
+    QVERIFY(!box.code());
+    box.set_text(" м³/ч ");
+    QCOMPARE(box.code(), std::optional<int>(19));
+}
+
+void TestScreenPieces::picture_rules_data()
+{
+    QTest::addColumn<QString>("file");            // "missing", "broken" or "good"
+    QTest::addColumn<bool>("report_missing");
+    QTest::addColumn<QString>("line");            // with {path}
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("missing, reported") << "missing" << true << "❌ Файл не найден: {path}" << false;
+    QTest::newRow("missing, quiet") << "missing" << false << "" << false;
+    QTest::newRow("not a picture") << "broken" << true << "⚠️ Ошибка загрузки картинки {path}: " << false;
+    QTest::newRow("a picture of any size") << "good" << true << "" << true;
+}
+
+void TestScreenPieces::picture_rules()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, report_missing);
+    QFETCH(QString, line);
+    QFETCH(bool, picture);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("meter.png");
+    if (file == "broken") {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("not a png");
+    } else if (file == "good") {
+        QImage image(37, 300, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(path));
+    }
+    PictureLabel label;
+    QCOMPARE(label.text(), QString("—"));
+    QStringList lines;
+    label.show_file(path, report_missing ? PictureLabel::ReportMissingFile : PictureLabel::QuietMissingFile,
+                    [&](const QString &l) { lines << l; });
+    if (line.isEmpty()) {
+        QCOMPARE(lines, QStringList());
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QString(line).replace("{path}", path)), qPrintable(lines.first()));
+    }
+    if (picture) {
+        QCOMPARE(label.pixmap().size(), QSize(100, 140));
+        QCOMPARE(label.text(), QString());
+    } else {
+        QVERIFY(label.pixmap().isNull());
+        QCOMPARE(label.text(), QString("нет изображения"));
+    }
+}
+
+void TestScreenPieces::unknown_device_has_no_picture()
+{
+    PictureLabel label;
+    QStringList lines;
+    for (const QString &id : {QString("FFFF"), QString()}) {
+        label.show_device(id, PictureLabel::ReportMissingFile, [&](const QString &l) { lines << l; });
+        QCOMPARE(label.text(), QString("нет изображения"));
+    }
+    QCOMPARE(lines, QStringList());
+}
+
+namespace {
+std::optional<Response> reply_with_code(int code)
+{
+    Response response;
+    response.response_code = static_cast<quint8>(code);
+    response.device_status = 0;
+    return response;
+}
+} // namespace
+
+void TestScreenPieces::write_report_lines_data()
+{
+    QTest::addColumn<int>("code");   // -1: no reply
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("done") << 0 << true << QStringList{"✅ Записано"};
+    QTest::newRow("warning 8") << 8 << true
+                               << QStringList{"✅ Записано", "⚠️ Warning: set to nearest possible value"};
+    QTest::newRow("write protected") << 7 << false << QStringList{"❌ Не записано: In write protect mode"};
+    QTest::newRow("access restricted") << 16 << false << QStringList{"❌ Не записано: Access restricted"};
+    QTest::newRow("no reply") << -1 << false << QStringList{"❌ Не записано: прибор не ответил"};
+}
+
+void TestScreenPieces::write_report_lines()
+{
+    QFETCH(int, code);
+    QFETCH(bool, done);
+    QFETCH(QStringList, lines);
+    LogPane log;
+    const auto response = code < 0 ? std::nullopt : reply_with_code(code);
+    QCOMPARE(report_write(&log, judge_write(response), "✅ Записано", "❌ Не записано"), done);
+    QCOMPARE(log.toPlainText().split('\n'), lines);
+}
+
+void TestScreenPieces::header_buttons_data()
+{
+    QTest::addColumn<bool>("right_end");
+    QTest::addColumn<int>("first_gap");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("after the title") << false << 40 << 8;
+    QTest::newRow("at the right end") << true << 5 << 0;
+}
+
+void TestScreenPieces::header_buttons()
+{
+    QFETCH(bool, right_end);
+    QFETCH(int, first_gap);
+    QFETCH(int, gap);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *block = new BlockFrame("Выходные сигналы",
+                                 {right_end ? HeaderButtons::RightEnd : HeaderButtons::AfterTitle, first_gap, gap});
+    layout->addWidget(block);
+    QPushButton *read = block->add_button("📥 Прочитать");
+    QPushButton *write = block->add_button("💾 Записать");
+    block->add_row("Макс. расход (20 мА):", new QLineEdit);
+    window.resize(700, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(write->geometry().left() - read->geometry().right() - 1, gap);
+    QVERIFY(read->geometry().top() < block->grid()->itemAtPosition(0, 1)->widget()->geometry().top());
+    if (right_end) {
+        QCOMPARE(write->geometry().right() + 1 + first_gap, block->contentsRect().right() + 1 - 8);
+    } else {
+        const QLabel *title = block->findChild<QLabel *>();
+        QCOMPARE(title->text(), QString("Выходные сигналы"));
+        QCOMPARE(read->geometry().left() - title->geometry().right() - 1, first_gap);
+        QVERIFY(write->geometry().right() < block->width() / 2 + 150);
+    }
+}
+
+void TestScreenPieces::rows_carry_their_label()
+{
+    BlockFrame block("Дополнительные параметры", {});
+    auto *entry = new QLineEdit;
+    auto *box = new ChoiceBox;
+    block.add_row("Отсечка малых расходов:", entry, "% от диапазона");
+    block.add_row("Направление потока:", box);
+    QCOMPARE(qobject_cast<QLabel *>(block.grid()->itemAtPosition(0, 0)->widget())->buddy(), entry);
+    QCOMPARE(qobject_cast<QLabel *>(block.grid()->itemAtPosition(0, 2)->widget())->text(), QString("% от диапазона"));
+    QCOMPARE(qobject_cast<QLabel *>(block.grid()->itemAtPosition(1, 0)->widget())->buddy(), box);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(entry);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QString("Отсечка малых расходов:"));
+}
+
+void TestScreenPieces::read_sequence_order_and_errors()
+{
+    QWidget screen;
+    LogPane log;
+    QStringList ran;
+    start_read_sequence(&screen, &log,
+                        {{"Информация о приборе", [&] { ran << "info"; }},
+                         {"Выходные сигналы", [&] { ran << "outputs"; throw std::runtime_error("нет связи"); }},
+                         {"Дополнительные параметры", [&] { ran << "extra"; }}});
+    QCOMPARE(ran, QStringList());   // deferred: the window is drawn first
+    QTRY_COMPARE(ran, (QStringList{"info", "outputs", "extra"}));
+    QTest::qWait(120);
+    QCOMPARE(ran.size(), 3);
+    QCOMPARE(log.toPlainText(), QString("❌ Выходные сигналы: нет связи"));
+}
+
+void TestScreenPieces::read_sequence_ends_with_its_screen()
+{
+    auto *screen = new QWidget;
+    LogPane log;
+    QStringList ran;
+    start_read_sequence(screen, &log,
+                        {{"Информация о приборе", [&] { ran << "info"; delete screen; }},
+                         {"Выходные сигналы", [&] { ran << "outputs"; }}});
+    QTRY_COMPARE(ran, QStringList{"info"});
+    QTest::qWait(200);
+    QCOMPARE(ran, QStringList{"info"});
+    QCOMPARE(log.toPlainText(), QString());
+}
+
+QTEST_MAIN(TestScreenPieces)
+#include "test_screen_pieces.moc"
