@@ -1,8 +1,7 @@
 #include "app/command_line.h"
-#include "app/console_app.h"
+#include "app/headless_full_read.h"
 #include "app/password_command.h"
 #include "app/root_app.h"
-#include "utils/console.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -49,9 +48,9 @@ int main(int argc, char *argv[])
         QSettings settings;
         return set_service_password_from_stdin(settings);
     }
-    case StartUp::Mode::Console:
+    case StartUp::Mode::FullRead:
     case StartUp::Mode::Window:
         break;
     }
-    return run_console_app(start.port, start.service);
+    return run_headless_full_read(QCoreApplication::arguments());
 }

@@ -18,25 +18,24 @@ void TestCommandLine::parse_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<M>("mode");
     QTest::addColumn<QString>("port");
-    QTest::addColumn<bool>("service");
 
-    QTest::newRow("window") << QStringList{} << M::Window << "" << false;
-    QTest::newRow("window on a port") << QStringList{"--port", "/dev/pts/4"} << M::Window << "/dev/pts/4" << false;
-    QTest::newRow("console lists ports") << QStringList{"--console"} << M::Console << "" << false;
-    QTest::newRow("console full read") << QStringList{"--console", "--port", "COM3", "--service"} << M::Console
-                                       << "COM3" << true;
-    QTest::newRow("set password") << QStringList{"--set-service-password"} << M::SetServicePassword << "" << false;
-    QTest::newRow("help") << QStringList{"--help"} << M::Help << "" << false;
-    QTest::newRow("service without console") << QStringList{"--port", "COM3", "--service"} << M::Error << "COM3"
-                                             << true;
-    QTest::newRow("console service without port") << QStringList{"--console", "--service"} << M::Error << ""
-                                                   << true;
+    QTest::newRow("window") << QStringList{} << M::Window << "";
+    QTest::newRow("window on a port") << QStringList{"--port", "/dev/pts/4"} << M::Window << "/dev/pts/4";
+    QTest::newRow("full read") << QStringList{"--port", "COM3", "--full-read", "--output", "r.txt"} << M::FullRead
+                               << "COM3";
+    QTest::newRow("full read's own help") << QStringList{"--full-read", "--help"} << M::FullRead << "";
+    QTest::newRow("set password") << QStringList{"--set-service-password"} << M::SetServicePassword << "";
+    QTest::newRow("help") << QStringList{"--help"} << M::Help << "";
+    QTest::newRow("output without full read") << QStringList{"--port", "COM3", "--output", "r.txt"} << M::Error
+                                              << "";
     QTest::newRow("password with a port") << QStringList{"--set-service-password", "--port", "COM3"} << M::Error
-                                          << "COM3" << false;
+                                          << "";
+    QTest::newRow("password with the full read") << QStringList{"--set-service-password", "--full-read"}
+                                                 << M::Error << "";
     QTest::newRow("password given on the command line") << QStringList{"--set-service-password", "1234"}
-                                                        << M::Error << "" << false;
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << M::Error << "" << false;
-    QTest::newRow("port without a name") << QStringList{"--port"} << M::Error << "" << false;
+                                                        << M::Error << "";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << M::Error << "";
+    QTest::newRow("port without a name") << QStringList{"--port"} << M::Error << "";
 }
 
 void TestCommandLine::parse()
@@ -44,15 +43,12 @@ void TestCommandLine::parse()
     QFETCH(QStringList, arguments);
     QFETCH(StartUp::Mode, mode);
     QFETCH(QString, port);
-    QFETCH(bool, service);
 
     const StartUp s = parse_command_line(QStringList{"tarvolen"} + arguments);
     QCOMPARE(s.mode, mode);
     QCOMPARE(s.error.isEmpty(), mode != StartUp::Mode::Error);
-    if (mode != StartUp::Mode::Error) {
+    if (mode != StartUp::Mode::Error)
         QCOMPARE(s.port, port);
-        QCOMPARE(s.service, service);
-    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

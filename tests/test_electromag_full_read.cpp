@@ -8,6 +8,13 @@ using sim::DeviceKind;
 
 namespace {
 QVariantMap block(const FullReadResult &r, const char *name) { return r.data.value(name).toMap(); }
+
+// The step labels of the full read, in its order.
+const QStringList STEP_LABELS{"Тег/Descriptor", "Имя прибора (Long Tag)", "Сообщение", "К-фактор",
+                              "Диапазон", "Цена импульса", "Показания прибора", "Демпфирование",
+                              "Направление потока", "Отсечка малых расходов", "Диагностика пустой трубы"};
+
+QString nothing_read(const QString &label) { return label + ": нет данных"; }
 } // namespace
 
 class TestElectromagFullRead : public QObject {
@@ -18,7 +25,7 @@ private slots:
     void no_instrument_gives_empty_blocks();
     void failed_steps_leave_their_keys_out_data();
     void failed_steps_leave_their_keys_out();
-    void missing_address_gives_one_error();
+    void missing_address_gives_one_error_among_the_empty_steps();
 };
 
 void TestElectromagFullRead::reads_every_block()
@@ -73,7 +80,10 @@ void TestElectromagFullRead::no_instrument_gives_empty_blocks()
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     meter.faults().silent = true;
     const FullReadResult r = meter.device->read_all_data();
-    QCOMPARE(r.errors, QStringList());
+    QStringList expected;
+    for (const QString &label : STEP_LABELS)
+        expected << nothing_read(label);
+    QCOMPARE(r.errors, expected);
     for (const char *name : {"device_info", "current_values", "outputs", "extra"}) {
         QVERIFY2(r.data.contains(name), name);
         QVERIFY2(block(r, name).isEmpty(), name);
@@ -84,22 +94,36 @@ void TestElectromagFullRead::no_instrument_gives_empty_blocks()
 void TestElectromagFullRead::failed_steps_leave_their_keys_out_data()
 {
     QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("wrong_slot");   // otherwise the reply is cut short
     QTest::addColumn<QString>("block");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("long tag") << 20 << "device_info" << QStringList{"long_tag"};
-    QTest::newRow("range") << 15 << "outputs" << QStringList{"unit_code", "max_flow", "min_flow"};
-    QTest::newRow("live values") << 3 << "current_values" << QStringList{"current", "pv"};
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("long tag") << 20 << false << "device_info" << QStringList{"long_tag"}
+                              << QStringList{nothing_read("Имя прибора (Long Tag)")};
+    QTest::newRow("range") << 15 << false << "outputs" << QStringList{"unit_code", "max_flow", "min_flow"}
+                           << QStringList{nothing_read("Диапазон")};
+    QTest::newRow("live values") << 3 << false << "current_values" << QStringList{"current", "pv"}
+                                 << QStringList{nothing_read("Показания прибора")};
+    QTest::newRow("byte slots echo another slot")
+        << 128 << true << "extra" << QStringList{"damping_time_code", "flow_direction", "empty_pipe_diag"}
+        << QStringList{nothing_read("Цена импульса"), nothing_read("Демпфирование"),
+                       nothing_read("Направление потока"), nothing_read("Диагностика пустой трубы")};
 }
 
 void TestElectromagFullRead::failed_steps_leave_their_keys_out()
 {
     QFETCH(int, command);
+    QFETCH(bool, wrong_slot);
     QFETCH(QString, block);
     QFETCH(QStringList, absent);
+    QFETCH(QStringList, errors);
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
-    meter.faults().truncate[command] = 3;
+    if (wrong_slot)
+        meter.faults().corrupt.insert(command);   // the first data byte, the slot number, is changed
+    else
+        meter.faults().truncate[command] = 3;
     const FullReadResult r = meter.device->read_all_data();
-    QCOMPARE(r.errors, QStringList());
+    QCOMPARE(r.errors, errors);
     const QVariantMap b = r.data.value(block).toMap();
     for (const QString &key : absent)
         QVERIFY2(!b.contains(key), qPrintable(key));
@@ -109,12 +133,16 @@ void TestElectromagFullRead::failed_steps_leave_their_keys_out()
     }
 }
 
-void TestElectromagFullRead::missing_address_gives_one_error()
+void TestElectromagFullRead::missing_address_gives_one_error_among_the_empty_steps()
 {
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     meter.device->address = std::nullopt;
     const FullReadResult r = meter.device->read_all_data();
-    QCOMPARE(r.errors, QStringList{"Диапазон: Адрес прибора не задан или некорректен"});
+    // The range read raises; every other step sends nothing and so gets nothing.
+    QStringList expected;
+    for (const QString &label : STEP_LABELS)
+        expected << (label == "Диапазон" ? "Диапазон: Адрес прибора не задан или некорректен" : nothing_read(label));
+    QCOMPARE(r.errors, expected);
     QVERIFY(meter.instrument->requests().isEmpty());
 }
 

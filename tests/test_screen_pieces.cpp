@@ -55,6 +55,8 @@ void TestScreenPieces::number_texts_data()
     QTest::newRow("small with digits") << 0.00001234 << "0.00" << "1.234e-05";
     QTest::newRow("negative rounds half away") << -12.345 << "-12.35" << "-12.345";
     QTest::newRow("exponent -4 stays fixed") << 0.0001 << "0.00" << "0.0001";
+    QTest::newRow("exponent 5 stays fixed") << 123456.0 << "123456.00" << "123456";
+    QTest::newRow("density") << 998.2 << "998.20" << "998.2";
 }
 
 void TestScreenPieces::number_texts()

@@ -26,6 +26,14 @@ std::shared_ptr<ScriptedLink> media_only(const QByteArray &liquid, int liquid_rc
     return link;
 }
 
+QString nothing_read(const QString &label) { return label + ": нет данных"; }
+
+// The steps that media_only leaves silent.
+const QStringList SILENT_STEPS{nothing_read("Тег/Дескриптор/Дата (Cmd13)"),
+                               nothing_read("Имя прибора / Long Tag (Cmd20)"),
+                               nothing_read("Сообщение (Cmd12)"), nothing_read("Диапазон (Cmd15)"),
+                               nothing_read("Показания прибора (Cmd3)")};
+
 const QByteArray GAS_MODE_3 = hex("01 03 3f 9a 3d 71 5c 42 ca a6 66 0c 41 a0 00 00 20");
 } // namespace
 
@@ -39,7 +47,7 @@ private slots:
     void gas_reply_without_a_unit();
     void without_layout_file();
     void impossible_date();
-    void missing_address_is_one_error();
+    void missing_address_is_one_error_among_the_empty_steps();
 };
 
 void TestVortexFullRead::reads_every_block()
@@ -86,10 +94,14 @@ void TestVortexFullRead::measuring_mode_merge_data()
     QTest::addColumn<int>("liquid_rc");
     QTest::addColumn<QVariant>("mode");
     QTest::addColumn<bool>("liquid_keys");
-    QTest::newRow("liquid mode 2 stands over gas mode 3") << hex("00 02 3f 7f 8a 09 5b") << 0 << QVariant(2) << true;
-    QTest::newRow("liquid refused: the gas mode is taken") << QByteArray() << 0x40 << QVariant(3) << false;
+    QTest::addColumn<QStringList>("media_errors");
+    QTest::newRow("liquid mode 2 stands over gas mode 3")
+        << hex("00 02 3f 7f 8a 09 5b") << 0 << QVariant(2) << true << QStringList();
+    QTest::newRow("liquid refused: the gas mode is taken")
+        << QByteArray() << 0x40 << QVariant(3) << false
+        << QStringList{"Параметры среды — жидкость (Cmd144): Command not implemented"};
     QTest::newRow("liquid read without a mode: present without value")
-        << hex("00") << 0 << QVariant() << true;
+        << hex("00") << 0 << QVariant() << true << QStringList();
 }
 
 void TestVortexFullRead::measuring_mode_merge()
@@ -98,9 +110,10 @@ void TestVortexFullRead::measuring_mode_merge()
     QFETCH(int, liquid_rc);
     QFETCH(QVariant, mode);
     QFETCH(bool, liquid_keys);
+    QFETCH(QStringList, media_errors);
     VortexExpDevice device(nullptr, std::nullopt, media_only(liquid, liquid_rc, GAS_MODE_3), discard_log());
     const FullReadResult r = device.read_all_data();
-    QCOMPARE(r.errors, QStringList());
+    QCOMPARE(r.errors, SILENT_STEPS + media_errors);
     const QVariantMap media = block(r, "media");
     QVERIFY(media.contains("vortex_mode"));
     QCOMPARE(media.value("vortex_mode").isValid(), mode.isValid());
@@ -142,13 +155,22 @@ void TestVortexFullRead::impossible_date()
     QCOMPARE(info.value("date_tuple").toList(), (QVariantList{0, 3, 2024}));
 }
 
-void TestVortexFullRead::missing_address_is_one_error()
+void TestVortexFullRead::missing_address_is_one_error_among_the_empty_steps()
 {
     SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
     meter.faults().silent_commands.insert(0);   // detection finds nothing and stores no address
     meter.device->address = std::nullopt;
     const FullReadResult r = meter.device->read_all_data();
-    QCOMPARE(r.errors, QStringList{"Диапазон (Cmd15): Адрес прибора не задан или некорректен"});
+    // The range read raises; every other step sends nothing and so gets nothing.
+    const QString no_reply = "нет ответа / команда не найдена в кадре";
+    QCOMPARE(r.errors, (QStringList{nothing_read("Идентификация (Cmd0)"),
+                                    nothing_read("Тег/Дескриптор/Дата (Cmd13)"),
+                                    nothing_read("Имя прибора / Long Tag (Cmd20)"),
+                                    nothing_read("Сообщение (Cmd12)"),
+                                    "Диапазон (Cmd15): Адрес прибора не задан или некорректен",
+                                    nothing_read("Показания прибора (Cmd3)"),
+                                    "Параметры среды — жидкость (Cmd144): " + no_reply,
+                                    "Параметры среды — газ (Cmd144): " + no_reply}));
     QVERIFY(block(r, "device_info").isEmpty());
 }
 

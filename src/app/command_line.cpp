@@ -4,21 +4,23 @@
 
 namespace {
 
+const QString FULL_READ = QStringLiteral("full-read");
+
 void describe(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
-        "Без параметров открывает главное окно."));
+        "Без параметров открывает главное окно.\n"
+        "Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]\n"
+        "(подробнее: tarvolen --full-read --help)."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"),
-                      QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): "
-                                     "подставляется в окно, в консольном режиме — порт для чтения."),
-                      QStringLiteral("name")});
-    parser.addOption({QStringLiteral("console"),
-                      QStringLiteral("Консольный режим: без --port перечисляет порты, с --port находит прибор "
-                                     "и печатает прочитанное.")});
-    parser.addOption({QStringLiteral("service"),
-                      QStringLiteral("Вместе с --console: ещё и полное чтение прибора.")});
+                      QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): подставляется в окно; "
+                                     "для --full-read — порт прибора."),
+                      QStringLiteral("ПОРТ")});
+    parser.addOption({FULL_READ, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
+    parser.addOption({QStringLiteral("output"), QStringLiteral("Вместе с --full-read: файл отчёта."),
+                      QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("set-service-password"),
                       QStringLiteral("Задать сервисный пароль (четыре цифры читаются со стандартного ввода).")});
 }
@@ -44,23 +46,20 @@ StartUp parse_command_line(const QStringList &arguments)
 
     StartUp s;
     s.port = parser.value(QStringLiteral("port"));
-    s.service = parser.isSet(QStringLiteral("service"));
-    const bool console = parser.isSet(QStringLiteral("console"));
     const bool set_password = parser.isSet(QStringLiteral("set-service-password"));
 
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(FULL_READ)) {
+        if (set_password)
+            return error(QStringLiteral("--set-service-password не сочетается с другими параметрами"));
+        s.mode = StartUp::Mode::FullRead;
+    } else if (parser.isSet(QStringLiteral("help"))) {
         s.mode = StartUp::Mode::Help;
     } else if (set_password) {
-        if (console || parser.isSet(QStringLiteral("port")) || s.service)
+        if (parser.isSet(QStringLiteral("port")) || parser.isSet(QStringLiteral("output")))
             return error(QStringLiteral("--set-service-password не сочетается с другими параметрами"));
         s.mode = StartUp::Mode::SetServicePassword;
-    } else if (console) {
-        if (s.service && s.port.isEmpty())
-            return error(QStringLiteral("--service требует --port"));
-        s.mode = StartUp::Mode::Console;
-    } else if (s.service) {
-        return error(QStringLiteral("--service действует только вместе с --console; "
-                                    "в окне сервисный уровень выбирается в строке «Уровень доступа»"));
+    } else if (parser.isSet(QStringLiteral("output"))) {
+        return error(QStringLiteral("--output действует только вместе с --full-read"));
     }
     return s;
 }

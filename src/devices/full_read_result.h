@@ -5,26 +5,48 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <exception>
+#include <optional>
 
 // The outcome of a service driver's full read. `data` holds one record per
 // block; a key is present only when its step gave a result, and a key present
 // with an invalid QVariant stands for a value the instrument did not give.
-// `errors` holds "{step label}: {error}" for each step that failed with an error.
+// `errors` holds "{step label}: {why}" for each step that got nothing or failed.
 struct FullReadResult {
     QVariantMap data;
     QStringList errors;
 };
 
-// Runs one step of a full read: an error it throws becomes "{label}: {error}"
-// in `errors`, and the read goes on.
+// Why a step that got no reply, a short one or the wrong slot failed.
+inline const QString NOTHING_READ = QStringLiteral("нет данных");
+
+// Runs one step of a full read. The step returns nothing when it got its data,
+// or the reason it did not; that reason, or the text of an error it throws,
+// becomes "{label}: {reason}" in `errors`, and the read goes on.
 template <typename Step>
 void guarded_step(FullReadResult &result, const QString &label, Step &&step)
 {
+    std::optional<QString> failure;
     try {
-        step();
+        failure = step();
     } catch (const std::exception &e) {
-        result.errors << label + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what());
     }
+    if (failure)
+        result.errors << label + QStringLiteral(": ") + *failure;
+}
+
+// A step whose operation gives a record or nothing: `fill` takes the record;
+// nothing is recorded as "{label}: нет данных".
+template <typename Read, typename Fill>
+void read_step(FullReadResult &result, const QString &label, Read &&read, Fill &&fill)
+{
+    guarded_step(result, label, [&]() -> std::optional<QString> {
+        const auto record = read();
+        if (!record)
+            return NOTHING_READ;
+        fill(*record);
+        return std::nullopt;
+    });
 }
 
 // The command-3 record as a full-read block.

@@ -5,53 +5,44 @@ FullReadResult VortexExpDevice::read_all_data()
     FullReadResult result;
     QVariantMap device_info, current_values, outputs, media;
 
-    guarded_step(result, "Идентификация (Cmd0)", [&] {
-        if (const auto id = identify_device()) {
-            device_info["model"] = id->model.isEmpty() ? model_name() : id->model;
-            device_info["device_id"] = id->device_id;
-            device_info["serial_number"] = id->serial_number;
-        }
+    read_step(result, "Идентификация (Cmd0)", [&] { return identify_device(); }, [&](const DeviceIdentity &id) {
+        device_info["model"] = id.model.isEmpty() ? model_name() : id.model;
+        device_info["device_id"] = id.device_id;
+        device_info["serial_number"] = id.serial_number;
     });
-    guarded_step(result, "Тег/Дескриптор/Дата (Cmd13)", [&] {
-        if (const auto r = read_tag_descriptor_date()) {
-            device_info["tag"] = r->tag;
-            device_info["descriptor"] = r->descriptor;
-            device_info["date"] = r->date;
-            device_info["date_tuple"] = QVariantList{r->day, r->month, r->year};
-        }
+    read_step(result, "Тег/Дескриптор/Дата (Cmd13)", [&] { return read_tag_descriptor_date(); },
+              [&](const TagDescriptorDate &r) {
+                  device_info["tag"] = r.tag;
+                  device_info["descriptor"] = r.descriptor;
+                  device_info["date"] = r.date;
+                  device_info["date_tuple"] = QVariantList{r.day, r.month, r.year};
+              });
+    read_step(result, "Имя прибора / Long Tag (Cmd20)", [&] { return read_long_tag(); },
+              [&](const QString &r) { device_info["long_tag"] = r; });
+    read_step(result, "Сообщение (Cmd12)", [&] { return read_message(); },
+              [&](const QString &r) { device_info["message"] = r; });
+    read_step(result, "Диапазон (Cmd15)", [&] { return read_settings(); }, [&](const RangeSettings &r) {
+        outputs["unit_code"] = r.unit_code;
+        outputs["max_flow"] = r.max_flow;
+        outputs["min_flow"] = r.min_flow;
+        outputs["avg_damping"] = r.avg_damping ? QVariant(*r.avg_damping) : QVariant();
     });
-    guarded_step(result, "Имя прибора / Long Tag (Cmd20)", [&] {
-        if (const auto r = read_long_tag())
-            device_info["long_tag"] = *r;
-    });
-    guarded_step(result, "Сообщение (Cmd12)", [&] {
-        if (const auto r = read_message())
-            device_info["message"] = *r;
-    });
-    guarded_step(result, "Диапазон (Cmd15)", [&] {
-        if (const auto r = read_settings()) {
-            outputs["unit_code"] = r->unit_code;
-            outputs["max_flow"] = r->max_flow;
-            outputs["min_flow"] = r->min_flow;
-            outputs["avg_damping"] = r->avg_damping ? QVariant(*r->avg_damping) : QVariant();
-        }
-    });
-    guarded_step(result, "Показания прибора (Cmd3)", [&] {
-        if (const auto r = read_command_3())
-            current_values = live_values_record(*r);
-    });
-    guarded_step(result, "Параметры среды — жидкость (Cmd144)", [&] {
+    read_step(result, "Показания прибора (Cmd3)", [&] { return read_command_3(); },
+              [&](const LiveValues &r) { current_values = live_values_record(r); });
+    // A medium branch that is not ok names the instrument's answer (or its silence).
+    guarded_step(result, "Параметры среды — жидкость (Cmd144)", [&]() -> std::optional<QString> {
         const CommandResult r = read_media_params_liquid();
         if (!r.ok)
-            return;
+            return r.response_text;
         media["vortex_mode"] = r.parsed.value("vortex_mode");
         media["liquid_density"] = r.parsed.value("vortex_liquid_density");
         media["liquid_density_unit"] = r.parsed.value("vortex_liquid_density_unit");
+        return std::nullopt;
     });
-    guarded_step(result, "Параметры среды — газ (Cmd144)", [&] {
+    guarded_step(result, "Параметры среды — газ (Cmd144)", [&]() -> std::optional<QString> {
         const CommandResult r = read_media_params_gas();
         if (!r.ok)
-            return;
+            return r.response_text;
         // The liquid branch's mode stands whenever that branch was read.
         if (!media.contains("vortex_mode"))
             media["vortex_mode"] = r.parsed.value("vortex_mode");
@@ -61,6 +52,7 @@ FullReadResult VortexExpDevice::read_all_data()
         media["gas_press_unit"] = r.parsed.value("vortex_gas_press_unit");
         media["gas_temperature"] = r.parsed.value("vortex_gas_temperature");
         media["gas_temperature_unit"] = r.parsed.value("vortex_gas_temperature_unit");
+        return std::nullopt;
     });
 
     result.data = {{"device_info", device_info},

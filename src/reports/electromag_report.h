@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The texts of the electromagnetic service screen's identity block, as shown:
+// the model line with its "Модель: " prefix and the five entries' texts.
+struct ElectromagIdentityTexts {
+    QString model_text = QStringLiteral("Модель: —");
+    QString tag = QStringLiteral("—");
+    QString descriptor = QStringLiteral("—");
+    QString long_tag = QStringLiteral("—");
+    QString message = QStringLiteral("—");
+    QString sensor_coeff = QStringLiteral("—");
+};
+
+// The identity block of a freshly opened screen after a full read filled it:
+// each non-empty text of `device_info` (tag, descriptor, long tag, message)
+// and the sensor coefficient in the 6-digit general format (its plain text
+// when it is no number); "—" for what the read did not give. The model comes
+// from detection, since the full read does not read it.
+ElectromagIdentityTexts electromag_identity_texts(const QVariantMap &device_info, const QString &model);
+
+// The electromagnetic full-read report: the identity texts as the screen shows
+// them, then live readings, outputs and extra parameters from the full read's
+// `data`, then the read errors, if any. Every line ends with "\n".
+QString electromag_report_text(const ElectromagIdentityTexts &identity, const QVariantMap &data,
+                               const QStringList &errors);

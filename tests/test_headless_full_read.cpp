@@ -1,0 +1,200 @@
+// The full read without a window: the program itself against tarvolen-sim on a
+// pseudo-terminal, and the same read in process where the instrument is told
+// to stay silent on a command.
+#include "app/headless_full_read.h"
+#include "expected_files.h"
+#include "log_recorder.h"
+#include "sim_link.h"
+#include "sim_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString REPORT_BEGIN = QStringLiteral("-----BEGIN TARVOLEN REPORT-----");
+const QString REPORT_END = QStringLiteral("-----END TARVOLEN REPORT-----");
+
+QString file_text(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The lines between the marker lines, each ended by "\n" as in a report file;
+// empty when the markers are missing.
+QString report_between_markers(const QStringList &lines)
+{
+    const int begin = lines.indexOf(REPORT_BEGIN);
+    const int end = lines.indexOf(REPORT_END);
+    if (begin < 0 || end < begin)
+        return {};
+    QString text;
+    for (int i = begin + 1; i < end; ++i)
+        text += lines[i] + '\n';
+    return text;
+}
+
+struct Run {
+    int exit_code = -1;
+    QStringList out;
+    QStringList err;
+};
+
+Run run_program(const QStringList &arguments)
+{
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
+    Run run;
+    if (!program.waitForFinished(120000))
+        return run;
+    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromUtf8(program.readAllStandardOutput()).split('\n');
+    if (run.out.last().isEmpty())
+        run.out.removeLast();   // after the last line end
+    run.err = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+LinkOpener opener_for(const std::shared_ptr<sim::Instrument> &instrument)
+{
+    return [instrument](const QString &) { return std::make_shared<sim::SimLink>(instrument); };
+}
+
+// The report's closing lines from "[Ошибки чтения]" on.
+QStringList errors_section(const QString &report)
+{
+    const QStringList lines = report.split('\n', Qt::SkipEmptyParts);
+    const int head = lines.indexOf("[Ошибки чтения]");
+    return head < 0 ? QStringList() : lines.mid(head);
+}
+
+} // namespace
+
+class TestHeadlessFullRead : public QObject {
+    Q_OBJECT
+private slots:
+    void program_against_simulator_data();
+    void program_against_simulator();
+    void program_on_a_port_that_does_not_open();
+    void read_errors_give_status_2_data();
+    void read_errors_give_status_2();
+    void no_report_gives_status_1_data();
+    void no_report_gives_status_1();
+};
+
+void TestHeadlessFullRead::program_against_simulator_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("to_file");
+    QTest::addColumn<QString>("expected_file");
+    QTest::newRow("electromagnetic, report to a file") << "electromag" << true << "headless_electromag_simulator.txt";
+    QTest::newRow("vortex, report after the frames") << "vortex" << false << "headless_vortex_simulator.txt";
+}
+
+void TestHeadlessFullRead::program_against_simulator()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, to_file);
+    QFETCH(QString, expected_file);
+    sim::SimulatorProcess simulator({"--device", device});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    QTemporaryDir dir;
+    const QString output = dir.filePath("report.txt");
+
+    QStringList arguments{"--port", simulator.link_path(), "--full-read"};
+    if (to_file)
+        arguments << "--output" << output;
+    const Run run = run_program(arguments);
+
+    QCOMPARE(run.err, QStringList());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.value(0).startsWith("📤 ") && run.out.value(1).startsWith("📥 "), "the frames come first");
+    const QString report = to_file ? file_text(output) : report_between_markers(run.out);
+    QCOMPARE(report.split('\n'), expected_text(expected_file).split('\n'));
+    QCOMPARE(run.out.contains(REPORT_BEGIN), !to_file);
+    if (!to_file)
+        QCOMPARE(run.out.last(), REPORT_END);
+}
+
+void TestHeadlessFullRead::program_on_a_port_that_does_not_open()
+{
+    QTemporaryDir dir;
+    const Run run = run_program({"--port", dir.filePath("no-such-port"), "--full-read",
+                                 "--output", dir.filePath("report.txt")});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY2(run.err[0].startsWith("tarvolen: не удалось открыть порт " + dir.filePath("no-such-port") + ": "),
+             qPrintable(run.err[0]));
+    QVERIFY(!QFile::exists(dir.filePath("report.txt")));
+}
+
+void TestHeadlessFullRead::read_errors_give_status_2_data()
+{
+    QTest::addColumn<bool>("vortex");
+    QTest::addColumn<int>("silent_command");
+    QTest::addColumn<QString>("error_line");
+    QTest::newRow("electromagnetic, no range") << false << 15 << "Диапазон: нет данных";
+    QTest::newRow("electromagnetic, no pulse weight") << false << 128 << "Цена импульса: нет данных";
+    QTest::newRow("vortex, no live values") << true << 3 << "Показания прибора (Cmd3): нет данных";
+}
+
+void TestHeadlessFullRead::read_errors_give_status_2()
+{
+    QFETCH(bool, vortex);
+    QFETCH(int, silent_command);
+    QFETCH(QString, error_line);
+    const auto instrument = std::make_shared<sim::Instrument>(vortex ? sim::DeviceKind::Vortex
+                                                                     : sim::DeviceKind::Electromag);
+    instrument->faults().silent_commands.insert(silent_command);
+    QTemporaryDir dir;
+    const QString output = dir.filePath("report.txt");
+
+    ConsoleRecorder console;
+    const HeadlessOutcome outcome = headless_full_read("ttyS7", output, opener_for(instrument));
+
+    QCOMPARE(outcome.exit_code, 2);
+    QVERIFY2(outcome.reason.contains("ошибками чтения"), qPrintable(outcome.reason));
+    const QStringList section = errors_section(file_text(output));
+    QVERIFY2(!section.isEmpty(), "the report ends with its read errors");
+    // Command 128 carries four byte slots of the full read; each is its own error.
+    QCOMPARE(section.value(1), error_line);
+    QVERIFY(!console.lines.contains(REPORT_BEGIN));
+}
+
+void TestHeadlessFullRead::no_report_gives_status_1_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("folder_exists");
+    QTest::addColumn<QString>("reason_start");
+    QTest::newRow("no instrument") << true << true << "прибор не отвечает на порту ttyS7";
+    QTest::newRow("report folder missing") << false << false << "не удалось сохранить отчёт в ";
+}
+
+void TestHeadlessFullRead::no_report_gives_status_1()
+{
+    QFETCH(bool, silent);
+    QFETCH(bool, folder_exists);
+    QFETCH(QString, reason_start);
+    const auto instrument = std::make_shared<sim::Instrument>(sim::DeviceKind::Electromag);
+    instrument->faults().silent = silent;
+    QTemporaryDir dir;
+    const QString output = dir.filePath(folder_exists ? "report.txt" : "missing/report.txt");
+
+    ConsoleRecorder console;
+    const HeadlessOutcome outcome = headless_full_read("ttyS7", output, opener_for(instrument));
+
+    QCOMPARE(outcome.exit_code, 1);
+    QVERIFY2(outcome.reason.startsWith(reason_start), qPrintable(outcome.reason));
+    QVERIFY(!outcome.reason.contains('\n'));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    QVERIFY(!console.lines.contains(REPORT_BEGIN));
+    if (silent)   // detection polled every address before giving up
+        QCOMPARE(instrument->requests().size(), 16);
+}
+
+QTEST_GUILESS_MAIN(TestHeadlessFullRead)
+#include "test_headless_full_read.moc"
