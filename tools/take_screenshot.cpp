@@ -1,9 +1,11 @@
 // Makes the README's picture of the main window: starts tarvolen-sim on a
 // pseudo-terminal, connects the window to it, opens the instrument's screen,
-// lets the read sequence fill it and saves the window as a PNG.
+// lets the read sequence fill it, reads the live values and saves the window
+// as a PNG.
 //   tarvolen-screenshot OUTPUT.png [electromag|vortex]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
+#include "guis/electromag_gui.h"
 #include "guis/log_pane.h"
 #include "sim_process.h"
 
@@ -69,6 +71,9 @@ int main(int argc, char *argv[])
     window.connect_and_detect();
     window.open_selected_device_gui();
     wait_until_read(window, 2500, 60000);
+    // The live readings are read on request only; the picture shows them too.
+    if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame))
+        electromag->read_current_values();
     window.adjustSize();
     wait_ms(300);
 
