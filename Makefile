@@ -61,15 +61,21 @@ sanitize: deps
 bench: build
 	$(BUILD)/bin/tarvolen-bench
 
-# Each fuzz target for FUZZ_SECONDS seconds; any crash fails.
+# Each fuzz target for FUZZ_SECONDS seconds; any crash fails. A target starts
+# from its seeds in fuzz/seeds/<target> (the layout loader also from the shipped
+# layout file) and uses fuzz/<target>.dict when there is one.
 fuzz: deps fuzz-deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVOLEN_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@set -e; mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/logs; \
+	mkdir -p $(FUZZ_BUILD)/corpus/fuzz_load_spec; \
+	cp resources/devices/hart_commands.json $(FUZZ_BUILD)/corpus/fuzz_load_spec/shipped.json; \
 	for t in $(FUZZ_BUILD)/bin/fuzz_*; do \
 	  name=$$(basename $$t); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  seeds=$$( [ -d fuzz/seeds/$$name ] && echo fuzz/seeds/$$name || true ); \
+	  dict=$$( [ -f fuzz/$$name.dict ] && echo -dict=fuzz/$$name.dict || true ); \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$name \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict $(FUZZ_BUILD)/corpus/$$name $$seeds \
 	    >/dev/null 2>$(FUZZ_BUILD)/logs/$$name.log || { tail -40 $(FUZZ_BUILD)/logs/$$name.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/logs/$$name.log || true; \
 	done

@@ -23,7 +23,9 @@ constexpr int REPETITIONS = 5;
 constexpr int TURNAROUND_MS = 30;
 constexpr double BITS_PER_CHARACTER = 11;
 constexpr double BAUD = 1200;
-constexpr double ALLOWED_RATIO = 1.2;
+constexpr double ALLOWED_RATIO = 1.05;
+// Below this the simulator has stopped pacing its line: the figure means nothing.
+constexpr double LOWEST_RATIO = 0.98;
 
 // Passes everything to the real link and counts what crossed it.
 class CountingLink : public SerialLink {
@@ -55,12 +57,6 @@ private:
 };
 
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Measurement {
     double measured_ms = 0;
     double limit_ms = 0;
@@ -72,35 +68,41 @@ struct Measurement {
 };
 
 // Runs `operation` REPETITIONS times; each run says whether it gave the
-// expected result. Reports the medians of the times and of the limits.
+// expected result. Reports the run of median time, with its own limit and counts.
 Measurement measure(CountingLink &link, const std::function<bool()> &operation)
 {
-    std::vector<double> measured, limits;
-    Measurement m;
+    std::vector<Measurement> runs;
+    bool all_succeeded = true;
     for (int run = 0; run < REPETITIONS; ++run) {
         link.reset();
         QElapsedTimer timer;
         timer.start();
         const bool ok = operation();
-        measured.push_back(timer.nsecsElapsed() / 1e6);
-        m.succeeded = m.succeeded && ok;
-        const double bytes = double(link.bytes_written + link.bytes_read);
-        limits.push_back(1000.0 * bytes * BITS_PER_CHARACTER / BAUD
-                         + double(link.transactions) * TURNAROUND_MS);
-        m.transactions = link.transactions;
+        Measurement m;
+        m.measured_ms = timer.nsecsElapsed() / 1e6;
+        all_succeeded = all_succeeded && ok;
         m.bytes = link.bytes_written + link.bytes_read;
+        m.transactions = link.transactions;
+        m.limit_ms = 1000.0 * double(m.bytes) * BITS_PER_CHARACTER / BAUD + double(m.transactions) * TURNAROUND_MS;
+        runs.push_back(m);
     }
-    m.measured_ms = median(measured);
-    m.limit_ms = median(limits);
-    return m;
+    std::sort(runs.begin(), runs.end(),
+              [](const Measurement &a, const Measurement &b) { return a.measured_ms < b.measured_ms; });
+    Measurement median = runs[runs.size() / 2];
+    median.succeeded = all_succeeded;
+    return median;
 }
 
 bool report(const char *name, const Measurement &m)
 {
-    const bool within = m.succeeded && m.ratio() <= ALLOWED_RATIO;
+    const bool within = m.succeeded && m.ratio() <= ALLOWED_RATIO && m.ratio() >= LOWEST_RATIO;
+    const char *verdict = !m.succeeded                ? "   WRONG RESULT"
+                          : m.ratio() > ALLOWED_RATIO ? "   TOO SLOW"
+                          : m.ratio() < LOWEST_RATIO  ? "   FASTER THAN THE LINE: simulator not pacing"
+                                                      : "";
     std::printf("%-34s measured %8.1f ms   limit %8.1f ms   ratio %.2f   (%lld transactions, %lld bytes)%s\n",
                 name, m.measured_ms, m.limit_ms, m.ratio(), static_cast<long long>(m.transactions),
-                static_cast<long long>(m.bytes), m.succeeded ? "" : "   WRONG RESULT");
+                static_cast<long long>(m.bytes), verdict);
     std::fflush(stdout);
     return within;
 }
@@ -127,7 +129,7 @@ std::shared_ptr<CountingLink> open_link(sim::SimulatorProcess &simulator, const 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    std::printf("Median of %d runs each; limit = (request + reply bytes) x %g bits / %g baud "
+    std::printf("Run of median time out of %d each; limit = (request + reply bytes) x %g bits / %g baud "
                 "+ %d ms turnaround, per transaction\n",
                 REPETITIONS, BITS_PER_CHARACTER, BAUD, TURNAROUND_MS);
 
@@ -164,6 +166,7 @@ int main(int argc, char *argv[])
                              }));
     }
 
-    std::printf(all_within ? "Every ratio is within %.1f.\n" : "NOT every ratio is within %.1f.\n", ALLOWED_RATIO);
-    return 0;
+    std::printf(all_within ? "Every ratio is within %.2f to %.2f.\n" : "NOT every ratio is within %.2f to %.2f.\n",
+                LOWEST_RATIO, ALLOWED_RATIO);
+    return all_within ? 0 : 1;
 }

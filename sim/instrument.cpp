@@ -22,6 +22,14 @@ Instrument::Instrument(DeviceKind kind)
 
 QByteArray Instrument::handle(const QByteArray &request)
 {
+    QByteArray all;
+    for (const Transmission &t : respond(request))
+        all += t.bytes;
+    return all;
+}
+
+QList<Transmission> Instrument::respond(const QByteArray &request)
+{
     requests_.append(request);
     const RequestScan scan = scan_request(request);
     if (!scan.length || faults_.silent)
@@ -43,14 +51,20 @@ QByteArray Instrument::handle(const QByteArray &request)
             reply.code = forced->second;
     }
 
-    QByteArray out = faults_.garbage_before + wire_frame(frame, command, reply);
+    const QByteArray own = wire_frame(frame, command, reply);
+    QByteArray out = faults_.garbage_before + own;
     if (faults_.second_frame) {
         const int other = command == 0 ? 3 : 0;
         const QByteArray second = reply_frame(frame, quint8(other), rc::success,
                                               state_.device_status, run(other, {}).data);
         out += QByteArray(std::max(faults_.preambles, 0), char(0xFF)) + second;
     }
-    return out + faults_.garbage_after;
+    const auto late = faults_.late_ms.find(command);
+    QList<Transmission> sent{{late == faults_.late_ms.end() ? 0 : late->second, out + faults_.garbage_after}};
+    const auto copy = faults_.duplicate_after_ms.find(command);
+    if (copy != faults_.duplicate_after_ms.end())
+        sent.append({copy->second, own});
+    return sent;
 }
 
 bool Instrument::addressed_here(const RequestFrame &request) const

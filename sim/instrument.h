@@ -11,6 +11,13 @@ namespace sim {
 
 struct RequestFrame;
 
+// Bytes the instrument puts on the line in one go, `pause_ms` after the end of
+// what came before (of the request, for the first, after the turnaround).
+struct Transmission {
+    int pause_ms = 0;
+    QByteArray bytes;
+};
+
 // One simulated flowmeter: it answers HART requests from its own state and
 // shapes its replies as its faults say.
 class Instrument {
@@ -22,6 +29,9 @@ public:
     // no complete frame, a wrong checksum, another polling or long address, a
     // short frame with a command other than 0, or a silencing fault.
     QByteArray handle(const QByteArray &request);
+    // The same reply as it goes out over time: the reply, then a late copy when
+    // the faults say so. Empty when the instrument does not answer.
+    QList<Transmission> respond(const QByteArray &request);
 
     DeviceKind kind() const { return kind_; }
     State &state() { return state_; }

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -55,6 +57,44 @@ std::optional<QByteArray> hex_bytes(const QString &text, int size)
     return QByteArray::fromHex(text.toLatin1());
 }
 
+// "3,13": command numbers 0 to 255.
+std::optional<std::set<int>> command_list(const QString &text)
+{
+    std::set<int> commands;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const auto command = whole_number(item.trimmed(), 0, 255);
+        if (!command)
+            return std::nullopt;
+        commands.insert(*command);
+    }
+    return commands;
+}
+
+// "15=50,3=1200": command numbers 0 to 255, each with a value lowest..highest.
+std::optional<std::map<int, int>> command_values(const QString &text, int lowest, int highest)
+{
+    std::map<int, int> values;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const QStringList pair = item.split(QLatin1Char('='));
+        if (pair.size() != 2)
+            return std::nullopt;
+        const auto command = whole_number(pair[0].trimmed(), 0, 255);
+        const auto value = whole_number(pair[1].trimmed(), lowest, highest);
+        if (!command || !value)
+            return std::nullopt;
+        values[*command] = *value;
+    }
+    return values;
+}
+
+std::optional<QByteArray> any_hex_bytes(const QString &text)
+{
+    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+    if (!hex.match(text).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(text.toLatin1());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,8 +124,26 @@ int main(int argc, char *argv[])
     const QCommandLineOption turnaround_option(QStringLiteral("turnaround-ms"),
         QStringLiteral("Pause between the end of a request and the reply, ms (default 30)."),
         QStringLiteral("n"), QStringLiteral("30"));
+    const QCommandLineOption silent_option(QStringLiteral("silent"),
+        QStringLiteral("Do not answer these commands, e.g. 3,13."), QStringLiteral("cmds"));
+    const QCommandLineOption code_option(QStringLiteral("response-code"),
+        QStringLiteral("Answer these commands with this response code, e.g. 129=7,35=16."),
+        QStringLiteral("cmd=rc,..."));
+    const QCommandLineOption late_option(QStringLiteral("late"),
+        QStringLiteral("Start the reply to these commands this many ms late, e.g. 13=1200 "
+                       "(beyond the program's 1 s read time-out)."),
+        QStringLiteral("cmd=ms,..."));
+    const QCommandLineOption duplicate_option(QStringLiteral("duplicate"),
+        QStringLiteral("Send a second copy of the reply to these commands this many ms after the first, "
+                       "e.g. 15=50."),
+        QStringLiteral("cmd=ms,..."));
+    const QCommandLineOption before_option(QStringLiteral("garbage-before"),
+        QStringLiteral("Bytes sent before every reply frame, hexadecimal, e.g. ffff0613."), QStringLiteral("hex"));
+    const QCommandLineOption after_option(QStringLiteral("garbage-after"),
+        QStringLiteral("Bytes sent after every reply frame, hexadecimal."), QStringLiteral("hex"));
     parser.addOptions({device_option, link_option, poll_option, type_option, id_option,
-                       preambles_option, turnaround_option});
+                       preambles_option, turnaround_option, silent_option, code_option, late_option,
+                       duplicate_option, before_option, after_option});
     parser.process(app);
 
     const QString device = parser.value(device_option);
@@ -120,6 +178,41 @@ int main(int argc, char *argv[])
             fail_usage(QStringLiteral("--device-id must be 6 hexadecimal digits"));
         instrument.state().device_id = *id;
     }
+
+    sim::Faults &faults = instrument.faults();
+    if (parser.isSet(silent_option)) {
+        const auto commands = command_list(parser.value(silent_option));
+        if (!commands)
+            fail_usage(QStringLiteral("--silent must be command numbers 0 to 255 separated by commas"));
+        faults.silent_commands = *commands;
+    }
+    if (parser.isSet(code_option)) {
+        const auto codes = command_values(parser.value(code_option), 0, 255);
+        if (!codes)
+            fail_usage(QStringLiteral("--response-code must be pairs CMD=RC, both 0 to 255"));
+        for (const auto &[command, code] : *codes)
+            faults.response_code[command] = quint8(code);
+    }
+    const auto set_delays = [&](const QCommandLineOption &option, std::map<int, int> &target) {
+        if (!parser.isSet(option))
+            return;
+        const auto delays = command_values(parser.value(option), 0, 60000);
+        if (!delays)
+            fail_usage(QStringLiteral("--%1 must be pairs CMD=MS, MS 0 to 60000").arg(option.names().first()));
+        target = *delays;
+    };
+    set_delays(late_option, faults.late_ms);
+    set_delays(duplicate_option, faults.duplicate_after_ms);
+    const auto set_garbage = [&](const QCommandLineOption &option, QByteArray &target) {
+        if (!parser.isSet(option))
+            return;
+        const auto bytes = any_hex_bytes(parser.value(option));
+        if (!bytes)
+            fail_usage(QStringLiteral("--%1 must be pairs of hexadecimal digits").arg(option.names().first()));
+        target = *bytes;
+    };
+    set_garbage(before_option, faults.garbage_before);
+    set_garbage(after_option, faults.garbage_after);
 
     install_stop_handlers();
     try {

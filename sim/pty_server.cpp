@@ -20,8 +20,6 @@ namespace sim {
 
 namespace {
 
-constexpr qint64 bits_per_character = 11;
-constexpr qint64 baud = 1200;
 constexpr int poll_interval_ms = 100;
 // A request that stays incomplete this long after its last byte is dropped,
 // as a real instrument drops a message interrupted by a gap.
@@ -40,11 +38,6 @@ void print_line(const char *prefix, const QByteArray &text)
 }
 
 } // namespace
-
-std::chrono::nanoseconds character_time(qint64 characters)
-{
-    return std::chrono::nanoseconds(characters * bits_per_character * 1'000'000'000 / baud);
-}
 
 PtyServer::PtyServer(Instrument &instrument, const QString &link_path,
                      std::chrono::milliseconds turnaround)
@@ -152,17 +145,24 @@ void PtyServer::serve_buffered_frames()
 }
 
 // The reply starts once the request has crossed the line and the instrument's
-// turnaround has passed.
+// turnaround has passed; each later transmission after its pause. The
+// instrument is busy until it has sent everything: a request that arrives
+// meanwhile waits, as on a half-duplex line.
 void PtyServer::exchange(const QByteArray &request, Clock::time_point first_byte)
 {
     print_line("<- ", request.toHex(' '));
-    const QByteArray reply = instrument_.handle(request);
-    if (reply.isEmpty()) {
+    const QList<Transmission> replies = instrument_.respond(request);
+    if (replies.isEmpty()) {
         print_line("-> ", "(no answer)");
         return;
     }
-    send_paced(reply, first_byte + character_time(request.size()) + turnaround_);
-    print_line("-> ", reply.toHex(' '));
+    Clock::time_point start = first_byte + character_time(request.size()) + turnaround_;
+    for (const Transmission &t : replies) {
+        start += std::chrono::milliseconds(t.pause_ms);
+        send_paced(t.bytes, start);
+        start += character_time(t.bytes.size());
+        print_line("-> ", t.bytes.toHex(' '));
+    }
 }
 
 // Byte k reaches the tool once its eleven bits have crossed the line, at

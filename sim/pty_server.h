@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instrument.h"
+#include "line_timing.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,8 +46,5 @@ private:
     QByteArray buffer_;                          // bytes not yet part of a served request
     std::vector<Clock::time_point> arrivals_;    // arrival time of each buffered byte
 };
-
-// Time one character takes on the line at 1200 baud, 11 bits per character.
-std::chrono::nanoseconds character_time(qint64 characters);
 
 } // namespace sim

@@ -22,6 +22,9 @@ struct Faults {
     std::set<int> bad_checksum;           // command -> checksum byte inverted
     bool second_frame = false;            // a second complete reply frame follows: the reply to
                                           //   command 0 (to command 3 when the request was command 0)
+    std::map<int, int> late_ms;           // command -> its reply starts this many ms later than usual
+    std::map<int, int> duplicate_after_ms;// command -> a second copy of its reply (preambles and
+                                          //   frame) follows this many ms after the first ends
 };
 
 } // namespace sim

@@ -1,33 +1,66 @@
 #include "sim_link.h"
 
+#include "line_timing.h"
+
 #include <algorithm>
 
 namespace sim {
 
+namespace {
+qint64 line_us(qint64 characters)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(character_time(characters)).count();
+}
+} // namespace
+
 SimLink::SimLink(std::shared_ptr<Instrument> instrument)
-    : instrument_(std::move(instrument))
+    : StreamLink(READ_TIMEOUT_US), instrument_(std::move(instrument))
 {
 }
 
-void SimLink::write_all(const QByteArray &bytes)
+// The instrument takes the request once it is free, answers after the request
+// has crossed the line and its turnaround has passed, and stays busy until its
+// last byte is out.
+void SimLink::send(const QByteArray &bytes)
 {
     check_open();
-    pending_ += instrument_->handle(bytes);
+    qint64 start = std::max(now_us_, busy_until_us_) + line_us(bytes.size()) + TURNAROUND_US;
+    for (const Transmission &t : instrument_->respond(bytes)) {
+        start += qint64(t.pause_ms) * 1000;
+        for (int k = 0; k < t.bytes.size(); ++k)
+            line_.push_back({start + line_us(k + 1), t.bytes[k]});
+        start += line_us(t.bytes.size());
+        busy_until_us_ = start;
+    }
 }
 
-QByteArray SimLink::read_reply(int max_bytes)
+QByteArray SimLink::take_received()
 {
     check_open();
-    const int count = std::clamp(max_bytes, 0, int(pending_.size()));
-    const QByteArray out = pending_.left(count);
-    pending_.remove(0, count);
+    QByteArray out;
+    while (!line_.empty() && line_.front().at_us <= now_us_) {
+        out.append(line_.front().byte);
+        line_.pop_front();
+    }
     return out;
+}
+
+bool SimLink::wait_for_bytes(qint64 timeout_us)
+{
+    check_open();
+    const qint64 until = now_us_ + std::max<qint64>(timeout_us, 0);
+    if (!line_.empty() && line_.front().at_us <= until) {
+        now_us_ = std::max(now_us_, line_.front().at_us);
+        return true;
+    }
+    now_us_ = until;
+    return false;
 }
 
 void SimLink::close()
 {
     closed_ = true;
-    pending_.clear();
+    line_.clear();
 }
 
 void SimLink::check_open() const

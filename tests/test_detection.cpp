@@ -49,6 +49,7 @@ void TestDetection::finds_the_first_answering_address_data()
     QTest::newRow("address 0") << 0 << 5;
     QTest::newRow("address 3") << 3 << 5;
     QTest::newRow("address 15, twenty preambles") << 15 << 20;
+    QTest::newRow("address 0, two preambles") << 0 << 2;
 }
 
 void TestDetection::finds_the_first_answering_address()
@@ -110,6 +111,10 @@ void TestDetection::unusable_replies_are_skipped_data()
     QTest::newRow("garbage without a frame") << hex("00 01 02 03") << QStringList();
     QTest::newRow("fewer than 12 data bytes")
         << reply_frame(hex("80"), 0, command_0_data(hex("c1 a4"), hex("00 12 34")).left(11)) << QStringList();
+    QByteArray bad_sum = good;
+    bad_sum[bad_sum.size() - 1] = static_cast<char>(bad_sum.back() ^ 0x20);
+    QTest::newRow("broken checksum") << bad_sum
+                                     << QStringList{"❌ Ошибка: Неверная контрольная сумма в ответе на команду 0"};
     QTest::newRow("reply cut short") << good.left(15)
                                      << QStringList{"❌ Ошибка: Ответ на команду 0 оборван до контрольной суммы"};
 }

@@ -8,77 +8,18 @@
 #include "guis/electromag_readings_block.h"
 #include "guis/log_pane.h"
 #include "guis/readings_table.h"
-#include "simulated_meter.h"
+#include "screen_on_meter.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
-using sim::DeviceKind;
-
 namespace {
 
-// A screen on a simulated meter (units the meter cannot take are accepted by
-// forcing response code 0); the 3-second pause between commands 44 and
-// 35 is replaced by a note of what had been sent when it began.
-struct ScreenOnMeter {
-    ScreenOnMeter()
-        : meter(DeviceKind::Electromag),
-          screen(std::make_unique<ElectromagReaderFrame>(nullptr, meter.device))
-    {
-        DeviceIdentity identity;
-        identity.model = QStringLiteral("Сорвел");
-        identity.device_id = QStringLiteral("FFFF");   // a type without a picture
-        screen->detected_info = identity;
-        screen->outputs_block()->wait_after_unit_change = [this] { requests_at_wait << sent().join(" | "); };
-    }
-
-    QStringList lines() const
-    {
-        const QString text = screen->log()->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split('\n');
-    }
-    // Lines and requests from here on.
-    void mark()
-    {
-        lines_before = lines().size();
-        requests_before = meter.requests().size();
-    }
-    QStringList new_lines() const { return lines().mid(lines_before); }
-    QStringList sent() const { return meter.requests().mid(requests_before); }
-
-    // The faults each table names.
-    void apply(const QString &faults)
-    {
-        for (const QString &fault : faults.split(',', Qt::SkipEmptyParts))
-            apply_one(fault);
-    }
-    void apply_one(const QString &fault)
-    {
-        auto &f = meter.faults();
-        if (fault == "silent")
-            f.silent = true;
-        else if (fault.startsWith("rc"))   // "rc7@129": response code 7 to command 129
-            f.response_code[fault.section('@', 1).toInt()] = static_cast<quint8>(fault.section('@', 0, 0).mid(2).toInt());
-        else if (fault.startsWith("mute@"))
-            f.silent_commands.insert(fault.section('@', 1).toInt());
-    }
-
-    SimulatedMeter<ElectromagDevice> meter;
-    std::unique_ptr<ElectromagReaderFrame> screen;
-    QStringList requests_at_wait;
-    int lines_before = 0;
-    int requests_before = 0;
+struct UserScreen : ScreenOnMeter<ElectromagReaderFrame, ElectromagDevice> {
+    UserScreen() : ScreenOnMeter(QStringLiteral("Сорвел")) {}
 };
-
-QPushButton *button_of(QWidget *block, const QString &text)
-{
-    for (QPushButton *button : block->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
 
 } // namespace
 
@@ -108,7 +49,7 @@ private slots:
 
 void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
 {
-    ScreenOnMeter s;
+    UserScreen s;
     s.screen->read_all();
     QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
@@ -129,7 +70,7 @@ void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
 
 void TestElectromagGui::read_sequence_ends_with_the_screen()
 {
-    ScreenOnMeter s;
+    UserScreen s;
     s.screen->read_all();
     QTRY_VERIFY(s.lines().contains("✅ Информация о приборе прочитана"));
     s.screen.reset();
@@ -156,7 +97,7 @@ void TestElectromagGui::identity_block_read()
     QFETCH(QString, model);
     QFETCH(QString, tag_shown);
     QFETCH(QString, coefficient);
-    ScreenOnMeter s;
+    UserScreen s;
     s.meter.state().tag = tag;
     s.apply(fault);
     QTest::mouseClick(button_of(s.screen->identity_block(), "📥 Прочитать"), Qt::LeftButton);
@@ -214,7 +155,7 @@ void TestElectromagGui::tag_write()
     QFETCH(QStringList, sent);
     QFETCH(QStringList, lines);
     QFETCH(QString, tag_after);
-    ScreenOnMeter s;
+    UserScreen s;
     if (read_first)
         s.screen->read_device_info();
     s.apply(fault);
@@ -248,7 +189,7 @@ void TestElectromagGui::live_readings()
     QFETCH(QString, fault);
     QFETCH(QStringList, rows);
     QFETCH(QString, line);
-    ScreenOnMeter s;
+    UserScreen s;
     s.screen->read_current_values();   // the table holds rows before the one that matters
     s.apply(fault);
     s.mark();
@@ -281,7 +222,7 @@ void TestElectromagGui::output_block_read()
     QFETCH(QString, unit_shown);
     QFETCH(QString, upper_shown);
     QFETCH(QStringList, lines);
-    ScreenOnMeter s;
+    UserScreen s;
     s.meter.state().range_unit = static_cast<quint8>(unit);
     s.apply(fault);
     QTest::mouseClick(button_of(s.screen->outputs_block(), "📥 Прочитать"), Qt::LeftButton);
@@ -358,7 +299,7 @@ void TestElectromagGui::range_write()
     QFETCH(QStringList, sent);
     QFETCH(bool, waited);
     QFETCH(QStringList, lines);
-    ScreenOnMeter s;
+    UserScreen s;
     ElectromagOutputsBlock *block = s.screen->outputs_block();
     if (unit_read) {
         s.meter.state().range_unit = static_cast<quint8>(unit_read);
@@ -413,7 +354,7 @@ void TestElectromagGui::pulse_weight_write()
     QFETCH(QStringList, sent);
     QFETCH(QStringList, lines);
     QFETCH(int, code_after);
-    ScreenOnMeter s;
+    UserScreen s;
     s.apply(fault);
     s.screen->outputs_block()->pulse_price_box()->set_text(wanted);
     s.screen->outputs_block()->write_output_params();
@@ -424,7 +365,7 @@ void TestElectromagGui::pulse_weight_write()
 
 void TestElectromagGui::output_write_button_runs_both_halves()
 {
-    ScreenOnMeter s;
+    UserScreen s;
     ElectromagOutputsBlock *block = s.screen->outputs_block();
     block->upper_range_entry()->setText("abc");
     block->pulse_price_box()->set_text("0.1 м³");
@@ -465,7 +406,7 @@ void TestElectromagGui::extra_block_read()
     QFETCH(int, empty_pipe);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, lines);
-    ScreenOnMeter s;
+    UserScreen s;
     s.meter.state().byte_slots[0] = static_cast<quint8>(damping);
     s.meter.state().byte_slots[3] = static_cast<quint8>(direction);
     s.meter.state().byte_slots[5] = static_cast<quint8>(empty_pipe);
@@ -528,7 +469,7 @@ void TestElectromagGui::extra_block_write()
     QFETCH(QString, fault);
     QFETCH(QStringList, writes);
     QFETCH(QStringList, lines);
-    ScreenOnMeter s;
+    UserScreen s;
     ElectromagExtraBlock *block = s.screen->extra_block();
     if (read_first)
         block->read_extra_params();

@@ -232,6 +232,9 @@ void TestElectromagSlots::invalid_numbers_send_nothing_data()
     QTest::newRow("letters") << QVariant("abc") << "abc";
     QTest::newRow("infinity") << QVariant("inf") << "inf";
     QTest::newRow("not a number") << QVariant("nan") << "nan";
+    QTest::newRow("infinity as a number") << QVariant(qInf()) << "inf";
+    QTest::newRow("minus infinity as a number") << QVariant(-qInf()) << "-inf";
+    QTest::newRow("not a number as a number") << QVariant(qQNaN()) << "nan";
     QTest::newRow("empty") << QVariant("") << "";
 }
 

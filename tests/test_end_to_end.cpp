@@ -55,19 +55,61 @@ quint32 serial_number(const sim::State &s)
     return s.device_id.toHex().toUInt(nullptr, 16);
 }
 
+// An electromagnetic service driver on the real serial link to tarvolen-sim
+// run with `options`; the driver is given the instrument's address.
+struct ServiceDriverOverPty {
+    explicit ServiceDriverOverPty(const QStringList &options)
+        : simulator(QStringList{QStringLiteral("--device"), QStringLiteral("electromag")} + options)
+    {
+    }
+    // False when the simulator never put its link in place.
+    bool start()
+    {
+        if (!simulator.wait_for_link())
+            return false;
+        device = std::make_unique<ElectromagExpDevice>(nullptr, s.device_type + s.device_id,
+                                                       std::make_shared<QSerialPortLink>(simulator.link_path()),
+                                                       log.callback());
+        return true;
+    }
+
+    sim::SimulatorProcess simulator;
+    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
+    LogRecorder log;
+    std::unique_ptr<ElectromagExpDevice> device;
+};
+
 } // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
+    void electromag_detection_and_full_read_data();
     void electromag_detection_and_full_read();
     void vortex_full_read_detects_at_polling_address_2();
     void window_reads_and_writes_the_pulse_weight();
+    void after_a_late_reply_the_next_transactions_get_their_own();
+    void a_frame_look_alike_in_the_data_does_not_cut_the_reply();
 };
+
+void TestEndToEnd::electromag_detection_and_full_read_data()
+{
+    QTest::addColumn<QStringList>("faults");   // tarvolen-sim options
+    QTest::newRow("well-behaved instrument") << QStringList();
+    // Byte-slot and float-slot reads follow each other: a copy of one slot's
+    // reply would pass for the next slot's. (What is left of a copy when the
+    // next request has crossed the line counts against the 64 bytes of the next
+    // read, so the copies go to commands followed by short replies.)
+    QTest::newRow("replies to 0, 15, 128 and 132 sent twice, 50 ms apart")
+        << QStringList{"--duplicate", "0=50,15=50,128=50,132=50"};
+    QTest::newRow("frame-like garbage around every reply, 10 preambles")
+        << QStringList{"--garbage-before", "ffff0681", "--garbage-after", "ffffff86c1a400", "--preambles", "10"};
+}
 
 void TestEndToEnd::electromag_detection_and_full_read()
 {
-    sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag")});
+    QFETCH(QStringList, faults);
+    sim::SimulatorProcess simulator(QStringList{QStringLiteral("--device"), QStringLiteral("electromag")} + faults);
     QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
     const auto link = std::make_shared<QSerialPortLink>(simulator.link_path());
     const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
@@ -85,7 +127,7 @@ void TestEndToEnd::electromag_detection_and_full_read()
     const FullReadResult r = service.read_all_data();
 
     QCOMPARE(r.errors, QStringList());
-    QCOMPARE(log.messages(), QStringList());
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
     compare_block(r.data.value("device_info").toMap(),
                   {{"tag", s.tag},
                    {"descriptor", s.descriptor},
@@ -123,7 +165,7 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
     const FullReadResult r = device.read_all_data();
 
     QCOMPARE(r.errors, QStringList());
-    QCOMPARE(log.messages(), QStringList());
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
     // Polling addresses 0 and 1 stay silent; the read goes on after their time-outs.
     const auto frames = log.frames();
     QCOMPARE(frames.size(), 3 + 7);
@@ -211,6 +253,50 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     screen->read_main_outputs();
     QCOMPARE(pulse_box->text(), wanted);
     QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
+}
+
+// The reply to command 13 starts just after the read time-out; the request
+// after it is taken once the instrument has finished sending.
+void TestEndToEnd::after_a_late_reply_the_next_transactions_get_their_own()
+{
+    ServiceDriverOverPty meter({"--late", "13=900"});
+    QVERIFY2(meter.start(), "tarvolen-sim did not put its link in place");
+    ElectromagExpDevice &device = *meter.device;
+    const sim::State &s = meter.s;
+
+    QVERIFY(!device.read_tag());
+    QCOMPARE(meter.log.messages(), QStringList{"❌ Команда 13 не найдена в ответе"});
+    const auto price = device.read_pulse_price();
+    QVERIFY(price);
+    QCOMPARE(price->value, int(s.byte_slots.at(4)));
+    const auto live = device.read_command_3();
+    QVERIFY(live);
+    QCOMPARE(live->pv, double(s.pv));
+    const auto range = device.read_settings();
+    QVERIFY(range);
+    QCOMPARE(range->max_flow, double(s.upper_range));
+    QCOMPARE(meter.log.messages().size(), 1);
+}
+
+// The packed message "????! ABCDEFG@" begins with ff ff ff 86: inside the
+// reply's data it looks like the start of a frame.
+void TestEndToEnd::a_frame_look_alike_in_the_data_does_not_cut_the_reply()
+{
+    ServiceDriverOverPty meter({"--response-code", "129=7"});
+    QVERIFY2(meter.start(), "tarvolen-sim did not put its link in place");
+    ElectromagExpDevice &device = *meter.device;
+
+    const QString message = QStringLiteral("\?\?\?\?! ABCDEFG@");
+    QVERIFY(device.write_message(message));
+    QCOMPARE(device.read_message(), std::optional<QString>(message));
+    const auto live = device.read_command_3();
+    QVERIFY(live);
+    QCOMPARE(live->current, double(meter.s.loop_current));
+    // The refusal the instrument was told to give comes back as it was sent.
+    const ByteSlotWrite refused = device.write_pulse_price(5);
+    QVERIFY(refused.response);
+    QCOMPARE(refused.response->response_code, std::optional<quint8>(7));
+    QCOMPARE(meter.log.messages(), QStringList());
 }
 
 QTEST_MAIN(TestEndToEnd)

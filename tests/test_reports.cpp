@@ -5,14 +5,13 @@
 #include "reports/vortex_report.h"
 #include "expected_files.h"
 #include "utils/number_text.h"
+#include "file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -102,29 +101,6 @@ QVariantMap vortex_with_read_errors()
                                   {"gas_press", 0.5}, {"gas_press_unit", QVariant()},
                                   {"gas_temperature", QVariant()}, {"gas_temperature_unit", 32}}}};
 }
-
-// Limits the size of files this process writes while it lives; writing past
-// the limit fails (for root too) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -277,6 +253,7 @@ void TestReports::failed_save_keeps_the_old_file_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("read-only folder") << "read-only";
     QTest::newRow("disk refuses more bytes mid-write") << "size-limit";
+    QTest::newRow("disk refuses a report smaller than a write buffer") << "small-size-limit";
     QTest::newRow("path through a file") << "not-a-folder";
 }
 
@@ -303,6 +280,9 @@ void TestReports::failed_save_keeps_the_old_file()
     } else if (fault == "size-limit") {
         FileSizeLimit limit(1024);
         saved = save_report(path, new_text);
+    } else if (fault == "small-size-limit") {
+        FileSizeLimit limit(64);
+        saved = save_report(path, QString("новая строка отчёта\n").repeated(5));
     } else {
         saved = save_report(path + "/inner.txt", new_text);
     }

@@ -4,6 +4,7 @@
 #include "hart/hart_frame.h"
 #include "log_recorder.h"
 #include "scripted_link.h"
+#include "simulated_meter.h"
 
 #include <QtTest>
 
@@ -25,6 +26,8 @@ private slots:
     void default_log_prints_both_frames();
     void frame_data_limits();
     void raw_bytes_go_out_unchanged();
+    void a_stray_reply_never_answers_a_later_request_data();
+    void a_stray_reply_never_answers_a_later_request();
 };
 
 void TestTransaction::reply_outcomes_data()
@@ -152,6 +155,68 @@ void TestTransaction::raw_bytes_go_out_unchanged()
 
     link->fail_next_write("порт закрыт");
     QVERIFY_THROWS_EXCEPTION(LinkError, device.send_raw(hex("00")));   // port errors reach the caller
+}
+
+using FaultSetter = std::function<void(sim::Faults &)>;
+Q_DECLARE_METATYPE(FaultSetter)
+
+void TestTransaction::a_stray_reply_never_answers_a_later_request_data()
+{
+    QTest::addColumn<FaultSetter>("fault");
+    QTest::addColumn<bool>("command_3_answered");
+    QTest::addColumn<bool>("bytes_dropped");   // a warning line names what was dropped
+
+    QTest::newRow("no fault") << FaultSetter([](sim::Faults &) {}) << true << false;
+    QTest::newRow("every slot reply repeated 50 ms later")
+        << FaultSetter([](sim::Faults &f) { f.duplicate_after_ms = {{128, 50}, {129, 50}}; }) << true << true;
+    QTest::newRow("every slot reply repeated at once")
+        << FaultSetter([](sim::Faults &f) { f.duplicate_after_ms = {{128, 0}, {129, 0}}; }) << true << true;
+    QTest::newRow("command 3 answered after the time-out")
+        << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 1100}}; }) << false << false;
+    QTest::newRow("command 3 answered late, within the time-out")
+        << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 300}}; }) << true << false;
+    QTest::newRow("a second frame after every reply")
+        << FaultSetter([](sim::Faults &f) { f.second_frame = true; }) << true << true;
+    QTest::newRow("frame-like garbage around every reply")
+        << FaultSetter([](sim::Faults &f) {
+               f.garbage_before = hex("ff ff 86 81 a4 00 12 34 80");
+               f.garbage_after = hex("ff ff ff 86 81 a4 00 12 34 80 04 00 00");
+           })
+        << true << true;
+    QTest::newRow("twenty preambles") << FaultSetter([](sim::Faults &f) { f.preambles = 20; }) << true << false;
+}
+
+// Reads and writes of byte slots share one command, so a reply carried over
+// from one would pass for the next one's: each must get its own.
+void TestTransaction::a_stray_reply_never_answers_a_later_request()
+{
+    QFETCH(FaultSetter, fault);
+    QFETCH(bool, command_3_answered);
+    QFETCH(bool, bytes_dropped);
+    SimulatedMeter<ElectromagDevice> meter(sim::DeviceKind::Electromag);
+    meter.state().byte_slots[4] = 5;
+    meter.state().byte_slots[0] = 2;
+    meter.state().byte_slots[3] = 1;
+    fault(meter.faults());
+    ConsoleRecorder console;
+
+    QCOMPARE(meter.device->read_command_3().has_value(), command_3_answered);
+    const auto price = meter.device->read_pulse_price();
+    QVERIFY(price);
+    QCOMPARE(price->value, 5);
+    const auto damping = meter.device->read_damping_time();
+    QVERIFY(damping);
+    QCOMPARE(damping->value, 2);
+    QCOMPARE(meter.device->read_flow_direction(), std::optional<int>(1));
+
+    const ByteSlotWrite price_write = meter.device->write_pulse_price(6);
+    const ByteSlotWrite damping_write = meter.device->write_damping_time(3);
+    QVERIFY(price_write.response && damping_write.response);
+    QCOMPARE(price_write.response->data.left(2), hex("04 06"));
+    QCOMPARE(damping_write.response->data.left(2), hex("00 03"));
+    QCOMPARE(int(meter.state().byte_slots[4]), 6);
+    QCOMPARE(int(meter.state().byte_slots[0]), 3);
+    QCOMPARE(!console.lines.filter("[WARNING]").isEmpty(), bytes_dropped);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -36,6 +36,8 @@ private slots:
     void long_tag_data();
     void long_tag();
     void long_tag_read_trims_spaces_then_nuls();
+    void one_data_byte_short_gives_nothing_data();
+    void one_data_byte_short_gives_nothing();
 };
 
 void TestUniversalCommands::live_values()
@@ -243,8 +245,16 @@ void TestUniversalCommands::tag_write_without_date_uses_today()
     QVERIFY(meter.device->write_tag_descriptor_date(QString("T"), std::nullopt, PartialDate{std::nullopt, 3, 2020}));
     QCOMPARE(int(meter.state().day), today.day());
     QCOMPARE(int(meter.state().year) + 1900, today.year());
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             meter.device->write_tag_descriptor_date(QString("T"), QString(), PartialDate{3, std::nullopt, 2020}));
+    const int sent = meter.requests().size();
+    for (const PartialDate &incomplete : {PartialDate{3, std::nullopt, 2020}, PartialDate{3, 4, std::nullopt}}) {
+        try {
+            meter.device->write_tag_descriptor_date(QString("T"), QString(), incomplete);
+            QFAIL("an incomplete date was written");
+        } catch (const std::invalid_argument &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("Дата задана не полностью: нет месяца или года"));
+        }
+    }
+    QCOMPARE(meter.requests().size(), sent);
 }
 
 void TestUniversalCommands::message_round_trip()
@@ -290,6 +300,56 @@ void TestUniversalCommands::long_tag_read_trims_spaces_then_nuls()
 {
     ScriptedMeter<ElectromagExpDevice> meter(20, QByteArray("  AB\xc3  ") + QByteArray(25, '\0'));
     QCOMPARE(meter.device.read_long_tag(), std::optional<QString>("AB  "));
+}
+
+void TestUniversalCommands::one_data_byte_short_gives_nothing_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("minimum");   // data bytes the read needs
+    QTest::addColumn<bool>("vortex");
+    QTest::newRow("3") << 3 << 24 << false;
+    QTest::newRow("12, electromagnetic") << 12 << 24 << false;
+    QTest::newRow("12, vortex") << 12 << 24 << true;
+    QTest::newRow("15, electromagnetic") << 15 << 11 << false;
+    QTest::newRow("15, vortex") << 15 << 15 << true;
+    QTest::newRow("20") << 20 << 32 << false;
+}
+
+// The data end right where the reply ends, so reading one byte beyond the
+// minimum would run past them (the sanitizer build catches it).
+void TestUniversalCommands::one_data_byte_short_gives_nothing()
+{
+    QFETCH(int, command);
+    QFETCH(int, minimum);
+    QFETCH(bool, vortex);
+    const QByteArray data(minimum - 1, '\x41');
+    const auto read = [command](auto &device) -> bool {
+        switch (command) {
+        case 3: return device.read_command_3().has_value();
+        case 12: return device.read_message().has_value();
+        case 15: return device.read_settings().has_value();
+        default: return device.read_long_tag().has_value();
+        }
+    };
+    ConsoleRecorder console;
+    if (vortex) {
+        ScriptedMeter<VortexExpDevice> meter(command, data);
+        QVERIFY(!read(meter.device));
+        QCOMPARE(meter.link->writes.size(), 1);
+    } else {
+        ScriptedMeter<ElectromagExpDevice> meter(command, data);
+        QVERIFY(!read(meter.device));
+        QCOMPARE(meter.link->writes.size(), 1);
+    }
+    // One byte more and the same reply gives a record.
+    const QByteArray enough(minimum, '\x41');
+    if (vortex) {
+        ScriptedMeter<VortexExpDevice> meter(command, enough);
+        QVERIFY(read(meter.device));
+    } else {
+        ScriptedMeter<ElectromagExpDevice> meter(command, enough);
+        QVERIFY(read(meter.device));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUniversalCommands)

@@ -305,10 +305,11 @@ void TestVortexCodec::response_code_data()
 
     QTest::newRow("parity error") << 0xC0 << true << QString("Communication error: Vertical parity error");
     QTest::newRow("bit 7 alone") << 0x80 << true << QString("Communication error: 0x80");
-    QTest::newRow("two bits") << 0x86 << true << QString("Communication error: Buffer overflow, (reserved)");
+    QTest::newRow("two bits") << 0x86 << true << QString("Communication error: (reserved), Buffer overflow");
+    QTest::newRow("buffer overflow is bit 1") << 0x82 << true << QString("Communication error: Buffer overflow");
     QTest::newRow("all bits in order") << 0xFE << true
         << QString("Communication error: Vertical parity error, Overrun error, Framing error, "
-                   "Longitudinal parity error, Buffer overflow, (reserved)");
+                   "Longitudinal parity error, (reserved), Buffer overflow");
     QTest::newRow("empty table") << 5 << false << QString("Unknown response code 0x05");
     QTest::newRow("from the table") << 5 << true << QString("Too few data bytes received");
     QTest::newRow("upper-case hexadecimal") << 0x4A << true << QString("Unknown response code 0x4A");

@@ -40,6 +40,10 @@ private slots:
     void display_mode_with_and_without_mark_data();
     void display_mode_with_and_without_mark();
     void display_mode_frame_must_start_with_the_key();
+    void write_key_of_another_width_fails_before_sending_data();
+    void write_key_of_another_width_fails_before_sending();
+    void malformed_read_layout_fails_before_sending_data();
+    void malformed_read_layout_fails_before_sending();
     void display_settings_round_trip();
     void no_answer_data();
     void no_answer();
@@ -223,6 +227,100 @@ void TestVortexSpecific::display_mode_frame_must_start_with_the_key()
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         QVERIFY2(text.startsWith("cmd201: ключ в frame A5 00"), qPrintable(text));
+    }
+    QVERIFY(meter.requests().isEmpty());
+}
+
+using LayoutEdit = std::function<void(QJsonObject &)>;
+using VortexOperation = std::function<CommandResult(VortexDevice &)>;
+Q_DECLARE_METATYPE(LayoutEdit)
+Q_DECLARE_METATYPE(VortexOperation)
+
+void TestVortexSpecific::write_key_of_another_width_fails_before_sending_data()
+{
+    QTest::addColumn<QJsonArray>("key");
+    QTest::addColumn<VortexOperation>("operation");
+    const VortexOperation mode = [](VortexDevice &d) { return d.write_vortex_mode(1); };
+    const VortexOperation display = [](VortexDevice &d) { return d.write_display_mode(1); };
+    QTest::newRow("one byte, medium write") << QJsonArray{165} << mode;
+    QTest::newRow("three bytes, medium write") << QJsonArray{165, 90, 1} << mode;
+    QTest::newRow("one byte, display mode") << QJsonArray{165} << display;
+    QTest::newRow("three bytes, display mode") << QJsonArray{165, 90, 1} << display;
+}
+
+void TestVortexSpecific::write_key_of_another_width_fails_before_sending()
+{
+    QFETCH(QJsonArray, key);
+    QFETCH(VortexOperation, operation);
+    LayoutFiles files;
+    VortexMeter meter(files.variant("key.json", [key](QJsonObject &root) {
+        root["key_prefix"] = QJsonObject{{"bytes", key}};
+    }));
+    try {
+        operation(*meter.device);
+        QFAIL("a write went out with a key of the wrong width");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("key_prefix должен состоять из двух байтов, а не из %1").arg(key.size())),
+                 e.what());
+    }
+    QVERIFY(meter.requests().isEmpty());
+}
+
+void TestVortexSpecific::malformed_read_layout_fails_before_sending_data()
+{
+    QTest::addColumn<LayoutEdit>("edit");
+    QTest::addColumn<VortexOperation>("operation");
+    QTest::addColumn<QString>("error");   // the start of the error's text
+
+    const auto set = [](QStringList path, QJsonValue value) {
+        return LayoutEdit([path, value](QJsonObject &root) {
+            edit_path(root, path, [value](QJsonValueRef v) { v = value; });
+        });
+    };
+    const VortexOperation read_mode = [](VortexDevice &d) { return d.read_display_mode(); };
+    const VortexOperation read_display = [](VortexDevice &d) { return d.read_display_settings(); };
+    const VortexOperation read_liquid = [](VortexDevice &d) { return d.read_media_params_liquid(); };
+    const QString not_bytes = "cmd202: request должен быть списком байтов 0..255";
+
+    QTest::newRow("202 without request")
+        << LayoutEdit([](QJsonObject &root) {
+               QJsonObject commands = root["commands"].toObject();
+               QJsonObject entry = commands["202"].toObject();
+               entry.remove("request");
+               commands["202"] = entry;
+               root["commands"] = commands;
+           })
+        << read_mode << not_bytes;
+    QTest::newRow("202 request is a number") << set({"commands", "202", "request"}, 49) << read_mode << not_bytes;
+    QTest::newRow("202 request holds a byte above 255")
+        << set({"commands", "202", "request"}, QJsonArray{49, 256}) << read_mode << not_bytes;
+    QTest::newRow("202 reply field without type")
+        << set({"commands", "202", "reply"}, QJsonArray{QJsonObject{{"var", "vortexDisplayMode"}}}) << read_mode
+        << "Поле 1 (vortexDisplayMode): нет type";
+    QTest::newRow("164 reply is not a list") << set({"commands", "164", "reply"}, "x") << read_display
+        << "cmd164: нет списка полей «reply»";
+    QTest::newRow("164 reply field without var")
+        << set({"commands", "164", "reply"}, QJsonArray{QJsonObject{{"type", "ENUM"}}}) << read_display
+        << "Поле 1: нет var";
+    QTest::newRow("144 reply constant too large for its size")
+        << set({"commands", "144", "transactions"},
+               QJsonArray{QJsonObject{{"selector", 0}, {"request", QJsonArray{}},
+                                      {"reply", QJsonArray{QJsonObject{{"const", 300}}}}}})
+        << read_liquid << "Поле 1: const=300 не влезает в 1 байт";
+}
+
+void TestVortexSpecific::malformed_read_layout_fails_before_sending()
+{
+    QFETCH(LayoutEdit, edit);
+    QFETCH(VortexOperation, operation);
+    QFETCH(QString, error);
+    LayoutFiles files;
+    VortexMeter meter(files.variant("malformed.json", edit));
+    try {
+        operation(*meter.device);
+        QFAIL("a malformed layout was used");
+    } catch (const std::runtime_error &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(error), e.what());
     }
     QVERIFY(meter.requests().isEmpty());
 }

@@ -264,8 +264,8 @@ const struct { int mask; const char *text; } COMM_ERROR_BITS[] = {
     {0x20, "Overrun error"},
     {0x10, "Framing error"},
     {0x08, "Longitudinal parity error"},
-    {0x04, "Buffer overflow"},
-    {0x02, "(reserved)"},
+    {0x04, "(reserved)"},
+    {0x02, "Buffer overflow"},
     {0x01, "(reserved)"},
 };
 
@@ -390,6 +390,11 @@ QStringList DecodeResult::dict_keys() const
             add(f.name + QStringLiteral("_label"));
     }
     return keys;
+}
+
+void check_fields(const QJsonArray &fields)
+{
+    parse_entries(fields);
 }
 
 DecodeResult decode_fields(const QJsonArray &fields, const QByteArray &raw, const EnumTables &enums)

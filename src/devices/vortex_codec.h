@@ -74,6 +74,9 @@ struct DecodeResult {
     QStringList dict_keys() const;
 };
 
+// Throws CodecError, as decode_fields would, when an entry of the list is malformed.
+void check_fields(const QJsonArray &fields);
+
 // Decodes `raw` with a field list. Short or mismatched data become problems;
 // only a malformed entry throws CodecError.
 DecodeResult decode_fields(const QJsonArray &fields, const QByteArray &raw,

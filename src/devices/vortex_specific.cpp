@@ -62,6 +62,15 @@ QJsonArray field_list(const QJsonObject &object, const char *member, const QStri
     return value.toArray();
 }
 
+// A reply layout, checked whole before its request is sent, so that a
+// malformed layout never costs a transaction.
+QJsonArray reply_layout(const QJsonObject &object, const QString &where)
+{
+    const QJsonArray layout = without_status(field_list(object, "reply", where));
+    check_fields(layout);
+    return layout;
+}
+
 // The two-byte write key that leads every device-specific write.
 QByteArray write_key(const Spec &layouts)
 {
@@ -218,7 +227,7 @@ CommandResult VortexSpecificMixin::read_media_params(const QString &branch)
         QByteArray request = encode_fields(field_list(transaction, "request", where), {}, layouts.enums);
         if (CMD144_PREPEND_KEY)
             request.prepend(write_key(layouts));
-        const QJsonArray reply = without_status(field_list(transaction, "reply", where));
+        const QJsonArray reply = reply_layout(transaction, where);
         return finish(READ_MEDIA, reply, send_command(READ_MEDIA, request));
     }
     throw SpecError(QStringLiteral("cmd144: нет транзакции с selector %1").arg(selector).toStdString());
@@ -307,7 +316,7 @@ CommandResult VortexSpecificMixin::write_gas_temperature(double temperature, std
 
 CommandResult VortexSpecificMixin::read_display_settings()
 {
-    const QJsonArray reply = without_status(field_list(vortex_spec().command(READ_DISPLAY_SETTINGS), "reply", "cmd164"));
+    const QJsonArray reply = reply_layout(vortex_spec().command(READ_DISPLAY_SETTINGS), "cmd164");
     return finish(READ_DISPLAY_SETTINGS, reply, send_command(READ_DISPLAY_SETTINGS, {}));
 }
 
@@ -342,14 +351,18 @@ CommandResult VortexSpecificMixin::write_display_mode(int mode)
 CommandResult VortexSpecificMixin::read_display_mode()
 {
     const QJsonObject command = vortex_spec().command(READ_DISPLAY_MODE);
+    const QJsonValue request_bytes = command.value("request");
+    const char *const not_bytes = "cmd202: request должен быть списком байтов 0..255";
+    if (!request_bytes.isArray())
+        throw SpecError(not_bytes);
     QByteArray request;
-    for (const QJsonValue &value : command.value("request").toArray()) {
+    for (const QJsonValue &value : request_bytes.toArray()) {
         const qint64 byte = value.toInteger(-1);
         if (byte < 0 || byte > 0xFF)
-            throw SpecError("cmd202: request должен быть списком байтов 0..255");
+            throw SpecError(not_bytes);
         request.append(static_cast<char>(byte));
     }
-    const QJsonArray layout = without_status(field_list(command, "reply", "cmd202"));
+    const QJsonArray layout = reply_layout(command, "cmd202");
     const auto resp = send_command(READ_DISPLAY_MODE, request);
     if (!resp)
         return no_reply_result(READ_DISPLAY_MODE);

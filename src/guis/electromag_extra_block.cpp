@@ -10,6 +10,7 @@
 #include "guis/write_report.h"
 #include "utils/number_text.h"
 
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
@@ -89,6 +90,8 @@ ElectromagExtraBlock::ElectromagExtraBlock(ElectromagFamilyDevice &device, LogPa
     add_row(QStringLiteral("Направление потока:"), direction_box_);
     add_row(QStringLiteral("Отсечка малых расходов:"), cutoff_entry_, QStringLiteral("% от диапазона"));
     add_row(QStringLiteral("Диагностика пустой трубы:"), empty_pipe_box_);
+    // Labels, fields and units keep their widths; the rest of the row is empty.
+    grid()->setColumnStretch(3, 1);
 }
 
 void ElectromagExtraBlock::read_extra_params()

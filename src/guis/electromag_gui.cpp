@@ -13,14 +13,13 @@
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
 #include "guis/write_report.h"
-#include "hart/packed_ascii.h"
+#include "guis/text_refusal.h"
 #include "utils/number_text.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -57,12 +56,7 @@ ElectromagReaderFrame::ElectromagReaderFrame(QWidget *parent, std::shared_ptr<El
 
     log_->set_minimum_size_in_chars(6, 50);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 4, 10, 10);
-    layout->setSpacing(2);
-    for (QWidget *block : std::initializer_list<QWidget *>{identity, readings_, outputs_, extra_})
-        layout->addWidget(block);
-    layout->addWidget(log_, 1);
+    stack_blocks({identity, readings_, outputs_, extra_}, log_);
 }
 
 ElectromagReaderFrame::~ElectromagReaderFrame() = default;
@@ -133,10 +127,8 @@ void ElectromagReaderFrame::write_tag()
         log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
-    if (const auto refused = first_unpackable_character(new_tag)) {
-        log_->append_line(QStringLiteral("❌ Тег не записан: символ «%1» прибор сохранить не может "
-                                         "(допустимы латинские буквы, цифры и знаки)")
-                              .arg(*refused));
+    if (const auto refused = unpackable_text_line(QStringLiteral("Тег не записан"), new_tag)) {
+        log_->append_line(*refused);
         return;
     }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {

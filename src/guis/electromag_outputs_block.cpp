@@ -7,10 +7,12 @@
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/range_write.h"
 #include "guis/write_report.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,8 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
     upper_row->addWidget(unit_box_);
     add_row(QStringLiteral("Макс. расход (20 мА):"), upper)->setBuddy(upper_range_);
     add_row(QStringLiteral("Цена импульса:"), pulse_price_box_);
+    // Labels, fields and units keep their widths; the rest of the row is empty.
+    grid()->setColumnStretch(3, 1);
 }
 
 void ElectromagOutputsBlock::read_main_outputs()
@@ -88,15 +92,20 @@ void ElectromagOutputsBlock::read_settings()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
         return;
     }
-    // A label that stands for two codes is written back with the code read;
-    // a code without a label of its own is shown but not kept.
-    const QString label = get_unit_name(settings->unit_code);
-    if (unit_code_for_label(label))
-        unit_box_->set_read_value(label, settings->unit_code);
-    else
-        unit_box_->set_text(label);
+    show_unit(settings->unit_code);
     upper_range_->setText(format_fixed2(settings->max_flow));
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
+}
+
+void ElectromagOutputsBlock::show_unit(int unit_code)
+{
+    // A label that stands for two codes is written back with the code read;
+    // a code without a label of its own is shown but not kept.
+    const QString label = get_unit_name(unit_code);
+    if (unit_code_for_label(label))
+        unit_box_->set_read_value(label, unit_code);
+    else
+        unit_box_->set_text(label);
 }
 
 void ElectromagOutputsBlock::read_output_params()
@@ -132,21 +141,7 @@ void ElectromagOutputsBlock::write_settings()
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        // The range is sent in the unit just set, so a unit the instrument
-        // refused stops the write: the range would land in the old unit.
-        const WriteOutcome unit = judge_write(device_.write_command_44(unit_code));
-        if (!unit.applied()) {
-            log_->append_line(QStringLiteral("❌ Единица диапазона не записана: %1").arg(unit.reason));
-            return;
-        }
-        wait_after_unit_change();
-        const WriteOutcome range = judge_write(device_.write_command_35(unit_code, *upper));
-        if (!report_write(log_, range,
-                          QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed2(*upper), unit_label),
-                          QStringLiteral("❌ Диапазон не записан")))
-            return;
-        if (unit.kind == WriteOutcome::DoneWithWarning)
-            log_->append_line(QStringLiteral("⚠️ %1").arg(unit.reason));
+        write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change);
     });
 }
 

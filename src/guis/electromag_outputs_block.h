@@ -24,6 +24,10 @@ public:
     void write_settings();
     void write_output_params();
 
+    // Shows the label of a range unit code the instrument reported; a label
+    // that stands for two codes keeps the code it was read with.
+    void show_unit(int unit_code);
+
     // The pause the instrument needs between a new range unit (command 44)
     // and the range in it (command 35); 3 s unless replaced.
     std::function<void()> wait_after_unit_change;

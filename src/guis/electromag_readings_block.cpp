@@ -4,18 +4,11 @@
 #include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/readings_table.h"
-#include "utils/number_text.h"
-#include "utils/unit_utils.h"
+#include "devices/full_read_result.h"
+#include "reports/electromag_report.h"
 
 #include <QGridLayout>
 #include <QPushButton>
-
-namespace {
-QString with_unit(double value, int unit_code)
-{
-    return format_fixed2(value) + QLatin1Char(' ') + get_unit_name(unit_code);
-}
-} // namespace
 
 ElectromagReadingsBlock::ElectromagReadingsBlock(ElectromagFamilyDevice &device, LogPane *log,
                                                  HeaderButtons buttons, QWidget *parent)
@@ -36,16 +29,13 @@ void ElectromagReadingsBlock::read_current_values()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
         return;
     }
-    show_values(*values);
+    show_values(live_values_record(*values));
     log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
 }
 
-void ElectromagReadingsBlock::show_values(const LiveValues &values)
+void ElectromagReadingsBlock::show_values(const QVariantMap &values)
 {
     table_->clear();
-    table_->add_row(QStringLiteral("Текущий расход"), with_unit(values.pv, values.pv_unit));
-    table_->add_row(QStringLiteral("Объём прямого потока"), with_unit(values.tv, values.tv_unit));
-    table_->add_row(QStringLiteral("Объём обратного потока"), with_unit(values.qv, values.qv_unit));
-    table_->add_row(QStringLiteral("Разница накопленных объёмов"), with_unit(values.sv, values.sv_unit));
-    table_->add_row(QStringLiteral("Ток"), format_fixed2(values.current) + QStringLiteral(" мА"));
+    for (const LiveReadingRow &row : electromag_live_reading_rows(values).rows)
+        table_->add_row(row.caption, row.value);
 }

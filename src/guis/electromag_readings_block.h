@@ -2,10 +2,11 @@
 
 #include "guis/block_frame.h"
 
+#include <QVariantMap>
+
 class ElectromagFamilyDevice;
 class LogPane;
 class ReadingsTable;
-struct LiveValues;
 
 // "Показания прибора" of the electromagnetic screens: flow rate, the two
 // totals, their difference and the loop current from command 3.
@@ -16,8 +17,9 @@ public:
                             QWidget *parent = nullptr);
 
     void read_current_values();
-    // Empties the table and shows the values.
-    void show_values(const LiveValues &values);
+    // Empties the table and shows the values present in a command-3 record,
+    // in the block's order; a value that cannot be shown ends the rows there.
+    void show_values(const QVariantMap &values);
 
     ReadingsTable *table() const { return table_; }
 

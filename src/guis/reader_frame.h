@@ -28,4 +28,10 @@ public:
     virtual void read_device_info() {}
     virtual bool offers_read_all_and_save() const { return false; }
     virtual void read_all_and_save() {}
+
+protected:
+    // The screen's blocks from top to bottom, 10 px in from the sides (the
+    // first 4 px below the top, 2 px between blocks), then the log pane
+    // taking the remaining height, 10 px above the bottom.
+    void stack_blocks(const QList<QWidget *> &blocks, LogPane *log);
 };

@@ -68,7 +68,7 @@ int resume_after(const Candidate &c) { return c.complete ? c.end : c.delimiter +
 
 struct RequestShape {
     bool long_address = false;
-    quint8 master = 0;
+    QByteArray address;    // as sent: 1 byte (short) or 5 bytes (long)
     quint8 command = 0;
 };
 
@@ -78,23 +78,71 @@ std::optional<RequestShape> request_shape(const QByteArray &request)
     if (!c || !c->complete)
         return std::nullopt;
     const quint8 d = at(request, c->delimiter);
-    const int cmd_pos = c->delimiter + 1 + address_length(d);
-    return RequestShape{(d & LONG_ADDRESS) != 0,
-                        static_cast<quint8>(at(request, c->delimiter + 1) & MASTER_BIT),
-                        at(request, cmd_pos)};
+    const int length = address_length(d);
+    return RequestShape{(d & LONG_ADDRESS) != 0, request.mid(c->delimiter + 1, length),
+                        at(request, c->delimiter + 1 + length)};
 }
 
-// Whether the visible part of a slave frame could be the reply to the request.
+// The instrument may set the burst bit in its reply; the master bit and the
+// rest of the address must be those of the request.
+constexpr quint8 ADDRESS_MASK = static_cast<quint8>(~BURST_BIT);
+
+// Whether the visible part of a slave frame could be the reply to the request:
+// an ACK frame of the same address form, to the same master, from the addressed
+// instrument, for the same command.
 bool answers(const QByteArray &b, const Candidate &c, const RequestShape &req)
 {
     const quint8 d = at(b, c.delimiter);
     if ((d & FRAME_TYPE_MASK) != FRAME_ACK || ((d & LONG_ADDRESS) != 0) != req.long_address)
         return false;
     const int addr = c.delimiter + 1;
-    if (addr < b.size() && (at(b, addr) & MASTER_BIT) != req.master)
-        return false;
-    const int cmd_pos = addr + address_length(d);
+    for (int i = 0; i < req.address.size() && addr + i < b.size(); ++i) {
+        const quint8 mask = i == 0 ? ADDRESS_MASK : 0xFF;
+        if ((at(b, addr + i) & mask) != (static_cast<quint8>(req.address[i]) & mask))
+            return false;
+    }
+    const int cmd_pos = addr + req.address.size();
     return cmd_pos >= b.size() || at(b, cmd_pos) == req.command;
+}
+
+bool checksum_right(const QByteArray &b, const Candidate &c)
+{
+    return checksum(b.mid(c.delimiter, c.end - 1 - c.delimiter)) == at(b, c.end - 1);
+}
+
+struct FoundReply {
+    ReplyStatus status = ReplyStatus::NotFound;
+    Candidate frame;       // the reply, when status is Ok
+};
+
+// The one scan behind parse_reply and reply_end. Frames that cannot be the
+// reply are passed over (a complete one as a whole, so nothing inside its data
+// is taken for a frame). A frame that could be the reply but has not arrived
+// whole ends the scan: what follows its start is its own data until it is complete.
+FoundReply find_reply(const QByteArray &bytes, const QByteArray &request)
+{
+    FoundReply found;
+    const auto req = request_shape(request);
+    if (!req)
+        return found;
+    std::optional<ReplyStatus> first_failure;
+    for (auto c = next_candidate(bytes, 0); c; c = next_candidate(bytes, resume_after(*c))) {
+        if (!answers(bytes, *c, *req))
+            continue;
+        if (!c->complete) {
+            found.status = first_failure.value_or(ReplyStatus::Truncated);
+            return found;
+        }
+        if (!checksum_right(bytes, *c)) {
+            first_failure = first_failure.value_or(ReplyStatus::BadChecksum);
+            continue;
+        }
+        found.status = ReplyStatus::Ok;
+        found.frame = *c;
+        return found;
+    }
+    found.status = first_failure.value_or(ReplyStatus::NotFound);
+    return found;
 }
 
 } // namespace
@@ -143,33 +191,18 @@ QString hex_text(const QByteArray &bytes)
 ParsedReply parse_reply(const QByteArray &reply, const QByteArray &request)
 {
     ParsedReply result;
-    const auto req = request_shape(request);
-    if (!req)
+    const FoundReply found = find_reply(reply, request);
+    result.status = found.status;
+    if (found.status != ReplyStatus::Ok)
         return result;
-    std::optional<ReplyStatus> first_failure;
-    for (auto c = next_candidate(reply, 0); c; c = next_candidate(reply, resume_after(*c))) {
-        if (!answers(reply, *c, *req))
-            continue;
-        if (!c->complete) {
-            first_failure = first_failure.value_or(ReplyStatus::Truncated);
-            continue;
-        }
-        const QByteArray covered = reply.mid(c->delimiter, c->end - 1 - c->delimiter);
-        if (checksum(covered) != at(reply, c->end - 1)) {
-            first_failure = first_failure.value_or(ReplyStatus::BadChecksum);
-            continue;
-        }
-        const int count_pos = c->delimiter + 1 + address_length(at(reply, c->delimiter)) + 1;
-        const QByteArray body = reply.mid(count_pos + 1, at(reply, count_pos));
-        result.status = ReplyStatus::Ok;
-        if (body.size() >= 1)
-            result.response_code = at(body, 0);
-        if (body.size() >= 2)
-            result.device_status = at(body, 1);
-        result.data = body.mid(2);
-        return result;
-    }
-    result.status = first_failure.value_or(ReplyStatus::NotFound);
+    const Candidate &c = found.frame;
+    const int count_pos = c.delimiter + 1 + address_length(at(reply, c.delimiter)) + 1;
+    const QByteArray body = reply.mid(count_pos + 1, at(reply, count_pos));
+    if (body.size() >= 1)
+        result.response_code = at(body, 0);
+    if (body.size() >= 2)
+        result.device_status = at(body, 1);
+    result.data = body.mid(2);
     return result;
 }
 
@@ -188,13 +221,12 @@ QString describe_failure(ReplyStatus status, int command)
     return {};
 }
 
-std::optional<int> complete_reply_end(const QByteArray &bytes, int after)
+std::optional<int> reply_end(const QByteArray &bytes, const QByteArray &request)
 {
-    for (auto c = next_candidate(bytes, 0); c; c = next_candidate(bytes, resume_after(*c))) {
-        if (c->complete && (at(bytes, c->delimiter) & FRAME_TYPE_MASK) == FRAME_ACK && c->end > after)
-            return c->end;
-    }
-    return std::nullopt;
+    const FoundReply found = find_reply(bytes, request);
+    if (found.status != ReplyStatus::Ok)
+        return std::nullopt;
+    return found.frame.end;
 }
 
 } // namespace hart

@@ -43,14 +43,17 @@ struct ParsedReply {
 
 // Finds the slave's reply to `request` (a frame built above) in `reply`:
 // bytes before a preamble, burst frames, echoes of master frames and frames for
-// another command or master are skipped.
+// another command, master or instrument address are skipped.
 ParsedReply parse_reply(const QByteArray &reply, const QByteArray &request);
 
 // The failure as a sentence without a sign, for the log line of a transaction.
 QString describe_failure(ReplyStatus status, int command);
 
-// End (one past the checksum) of the first structurally complete slave frame in
-// `bytes` that ends after position `after`, or nothing while none has arrived.
-std::optional<int> complete_reply_end(const QByteArray &bytes, int after = 0);
+// Where a read may end: one past the checksum of the reply to `request` in
+// `bytes` (a frame whose checksum is right and that answers the request as
+// parse_reply judges it), or nothing while it has not arrived whole. Frames for
+// other commands or addresses, broken frames and look-alikes inside a frame's
+// data never end a read.
+std::optional<int> reply_end(const QByteArray &bytes, const QByteArray &request);
 
 } // namespace hart

@@ -1,10 +1,6 @@
 #include "hart/qserialport_link.h"
 
-#include "hart/hart_frame.h"
-
-#include <QDeadlineTimer>
 #include <QSerialPortInfo>
-#include <algorithm>
 
 namespace {
 constexpr int WRITE_TIMEOUT_MS = 5000;
@@ -18,7 +14,9 @@ LinkError port_error(const QSerialPort &port, const char *what)
 } // namespace
 
 QSerialPortLink::QSerialPortLink(const QString &port_name)
+    : StreamLink(qint64(READ_TIMEOUT_MS) * 1000)
 {
+    clock_.start();
     port_.setPortName(port_name);
     if (!port_.open(QIODevice::ReadWrite))
         throw port_error(port_, "Не удалось открыть порт");
@@ -31,12 +29,15 @@ QSerialPortLink::QSerialPortLink(const QString &port_name)
 
 QSerialPortLink::~QSerialPortLink() = default;
 
-void QSerialPortLink::write_all(const QByteArray &bytes)
+void QSerialPortLink::check_open() const
 {
     if (!port_.isOpen())
         throw LinkError("Порт закрыт");
-    // Whatever is waiting now arrived before this request: it is no reply to it.
-    stale_ = pending_.size() + static_cast<int>(port_.bytesAvailable());
+}
+
+void QSerialPortLink::send(const QByteArray &bytes)
+{
+    check_open();
     if (port_.write(bytes) != bytes.size())
         throw port_error(port_, "Ошибка записи в порт");
     while (port_.bytesToWrite() > 0) {
@@ -45,34 +46,27 @@ void QSerialPortLink::write_all(const QByteArray &bytes)
     }
 }
 
-QByteArray QSerialPortLink::read_reply(int max_bytes)
+QByteArray QSerialPortLink::take_received()
 {
-    if (!port_.isOpen())
-        throw LinkError("Порт закрыт");
-    QByteArray buffer = pending_;
-    pending_.clear();
-    const QDeadlineTimer deadline(READ_TIMEOUT_MS);
-    while (true) {
-        buffer.append(port_.readAll());
-        const auto end = hart::complete_reply_end(buffer, stale_);
-        if (end || buffer.size() >= max_bytes) {
-            const int cut = std::min(end.value_or(max_bytes), max_bytes);
-            pending_ = buffer.mid(cut);
-            buffer.truncate(cut);
-            break;
-        }
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            break;
-        if (!port_.waitForReadyRead(static_cast<int>(left))) {
-            if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError)
-                throw port_error(port_, "Ошибка чтения из порта");
-            port_.clearError();
-            break;
-        }
-    }
-    stale_ = std::max(0, stale_ - static_cast<int>(buffer.size()));
-    return buffer;
+    check_open();
+    return port_.readAll();
+}
+
+bool QSerialPortLink::wait_for_bytes(qint64 timeout_us)
+{
+    check_open();
+    const int timeout_ms = int((timeout_us + 999) / 1000);
+    if (port_.waitForReadyRead(timeout_ms))
+        return true;
+    if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError)
+        throw port_error(port_, "Ошибка чтения из порта");
+    port_.clearError();
+    return false;
+}
+
+qint64 QSerialPortLink::clock_us() const
+{
+    return clock_.nsecsElapsed() / 1000;
 }
 
 void QSerialPortLink::close()

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "hart/serial_link.h"
+#include "hart/stream_link.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QStringList>
 
 // A serial port at the HART modem's settings: 1200 baud, odd parity, 1 s read
 // time-out. Nothing else is set; the port's defaults apply.
-class QSerialPortLink : public SerialLink {
+class QSerialPortLink : public StreamLink {
 public:
     static constexpr int BAUD_RATE = 1200;
     static constexpr int READ_TIMEOUT_MS = 1000;
@@ -16,14 +17,19 @@ public:
     explicit QSerialPortLink(const QString &port_name);
     ~QSerialPortLink() override;
 
-    void write_all(const QByteArray &bytes) override;
-    QByteArray read_reply(int max_bytes) override;
     void close() override;
 
+protected:
+    void send(const QByteArray &bytes) override;
+    QByteArray take_received() override;
+    bool wait_for_bytes(qint64 timeout_us) override;
+    qint64 clock_us() const override;
+
 private:
+    void check_open() const;
+
     QSerialPort port_;
-    QByteArray pending_;      // bytes read after the end of an earlier reply
-    int stale_ = 0;           // how many of pending_ were waiting before the last request
+    QElapsedTimer clock_;
 };
 
 // The names of the serial ports present, as the port is opened by.

@@ -8,45 +8,26 @@ using namespace report;
 
 namespace {
 
-// A text of the identity block: a non-empty text replaces the fresh "—".
-QString entry_text(const QVariantMap &device_info, const QString &key)
+// Sets `text` from a non-empty text of the record; anything else keeps it.
+void fill_text(QString &text, const QVariantMap &device_info, const QString &key)
 {
     const auto value = value_of(device_info, key);
-    const QString text = value ? value->toString() : QString();
-    return text.isEmpty() ? QStringLiteral("—") : text;
+    if (value && !value->toString().isEmpty())
+        text = value->toString();
 }
 
-// The live readings. A value that cannot be written (no number, no unit code)
-// ends the list with "—".
+// The live readings as report lines; "—" stands for all of them when there
+// are none, and after those written when one cannot be written.
 QStringList live_lines(const QVariantMap &values)
 {
     if (values.isEmpty())
         return {QStringLiteral("—")};
-    struct Reading {
-        const char *caption;
-        const char *key;
-        const char *unit_key;   // nullptr: milliamperes
-    };
-    static const Reading READINGS[] = {
-        {"Текущий расход", "pv", "pv_unit"},
-        {"Объём прямого потока", "tv", "tv_unit"},
-        {"Объём обратного потока", "qv", "qv_unit"},
-        {"Разница накопленных объёмов", "sv", "sv_unit"},
-        {"Ток", "current", nullptr},
-    };
+    const LiveReadingRows readings = electromag_live_reading_rows(values);
     QStringList lines;
-    for (const Reading &r : READINGS) {
-        if (!value_of(values, r.key))
-            continue;
-        const auto number = number_of(values, r.key);
-        const auto unit = r.unit_key ? code_of(values, r.unit_key) : std::nullopt;
-        if (!number || (r.unit_key && !unit)) {
-            lines << QStringLiteral("—");
-            break;
-        }
-        const QString unit_text = unit ? get_unit_name(*unit) : QStringLiteral("мА");
-        lines << QStringLiteral("%1: %2 %3").arg(QString::fromUtf8(r.caption), fixed(*number, 2), unit_text);
-    }
+    for (const LiveReadingRow &row : readings.rows)
+        lines << row.caption + QStringLiteral(": ") + row.value;
+    if (!readings.complete)
+        lines << QStringLiteral("—");
     return lines;
 }
 
@@ -64,14 +45,6 @@ QStringList output_lines(const QVariantMap &outputs)
     return lines;
 }
 
-// A two-way switch: code 1 is `one`, any other code `other`, "—" without a value.
-QString switch_text(const QVariantMap &extra, const QString &key, const QString &one, const QString &other)
-{
-    if (!value_of(extra, key))
-        return QStringLiteral("—");
-    return code_of(extra, key) == 1 ? one : other;
-}
-
 QStringList extra_lines(const QVariantMap &extra)
 {
     const auto damping = value_of(extra, "damping_time_text");
@@ -87,19 +60,54 @@ QStringList extra_lines(const QVariantMap &extra)
 
 } // namespace
 
+ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown, const QVariantMap &device_info)
+{
+    fill_text(shown.tag, device_info, "tag");
+    fill_text(shown.descriptor, device_info, "descriptor");
+    fill_text(shown.long_tag, device_info, "long_tag");
+    fill_text(shown.message, device_info, "message");
+    if (const auto coeff = number_of(device_info, "sensor_coeff"))
+        shown.sensor_coeff = format_general6(*coeff);
+    else if (const auto value = value_of(device_info, "sensor_coeff"))
+        shown.sensor_coeff = value->toString();
+    return shown;
+}
+
 ElectromagIdentityTexts electromag_identity_texts(const QVariantMap &device_info, const QString &model)
 {
-    ElectromagIdentityTexts texts;
-    texts.model_text = QStringLiteral("Модель: ") + model;
-    texts.tag = entry_text(device_info, "tag");
-    texts.descriptor = entry_text(device_info, "descriptor");
-    texts.long_tag = entry_text(device_info, "long_tag");
-    texts.message = entry_text(device_info, "message");
-    if (const auto coeff = number_of(device_info, "sensor_coeff"))
-        texts.sensor_coeff = format_general6(*coeff);
-    else if (const auto value = value_of(device_info, "sensor_coeff"))
-        texts.sensor_coeff = value->toString();
-    return texts;
+    ElectromagIdentityTexts fresh;
+    fresh.model_text = QStringLiteral("Модель: ") + model;
+    return filled_identity_texts(fresh, device_info);
+}
+
+LiveReadingRows electromag_live_reading_rows(const QVariantMap &values)
+{
+    struct Reading {
+        const char *caption;
+        const char *key;
+        const char *unit_key;   // nullptr: milliamperes
+    };
+    static const Reading READINGS[] = {
+        {"Текущий расход", "pv", "pv_unit"},
+        {"Объём прямого потока", "tv", "tv_unit"},
+        {"Объём обратного потока", "qv", "qv_unit"},
+        {"Разница накопленных объёмов", "sv", "sv_unit"},
+        {"Ток", "current", nullptr},
+    };
+    LiveReadingRows readings;
+    for (const Reading &r : READINGS) {
+        if (!value_of(values, r.key))
+            continue;
+        const auto number = number_of(values, r.key);
+        const auto unit = r.unit_key ? code_of(values, r.unit_key) : std::nullopt;
+        if (!number || (r.unit_key && !unit)) {
+            readings.complete = false;
+            break;
+        }
+        const QString unit_text = unit ? get_unit_name(*unit) : QStringLiteral("мА");
+        readings.rows << LiveReadingRow{QString::fromUtf8(r.caption), fixed(*number, 2) + QLatin1Char(' ') + unit_text};
+    }
+    return readings;
 }
 
 QString electromag_report_text(const ElectromagIdentityTexts &identity, const QVariantMap &data,

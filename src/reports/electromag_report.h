@@ -15,12 +15,32 @@ struct ElectromagIdentityTexts {
     QString sensor_coeff = QStringLiteral("—");
 };
 
+// The identity texts after a full read filled them: each non-empty text of
+// `device_info` (tag, descriptor, long tag, message) and the sensor
+// coefficient in the 6-digit general format (its plain text when it is no
+// number) replace what `shown` holds; the rest, model text included, stays.
+ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown, const QVariantMap &device_info);
+
 // The identity block of a freshly opened screen after a full read filled it:
-// each non-empty text of `device_info` (tag, descriptor, long tag, message)
-// and the sensor coefficient in the 6-digit general format (its plain text
-// when it is no number); "—" for what the read did not give. The model comes
-// from detection, since the full read does not read it.
+// "—" for what the read did not give. The model comes from detection, since
+// the full read does not read it.
 ElectromagIdentityTexts electromag_identity_texts(const QVariantMap &device_info, const QString &model);
+
+// One row of the live readings: its caption and its value with the unit.
+struct LiveReadingRow {
+    QString caption;
+    QString value;
+};
+
+// The live readings of a command-3 record, in the screens' order (flow rate,
+// forward total, reverse total, their difference, loop current), for the
+// values present. A value that cannot be written (no number, no unit code)
+// ends the rows there, with `complete` false.
+struct LiveReadingRows {
+    QList<LiveReadingRow> rows;
+    bool complete = true;
+};
+LiveReadingRows electromag_live_reading_rows(const QVariantMap &values);
 
 // The electromagnetic full-read report: the identity texts as the screen shows
 // them, then live readings, outputs and extra parameters from the full read's

@@ -60,6 +60,13 @@ QString unit_of(const QVariantMap &record, const QString &key)
     return code ? get_unit_name(*code) : QStringLiteral("—");
 }
 
+QString switch_text(const QVariantMap &record, const QString &key, const QString &one, const QString &other)
+{
+    if (!value_of(record, key))
+        return QStringLiteral("—");
+    return code_of(record, key) == 1 ? one : other;
+}
+
 QStringList errors_section(const QStringList &errors)
 {
     if (errors.isEmpty())

@@ -26,6 +26,10 @@ QString fixed(double value, int decimals);
 // The label of the unit code under `key`, or "—" when there is none.
 QString unit_of(const QVariantMap &record, const QString &key);
 
+// A two-way switch: code 1 is `one`, any other value `other`; "—" when the
+// key has no value.
+QString switch_text(const QVariantMap &record, const QString &key, const QString &one, const QString &other);
+
 // The closing section of both reports: an empty line, "[Ошибки чтения]" and
 // the errors unchanged; no lines when there are none.
 QStringList errors_section(const QStringList &errors);

@@ -1,5 +1,6 @@
 #include "utils/number_text.h"
 
+#include <cfloat>
 #include <cmath>
 
 std::optional<double> parse_number(const QString &text)
@@ -7,6 +8,14 @@ std::optional<double> parse_number(const QString &text)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_instrument_number(const QString &text)
+{
+    const auto value = parse_number(text);
+    if (!value || std::fabs(*value) > FLT_MAX)
         return std::nullopt;
     return value;
 }

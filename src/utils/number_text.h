@@ -18,3 +18,8 @@ QString format_fixed2(double value);
 // exponents -4 to 5, exponent notation otherwise, trailing zeros dropped:
 // 1.2345678 gives "1.23457", 1234567 "1.23457e+06", 0.00001 "1e-05".
 QString format_general6(double value);
+
+// A number typed for the instrument: finite and within the range of the single
+// precision floats it stores (surrounding blanks allowed, '.' as the decimal
+// point), or nothing.
+std::optional<double> parse_instrument_number(const QString &text);

@@ -1,0 +1,26 @@
+#include "guis/range_write.h"
+
+#include "devices/base_device.h"
+#include "devices/write_outcome.h"
+#include "guis/log_pane.h"
+#include "guis/write_report.h"
+#include "utils/number_text.h"
+
+bool write_range_in_unit(BaseDevice &device, LogPane *log, int unit_code, double upper_range,
+                         const QString &unit_label, const std::function<void()> &wait)
+{
+    const WriteOutcome unit = judge_write(device.write_command_44(unit_code));
+    if (!unit.applied()) {
+        log->append_line(QStringLiteral("❌ Единица диапазона не записана: %1").arg(unit.reason));
+        return false;
+    }
+    wait();
+    const WriteOutcome range = judge_write(device.write_command_35(unit_code, upper_range));
+    if (!report_write(log, range,
+                      QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed2(upper_range), unit_label),
+                      QStringLiteral("❌ Диапазон не записан")))
+        return false;
+    if (unit.kind == WriteOutcome::DoneWithWarning)
+        log->append_line(QStringLiteral("⚠️ %1").arg(unit.reason));
+    return true;
+}

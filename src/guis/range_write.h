@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class BaseDevice;
+class LogPane;
+
+// Sets the range unit (command 44) and, once the instrument has taken it and
+// `wait` is over, the upper range in that unit (command 35), each judged from
+// its reply. A unit the instrument refused or did not answer stops the write
+// before the wait: the range would land in the old unit. Returns whether the
+// range was written. Argument errors of the driver reach the caller.
+bool write_range_in_unit(BaseDevice &device, LogPane *log, int unit_code, double upper_range,
+                         const QString &unit_label, const std::function<void()> &wait);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Asks where to save a full-read report, proposing a file name; gives the
+// chosen path, or nothing when the user cancelled.
+using ReportSaveDialog = std::function<std::optional<QString>(const QString &proposed_name)>;
+
+// The toolkit's modal save dialog over `parent`: text files (*.txt) or all
+// files (*.*), ".txt" added to a name typed without an extension; the toolkit
+// asks before an existing file is replaced.
+ReportSaveDialog report_save_dialog(QWidget *parent);

@@ -1,0 +1,205 @@
+// The vortex screen's medium block: reading both branches of the medium
+// parameters, the mode choice and the write, one value per command 149.
+#include "guis/busy_cursor.h"
+#include "guis/guarded_call.h"
+#include "guis/choice_box.h"
+#include "guis/vortex_gui.h"
+#include "guis/vortex_media_block.h"
+#include "utils/unit_utils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <vector>
+
+namespace {
+
+std::optional<int> whole_number(const QVariantMap &parsed, const QString &key)
+{
+    const QVariant value = parsed.value(key);
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!value.isValid() || !ok || value.typeId() == QMetaType::QString)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+QString branch_name(const QString &branch)
+{
+    return branch == QLatin1String("liquid") ? QStringLiteral("жидкость") : QStringLiteral("газ");
+}
+
+} // namespace
+
+std::optional<int> VortexReaderFrame::_current_mode_code() const
+{
+    return media_block->mode_code();
+}
+
+void VortexReaderFrame::_update_media_visibility()
+{
+    media_block->show_rows_for(_current_mode_code());
+}
+
+void VortexReaderFrame::_apply_unit_label(QLabel *label, const QVariantMap &parsed, const QString &key)
+{
+    if (const std::optional<int> code = whole_number(parsed, key))
+        label->setText(get_unit_name(*code));
+}
+
+bool VortexReaderFrame::_load_media_branch(const QString &branch)
+{
+    const QString name = branch_name(branch);
+    CommandResult result;
+    try {
+        result = device->read_media_params(branch);
+    } catch (const std::exception &e) {
+        _mlog(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, error_text(e)));
+        return false;
+    }
+    if (!result.ok) {
+        _mlog(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, result.response_text));
+        return false;
+    }
+    const QVariantMap &parsed = result.parsed;
+    if (branch == QLatin1String("liquid")) {
+        if (parsed.contains(QStringLiteral("vortex_liquid_density")))
+            _set_entry(media_block->liquid_density_entry, _fmt(parsed.value(QStringLiteral("vortex_liquid_density"))));
+        _apply_unit_label(media_block->liquid_density_unit_label, parsed, QStringLiteral("vortex_liquid_density_unit"));
+    } else {
+        _set_entry(media_block->gas_density_entry, _fmt(parsed.value(QStringLiteral("vortex_gas_density"))));
+        _set_entry(media_block->gas_press_entry, _fmt(parsed.value(QStringLiteral("vortex_gas_press"))));
+        _set_entry(media_block->gas_temp_entry, _fmt(parsed.value(QStringLiteral("vortex_gas_temperature"))));
+        _apply_unit_label(media_block->gas_density_unit_label, parsed, QStringLiteral("vortex_gas_density_unit"));
+    }
+    _report_problems(result);
+    return true;
+}
+
+void VortexReaderFrame::read_media_params()
+{
+    BusyCursor busy;
+    CommandResult liquid;
+    try {
+        liquid = device->read_media_params(QStringLiteral("liquid"));
+    } catch (const std::exception &e) {
+        _mlog(QStringLiteral("❌ Ошибка чтения параметров среды (Cmd144): %1").arg(error_text(e)));
+        return;
+    }
+    if (!liquid.ok) {
+        _mlog(QStringLiteral("❌ Cmd144 (жидкость): %1").arg(liquid.response_text));
+        return;
+    }
+
+    const QVariantMap &parsed = liquid.parsed;
+    if (const std::optional<int> mode = whole_number(parsed, QStringLiteral("vortex_mode"))) {
+        const auto label = _mode_labels.find(*mode);
+        if (label != _mode_labels.end())
+            media_block->media_mode_combobox->set_text(label->second);
+        _last_vortex_mode = mode;
+        _apply_flow_unit_list(mode);
+        try {
+            read_settings();
+        } catch (const std::exception &e) {
+            _mlog(QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»: %1").arg(error_text(e)));
+        }
+    }
+    if (parsed.contains(QStringLiteral("vortex_liquid_density")))
+        _set_entry(media_block->liquid_density_entry, _fmt(parsed.value(QStringLiteral("vortex_liquid_density"))));
+    _apply_unit_label(media_block->liquid_density_unit_label, parsed, QStringLiteral("vortex_liquid_density_unit"));
+    _report_problems(liquid);
+
+    _load_media_branch(QStringLiteral("gas"));
+    _update_media_visibility();
+    _mlog(QStringLiteral("✅ Параметры среды прочитаны"));
+}
+
+void VortexReaderFrame::_on_media_mode_change()
+{
+    BusyCursor busy;
+    _update_media_visibility();
+    const std::optional<int> mode = _current_mode_code();
+    if (!mode)
+        return;
+    if (_liquid_modes.count(*mode)) {
+        if (_entry_empty(media_block->liquid_density_entry))
+            _load_media_branch(QStringLiteral("liquid"));
+        return;
+    }
+    if (_entry_empty(media_block->gas_density_entry) || _entry_empty(media_block->gas_press_entry) ||
+        _entry_empty(media_block->gas_temp_entry))
+        _load_media_branch(QStringLiteral("gas"));
+}
+
+void VortexReaderFrame::write_media_params()
+{
+    BusyCursor busy;
+    const std::optional<int> mode = _current_mode_code();
+    if (!mode) {
+        _mlog(QStringLiteral("❌ Не выбран режим измерения"));
+        return;
+    }
+    std::optional<double> liquid_density, gas_density, gas_press, gas_temp;
+    try {
+        liquid_density = _parse_float(media_block->liquid_density_entry);
+        gas_density = _parse_float(media_block->gas_density_entry);
+        gas_press = _parse_float(media_block->gas_press_entry);
+        gas_temp = _parse_float(media_block->gas_temp_entry);
+    } catch (const std::exception &e) {
+        _mlog(QStringLiteral("❌ Некорректное числовое значение: %1").arg(error_text(e)));
+        return;
+    }
+
+    struct Step {
+        QString name;
+        std::function<CommandResult()> write;
+        QString done;
+    };
+    const auto value_line = [](const QString &what, double value, const QLabel *unit) {
+        return QStringLiteral("✅ %1: %2 %3").arg(what, _fmt(value), unit->text());
+    };
+    const QString mode_label = media_block->media_mode_combobox->text().trimmed();
+    std::vector<Step> steps{{QStringLiteral("режим измерения"), [&] { return device->write_vortex_mode(*mode); },
+                             QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label)}};
+    if (_liquid_modes.count(*mode)) {
+        if (liquid_density)
+            steps.push_back({QStringLiteral("плотность жидкости"),
+                             [&] { return device->write_liquid_density(*liquid_density); },
+                             value_line(QStringLiteral("Плотность жидкости записана"), *liquid_density,
+                                        media_block->liquid_density_unit_label)});
+    } else {
+        if (gas_density)
+            steps.push_back({QStringLiteral("плотность газа"), [&] { return device->write_gas_density(*gas_density); },
+                             value_line(QStringLiteral("Плотность газа записана"), *gas_density,
+                                        media_block->gas_density_unit_label)});
+        if (gas_press)
+            steps.push_back({QStringLiteral("давление газа"), [&] { return device->write_gas_pressure(*gas_press); },
+                             value_line(QStringLiteral("Давление газа записано"), *gas_press,
+                                        media_block->gas_press_unit_label)});
+        if (gas_temp)
+            steps.push_back({QStringLiteral("температура газа"),
+                             [&] { return device->write_gas_temperature(*gas_temp); },
+                             value_line(QStringLiteral("Температура газа записана"), *gas_temp,
+                                        media_block->gas_temp_unit_label)});
+    }
+
+    for (const Step &step : steps) {
+        CommandResult result;
+        try {
+            result = step.write();
+        } catch (const std::exception &e) {
+            _mlog(QStringLiteral("❌ Запись «%1» (Cmd149): %2").arg(step.name, error_text(e)));
+            return;
+        }
+        if (!result.ok) {
+            _mlog(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, result.response_text));
+            return;
+        }
+        _report_problems(result);
+        _mlog(step.done);
+    }
+
+    _update_media_visibility();
+    _last_vortex_mode = mode;
+    _mlog(QStringLiteral("↻ Обновляю «Выходные сигналы» после записи режима…"));
+    read_main_outputs();
+}

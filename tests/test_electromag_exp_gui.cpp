@@ -1,0 +1,539 @@
+// The electromagnetic service screen against the simulated meter: the read
+// sequence, each identity field's read and write, the filling from a full
+// read, and the full read with its report file.
+#include "devices/electromag_exp_device.h"
+#include "guis/choice_box.h"
+#include "guis/electromag_exp_gui.h"
+#include "guis/electromag_extra_block.h"
+#include "guis/electromag_outputs_block.h"
+#include "guis/electromag_readings_block.h"
+#include "guis/picture_label.h"
+#include "guis/readings_table.h"
+#include "reports/report_file.h"
+#include "file_size_limit.h"
+#include "screen_on_meter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevice> {
+    ServiceScreen() : ScreenOnMeter(QStringLiteral("Сорвел-А")) {}
+
+    // The command numbers of the requests from the mark on.
+    QStringList sent_commands() const
+    {
+        QStringList out;
+        for (const QString &request : sent())
+            out << request.section(':', 0, 0);
+        return out;
+    }
+
+    QLineEdit *entry(const QString &name) const
+    {
+        const std::map<QString, QLineEdit *> entries{{"tag", screen->tag_entry()},
+                                                     {"descriptor", screen->descriptor_entry()},
+                                                     {"long_tag", screen->long_tag_entry()},
+                                                     {"message", screen->message_entry()},
+                                                     {"sensor_coeff", screen->sensor_coeff_entry()}};
+        const auto it = entries.find(name);
+        if (it == entries.end())
+            qFatal("no entry %s", qPrintable(name));
+        return it->second;
+    }
+
+    // The identity handler a test table names.
+    void run(const QString &handler)
+    {
+        const std::map<QString, void (ElectromagExpReaderFrame::*)()> handlers{
+            {"read_tag_serial", &ElectromagExpReaderFrame::read_tag_serial},
+            {"write_tag_serial", &ElectromagExpReaderFrame::write_tag_serial},
+            {"read_long_tag", &ElectromagExpReaderFrame::read_long_tag},
+            {"write_long_tag", &ElectromagExpReaderFrame::write_long_tag},
+            {"read_message", &ElectromagExpReaderFrame::read_message},
+            {"write_message", &ElectromagExpReaderFrame::write_message},
+            {"read_sensor_coeff", &ElectromagExpReaderFrame::read_sensor_coeff},
+            {"write_sensor_coeff", &ElectromagExpReaderFrame::write_sensor_coeff}};
+        const auto it = handlers.find(handler);
+        if (it == handlers.end())
+            qFatal("no handler %s", qPrintable(handler));
+        (screen.get()->*(it->second))();
+    }
+
+    // What the instrument holds, as "key=value" for a test table.
+    QString instrument(const QString &key)
+    {
+        const sim::State &s = meter.state();
+        QString value;
+        if (key == "tag")
+            value = s.tag;
+        else if (key == "descriptor")
+            value = s.descriptor;
+        else if (key == "message")
+            value = s.message;
+        else if (key == "long_tag")
+            value = QString::fromLatin1(s.long_tag).remove(QChar(0));
+        else if (key == "sensor_coeff")
+            value = QString::number(s.float_slots.at(1).value, 'g', 6);
+        else if (key == "date")
+            value = QDate(1900 + s.year, s.month, s.day).toString("dd.MM.yyyy");
+        else
+            qFatal("no instrument key %s", qPrintable(key));
+        return key + '=' + value.trimmed();
+    }
+};
+
+// Every field of the screen that a full read may fill, as text.
+QVariantMap shown_fields(const ElectromagExpReaderFrame &screen)
+{
+    return {{"tag", screen.tag_entry()->text()},
+            {"descriptor", screen.descriptor_entry()->text()},
+            {"long_tag", screen.long_tag_entry()->text()},
+            {"message", screen.message_entry()->text()},
+            {"sensor_coeff", screen.sensor_coeff_entry()->text()},
+            {"model", screen.model_label()->text()},
+            {"unit", screen.outputs_block()->unit_box()->text()},
+            {"upper", screen.outputs_block()->upper_range_entry()->text()},
+            {"pulse", screen.outputs_block()->pulse_price_box()->text()},
+            {"table", screen.readings_block()->table()->rows().join(" | ")},
+            {"damping", screen.extra_block()->damping_box()->text()},
+            {"direction", screen.extra_block()->direction_box()->text()},
+            {"cutoff", screen.extra_block()->cutoff_entry()->text()},
+            {"empty_pipe", screen.extra_block()->empty_pipe_box()->text()}};
+}
+
+QString today()
+{
+    return QDate::currentDate().toString("dd.MM.yyyy");
+}
+
+QByteArray expected_report(const QString &name)
+{
+    QFile file(QStringLiteral(TARVOLEN_TEST_DATA_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing expected file %s", qPrintable(file.fileName()));
+    return file.readAll().replace("\n", platform_line_end());
+}
+
+QByteArray file_content(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+const QStringList ELEVEN_READS{"13", "20", "12", "132", "15", "128", "3", "128", "128", "132", "128"};
+
+} // namespace
+
+class TestElectromagExpGui : public QObject {
+    Q_OBJECT
+private slots:
+    void read_sequence_reads_four_blocks();
+    void identity_field_read_data();
+    void identity_field_read();
+    void identity_field_buttons();
+    void identity_field_write_data();
+    void identity_field_write();
+    void apply_read_all_data_data();
+    void apply_read_all_data();
+    void full_read_saves_the_report_data();
+    void full_read_saves_the_report();
+    void cancelled_save_writes_nothing();
+    void failed_save_keeps_the_old_file();
+};
+
+void TestElectromagExpGui::read_sequence_reads_four_blocks()
+{
+    ServiceScreen s;
+    s.screen->read_all();
+    QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
+    QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
+    QCOMPARE(s.meter.requests(), (QStringList{"13: ", "12: ", "20: ", "132: 01", "3: ", "15: ", "128: 04",
+                                              "128: 00", "128: 03", "132: 02", "128: 05"}));
+    QCOMPARE(s.lines(),
+             (QStringList{"✅ Тег и серийный номер прочитаны", "✅ Сообщение прочитано", "✅ Имя прибора прочитано",
+                          "✅ К-фактор прочитан", "✅ Информация о приборе прочитана",
+                          "✅ Текущие показания успешно прочитаны", "✅ Диапазон прочитан",
+                          "✅ Цена импульса (прочитано): 0.01 м³", "✅ Демпфирование (прочитано): 3 сек",
+                          "✅ Направление (прочитано)", "✅ Отсечка (прочитано): 1.00%",
+                          "✅ Дополнительные параметры прочитаны"}));
+    const QVariantMap shown = shown_fields(*s.screen);
+    QCOMPARE(shown["model"].toString(), QString("Модель: Сорвел-А"));
+    QCOMPARE(shown["tag"].toString(), QString("FT-101"));
+    QCOMPARE(shown["descriptor"].toString(), QString("123456"));
+    QCOMPARE(shown["long_tag"].toString(), QString("Sorvel FT-101 water inlet"));
+    QCOMPARE(shown["message"].toString(), QString("SORVEL DN100 LINE 1"));
+    QCOMPARE(shown["sensor_coeff"].toString(), QString("1.0234"));
+    QCOMPARE(shown["table"].toString(),
+             QString("Текущий расход: 25.00 м³/ч | Объём прямого потока: 0.88 м/с | Объём обратного потока: 25.00 % | "
+                     "Разница накопленных объёмов: 12345.68 м³ | Ток: 8.00 мА"));
+    QCOMPARE(shown["upper"].toString(), QString("100.00"));
+    QCOMPARE(shown["empty_pipe"].toString(), QString("вкл"));
+    QCOMPARE(s.screen->picture()->text(), QString("нет изображения"));   // and no line about it
+}
+
+void TestElectromagExpGui::identity_field_read_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("entries");   // "entry=text" after the read
+
+    QTest::newRow("tag and descriptor") << "read_tag_serial" << "" << QStringList{"13: "}
+                                        << QStringList{"✅ Тег и серийный номер прочитаны"}
+                                        << QStringList{"tag=FT-101", "descriptor=123456"};
+    QTest::newRow("tag and descriptor, no answer")
+        << "read_tag_serial" << "mute@13" << QStringList{"13: "}
+        << QStringList{"❌ Не удалось прочитать тег и серийный номер"} << QStringList{"tag=—", "descriptor=—"};
+    QTest::newRow("long tag") << "read_long_tag" << "" << QStringList{"20: "}
+                              << QStringList{"✅ Имя прибора прочитано"}
+                              << QStringList{"long_tag=Sorvel FT-101 water inlet"};
+    QTest::newRow("long tag, no answer") << "read_long_tag" << "mute@20" << QStringList{"20: "}
+                                         << QStringList{"❌ Не удалось прочитать имя прибора"}
+                                         << QStringList{"long_tag=—"};
+    QTest::newRow("message") << "read_message" << "" << QStringList{"12: "} << QStringList{"✅ Сообщение прочитано"}
+                             << QStringList{"message=SORVEL DN100 LINE 1"};
+    QTest::newRow("message, instrument refuses") << "read_message" << "rc64@12" << QStringList{"12: "}
+                                                 << QStringList{"❌ Не удалось прочитать сообщение"}
+                                                 << QStringList{"message=—"};
+    QTest::newRow("sensor coefficient") << "read_sensor_coeff" << "" << QStringList{"132: 01"}
+                                        << QStringList{"✅ К-фактор прочитан"} << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << "mute@132" << QStringList{"132: 01"}
+                                                   << QStringList{"❌ Не удалось прочитать К-фактор"}
+                                                   << QStringList{"sensor_coeff=—"};
+}
+
+void TestElectromagExpGui::identity_field_read()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, entries);
+    ServiceScreen s;
+    s.apply(fault);
+    s.run(handler);
+    QCOMPARE(s.meter.requests(), sent);
+    QCOMPARE(s.lines(), lines);
+    for (const QString &entry : entries)
+        QCOMPARE(s.entry(entry.section('=', 0, 0))->text(), entry.section('=', 1));
+}
+
+void TestElectromagExpGui::identity_field_buttons()
+{
+    // Each row's buttons run that row's read and write.
+    ServiceScreen s;
+    QWidget *block = s.screen->identity_block();
+    const QList<QPushButton *> buttons = block->findChildren<QPushButton *>();
+    const auto by_name = [&](const QString &name) -> QPushButton * {
+        for (QPushButton *button : buttons)
+            if (button->accessibleName() == name)
+                return button;
+        return nullptr;
+    };
+    QCOMPARE(buttons.size(), 8);
+    QTest::mouseClick(by_name("Прочитать: Длинная метка"), Qt::LeftButton);
+    QTest::mouseClick(by_name("Прочитать: К-фактор"), Qt::LeftButton);
+    s.screen->message_entry()->setText("PUMP 7");
+    QTest::mouseClick(by_name("Записать: Сообщение"), Qt::LeftButton);
+    s.screen->tag_entry()->setText("FT-7");
+    QTest::mouseClick(by_name("Записать: Тег (позиция)"), Qt::LeftButton);
+    QCOMPARE(s.sent_commands(), (QStringList{"20", "132", "17", "18"}));
+}
+
+void TestElectromagExpGui::identity_field_write_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QStringList>("entries");   // "entry=text" typed before the write
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("sent");        // command numbers
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("instrument");   // "key=value" after the write; {today} is the date of the day
+
+    const QString refused = "символ «%1» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)";
+    const QStringList untouched_tag{"tag=FT-101", "descriptor=123456", "date=14.03.2024"};
+
+    QTest::newRow("tag and descriptor with the date of the day")
+        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << "" << QStringList{"18"}
+        << QStringList{"✅ Тег и серийный номер записаны"}
+        << QStringList{"tag=FT-7", "descriptor=LINE 2", "date={today}"};
+    QTest::newRow("descriptor never read is written empty")
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "" << QStringList{"18"}
+        << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=FT-7", "descriptor=", "date={today}"};
+    QTest::newRow("descriptor alone with a blank tag")
+        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << "" << QStringList{"18"}
+        << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=", "descriptor=SN 42", "date={today}"};
+    QTest::newRow("tag and descriptor empty")
+        << "write_tag_serial" << QStringList{"tag=  ", "descriptor="} << "" << QStringList{}
+        << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
+    QTest::newRow("tag with a Cyrillic letter")
+        << "write_tag_serial" << QStringList{"tag=FT-1Б", "descriptor=123456"} << "" << QStringList{}
+        << QStringList{"❌ Тег и серийный номер не записаны (тег): " + refused.arg("Б")} << untouched_tag;
+    QTest::newRow("descriptor with a Cyrillic letter")
+        << "write_tag_serial" << QStringList{"tag=FT-7", "descriptor=зав 12"} << "" << QStringList{}
+        << QStringList{"❌ Тег и серийный номер не записаны (серийный номер): " + refused.arg("з")} << untouched_tag;
+    QTest::newRow("tag write protected")
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc7@18" << QStringList{"18"}
+        << QStringList{"❌ Не удалось записать тег и серийный номер: In write protect mode"} << untouched_tag;
+    QTest::newRow("tag access restricted")
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc16@18" << QStringList{"18"}
+        << QStringList{"❌ Не удалось записать тег и серийный номер: Access restricted"} << untouched_tag;
+    QTest::newRow("tag write unanswered")
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@18" << QStringList{"18"}
+        << QStringList{"❌ Не удалось записать тег и серийный номер: прибор не ответил"} << QStringList{};
+
+    QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << ""
+                              << QStringList{"22"} << QStringList{"✅ Имя прибора записано"}
+                              << QStringList{"long_tag=Line 7 pump {a}"};
+    QTest::newRow("long tag empty") << "write_long_tag" << QStringList{"long_tag= "} << "" << QStringList{}
+                                    << QStringList{"⚠️ Имя прибора пустое — записывать нечего"}
+                                    << QStringList{"long_tag=Sorvel FT-101 water inlet"};
+    QTest::newRow("long tag with an accented letter")
+        << "write_long_tag" << QStringList{"long_tag=Entrée 3"} << "" << QStringList{}
+        << QStringList{"❌ Имя прибора не записано: " + refused.arg("é")}
+        << QStringList{"long_tag=Sorvel FT-101 water inlet"};
+    QTest::newRow("long tag with a tab") << "write_long_tag" << QStringList{"long_tag=Line\t7"} << ""
+                                         << QStringList{} << QStringList{"❌ Имя прибора не записано: " + refused.arg("U+0009")}
+                                         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
+    QTest::newRow("long tag write protected")
+        << "write_long_tag" << QStringList{"long_tag=Line 7"} << "rc7@22" << QStringList{"22"}
+        << QStringList{"❌ Не удалось записать имя прибора: In write protect mode"}
+        << QStringList{"long_tag=Sorvel FT-101 water inlet"};
+    QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"} << "mute@22"
+                                         << QStringList{"22"}
+                                         << QStringList{"❌ Не удалось записать имя прибора: прибор не ответил"}
+                                         << QStringList{};
+
+    QTest::newRow("message") << "write_message" << QStringList{"message=pump 7 ok"} << "" << QStringList{"17"}
+                             << QStringList{"✅ Сообщение записано"} << QStringList{"message=PUMP 7 OK"};
+    QTest::newRow("message empty") << "write_message" << QStringList{"message="} << "" << QStringList{}
+                                   << QStringList{"⚠️ Сообщение пустое — записывать нечего"}
+                                   << QStringList{"message=SORVEL DN100 LINE 1"};
+    QTest::newRow("message never read") << "write_message" << QStringList{} << "" << QStringList{}
+                                        << QStringList{"❌ Сообщение не записано: " + refused.arg("—")}
+                                        << QStringList{"message=SORVEL DN100 LINE 1"};
+    QTest::newRow("message access restricted")
+        << "write_message" << QStringList{"message=PUMP"} << "rc16@17" << QStringList{"17"}
+        << QStringList{"❌ Не удалось записать сообщение: Access restricted"}
+        << QStringList{"message=SORVEL DN100 LINE 1"};
+    QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << "mute@17"
+                                        << QStringList{"17"}
+                                        << QStringList{"❌ Не удалось записать сообщение: прибор не ответил"}
+                                        << QStringList{};
+
+    QTest::newRow("coefficient with a comma")
+        << "write_sensor_coeff" << QStringList{"sensor_coeff= 1,25 "} << "" << QStringList{"132", "133"}
+        << QStringList{"✅ К-фактор записан"} << QStringList{"sensor_coeff=1.25"};
+    QTest::newRow("coefficient empty") << "write_sensor_coeff" << QStringList{"sensor_coeff="} << ""
+                                       << QStringList{} << QStringList{"⚠️ К-фактор пустой — записывать нечего"}
+                                       << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient no number") << "write_sensor_coeff" << QStringList{"sensor_coeff=abc"} << ""
+                                           << QStringList{} << QStringList{"⚠️ Неверный К-фактор: abc"}
+                                           << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient never read") << "write_sensor_coeff" << QStringList{} << "" << QStringList{}
+                                            << QStringList{"⚠️ Неверный К-фактор: —"}
+                                            << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient infinite") << "write_sensor_coeff" << QStringList{"sensor_coeff=inf"} << ""
+                                          << QStringList{} << QStringList{"⚠️ Неверный К-фактор: inf"}
+                                          << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient not a number") << "write_sensor_coeff" << QStringList{"sensor_coeff=NaN"} << ""
+                                              << QStringList{} << QStringList{"⚠️ Неверный К-фактор: NaN"}
+                                              << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient beyond single precision")
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1e39"} << "" << QStringList{"132"}
+        << QStringList{"❌ Ошибка записи К-фактора: Значение 1e+39 не представимо числом одинарной точности"}
+        << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient write protected")
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "rc7@133" << QStringList{"132", "133"}
+        << QStringList{"❌ Не удалось записать К-фактор: In write protect mode"} << QStringList{"sensor_coeff=1.0234"};
+    QTest::newRow("coefficient write unanswered")
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "mute@133" << QStringList{"132", "133"}
+        << QStringList{"❌ Не удалось записать К-фактор: прибор не ответил"} << QStringList{};
+}
+
+void TestElectromagExpGui::identity_field_write()
+{
+    QFETCH(QString, handler);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, instrument);
+    ServiceScreen s;
+    for (const QString &entry : entries)
+        s.entry(entry.section('=', 0, 0))->setText(entry.section('=', 1));
+    s.apply(fault);
+    s.run(handler);
+    QCOMPARE(s.sent_commands(), sent);
+    QCOMPARE(s.lines(), lines);
+    for (const QString &expected : instrument)
+        QCOMPARE(s.instrument(expected.section('=', 0, 0)), QString(expected).replace("{today}", today()));
+}
+
+void TestElectromagExpGui::apply_read_all_data_data()
+{
+    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<QVariantMap>("changed");   // the fields that change, with their new texts
+
+    QTest::newRow("no groups") << QVariantMap{} << QVariantMap{};
+    QTest::newRow("empty texts keep the entries")
+        << QVariantMap{{"device_info", QVariantMap{{"tag", ""}, {"descriptor", ""}, {"long_tag", ""}, {"message", ""}}}}
+        << QVariantMap{};
+    QTest::newRow("texts and coefficient")
+        << QVariantMap{{"device_info", QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"},
+                                                   {"message", "MSG 9"}, {"sensor_coeff", 1234567.0}}}}
+        << QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"}, {"message", "MSG 9"},
+                       {"sensor_coeff", "1.23457e+06"}};
+    QTest::newRow("coefficient that is no number shows its text")
+        << QVariantMap{{"device_info", QVariantMap{{"sensor_coeff", "abc"}}}} << QVariantMap{{"sensor_coeff", "abc"}};
+    QTest::newRow("coefficient without a value")
+        << QVariantMap{{"device_info", QVariantMap{{"sensor_coeff", QVariant()}}}} << QVariantMap{};
+    QTest::newRow("direction and empty-pipe code 2")
+        << QVariantMap{{"extra", QVariantMap{{"flow_direction", 2}, {"empty_pipe_diag", 2}}}}
+        << QVariantMap{{"direction", "прямое"}, {"empty_pipe", "выкл"}};
+    QTest::newRow("direction and empty-pipe code 1")
+        << QVariantMap{{"extra", QVariantMap{{"flow_direction", 1}, {"empty_pipe_diag", 1}}}}
+        << QVariantMap{{"direction", "обратное"}, {"empty_pipe", "вкл"}};
+    QTest::newRow("damping and cut-off")
+        << QVariantMap{{"extra", QVariantMap{{"damping_time_text", "10"}, {"low_flow_cutoff", 0.5}}}}
+        << QVariantMap{{"damping", "10"}, {"cutoff", "0.50"}};
+    QTest::newRow("empty live group keeps the table")
+        << QVariantMap{{"current_values", QVariantMap{}}} << QVariantMap{};
+    QTest::newRow("live values present only")
+        << QVariantMap{{"current_values", QVariantMap{{"pv", 1.5}, {"pv_unit", 19}, {"current", 4.0}}}}
+        << QVariantMap{{"table", "Текущий расход: 1.50 м³/ч | Ток: 4.00 мА"}};
+    QTest::newRow("live value without its unit ends the rows")
+        << QVariantMap{{"current_values", QVariantMap{{"pv", 1.5}, {"pv_unit", 19}, {"tv", 2.0},
+                                                      {"tv_unit", QVariant()}, {"current", 4.0}}}}
+        << QVariantMap{{"table", "Текущий расход: 1.50 м³/ч"}};
+    QTest::newRow("outputs")
+        << QVariantMap{{"outputs", QVariantMap{{"unit_code", 24}, {"max_flow", 12.5}, {"min_flow", 0.0},
+                                               {"pulse_price_text", "0.01 м³"}}}}
+        << QVariantMap{{"unit", "л/с"}, {"upper", "12.50"}, {"pulse", "0.01 м³"}};
+    QTest::newRow("numbers that cannot be shown empty their entries")
+        << QVariantMap{{"outputs", QVariantMap{{"max_flow", "x"}}}, {"extra", QVariantMap{{"low_flow_cutoff", "y"}}}}
+        << QVariantMap{{"upper", ""}, {"cutoff", ""}};
+    QTest::newRow("keys without values and an empty pulse text")
+        << QVariantMap{{"outputs", QVariantMap{{"unit_code", QVariant()}, {"max_flow", QVariant()},
+                                               {"pulse_price_text", ""}}},
+                       {"extra", QVariantMap{{"flow_direction", QVariant()}, {"damping_time_text", QVariant()}}}}
+        << QVariantMap{};
+}
+
+void TestElectromagExpGui::apply_read_all_data()
+{
+    QFETCH(QVariantMap, data);
+    QFETCH(QVariantMap, changed);
+    ServiceScreen s;
+    // Every field shows something a full read could replace.
+    for (const char *entry : {"tag", "descriptor", "long_tag", "message", "sensor_coeff"})
+        s.entry(entry)->setText("OLD " + QString(entry));
+    s.screen->outputs_block()->show_unit(17);
+    s.screen->outputs_block()->upper_range_entry()->setText("55.00");
+    s.screen->outputs_block()->pulse_price_box()->set_text("0.1 м³");
+    s.screen->extra_block()->damping_box()->set_text("5");
+    s.screen->extra_block()->cutoff_entry()->setText("7.00");
+    s.screen->readings_block()->show_values({{"current", 5.0}});
+    const QVariantMap before = shown_fields(*s.screen);
+
+    s.screen->_apply_read_all_data(data);
+
+    QVariantMap expected = before;
+    expected.insert(changed);
+    QCOMPARE(shown_fields(*s.screen), expected);
+    QCOMPARE(s.lines(), QStringList());
+    QCOMPARE(s.meter.requests(), QStringList());
+}
+
+void TestElectromagExpGui::full_read_saves_the_report_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expected_file");
+    QTest::addColumn<QString>("final_line");
+    QTest::newRow("every read answered") << "" << "headless_electromag_simulator.txt" << "данные прочитаны";
+    QTest::newRow("long tag unanswered") << "mute@20" << "electromag_service_long_tag_unanswered.txt"
+                                         << "ошибка чтения данных";
+}
+
+void TestElectromagExpGui::full_read_saves_the_report()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expected_file);
+    QFETCH(QString, final_line);
+    // As the main window opens the screen: the read sequence first.
+    ServiceScreen s;
+    s.screen->read_all();
+    QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
+    s.apply(fault);
+    s.mark();
+    QTemporaryDir dir;
+    QStringList proposed;
+    s.screen->ask_save_path = [&](const QString &name) -> std::optional<QString> {
+        proposed << name;
+        return dir.filePath(name);
+    };
+    const QString earliest = report_file_name("electromag", QDateTime::currentDateTime());
+    s.screen->read_all_and_save();
+    const QString latest = report_file_name("electromag", QDateTime::currentDateTime());
+
+    QCOMPARE(s.sent_commands(), ELEVEN_READS);
+    QCOMPARE(proposed.size(), 1);
+    QVERIFY2(QRegularExpression("^electromag_\\d{8}_\\d{6}\\.txt$").match(proposed[0]).hasMatch(), qPrintable(proposed[0]));
+    QVERIFY(earliest <= proposed[0] && proposed[0] <= latest);
+    QCOMPARE(file_content(dir.filePath(proposed[0])), expected_report(expected_file));
+    QCOMPARE(s.new_lines(), QStringList{final_line});
+
+    // The file holds what the report function gives for the screen as shown.
+    const FullReadResult again = s.meter.device->read_all_data();
+    QCOMPARE(file_content(dir.filePath(proposed[0])),
+             report_file_bytes(electromag_report_text(s.screen->identity_texts(), again.data, again.errors)));
+}
+
+void TestElectromagExpGui::cancelled_save_writes_nothing()
+{
+    ServiceScreen s;
+    QTemporaryDir dir;
+    s.screen->ask_save_path = [](const QString &) { return std::nullopt; };
+    s.screen->read_all_and_save();
+    QCOMPARE(s.sent_commands(), ELEVEN_READS);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(s.lines(), QStringList());
+    // The screen keeps what the full read gave.
+    QCOMPARE(s.screen->long_tag_entry()->text(), QString("Sorvel FT-101 water inlet"));
+    QCOMPARE(s.screen->extra_block()->damping_box()->text(), QString("3"));
+}
+
+void TestElectromagExpGui::failed_save_keeps_the_old_file()
+{
+    ServiceScreen s;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.txt");
+    const QByteArray old_content = "old report\n";
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(old_content);
+    }
+    s.screen->ask_save_path = [&](const QString &) { return path; };
+    {
+        // The disk takes no more than 64 bytes of a file: the report does not fit.
+        FileSizeLimit limit(64);
+        s.screen->read_all_and_save();
+    }
+    QCOMPARE(s.lines().size(), 1);
+    QVERIFY2(s.lines()[0].startsWith("ошибка чтения данных: ") && s.lines()[0].size() > 22, qPrintable(s.lines()[0]));
+    QCOMPARE(file_content(path), old_content);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
+}
+
+QTEST_MAIN(TestElectromagExpGui)
+#include "test_electromag_exp_gui.moc"

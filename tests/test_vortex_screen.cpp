@@ -1,0 +1,609 @@
+// The vortex user screen against the simulated meter: the blocks' reads and
+// writes, the flow-unit class rule and the medium block.
+#include "guis/choice_box.h"
+#include "guis/picture_label.h"
+#include "guis/readings_table.h"
+#include "guis/vortex_gui.h"
+#include "guis/vortex_media_block.h"
+#include "vortex_screen_fixture.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+using Fixture = VortexScreenFixture<VortexReaderFrame, VortexDevice>;
+
+const QStringList VOLUME_UNITS{"м³/сут", "м³/ч", "м³/мин", "м³/с", "л/ч", "л/мин", "л/с", "н.м³/ч", "н.м³/мин"};
+const QStringList MASS_UNITS{"кг/сут", "кг/ч", "кг/мин", "кг/с", "т/сут", "т/ч", "т/мин", "г/ч", "г/мин", "г/с"};
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// Which medium rows show: "L" liquid density, "G" the three gas rows.
+QString rows_shown(const VortexMediaBlock *block)
+{
+    QString out;
+    if (!block->liquid_density_entry->isHidden())
+        out += "L";
+    const bool gas = !block->gas_density_entry->isHidden();
+    if (gas != !block->gas_press_entry->isHidden() || gas != !block->gas_temp_entry->isHidden())
+        return "mixed";
+    if (gas)
+        out += "G";
+    return out;
+}
+
+// Picks a mode from the list as the user does.
+void choose_mode(VortexReaderFrame &screen, int code)
+{
+    ChoiceBox *box = screen.media_block->media_mode_combobox;
+    const int index = box->findData(code);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+class TestVortexScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void construction_state();
+    void medium_read_sets_mode_and_units_data();
+    void medium_read_sets_mode_and_units();
+    void read_all_reads_outputs_once_data();
+    void read_all_reads_outputs_once();
+    void range_unit_list_data();
+    void range_unit_list();
+    void outputs_write_refused_before_sending_data();
+    void outputs_write_refused_before_sending();
+    void outputs_write_judged_from_replies_data();
+    void outputs_write_judged_from_replies();
+    void range_unit_written_with_code_read_data();
+    void range_unit_written_with_code_read();
+    void tag_write_data();
+    void tag_write();
+    void readings();
+    void information_of_unknown_device();
+    void medium_write_data();
+    void medium_write();
+    void medium_problems_shown_as_warnings_data();
+    void medium_problems_shown_as_warnings();
+    void mode_choice_loads_branch_only_when_empty_data();
+    void mode_choice_loads_branch_only_when_empty();
+};
+
+void TestVortexScreen::construction_state()
+{
+    Fixture f;
+    QCOMPARE(f.screen.unit_combobox->text(), QString("м³/ч"));
+    QCOMPARE(items(f.screen.unit_combobox), VOLUME_UNITS);
+    QCOMPARE(f.screen.lpv_entry->text(), QString("0.00"));
+    QVERIFY(f.screen.lpv_entry->isReadOnly());
+    QCOMPARE(f.screen.avg_damping_entry->text(), QString("—"));
+    QCOMPARE(f.screen.info_tag_var->text(), QString("—"));
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: —"));
+    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString());
+    QCOMPARE(rows_shown(f.screen.media_block), QString("LG"));
+    QCOMPARE(f.screen.media_block->liquid_density_unit_label->text(), QString("г/см³"));
+    QCOMPARE(f.screen.media_block->gas_density_unit_label->text(), QString("кг/м³ (ст. усл.)"));
+    // Every entry and drop-down carries its label as its accessible name.
+    const QList<QWidget *> fields{f.screen.info_tag_var, f.screen.upv_entry, f.screen.avg_damping_entry,
+                                  f.screen.media_block->gas_temp_entry};
+    const QStringList names{"Тег (позиция):", "Макс. расход (20 мА):", "Время демпфирования:", "Температура газа:"};
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(QAccessible::queryAccessibleInterface(fields[i])->text(QAccessible::Name), names[i]);
+    QCOMPARE(f.screen.unit_combobox->accessibleName(), QString("Единица расхода"));
+    const auto labels = f.screen.media_block->findChildren<QLabel *>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) {
+        return l->buddy() == f.screen.media_block->media_mode_combobox && l->text() == "Режим измерения:";
+    }));
+}
+
+void TestVortexScreen::medium_read_sets_mode_and_units_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("range_unit");
+    QTest::addColumn<QString>("mode_text");
+    QTest::addColumn<QStringList>("unit_list");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::newRow("gas, mass flow") << 3 << 75 << "Газ, массовый расход" << MASS_UNITS << "G"
+                                    << QList<int>{144, 15, 144};
+    QTest::newRow("liquid, volume flow") << 0 << 19 << "Жидкость, объёмный расход" << VOLUME_UNITS << "L"
+                                         << QList<int>{144, 15, 144};
+    QTest::newRow("steam, mass flow") << 6 << 78 << "Пар насыщенный (T), массовый расход" << MASS_UNITS << "G"
+                                      << QList<int>{144, 15, 144};
+    // An unknown mode leaves the list as it was; the range unit decides the class.
+    QTest::newRow("unknown mode, mass unit") << 9 << 75 << "" << MASS_UNITS << "LG" << QList<int>{144, 15, 144};
+}
+
+void TestVortexScreen::medium_read_sets_mode_and_units()
+{
+    QFETCH(int, mode);
+    QFETCH(int, range_unit);
+    QFETCH(QString, mode_text);
+    QFETCH(QStringList, unit_list);
+    QFETCH(QString, rows);
+    QFETCH(QList<int>, commands);
+    Fixture f;
+    f.meter.state().vortex_mode = quint8(mode);
+    f.meter.state().range_unit = quint8(range_unit);
+    f.meter.state().gas_pressure = 250.5f;
+    f.mark();
+    f.screen.read_media_params();
+
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(mode));
+    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), mode_text);
+    QCOMPARE(items(f.screen.unit_combobox), unit_list);
+    QCOMPARE(f.screen.unit_combobox->text(), get_unit_name(range_unit));
+    QCOMPARE(rows_shown(f.screen.media_block), rows);
+    QCOMPARE(f.screen.media_block->liquid_density_entry->text(), QString("0.998"));
+    QCOMPARE(f.screen.media_block->gas_density_entry->text(), QString("1.205"));
+    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("250.5"));
+    QCOMPARE(f.lines(), (QStringList{"✅ Диапазон прочитан", "✅ Параметры среды прочитаны"}));
+}
+
+void TestVortexScreen::read_all_reads_outputs_once_data()
+{
+    QTest::addColumn<bool>("medium_answers");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QString>("last_line");
+    QTest::newRow("mode learned: the medium read reads the range")
+        << true << QList<int>{13, 3, 144, 15, 144} << "✅ Параметры среды прочитаны";
+    QTest::newRow("medium silent: the last step reads the range")
+        << false << QList<int>{13, 3, 144, 15} << "✅ Диапазон прочитан";
+}
+
+void TestVortexScreen::read_all_reads_outputs_once()
+{
+    QFETCH(bool, medium_answers);
+    QFETCH(QList<int>, commands);
+    QFETCH(QString, last_line);
+    Fixture f;
+    if (!medium_answers)
+        f.meter.faults().silent_commands = {144};
+    f.screen.detected_info = f.meter.device->identify_device();
+    f.mark();
+    f.screen.read_all();
+    QTRY_COMPARE(f.commands(), commands);
+    QTRY_COMPARE(f.lines().value(f.lines().size() - 1), last_line);
+    // Nothing follows the last step.
+    QTest::qWait(200);
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
+    QCOMPARE(f.screen.current_table->topLevelItemCount(), 4);
+}
+
+void TestVortexScreen::range_unit_list_data()
+{
+    QTest::addColumn<int>("known_mode");   // -1: none
+    QTest::addColumn<int>("range_unit");
+    QTest::addColumn<QStringList>("unit_list");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("mass mode, volume unit: shown as is")
+        << 1 << 19 << (MASS_UNITS + QStringList{"м³/ч"}) << "м³/ч"
+        << "⚠️ Единица прибора «м³/ч» не соответствует списку для текущего режима — показана как есть";
+    QTest::newRow("no mode, mass unit") << -1 << 75 << MASS_UNITS << "кг/ч" << "";
+    QTest::newRow("no mode, normal volume unit") << -1 << 121 << VOLUME_UNITS << "н.м³/ч" << "";
+    QTest::newRow("volume mode, second code of a shared label") << 0 << 188 << VOLUME_UNITS << "н.м³/ч" << "";
+    QTest::newRow("unknown mode, unit outside both lists")
+        << 9 << 200 << (VOLUME_UNITS + QStringList{"неизвестно (200)"}) << "неизвестно (200)"
+        << "⚠️ Единица прибора «неизвестно (200)» не соответствует списку для текущего режима — показана как есть";
+}
+
+void TestVortexScreen::range_unit_list()
+{
+    QFETCH(int, known_mode);
+    QFETCH(int, range_unit);
+    QFETCH(QStringList, unit_list);
+    QFETCH(QString, shown);
+    QFETCH(QString, warning);
+    Fixture f;
+    if (known_mode >= 0)
+        f.screen._last_vortex_mode = known_mode;
+    f.meter.state().range_unit = quint8(range_unit);
+    f.meter.state().upper_range = 42.5f;
+    f.meter.state().damping = 2.25f;
+    f.mark();
+    f.screen.read_main_outputs();
+    QCOMPARE(items(f.screen.unit_combobox), unit_list);
+    QCOMPARE(f.screen.unit_combobox->text(), shown);
+    QCOMPARE(f.screen.upv_entry->text(), QString("42.50"));
+    QCOMPARE(f.screen.avg_damping_entry->text(), QString("2.25"));
+    QStringList expected;
+    if (!warning.isEmpty())
+        expected << warning;
+    expected << "✅ Диапазон прочитан";
+    QCOMPARE(f.lines(), expected);
+}
+
+void TestVortexScreen::outputs_write_refused_before_sending_data()
+{
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("damping");
+    QTest::addColumn<int>("known_mode");   // -1: none
+    QTest::addColumn<int>("read_unit");    // -1: no range read; the list's own text
+    QTest::addColumn<QString>("line");
+    const QString range = "❌ Некорректное значение диапазона: ";
+    QTest::newRow("zero") << "0" << "1" << -1 << -1 << range + "Верхний предел должен быть > 0";
+    QTest::newRow("negative") << "-5" << "1" << -1 << -1 << range + "Верхний предел должен быть > 0";
+    QTest::newRow("letters") << "abc" << "1" << -1 << -1 << range + "«abc» — не число";
+    QTest::newRow("comma") << "12,5" << "1" << -1 << -1 << range + "«12,5» — не число";
+    QTest::newRow("infinity") << "inf" << "1" << -1 << -1 << range + "«inf» — не число";
+    QTest::newRow("not a number") << "nan" << "1" << -1 << -1 << range + "«nan» — не число";
+    QTest::newRow("beyond single precision") << "1e39" << "1" << -1 << -1 << range + "«1e39» — не число";
+    QTest::newRow("damping never read") << "50" << "—" << -1 << -1
+                                        << "❌ Некорректное значение демпфирования: «—» — не число";
+    QTest::newRow("negative damping") << "50" << "-1" << -1 << -1
+                                      << "❌ Некорректное значение демпфирования: "
+                                         "Время демпфирования не может быть отрицательным";
+    QTest::newRow("mass unit in a volume mode")
+        << "50" << "1" << 0 << 75
+        << "❌ «кг/ч» не соответствует режиму измерения (объёмный расход). Запись отменена — выберите единицу из списка.";
+    QTest::newRow("volume unit in a mass mode")
+        << "50" << "1" << 3 << 19
+        << "❌ «м³/ч» не соответствует режиму измерения (массовый расход). Запись отменена — выберите единицу из списка.";
+}
+
+void TestVortexScreen::outputs_write_refused_before_sending()
+{
+    QFETCH(QString, upper);
+    QFETCH(QString, damping);
+    QFETCH(int, known_mode);
+    QFETCH(int, read_unit);
+    QFETCH(QString, line);
+    Fixture f;
+    if (read_unit >= 0) {
+        f.meter.state().range_unit = quint8(read_unit);
+        f.screen.read_main_outputs();
+    }
+    if (known_mode >= 0)
+        f.screen._last_vortex_mode = known_mode;
+    f.screen.upv_entry->setText(upper);
+    f.screen.avg_damping_entry->setText(damping);
+    f.mark();
+    f.screen.write_main_outputs();
+    QCOMPARE(f.lines(), QStringList{line});
+    QCOMPARE(f.requests(), QStringList());
+    QCOMPARE(f.waits, 0);
+}
+
+void TestVortexScreen::outputs_write_judged_from_replies_data()
+{
+    QTest::addColumn<QString>("fault");   // which command misbehaves, and how
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<int>("waits");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<float>("upper_after");
+    const QStringList read_back{"↻ Перечитываю «Выходные сигналы»…", "✅ Диапазон прочитан"};
+    QTest::newRow("all taken") << "" << QList<int>{44, 35, 34, 15} << 1
+                               << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
+                                               "✅ Время демпфирования записано: 7.50 сек"} + read_back)
+                               << 120.0f;
+    QTest::newRow("unit refused: no wait, no range") << "44 refused" << QList<int>{44} << 0
+                                                     << QStringList{"❌ Единица диапазона не записана: In write protect mode"}
+                                                     << 60.0f;
+    QTest::newRow("unit unanswered: no wait, no range") << "44 silent" << QList<int>{44} << 0
+                                                        << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
+                                                        << 60.0f;
+    QTest::newRow("range refused: no damping") << "35 refused" << QList<int>{44, 35} << 1
+                                               << QStringList{"❌ Диапазон не записан: In write protect mode"}
+                                               << 60.0f;
+    QTest::newRow("damping refused: range stays, read back")
+        << "34 refused" << QList<int>{44, 35, 34, 15} << 1
+        << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
+                        "❌ Ошибка при записи демпфирования: In write protect mode"} +
+            read_back)
+        << 120.0f;
+}
+
+void TestVortexScreen::outputs_write_judged_from_replies()
+{
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, commands);
+    QFETCH(int, waits);
+    QFETCH(QStringList, lines);
+    QFETCH(float, upper_after);
+    Fixture f;
+    f.screen.read_main_outputs();
+    f.screen.upv_entry->setText(" 120 ");
+    f.screen.avg_damping_entry->setText("7.5");
+    if (!fault.isEmpty()) {
+        const int command = fault.section(' ', 0, 0).toInt();
+        if (fault.endsWith("silent"))
+            f.meter.faults().silent_commands = {command};
+        else
+            f.meter.faults().response_code[command] = 7;
+    }
+    f.mark();
+    f.screen.write_main_outputs();
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(f.waits, waits);
+    QCOMPARE(f.lines(), lines);
+    QCOMPARE(f.meter.state().upper_range, upper_after);
+    if (commands.size() > 1)
+        QCOMPARE(f.requests().at(1), QString("35: 13 42 f0 00 00 00 00 00 00"));
+}
+
+void TestVortexScreen::range_unit_written_with_code_read_data()
+{
+    QTest::addColumn<int>("read_unit");
+    QTest::addColumn<int>("pick");        // -1: keep the label read; else the list index picked
+    QTest::addColumn<QString>("unit_request");
+    QTest::newRow("first code of a shared label") << 121 << -1 << "44: 79";
+    QTest::newRow("second code of a shared label") << 188 << -1 << "44: bc";
+    QTest::newRow("the same label picked from the list") << 188 << 7 << "44: 79";
+    QTest::newRow("unknown code, shown as read") << 200 << -1 << "44: c8";
+    QTest::newRow("another unit picked") << 19 << 0 << "44: 1d";
+}
+
+void TestVortexScreen::range_unit_written_with_code_read()
+{
+    QFETCH(int, read_unit);
+    QFETCH(int, pick);
+    QFETCH(QString, unit_request);
+    Fixture f;
+    f.meter.state().range_unit = quint8(read_unit);
+    f.screen.read_main_outputs();
+    if (pick >= 0)
+        emit f.screen.unit_combobox->activated(pick);
+    f.mark();
+    f.screen.write_main_outputs();
+    QVERIFY(!f.requests().isEmpty());
+    QCOMPARE(f.requests().first(), unit_request);
+}
+
+void TestVortexScreen::tag_write_data()
+{
+    QTest::addColumn<bool>("read_first");   // the information block read before
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("fault");     // "", "13 silent", "18 refused", "day 0"
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("stored_tag");
+    QTest::newRow("written with the descriptor read")
+        << true << " ft-101 " << "" << QList<int>{18} << "✅ Тег записан: ft-101" << "FT-101";
+    QTest::newRow("descriptor read first when never read")
+        << false << "FT-7" << "" << QList<int>{13, 18} << "✅ Тег записан: FT-7" << "FT-7";
+    QTest::newRow("descriptor unreadable: nothing written")
+        << false << "FT-7" << "13 silent" << QList<int>{13}
+        << "❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)" << "FV-205";
+    QTest::newRow("refused by the instrument") << true << "FT-7" << "18 refused" << QList<int>{18}
+                                               << "❌ Не удалось записать тег: In write protect mode" << "FV-205";
+    QTest::newRow("date never valid: today's date")
+        << true << "FT-7" << "day 0" << QList<int>{18} << "✅ Тег записан: FT-7 (дата — текущая, ранее не читалась)"
+        << "FT-7";
+    QTest::newRow("dash") << true << "—" << "" << QList<int>{} << "⚠️ Тег пустой — записывать нечего" << "FV-205";
+    QTest::newRow("blanks") << true << "   " << "" << QList<int>{} << "⚠️ Тег пустой — записывать нечего" << "FV-205";
+    QTest::newRow("Cyrillic letter") << true << "РАС-1" << "" << QList<int>{}
+                                     << "❌ Тег не записан: символ «Р» прибор сохранить не может (допустимы "
+                                        "латинские буквы, цифры и знаки)"
+                                     << "FV-205";
+}
+
+void TestVortexScreen::tag_write()
+{
+    QFETCH(bool, read_first);
+    QFETCH(QString, tag);
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, commands);
+    QFETCH(QString, line);
+    QFETCH(QString, stored_tag);
+    Fixture f;
+    f.screen.detected_info = f.meter.device->identify_device();
+    sim::State &s = f.meter.state();
+    const QString descriptor = s.descriptor;
+    if (fault == "day 0")
+        s.day = 0;
+    if (read_first)
+        f.screen.read_device_info();
+    if (fault == "13 silent")
+        f.meter.faults().silent_commands = {13};
+    if (fault == "18 refused")
+        f.meter.faults().response_code[18] = 7;
+    f.screen.info_tag_var->setText(tag);
+    f.mark();
+    f.screen.write_tag();
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(f.lines(), QStringList{line});
+    QCOMPARE(s.tag.trimmed(), stored_tag);
+    QCOMPARE(s.descriptor.trimmed(), descriptor.trimmed());
+    if (fault.isEmpty())
+        QCOMPARE(int(s.day), 14);
+}
+
+void TestVortexScreen::readings()
+{
+    Fixture f;
+    f.screen.read_current_values();
+    QCOMPARE(f.screen.current_table->rows(),
+             (QStringList{"Текущий расход: 18.500 м³/ч", "Накопленный расход: 21.700 °C",
+                          "Процент от шкалы: 5321.250 м³", "Ток: 8.933 мА"}));
+    f.meter.faults().silent_commands = {3};
+    f.mark();
+    f.screen.read_current_values();
+    QCOMPARE(f.screen.current_table->topLevelItemCount(), 0);
+    QCOMPARE(f.lines(), QStringList{"❌ Не удалось прочитать текущие значения"});
+}
+
+void TestVortexScreen::information_of_unknown_device()
+{
+    Fixture f;
+    f.meter.state().device_type = QByteArray::fromHex("c2ff");
+    f.meter.device->address = std::nullopt;   // found by detection
+    f.mark();
+    f.screen.read_device_info();
+    QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тег: «FV-205»", "✅ Информация о приборе прочитана"}));
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: ID C2FF"));
+    QCOMPARE(f.screen.device_img_label->text(), QString("нет изображения"));
+    QCOMPARE(f.commands(), QList<int>{13});
+}
+
+void TestVortexScreen::medium_write_data()
+{
+    QTest::addColumn<int>("mode");              // -1: none chosen
+    QTest::addColumn<QStringList>("entries");   // liquid density, gas density, pressure, temperature
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("mode_after");
+    const QString key = "a5 5a";   // the write key of the layout file
+    const QString pad_mode = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    const QString pad_value = " 00 00 00 00 00 00 00 00 00 00 00 00";
+    const QStringList reread{"↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"};
+    QTest::newRow("liquid mode, letters in a hidden gas entry")
+        << 1 << QStringList{"1,25", "abc?", "", ""} << "" << QStringList{}
+        << QStringList{"❌ Некорректное числовое значение: «abc?» — не число"} << 0;
+    QTest::newRow("liquid mode: liquid value only")
+        << 0 << QStringList{"1,25", "2", "300", "20"} << ""
+        << QStringList{"149: " + key + " 06 00" + pad_mode, "149: " + key + " 08 3f a0 00 00 5b" + pad_value, "15: "}
+        << (QStringList{"✅ Режим измерения записан: Жидкость, объёмный расход",
+                        "✅ Плотность жидкости записана: 1.25 г/см³"} +
+            reread)
+        << 0;
+    QTest::newRow("liquid mode, empty density: mode only")
+        << 0 << QStringList{"", "2", "", ""} << "" << QStringList{"149: " + key + " 06 00" + pad_mode, "15: "}
+        << (QStringList{"✅ Режим измерения записан: Жидкость, объёмный расход"} + reread) << 0;
+    QTest::newRow("gas mode: the gas values")
+        << 3 << QStringList{"1", "2", "300", "—"} << ""
+        << QStringList{"149: " + key + " 06 03" + pad_mode, "149: " + key + " 0b 40 00 00 00 5c" + pad_value,
+                       "149: " + key + " 0c 43 96 00 00 0c" + pad_value, "15: "}
+        << (QStringList{"✅ Режим измерения записан: Газ, массовый расход",
+                        "✅ Плотность газа записана: 2 кг/м³ (ст. усл.)", "✅ Давление газа записано: 300 кПа",
+                        "↻ Обновляю «Выходные сигналы» после записи режима…",
+                        // The range re-read against the new mode's unit list.
+                        "⚠️ Единица прибора «м³/ч» не соответствует списку для текущего режима — показана как есть",
+                        "✅ Диапазон прочитан"})
+        << 3;
+    QTest::newRow("mode refused: nothing further")
+        << 3 << QStringList{"", "2", "300", "20"} << "protect" << QStringList{"149: " + key + " 06 03" + pad_mode}
+        << QStringList{"❌ Запись «режим измерения»: In write protect mode"} << 0;
+    QTest::newRow("density out of the meter's range refused")
+        << 2 << QStringList{"", "75", "300", "20"} << ""
+        << QStringList{"149: " + key + " 06 02" + pad_mode, "149: " + key + " 0b 42 96 00 00 5c" + pad_value}
+        << QStringList{"✅ Режим измерения записан: Газ, объёмный расход",
+                       "❌ Запись «плотность газа»: Passed parameter too large"}
+        << 2;
+    QTest::newRow("no mode chosen") << -1 << QStringList{"1", "", "", ""} << "" << QStringList{}
+                                    << QStringList{"❌ Не выбран режим измерения"} << 0;
+}
+
+void TestVortexScreen::medium_write()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, lines);
+    QFETCH(int, mode_after);
+    Fixture f;
+    if (fault == "protect")
+        f.meter.state().write_protect = true;
+    f.screen._last_vortex_mode = 0;
+    if (mode >= 0)
+        choose_mode(f.screen, mode);
+    VortexMediaBlock *b = f.screen.media_block;
+    const QList<QLineEdit *> fields{b->liquid_density_entry, b->gas_density_entry, b->gas_press_entry, b->gas_temp_entry};
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i]->setText(entries[i]);
+    f.mark();
+    f.screen.write_media_params();
+    QStringList sent = f.requests();
+    for (QString &r : sent)
+        r = r.trimmed();
+    for (QString &r : requests)
+        r = r.trimmed();
+    QCOMPARE(sent, requests);
+    QCOMPARE(f.lines(), lines);
+    QCOMPARE(int(f.meter.state().vortex_mode), mode_after);
+    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(lines.last() == "✅ Диапазон прочитан" ? mode : 0));
+}
+
+void TestVortexScreen::medium_problems_shown_as_warnings_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("a unit the layout does not permit")
+        << "liquid unit 92"
+        << QStringList{"⚠️ vortex_liquid_density_unit=92 != единственного допустимого 91 (г/см³) — сверить с прибором"};
+    QTest::newRow("gas branch silent")
+        << "gas silent" << QStringList{"⚠️ Cmd144 (газ): нет ответа / команда не найдена в кадре"};
+    QTest::newRow("gas branch refused")
+        << "gas refused" << QStringList{"⚠️ Cmd144 (газ): Invalid selection"};
+}
+
+void TestVortexScreen::medium_problems_shown_as_warnings()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, warnings);
+    Fixture f;
+    f.meter.state().vortex_mode = 0;
+    if (fault == "liquid unit 92")
+        f.meter.state().liquid_density_unit = 92;
+    f.screen.read_media_params();   // learns the mode first
+    // From here on the instrument answers the gas branch as the fault says.
+    if (fault == "gas silent")
+        f.meter.faults().silent_commands = {144};
+    if (fault == "gas refused")
+        f.meter.faults().response_code[144] = 2;
+    f.mark();
+    if (fault.startsWith("gas"))
+        QVERIFY(!f.screen._load_media_branch("gas"));
+    else
+        f.screen.read_media_params();
+    QStringList got = f.lines();
+    got.removeAll("✅ Диапазон прочитан");
+    got.removeAll("✅ Параметры среды прочитаны");
+    QCOMPARE(got, warnings);
+}
+
+void TestVortexScreen::mode_choice_loads_branch_only_when_empty_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("gas mode, all gas values there") << 2 << QStringList{"", "1", "2", "3"} << QStringList{} << "G";
+    QTest::newRow("gas mode, one gas value never read")
+        << 5 << QStringList{"", "1", "—", "3"} << QStringList{"144: 01"} << "G";
+    QTest::newRow("liquid mode, liquid value empty") << 1 << QStringList{"", "1", "2", "3"} << QStringList{"144: 00"}
+                                                     << "L";
+    QTest::newRow("liquid mode, liquid value there") << 0 << QStringList{"1", "", "", ""} << QStringList{} << "L";
+}
+
+void TestVortexScreen::mode_choice_loads_branch_only_when_empty()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, rows);
+    Fixture f;
+    VortexMediaBlock *b = f.screen.media_block;
+    const QList<QLineEdit *> fields{b->liquid_density_entry, b->gas_density_entry, b->gas_press_entry, b->gas_temp_entry};
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i]->setText(entries[i]);
+    f.mark();
+    choose_mode(f.screen, mode);
+    QCOMPARE(f.requests(), requests);
+    QCOMPARE(rows_shown(b), rows);
+    // Choosing writes nothing and leaves the instrument's mode as the check's mode.
+    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>());
+    if (!requests.isEmpty()) {
+        QLineEdit *loaded = mode <= 1 ? b->liquid_density_entry : b->gas_density_entry;
+        QCOMPARE(loaded->text(), QString(mode <= 1 ? "0.998" : "1.205"));
+    }
+}
+
+QTEST_MAIN(TestVortexScreen)
+#include "test_vortex_screen.moc"

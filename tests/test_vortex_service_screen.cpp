@@ -1,0 +1,346 @@
+// The vortex service screen against the simulated meter: its own information
+// block, the writes and their silent re-reads.
+#include "guis/choice_box.h"
+#include "guis/picture_label.h"
+#include "guis/vortex_media_block.h"
+#include "guis/vortex_exp_gui.h"
+#include "expected_files.h"
+#include "layout_files.h"
+#include "vortex_screen_fixture.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+using Fixture = VortexScreenFixture<VortexExpReaderFrame, VortexExpDevice>;
+
+// The entry a row of the tests writes, by name.
+QLineEdit *entry(VortexExpReaderFrame &screen, const QString &name)
+{
+    if (name == "tag")
+        return screen.info_tag_var;
+    if (name == "descriptor")
+        return screen.info_sn_var;
+    if (name == "long tag")
+        return screen.info_name_var;
+    return screen.info_msg_var;
+}
+
+void write(VortexExpReaderFrame &screen, const QString &what)
+{
+    if (what == "tag")
+        screen.write_tag_serial();
+    else if (what == "long tag")
+        screen.write_long_tag();
+    else
+        screen.write_message();
+}
+
+} // namespace
+
+class TestVortexServiceScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void replaces_the_information_block();
+    void information_read();
+    void writes_are_read_back_silently_data();
+    void writes_are_read_back_silently();
+    void writes_refused_data();
+    void writes_refused();
+    void tag_write_date_data();
+    void tag_write_date();
+    void read_all_order();
+    void full_read_report_data();
+    void full_read_report();
+    void full_read_cancelled_or_unsaved_data();
+    void full_read_cancelled_or_unsaved();
+    void cleanup() { use_vortex_spec_file(); }
+};
+
+void TestVortexServiceScreen::replaces_the_information_block()
+{
+    Fixture f;
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+    for (QLineEdit *e : {f.screen.info_tag_var, f.screen.info_sn_var, f.screen.info_name_var, f.screen.info_msg_var})
+        QCOMPARE(e->text(), QString("—"));
+    // One information block, at the top, with the picture; the other blocks stay.
+    const QStringList labels = [&] {
+        QStringList out;
+        for (QLabel *l : f.screen.findChildren<QLabel *>())
+            out << l->text();
+        return out;
+    }();
+    QCOMPARE(labels.count("Информация о приборе"), 1);
+    QCOMPARE(labels.count("Дескриптор (зав№):"), 1);
+    QCOMPARE(labels.count("Параметры среды"), 1);
+    QCOMPARE(f.screen.device_img_label->text(), QString("—"));
+    QVERIFY(f.screen.device_img_label->parentWidget()->isAncestorOf(f.screen.info_sn_var));
+    // The user screen's information buttons are gone: the header's read and a
+    // read and a write for three rows, then readings 1, outputs 2, medium 2.
+    QCOMPARE(f.screen.findChildren<QPushButton *>().size(), (1 + 3 * 2) + 1 + 2 + 2);
+}
+
+void TestVortexServiceScreen::information_read()
+{
+    Fixture f;
+    f.meter.state().tag = QString();
+    f.screen.detected_info = f.meter.device->identify_device();
+    f.mark();
+    f.screen.read_device_info();
+    QCOMPARE(f.commands(), (QList<int>{13, 20, 12}));
+    QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тэг (позиция): «—»", "✅ Прочитан дескриптор (зав№): «173916»",
+                                     "✅ Прочитана длинная метка: «Kredan FV-205 boiler feed»",
+                                     "✅ Прочитано сообщение: «KREDAN DN50»", "✅ Информация о приборе прочитана"}));
+    // The detected model reaches this line only through the full read.
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+
+    f.meter.faults().silent_commands = {13, 20, 12};
+    f.screen.info_msg_var->setText("KEEP");
+    f.mark();
+    f.screen.read_device_info();
+    QCOMPARE(f.lines(), (QStringList{"⚠️ Cmd13: пустой ответ", "⚠️ Cmd20: пустой ответ", "⚠️ Cmd12: пустой ответ",
+                                     "✅ Информация о приборе прочитана"}));
+    QCOMPARE(f.screen.info_msg_var->text(), QString("KEEP"));
+}
+
+void TestVortexServiceScreen::writes_are_read_back_silently_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("typed");   // the entry, or tag and descriptor
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("shown");   // the entries after the re-read
+    QTest::newRow("tag and descriptor, upper-cased by the instrument")
+        << "tag" << QStringList{"ft-9", "555"} << QList<int>{18, 13}
+        << QStringList{"✅ Записаны тег «ft-9» и дескриптор «555» (дата — текущая, ранее не читалась)",
+                       "↻ Перечитываю…"} << QStringList{"FT-9", "555"};
+    QTest::newRow("descriptor never read is written empty")
+        << "tag" << QStringList{"FT-101", "—"} << QList<int>{18, 13}
+        << QStringList{"✅ Записаны тег «FT-101» и дескриптор «» (дата — текущая, ранее не читалась)",
+                       "↻ Перечитываю…"} << QStringList{"FT-101", "—"};
+    QTest::newRow("long tag") << "long tag" << QStringList{" Boiler 7 "} << QList<int>{22, 20}
+                              << QStringList{"✅ Длинная метка записана: «Boiler 7»"} << QStringList{"Boiler 7"};
+    QTest::newRow("long tag of 40 characters: 32 kept")
+        << "long tag" << QStringList{"0123456789abcdefghijABCDEFGHIJ0123456789"} << QList<int>{22, 20}
+        << QStringList{"✅ Длинная метка записана: «0123456789abcdefghijABCDEFGHIJ0123456789»"}
+        << QStringList{"0123456789abcdefghijABCDEFGHIJ01"};
+    QTest::newRow("message in lower case")
+        << "message" << QStringList{"flow ok"} << QList<int>{17, 12}
+        << QStringList{"ℹ️ Сообщение переведено в верхний регистр: «FLOW OK»", "✅ Сообщение записано: «FLOW OK»"}
+        << QStringList{"FLOW OK"};
+}
+
+void TestVortexServiceScreen::writes_are_read_back_silently()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, typed);
+    QFETCH(QList<int>, commands);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, shown);
+    Fixture f;
+    const QStringList names = what == "tag" ? QStringList{"tag", "descriptor"} : QStringList{what};
+    for (int i = 0; i < names.size(); ++i)
+        entry(f.screen, names[i])->setText(typed[i]);
+    f.mark();
+    write(f.screen, what);
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(f.lines(), lines);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(entry(f.screen, names[i])->text(), shown[i]);
+}
+
+void TestVortexServiceScreen::writes_refused_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("tag and descriptor never read")
+        << "tag" << QStringList{"—", " "} << "" << QList<int>{} << "⚠️ Тег и дескриптор пустые — записывать нечего";
+    QTest::newRow("Cyrillic tag") << "tag" << QStringList{"ПОЗ-1", "555"} << "" << QList<int>{}
+                                  << "❌ Тег и дескриптор не записаны: символ «П» прибор сохранить не может (допустимы "
+                                     "латинские буквы, цифры и знаки)";
+    QTest::newRow("number sign in the descriptor")
+        << "tag" << QStringList{"FT-1", "№555"} << "" << QList<int>{}
+        << "❌ Тег и дескриптор не записаны: символ «№» прибор сохранить не может (допустимы латинские буквы, цифры "
+           "и знаки)";
+    QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"} << "protect" << QList<int>{18}
+                                                   << "❌ Не удалось записать тег/дескриптор: In write protect mode";
+    QTest::newRow("long tag in Cyrillic") << "long tag" << QStringList{"Котёл 7"} << "" << QList<int>{}
+                                          << "❌ Длинная метка не записана: символ «К» прибор сохранить не может "
+                                             "(допустимы печатные символы ASCII)";
+    QTest::newRow("long tag never read") << "long tag" << QStringList{"—"} << "" << QList<int>{}
+                                         << "⚠️ Длинная метка — записывать нечего";
+    QTest::newRow("long tag unanswered") << "long tag" << QStringList{"B7"} << "silent" << QList<int>{22}
+                                         << "❌ Не удалось записать длинную метку: прибор не ответил";
+    QTest::newRow("message never read") << "message" << QStringList{"—"} << "" << QList<int>{}
+                                        << "⚠️ Сообщение пустое — записывать нечего";
+    QTest::newRow("message with a tilde") << "message" << QStringList{"A~B"} << "" << QList<int>{}
+                                          << "❌ Сообщение не записано: символ «~» прибор сохранить не может (допустимы "
+                                             "латинские буквы, цифры и знаки)";
+    QTest::newRow("message refused") << "message" << QStringList{"OK"} << "protect" << QList<int>{17}
+                                     << "❌ Не удалось записать сообщение: In write protect mode";
+}
+
+void TestVortexServiceScreen::writes_refused()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, commands);
+    QFETCH(QString, line);
+    Fixture f;
+    const sim::State before = f.meter.state();
+    if (fault == "protect")
+        f.meter.state().write_protect = true;
+    if (fault == "silent")
+        f.meter.faults().silent = true;
+    const QStringList names = what == "tag" ? QStringList{"tag", "descriptor"} : QStringList{what};
+    for (int i = 0; i < names.size(); ++i)
+        entry(f.screen, names[i])->setText(typed[i]);
+    f.mark();
+    write(f.screen, what);
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(f.lines(), QStringList{line});
+    QCOMPARE(f.meter.state().tag, before.tag);
+    QCOMPARE(f.meter.state().descriptor, before.descriptor);
+    QCOMPARE(f.meter.state().message, before.message);
+    QCOMPARE(f.meter.state().long_tag, before.long_tag);
+}
+
+void TestVortexServiceScreen::tag_write_date_data()
+{
+    QTest::addColumn<int>("day_read");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QDate>("stored");
+    QTest::newRow("date read is written back") << 14 << "" << QDate(2024, 3, 14);
+    QTest::newRow("day 0: today's date") << 0 << " (дата — текущая, ранее не читалась)" << QDate::currentDate();
+}
+
+void TestVortexServiceScreen::tag_write_date()
+{
+    QFETCH(int, day_read);
+    QFETCH(QString, note);
+    QFETCH(QDate, stored);
+    Fixture f;
+    f.meter.state().day = quint8(day_read);
+    f.screen.read_tag_serial();
+    f.screen.info_tag_var->setText("FT-2");
+    f.mark();
+    f.screen.write_tag_serial();
+    QCOMPARE(f.lines().value(0), "✅ Записаны тег «FT-2» и дескриптор «173916»" + note);
+    const sim::State &s = f.meter.state();
+    QCOMPARE(QDate(1900 + s.year, s.month, s.day), stored);
+}
+
+void TestVortexServiceScreen::read_all_order()
+{
+    Fixture f;
+    f.screen.detected_info = f.meter.device->identify_device();
+    f.mark();
+    f.screen.read_all();
+    const QList<int> order{13, 20, 12, 3, 144, 15, 144};
+    QTRY_COMPARE(f.commands(), order);
+    QTRY_COMPARE(f.lines().value(f.lines().size() - 1), QString("✅ Параметры среды прочитаны"));
+    QTest::qWait(200);
+    QCOMPARE(f.commands(), order);
+}
+
+void TestVortexServiceScreen::full_read_report_data()
+{
+    QTest::addColumn<bool>("layout_file");
+    QTest::addColumn<QString>("expected_file");   // "" when the report is checked by its lines
+    QTest::addColumn<QStringList>("errors");       // the beginnings of the bullet lines
+    QTest::newRow("complete read") << true << "headless_vortex_simulator.txt" << QStringList{};
+    QTest::newRow("without the layout file")
+        << false << "" << QStringList{"   • Параметры среды — жидкость (Cmd144): ", "   • Параметры среды — газ (Cmd144): "};
+}
+
+void TestVortexServiceScreen::full_read_report()
+{
+    QFETCH(bool, layout_file);
+    QFETCH(QString, expected_file);
+    QFETCH(QStringList, errors);
+    LayoutFiles files;
+    if (!layout_file)
+        use_vortex_spec_file(files.missing());
+    Fixture f;
+    f.meter.device->address = std::nullopt;   // the full read detects the instrument itself
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.txt");
+    QString proposed;
+    f.screen.save_dialog = [&](const QString &name) -> std::optional<QString> {
+        proposed = name;
+        return path;
+    };
+    f.mark();
+    f.screen.read_all_and_save();
+    QVERIFY2(QRegularExpression("^vortex_\\d{8}_\\d{6}\\.txt$").match(proposed).hasMatch(), qPrintable(proposed));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(file.readAll());
+    const QStringList lines = f.lines();
+    if (errors.isEmpty()) {
+        QCOMPARE(report.split('\n'), expected_text(expected_file).split('\n'));
+        QCOMPARE(lines, QStringList{"✅ Данные сохранены в " + path});
+    } else {
+        QCOMPARE(lines.size(), 1 + errors.size());
+        QCOMPARE(lines.first(), "⚠️ Данные сохранены в " + path + " (были ошибки чтения)");
+        for (int i = 0; i < errors.size(); ++i)
+            QVERIFY2(lines[i + 1].startsWith(errors[i]), qPrintable(lines[i + 1]));
+        QVERIFY(report.contains("Режим измерения: —\n\n[Ошибки чтения]\n"));
+    }
+    // The screen shows what was read.
+    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
+    QCOMPARE(f.screen.info_sn_var->text(), QString("173916"));
+    QCOMPARE(f.screen.info_name_var->text(), QString("Kredan FV-205 boiler feed"));
+    QCOMPARE(f.screen.upv_entry->text(), QString("60.00"));
+    QCOMPARE(f.screen._last_vortex_mode, layout_file ? std::optional<int>(0) : std::nullopt);
+}
+
+void TestVortexServiceScreen::full_read_cancelled_or_unsaved_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled") << true;
+    QTest::newRow("folder missing") << false;
+}
+
+void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
+{
+    QFETCH(bool, cancel);
+    Fixture f;
+    f.meter.state().descriptor = QString();
+    f.meter.state().vortex_mode = 3;
+    f.meter.state().range_unit = 188;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/report.txt");
+    f.screen.save_dialog = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
+    f.mark();
+    f.screen.read_all_and_save();
+    QVERIFY(!QFile::exists(path));
+    if (cancel) {
+        QCOMPARE(f.lines(), QStringList());
+    } else {
+        QCOMPARE(f.lines().size(), 1);
+        QVERIFY2(f.lines().first().startsWith("❌ Ошибка сохранения файла: "), qPrintable(f.lines().first()));
+    }
+    // Filled all the same: an empty descriptor shows the serial number, the
+    // mode's unit list, and the range unit with the code it was read with.
+    QCOMPARE(f.screen.info_sn_var->text(), QString::number(0x02a35c));
+    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString("Газ, массовый расход"));
+    QCOMPARE(f.screen.unit_combobox->text(), QString("н.м³/ч"));
+    QCOMPARE(f.screen.unit_combobox->code(), std::optional<int>(188));
+    QVERIFY(f.screen.media_block->liquid_density_entry->isHidden());
+}
+
+QTEST_MAIN(TestVortexServiceScreen)
+#include "test_vortex_service_screen.moc"
