@@ -9,39 +9,45 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
+SHOT_PACKAGES = xvfb xauth fonts-noto-color-emoji
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps build run demo test sanitize bench fuzz clean
+.PHONY: all deps fuzz-deps shot-deps build run demo screenshot test sanitize bench fuzz clean
 
 all: build
 
-# Installs the Debian packages that are not there yet (apt-get update once).
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+# Installs those of the Debian packages given that are not there yet (apt-get update once).
+install_missing = missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
 	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
 
+deps:
+	@$(call install_missing,$(PACKAGES))
+
 fuzz-deps:
-	@missing=$$(for p in $(FUZZ_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing: $$missing"; \
-	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
-	fi
+	@$(call install_missing,$(FUZZ_PACKAGES))
+
+shot-deps:
+	@$(call install_missing,$(SHOT_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The full read without a window on a port: make run PORT=/dev/ttyUSB0.
+# The main window; make run PORT=/dev/ttyUSB0 puts that port in the port box.
 run: build
-	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT) --full-read)
+	$(BUILD)/bin/tarvolen $(if $(PORT),--port $(PORT))
 
-# The program against the simulator: make demo [DEVICE=vortex]
+# The main window on a simulated instrument: make demo [DEVICE=vortex]
 demo: build
 	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
+
+# docs/main_window.png: the main window on a simulated meter, in a real window under Xvfb.
+screenshot: build shot-deps
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png $(or $(DEVICE),electromag)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

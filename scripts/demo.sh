@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Tries the program without an instrument: starts the simulator on a
-# pseudo-terminal and connects the program to it.
+# pseudo-terminal and opens the main window with that port in the port box.
 #   scripts/demo.sh BIN_DIR [electromag|vortex]
 set -euo pipefail
 bin=${1:?usage: demo.sh BIN_DIR [electromag|vortex]}
@@ -11,4 +11,4 @@ link="$dir/ttyHART"
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
-"$bin/tarvolen" --port "$link" --full-read
+"$bin/tarvolen" --port "$link"

@@ -1,5 +1,10 @@
 // The real serial link against the simulator executable on a pseudo-terminal:
 // detection and both full reads, end to end.
+#include "app/root_app.h"
+#include "guis/choice_box.h"
+#include "guis/electromag_gui.h"
+#include "guis/electromag_outputs_block.h"
+#include "guis/log_pane.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -9,6 +14,7 @@
 #include "sim_state.h"
 
 #include <QDate>
+#include <QPushButton>
 
 #include <QtTest>
 
@@ -81,6 +87,7 @@ private slots:
     void electromag_detection_and_full_read_data();
     void electromag_detection_and_full_read();
     void vortex_full_read_detects_at_polling_address_2();
+    void window_reads_and_writes_the_pulse_weight();
     void after_a_late_reply_the_next_transactions_get_their_own();
     void a_frame_look_alike_in_the_data_does_not_cut_the_reply();
 };
@@ -199,6 +206,55 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
                   "media");
 }
 
+void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
+{
+    sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag")});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
+
+    RootApp window;
+    window.choose_port(simulator.link_path());
+    QTest::mouseClick(window.connect_btn, Qt::LeftButton);
+    QVERIFY2(window.devices.size() == 1, qPrintable(window._prelog_buf.join('\n')));
+    const DeviceEntry &entry = window.devices.front();
+    QCOMPARE(entry.name, QStringLiteral("Сорвел"));
+    QVERIFY(dynamic_cast<QSerialPortLink *>(entry.device->serial.get()));
+    QCOMPARE(entry.device->address, std::optional<QByteArray>(s.device_type + s.device_id));
+
+    QTest::mouseClick(window.open_gui_btn, Qt::LeftButton);
+    auto *screen = qobject_cast<ElectromagReaderFrame *>(window.current_frame);
+    QVERIFY(screen);
+    const auto log_lines = [screen] { return screen->log()->toPlainText().split('\n'); };
+    const QString done = QStringLiteral("✅ Дополнительные параметры прочитаны");
+    QTRY_VERIFY_WITH_TIMEOUT(log_lines().contains(done), 30000);
+
+    // The read sequence: identity, outputs, extra parameters, in this order, without an error.
+    const QString factory_pulse = code_text(ElectromagDevice::pulse_price_table, s.byte_slots.at(4));
+    const QStringList lines = log_lines();
+    const int info = lines.indexOf(QStringLiteral("✅ Информация о приборе прочитана"));
+    const int pulse = lines.indexOf(QStringLiteral("✅ Цена импульса (прочитано): %1").arg(factory_pulse));
+    QVERIFY2(info >= 0 && pulse > info && lines.indexOf(done) > pulse, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QStringLiteral("❌")).isEmpty(), qPrintable(lines.join('\n')));
+    ChoiceBox *pulse_box = screen->outputs_block()->pulse_price_box();
+    QCOMPARE(pulse_box->text(), factory_pulse);
+
+    // Another pulse weight, written and read back from the instrument.
+    QString wanted;
+    for (const auto &[code, text] : ElectromagDevice::pulse_price_table) {
+        if (code != s.byte_slots.at(4)) {
+            wanted = text;
+            break;
+        }
+    }
+    pulse_box->set_text(wanted);
+    screen->outputs_block()->write_output_params();
+    QCOMPARE(log_lines().last(), QStringLiteral("✳️ Цена импульса: %1 → %2").arg(factory_pulse, wanted));
+    pulse_box->set_text(QStringLiteral("—"));
+    screen->read_main_outputs();
+    QCOMPARE(pulse_box->text(), wanted);
+    QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
+}
+
 // The reply to command 13 starts just after the read time-out; the request
 // after it is taken once the instrument has finished sending.
 void TestEndToEnd::after_a_late_reply_the_next_transactions_get_their_own()
@@ -243,5 +299,5 @@ void TestEndToEnd::a_frame_look_alike_in_the_data_does_not_cut_the_reply()
     QCOMPARE(meter.log.messages(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+QTEST_MAIN(TestEndToEnd)
 #include "test_end_to_end.moc"

@@ -1,0 +1,543 @@
+#include "app/root_app.h"
+
+#include "app/about_window.h"
+#include "devices/electromag_device.h"
+#include "guis/busy_cursor.h"
+#include "guis/log_pane.h"
+#include "utils/console.h"
+#include "utils/resource_utils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <iostream>
+#include <typeinfo>
+
+namespace {
+
+// The width of `chars` digits in the widget's font.
+int chars_wide(const QWidget *widget, int chars)
+{
+    return widget->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0')));
+}
+
+QPushButton *narrow_button(const QString &text, int chars, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFixedWidth(chars_wide(button, chars) + 2 * chars_wide(button, 1));
+    return button;
+}
+
+// The window icon for the program and for this window; a missing or
+// unreadable file leaves the platform's icon, without a word.
+void set_program_icon(QWidget *window)
+{
+    const QString path = resource_path(QStringLiteral("icon.ico"));
+    if (!QImageReader(path).canRead())
+        return;
+    const QIcon icon(path);
+    QApplication::setWindowIcon(icon);
+    window->setWindowIcon(icon);
+}
+
+} // namespace
+
+std::shared_ptr<SerialLink> open_serial_port(const QString &port)
+{
+    return std::make_shared<QSerialPortLink>(port);
+}
+
+ServicePassword::Verdict check_stored_password(const QString &typed)
+{
+    QSettings settings;
+    return ServicePassword(settings).check(typed);
+}
+
+RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(std::move(parts))
+{
+    setWindowTitle(QStringLiteral("Tarvolen"));
+    set_program_icon(this);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(build_port_row());
+    root->addLayout(build_access_row());
+
+    gui_frame_container = new QWidget(this);
+    gui_frame_container->setAccessibleName(QStringLiteral("Экран прибора"));
+    gui_layout_ = new QVBoxLayout(gui_frame_container);
+    gui_layout_->setContentsMargins(10, 10, 10, 10);
+    root->addWidget(gui_frame_container, 1);
+
+    build_prelog_frame();
+    auto *prelog_row = new QVBoxLayout;
+    prelog_row->setContentsMargins(10, 0, 10, 10);
+    prelog_row->addWidget(prelog_frame);
+    root->addLayout(prelog_row);
+
+    fill_port_list(false);
+}
+
+RootApp::~RootApp() = default;
+
+QLayout *RootApp::build_port_row()
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(0);
+
+    auto *port_label = new QLabel(QStringLiteral("COM порт:"), this);
+    com_selector = new QComboBox(this);
+    com_selector->setEditable(true);
+    com_selector->setMinimumContentsLength(8);
+    com_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    port_label->setBuddy(com_selector);
+    refresh_ports_btn = narrow_button(QStringLiteral("↺"), 3, this);
+    refresh_ports_btn->setAccessibleName(QStringLiteral("Обновить список портов"));
+    connect_btn = new QPushButton(QStringLiteral("Подключить"), this);
+
+    auto *devices_label = new QLabel(QStringLiteral("Приборы:"), this);
+    device_selector = new QComboBox(this);
+    device_selector->setMinimumContentsLength(20);
+    device_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    devices_label->setBuddy(device_selector);
+    open_gui_btn = narrow_button(QStringLiteral("▶"), 3, this);
+    open_gui_btn->setAccessibleName(QStringLiteral("Открыть экран прибора"));
+    help_btn = narrow_button(QStringLiteral("?"), 3, this);
+    help_btn->setAccessibleName(QStringLiteral("О программе"));
+
+    row->addSpacing(10);
+    row->addWidget(port_label);
+    row->addSpacing(5);
+    row->addWidget(com_selector);
+    row->addSpacing(2);
+    row->addWidget(refresh_ports_btn);
+    row->addSpacing(8);
+    row->addWidget(connect_btn);
+    row->addSpacing(20);
+    row->addWidget(devices_label);
+    row->addSpacing(5);
+    row->addWidget(device_selector);
+    row->addSpacing(6);
+    row->addWidget(open_gui_btn);
+    row->addStretch(1);
+    row->addSpacing(10);
+    row->addWidget(help_btn);
+    row->addSpacing(10);
+
+    connect(refresh_ports_btn, &QPushButton::clicked, this, &RootApp::refresh_com_ports);
+    connect(connect_btn, &QPushButton::clicked, this, &RootApp::connect_and_detect);
+    connect(device_selector, qOverload<int>(&QComboBox::activated), this, &RootApp::on_device_selected);
+    connect(open_gui_btn, &QPushButton::clicked, this, &RootApp::open_selected_device_gui);
+    connect(help_btn, &QPushButton::clicked, this, &RootApp::show_about);
+    return row;
+}
+
+QLayout *RootApp::build_access_row()
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 5);
+    row->setSpacing(0);
+
+    access_label = new QLabel(QStringLiteral("Уровень доступа:"), this);
+    access_selector = new QComboBox(this);
+    access_selector->addItems({ACCESS_USER, ACCESS_SERVICE});
+    access_selector->setMinimumContentsLength(14);
+    access_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    access_label->setBuddy(access_selector);
+
+    password_label = new QLabel(QStringLiteral("Пароль:"), this);
+    password_entry = new QLineEdit(this);
+    password_entry->setEchoMode(QLineEdit::Password);
+    password_entry->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    password_entry->setFixedWidth(chars_wide(password_entry, 6) + 2 * chars_wide(password_entry, 1));
+    password_entry->hide();
+    password_label->setBuddy(password_entry);
+    password_hint = new QLabel(QStringLiteral("пароль не требуется"), this);
+    password_hint->setStyleSheet(QStringLiteral("color: grey;"));
+
+    access_level_label = new QLabel(this);
+    QFont bold(QStringLiteral("Segoe UI"), 9);
+    bold.setBold(true);
+    access_level_label->setFont(bold);
+    access_level_label->setAccessibleName(QStringLiteral("Уровень доступа"));
+    access_level_label->setContentsMargins(10, 6, 5, 0);
+    access_level_label->hide();
+
+    read_all_save_btn = new QPushButton(QStringLiteral("Прочитать всё и сохранить"), this);
+    read_all_save_btn->hide();
+
+    row->addSpacing(10);
+    row->addWidget(access_label);
+    row->addSpacing(5);
+    row->addWidget(access_selector);
+    row->addSpacing(15);
+    row->addWidget(password_label);
+    row->addSpacing(5);
+    row->addWidget(password_entry);
+    row->addWidget(password_hint);
+    row->addWidget(access_level_label);
+    row->addStretch(1);
+    row->addWidget(read_all_save_btn);
+    row->addSpacing(10);
+
+    connect(access_selector, qOverload<int>(&QComboBox::activated), this, &RootApp::_on_access_changed);
+    connect(read_all_save_btn, &QPushButton::clicked, this, &RootApp::read_all_and_save);
+    return row;
+}
+
+void RootApp::build_prelog_frame()
+{
+    prelog_frame = new QGroupBox(QStringLiteral("Лог подключения"), this);
+    auto *inner = new QVBoxLayout(prelog_frame);
+    inner->setContentsMargins(6, 6, 6, 6);
+    prelog_text = new LogPane(prelog_frame);
+    prelog_text->setAccessibleName(QStringLiteral("Лог подключения"));
+    const int lines = 8;
+    prelog_text->setFixedHeight(prelog_text->fontMetrics().lineSpacing() * lines
+                                + 2 * prelog_text->frameWidth()
+                                + static_cast<int>(2 * prelog_text->document()->documentMargin()));
+    inner->addWidget(prelog_text);
+    prelog_frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    prelog_frame->hide();
+}
+
+// ---- Ports ---------------------------------------------------------------
+
+void RootApp::fill_port_list(bool keep_current)
+{
+    const QString current = com_selector->currentText();
+    QStringList ports = parts_.list_ports();
+    QString chosen;
+    if (ports.isEmpty()) {
+        ports = QStringList{QStringLiteral("COM1")};
+        chosen = ports.first();
+    } else {
+        chosen = keep_current && ports.contains(current) ? current : ports.first();
+    }
+    com_selector->clear();
+    com_selector->addItems(ports);
+    com_selector->setCurrentText(chosen);
+}
+
+void RootApp::choose_port(const QString &port)
+{
+    com_selector->setCurrentText(port);
+}
+
+void RootApp::refresh_com_ports()
+{
+    fill_port_list(true);
+}
+
+// ---- Connect and detect --------------------------------------------------
+
+LogCallback RootApp::log_callback()
+{
+    return [this](const std::optional<QString> &sent, const QString &received) { log_response(sent, received); };
+}
+
+void RootApp::connect_and_detect()
+{
+    prelog_clear();
+    prelog_hide();
+
+    const QString port = com_selector->currentText();
+    log_pre(QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
+
+    std::shared_ptr<SerialLink> link;
+    try {
+        link = parts_.open_port(port);
+    } catch (const std::exception &e) {
+        console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, QString::fromUtf8(e.what())));
+        log_pre(QStringLiteral("❌ Не удалось открыть %1").arg(port));
+        prelog_show();
+        return;
+    }
+    log_pre(QStringLiteral("✅ Порт открыт"));
+
+    const auto close_port = [&link] {
+        try {
+            link->close();
+        } catch (const std::exception &) {
+            // The port is given up either way.
+        }
+    };
+
+    std::shared_ptr<BaseDevice> device = std::make_shared<ElectromagDevice>(this, std::nullopt, link, log_callback());
+    std::optional<DeviceIdentity> info;
+    {
+        BusyCursor busy;
+        info = device->identify_device();
+    }
+    if (!info) {
+        log_pre(QStringLiteral("❌ Прибор не отвечает (подключите прибор или выберите другой порт)"));
+        prelog_show();
+        close_port();
+        return;
+    }
+
+    const DriverClass driver_class = driver_class_for(info->device_id);
+    std::optional<QString> type_switch_msg;
+    if (driver_class != DriverClass::Electromag) {
+        type_switch_msg = QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(info->device_id));
+        log_pre(*type_switch_msg);
+        console_print(*type_switch_msg);
+        device = make_driver(driver_class, this, device->address, link, log_callback());
+    }
+
+    for (const DeviceEntry &entry : devices) {
+        if (entry.device->address == device->address) {
+            log_pre(QStringLiteral("⚠️ Прибор с адресом %1 уже добавлен").arg(info->long_addr_hex));
+            prelog_show();
+            close_port();
+            return;
+        }
+    }
+
+    devices.push_back(DeviceEntry{device->model_name(), driver_class, device, nullptr, *info, type_switch_msg});
+    QStringList names;
+    for (const DeviceEntry &entry : devices)
+        names << entry.name;
+    device_selector->clear();
+    device_selector->addItems(names);
+    device_selector->setCurrentIndex(static_cast<int>(devices.size()) - 1);
+    on_device_selected();
+
+    prelog_clear();
+    prelog_hide();
+}
+
+// ---- Screens -------------------------------------------------------------
+
+void RootApp::on_device_selected()
+{
+    const int index = device_selector->currentIndex();
+    if (index < 0 || index >= static_cast<int>(devices.size()) || !devices[index].gui)
+        _hide_current_gui();
+    else
+        show_device_gui(index);
+}
+
+void RootApp::show_device_gui(int index)
+{
+    if (index < 0 || index >= static_cast<int>(devices.size()) || !devices[index].gui)
+        return;
+    _hide_current_gui();
+    current_frame = devices[index].gui;
+    gui_layout_->addWidget(current_frame);
+    current_frame->show();
+}
+
+void RootApp::_hide_current_gui()
+{
+    if (!current_frame)
+        return;
+    gui_layout_->removeWidget(current_frame);
+    current_frame->hide();
+    current_frame = nullptr;
+}
+
+void RootApp::open_selected_device_gui()
+{
+    const int index = device_selector->currentIndex();
+    console_print(QStringLiteral("[DEBUG] open_selected_device_gui: index=%1, total_devices=%2")
+                      .arg(index)
+                      .arg(devices.size()));
+    if (index < 0 || index >= static_cast<int>(devices.size())) {
+        console_print(QStringLiteral("[DEBUG] Invalid index, returning"));
+        return;
+    }
+    if (!_check_expert_password()) {
+        console_print(QStringLiteral("[DEBUG] Неверный пароль для уровня «сервисный» — GUI не открыт"));
+        return;
+    }
+    try {
+        BusyCursor busy;
+        console_print(QStringLiteral("[DEBUG] Creating GUI for device %1").arg(index));
+        const bool made_now = devices[index].gui == nullptr;
+        _create_gui_for_device(index);
+        console_print(QStringLiteral("[DEBUG] GUI created, now showing"));
+        show_device_gui(index);
+        console_print(QStringLiteral("[DEBUG] GUI shown successfully"));
+        if (made_now)
+            _auto_read_on_open(index);
+    } catch (const std::exception &e) {
+        console_print(QStringLiteral("[ERROR] Failed to open GUI: %1").arg(QString::fromUtf8(e.what())));
+        std::cerr << "Failed to open GUI for device " << index << ": " << typeid(e).name() << ": " << e.what()
+                  << std::endl;
+    }
+}
+
+bool RootApp::service_mode() const
+{
+    if (_access_locked)
+        return access_level_label->text() == ACCESS_SERVICE;
+    return access_var() == ACCESS_SERVICE
+        && parts_.check_password(password_var()) == ServicePassword::Verdict::Match;
+}
+
+ReaderFrame *RootApp::_create_gui_for_device(int index)
+{
+    DeviceEntry &entry = devices.at(static_cast<std::size_t>(index));
+    if (entry.gui)
+        return entry.gui;
+
+    const ScreenTable &table = service_mode() ? parts_.service_screens : parts_.user_screens;
+    const auto maker = table.find(entry.driver_class);
+    if (maker == table.end())
+        throw std::runtime_error(QStringLiteral("для прибора «%1» на этом уровне доступа нет экрана")
+                                     .arg(entry.name)
+                                     .toStdString());
+    ReaderFrame *screen = maker->second(gui_frame_container, entry.device);
+    screen->hide();
+    entry.gui = screen;
+    screen->detected_info = entry.info;
+
+    _lock_access_panel();
+    if (screen->offers_read_all_and_save())
+        _show_read_all_save_btn();
+
+    if (entry.type_switch_msg && screen->log()) {
+        screen->log()->append_line(*entry.type_switch_msg);
+        screen->log()->scroll_to_end();
+    }
+    return screen;
+}
+
+void RootApp::_auto_read_on_open(int index)
+{
+    ReaderFrame *screen = devices.at(static_cast<std::size_t>(index)).gui;
+    try {
+        if (screen->offers_read_all())
+            screen->read_all();
+        else if (screen->offers_read_device_info())
+            screen->read_device_info();
+    } catch (const std::exception &e) {
+        console_print(QStringLiteral("[WARNING] Auto-read on open failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// ---- Connection log ------------------------------------------------------
+
+void RootApp::log_pre(const QString &text)
+{
+    _prelog_buf << text;
+    prelog_text->append_line(text);
+}
+
+void RootApp::prelog_show()
+{
+    prelog_frame->show();
+}
+
+void RootApp::prelog_hide()
+{
+    prelog_frame->hide();
+}
+
+void RootApp::prelog_clear()
+{
+    _prelog_buf.clear();
+    prelog_text->clear();
+}
+
+bool RootApp::prelog_shown() const
+{
+    return !prelog_frame->isHidden();
+}
+
+void RootApp::log_response(const std::optional<QString> &sent, const QString &received)
+{
+    BaseDevice::_default_log(sent, received);
+    if (prelog_shown()) {
+        log_pre(QStringLiteral("📤 ") + sent.value_or(QString()));
+        log_pre(QStringLiteral("📥 ") + received);
+    }
+}
+
+// ---- Access levels -------------------------------------------------------
+
+QString RootApp::access_var() const
+{
+    return access_selector->currentText();
+}
+
+QString RootApp::password_var() const
+{
+    return password_entry->text();
+}
+
+void RootApp::_on_access_changed()
+{
+    if (_access_locked)
+        return;
+    if (access_var() == ACCESS_SERVICE) {
+        password_hint->hide();
+        password_entry->show();
+        password_entry->setFocus();
+    } else {
+        password_entry->hide();
+        password_entry->clear();
+        password_hint->show();
+    }
+}
+
+bool RootApp::_check_expert_password()
+{
+    if (_access_locked || access_var() != ACCESS_SERVICE)
+        return true;
+    const ServicePassword::Verdict verdict = parts_.check_password(password_var());
+    if (verdict == ServicePassword::Verdict::Match)
+        return true;
+    log_pre(QStringLiteral("❌ Неверный пароль для уровня «сервисный»"));
+    if (verdict == ServicePassword::Verdict::NotSet)
+        log_pre(QStringLiteral("ℹ️ Сервисный пароль не задан: задайте его командой «tarvolen --set-service-password»"));
+    prelog_show();
+    return false;
+}
+
+void RootApp::_lock_access_panel()
+{
+    if (_access_locked)
+        return;
+    _access_locked = true;
+    for (QWidget *widget : {static_cast<QWidget *>(access_label), static_cast<QWidget *>(access_selector),
+                            static_cast<QWidget *>(password_label), static_cast<QWidget *>(password_entry),
+                            static_cast<QWidget *>(password_hint)})
+        widget->hide();
+    access_level_label->setText(access_var());
+    access_level_label->show();
+}
+
+void RootApp::_show_read_all_save_btn()
+{
+    if (_read_all_save_shown)
+        return;
+    _read_all_save_shown = true;
+    read_all_save_btn->show();
+}
+
+void RootApp::read_all_and_save()
+{
+    if (current_frame && current_frame->offers_read_all_and_save())
+        current_frame->read_all_and_save();
+}
+
+// ---- About ---------------------------------------------------------------
+
+void RootApp::show_about()
+{
+    QSettings settings;
+    auto *about = new AboutWindow(AboutWindow::contacts_from(settings), this);
+    about->show_over(this);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/screen_tables.h"
+#include "app/service_password.h"
+#include "devices/base_device.h"
+#include "devices/device_records.h"
+#include "hart/qserialport_link.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class LogPane;
+
+// Opens a port by name; throws (LinkError) when it cannot.
+using LinkFactory = std::function<std::shared_ptr<SerialLink>(const QString &port)>;
+using PortLister = std::function<QStringList()>;
+// Judges the typed service password against the stored one.
+using PasswordCheck = std::function<ServicePassword::Verdict(const QString &typed)>;
+
+// The real serial port, and the password kept in the application's settings.
+std::shared_ptr<SerialLink> open_serial_port(const QString &port);
+ServicePassword::Verdict check_stored_password(const QString &typed);
+
+// What the main window is built on; the defaults are the real ones.
+struct RootAppParts {
+    LinkFactory open_port = open_serial_port;
+    PortLister list_ports = list_serial_ports;
+    ScreenTable user_screens = GUI_CLASS_BY_DEVICE;
+    ScreenTable service_screens = SERVICE_SCREEN_BY_DEVICE;
+    PasswordCheck check_password = check_stored_password;
+};
+
+// One detected instrument in the device list.
+struct DeviceEntry {
+    QString name;                          // the driver's model name, as listed
+    DriverClass driver_class;
+    std::shared_ptr<BaseDevice> device;    // the user-level driver; holds the entry's port
+    ReaderFrame *gui = nullptr;            // made on the first "▶", kept for the run
+    DeviceIdentity info;
+    std::optional<QString> type_switch_msg;
+};
+
+inline const QString ACCESS_USER = QStringLiteral("пользователь");
+inline const QString ACCESS_SERVICE = QStringLiteral("сервисный");
+
+// The program's main window: port choice, connection and detection, the list
+// of detected instruments, the access level, the screen area and the
+// connection log.
+class RootApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootApp(RootAppParts parts = {}, QWidget *parent = nullptr);
+    ~RootApp() override;
+
+    // Puts a port name in the port box, as if typed (pseudo-terminals are not listed).
+    void choose_port(const QString &port);
+
+    // The device list.
+    void refresh_com_ports();
+    void connect_and_detect();
+    void on_device_selected();
+    void open_selected_device_gui();
+    void show_device_gui(int index);
+    void _hide_current_gui();
+    ReaderFrame *_create_gui_for_device(int index);
+    void _auto_read_on_open(int index);
+
+    // The connection log.
+    void log_pre(const QString &text);
+    void prelog_show();
+    void prelog_hide();
+    void prelog_clear();
+    bool prelog_shown() const;
+    void log_response(const std::optional<QString> &sent, const QString &received);
+
+    // Access levels.
+    void _on_access_changed();
+    bool _check_expert_password();
+    void _lock_access_panel();
+    void _show_read_all_save_btn();
+    void read_all_and_save();
+
+    void show_about();
+
+    QString access_var() const;
+    QString password_var() const;
+
+    std::vector<DeviceEntry> devices;
+    ReaderFrame *current_frame = nullptr;
+    QStringList _prelog_buf;
+    bool _access_locked = false;
+    bool _read_all_save_shown = false;
+
+    // Row 1.
+    QComboBox *com_selector;
+    QPushButton *refresh_ports_btn;
+    QPushButton *connect_btn;
+    QComboBox *device_selector;
+    QPushButton *open_gui_btn;
+    QPushButton *help_btn;
+    // Row 2.
+    QLabel *access_label;
+    QComboBox *access_selector;
+    QLabel *password_label;
+    QLineEdit *password_entry;
+    QLabel *password_hint;
+    QLabel *access_level_label;
+    QPushButton *read_all_save_btn;
+    // Rows 3 and 4.
+    QWidget *gui_frame_container;
+    QGroupBox *prelog_frame;
+    LogPane *prelog_text;
+
+private:
+    QLayout *build_port_row();
+    QLayout *build_access_row();
+    void build_prelog_frame();
+    void fill_port_list(bool keep_current);
+    // The level is the locked one from the first screen on.
+    bool service_mode() const;
+    LogCallback log_callback();
+
+    RootAppParts parts_;
+    QVBoxLayout *gui_layout_;
+};

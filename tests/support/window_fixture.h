@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/root_app.h"
+#include "devices/electromag_device.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/vortex_exp_device.h"
+#include "guis/log_pane.h"
+#include "log_recorder.h"
+#include "sim_link.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <map>
+#include <memory>
+
+// A link to a simulated instrument that remembers whether the window closed
+// it and whether every request was written under the wait cursor.
+class WatchedLink : public SerialLink {
+public:
+    explicit WatchedLink(std::shared_ptr<sim::Instrument> instrument)
+        : inner_(std::make_shared<sim::SimLink>(std::move(instrument)))
+    {
+    }
+    void write_all(const QByteArray &bytes) override
+    {
+        const QCursor *cursor = QApplication::overrideCursor();
+        if (!cursor || cursor->shape() != Qt::WaitCursor)
+            ++writes_without_wait_cursor;
+        inner_->write_all(bytes);
+    }
+    QByteArray read_reply(int max_bytes) override { return inner_->read_reply(max_bytes); }
+    void close() override
+    {
+        closed = true;
+        inner_->close();
+    }
+
+    bool closed = false;
+    int writes_without_wait_cursor = 0;
+
+private:
+    std::shared_ptr<sim::SimLink> inner_;
+};
+
+// A screen that records what the window asks of it. With `offer_read_all`
+// false it offers read_device_info instead; a service screen also offers the
+// full read.
+class RecordingScreen : public ReaderFrame {
+    Q_OBJECT
+public:
+    RecordingScreen(QWidget *parent, std::shared_ptr<BaseDevice> driver)
+        : ReaderFrame(parent), driver(std::move(driver)), log_(new LogPane(this))
+    {
+        (new QVBoxLayout(this))->addWidget(log_);
+    }
+
+    LogPane *log() const override { return log_; }
+    bool offers_read_all() const override { return offer_read_all; }
+    void read_all() override { record(QStringLiteral("read_all")); }
+    bool offers_read_device_info() const override { return true; }
+    void read_device_info() override { record(QStringLiteral("read_device_info")); }
+    bool offers_read_all_and_save() const override { return service; }
+    void read_all_and_save() override { record(QStringLiteral("read_all_and_save")); }
+
+    // Each call with the log pane's text at that moment: "read_all | line1 / line2".
+    QStringList calls;
+    std::shared_ptr<BaseDevice> driver;
+    bool service = false;
+    static inline bool offer_read_all = true;
+    static inline bool fail_reads = false;
+
+private:
+    void record(const QString &call)
+    {
+        calls << call + QStringLiteral(" | ") + log_->toPlainText().split('\n').join(QStringLiteral(" / "));
+        if (fail_reads)
+            throw std::runtime_error("прибор занят");
+    }
+    LogPane *log_;
+};
+
+class ServiceRecordingScreen : public RecordingScreen {
+    Q_OBJECT
+public:
+    ServiceRecordingScreen(QWidget *parent, std::shared_ptr<BaseDevice> driver)
+        : RecordingScreen(parent, std::move(driver))
+    {
+        service = true;
+    }
+};
+
+// The main window on simulated instruments, reached by port name, with
+// recording screens; the service password is "4321" (with `when_wrong`
+// NotSet, none is set). The platform lists `ports`.
+struct WindowFixture {
+    explicit WindowFixture(QStringList ports = {},
+                           ServicePassword::Verdict when_wrong = ServicePassword::Verdict::Mismatch)
+        : listed_ports(std::move(ports))
+    {
+        RecordingScreen::offer_read_all = true;
+        RecordingScreen::fail_reads = false;
+        RootAppParts parts;
+        parts.open_port = [this](const QString &port) -> std::shared_ptr<SerialLink> {
+            const auto it = instruments.find(port);
+            if (it == instruments.end())
+                throw LinkError("нет такого порта");
+            links << std::make_shared<WatchedLink>(it->second);
+            return links.last();
+        };
+        parts.list_ports = [this] { return listed_ports; };
+        parts.user_screens = {{DriverClass::Electromag, user_screen<ElectromagDevice, RecordingScreen>()},
+                              {DriverClass::Vortex, user_screen<VortexDevice, RecordingScreen>()}};
+        parts.service_screens = {
+            {DriverClass::Electromag, service_screen<ElectromagExpDevice, ServiceRecordingScreen>()},
+            {DriverClass::Vortex, service_screen<VortexExpDevice, ServiceRecordingScreen>()}};
+        parts.check_password = [when_wrong](const QString &typed) {
+            if (when_wrong == ServicePassword::Verdict::NotSet)
+                return ServicePassword::Verdict::NotSet;
+            return typed == QStringLiteral("4321") ? ServicePassword::Verdict::Match : when_wrong;
+        };
+        window = std::make_unique<RootApp>(std::move(parts));
+    }
+
+    // An instrument on `port`; `serial` sets the last byte of its address.
+    std::shared_ptr<sim::Instrument> plug(const QString &port, sim::DeviceKind kind, quint8 serial = 1)
+    {
+        auto instrument = std::make_shared<sim::Instrument>(kind);
+        instrument->state().device_id[2] = static_cast<char>(serial);
+        instruments[port] = instrument;
+        return instrument;
+    }
+
+    // Connects through the port box, as the user does.
+    void connect_to(const QString &port)
+    {
+        window->choose_port(port);
+        window->connect_and_detect();
+    }
+
+    RecordingScreen *screen(int index) const
+    {
+        return qobject_cast<RecordingScreen *>(window->devices.at(static_cast<std::size_t>(index)).gui);
+    }
+
+    std::map<QString, std::shared_ptr<sim::Instrument>> instruments;
+    QList<std::shared_ptr<WatchedLink>> links;   // every port the window opened, in order
+    QStringList listed_ports;
+    std::unique_ptr<RootApp> window;
+};

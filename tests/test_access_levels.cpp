@@ -1,0 +1,303 @@
+// Access levels: the password test, the lock, the service screens and the
+// full-read button; the stored password itself and the command that sets it.
+#include "app/password_command.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using sim::DeviceKind;
+using Verdict = ServicePassword::Verdict;
+Q_DECLARE_METATYPE(ServicePassword::Verdict)
+
+namespace {
+
+const QString WRONG = QStringLiteral("❌ Неверный пароль для уровня «сервисный»");
+const QString HOW_TO_SET =
+    QStringLiteral("ℹ️ Сервисный пароль не задан: задайте его командой «tarvolen --set-service-password»");
+
+void choose_level(RootApp &window, const QString &level)
+{
+    window.access_selector->setCurrentText(level);
+    window._on_access_changed();
+}
+
+// Connects to the instrument on COM1 and opens its screen with the right password.
+void open_first_at_service_level(WindowFixture &f)
+{
+    f.connect_to("COM1");
+    choose_level(*f.window, ACCESS_SERVICE);
+    f.window->password_entry->setText("4321");
+    f.window->open_selected_device_gui();
+}
+
+// Settings in a file of the test's own, never the user's.
+struct TempSettings {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("tarvolen.ini"), QSettings::IniFormat};
+    QByteArray file_text()
+    {
+        settings.sync();
+        QFile file(settings.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+class TestAccessLevels : public QObject {
+    Q_OBJECT
+private slots:
+    void refused_passwords_data();
+    void refused_passwords();
+    void level_choice_swaps_entry_and_hint();
+    void user_level_locks_for_the_run();
+    void service_level_gives_service_screens_for_the_run();
+    void full_read_button_delegates_to_the_shown_screen();
+
+    void well_formed_data();
+    void well_formed();
+    void stored_password_judges_exact_text_data();
+    void stored_password_judges_exact_text();
+    void hash_only_and_fresh_salt();
+    void set_command_data();
+    void set_command();
+};
+
+void TestAccessLevels::refused_passwords_data()
+{
+    QTest::addColumn<Verdict>("when_wrong");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty field") << Verdict::Mismatch << "" << QStringList{WRONG};
+    QTest::newRow("right digits and a space") << Verdict::Mismatch << "4321 " << QStringList{WRONG};
+    QTest::newRow("a space and right digits") << Verdict::Mismatch << " 4321" << QStringList{WRONG};
+    QTest::newRow("wrong digits") << Verdict::Mismatch << "1234" << QStringList{WRONG};
+    QTest::newRow("no password set") << Verdict::NotSet << "4321" << QStringList{WRONG, HOW_TO_SET};
+}
+
+void TestAccessLevels::refused_passwords()
+{
+    QFETCH(Verdict, when_wrong);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, lines);
+
+    WindowFixture f({}, when_wrong);
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    choose_level(*f.window, ACCESS_SERVICE);
+    QTest::keyClicks(f.window->password_entry, typed);
+    ConsoleRecorder console;
+    QTest::mouseClick(f.window->open_gui_btn, Qt::LeftButton);
+
+    QCOMPARE(f.window->_prelog_buf, lines);
+    QVERIFY(f.window->prelog_shown());
+    QCOMPARE(console.lines.last(), QStringLiteral("[DEBUG] Неверный пароль для уровня «сервисный» — GUI не открыт"));
+    QVERIFY(!f.window->devices.at(0).gui);
+    QVERIFY(!f.window->_access_locked);
+    QVERIFY(!f.window->access_selector->isHidden());
+    for (const QString &line : console.lines + f.window->_prelog_buf)
+        QVERIFY2(typed.trimmed().isEmpty() || !line.contains(typed.trimmed()), qPrintable(line));
+
+    // Corrected, the same entry opens at the service level.
+    if (when_wrong == Verdict::Mismatch) {
+        f.window->password_entry->setText("4321");
+        f.window->open_selected_device_gui();
+        QVERIFY(qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui));
+    }
+}
+
+void TestAccessLevels::level_choice_swaps_entry_and_hint()
+{
+    WindowFixture f;
+    QVERIFY(f.window->password_entry->isHidden());
+    QVERIFY(!f.window->password_hint->isHidden());
+
+    choose_level(*f.window, ACCESS_SERVICE);
+    QVERIFY(!f.window->password_entry->isHidden());
+    QVERIFY(f.window->password_hint->isHidden());
+    f.window->password_entry->setText("4321");
+
+    choose_level(*f.window, ACCESS_USER);
+    QVERIFY(f.window->password_entry->isHidden());
+    QVERIFY(!f.window->password_hint->isHidden());
+    QCOMPARE(f.window->password_var(), QString());
+
+    choose_level(*f.window, ACCESS_SERVICE);
+    QCOMPARE(f.window->password_var(), QString());
+    QCOMPARE(f.window->password_entry->echoMode(), QLineEdit::Password);
+}
+
+void TestAccessLevels::user_level_locks_for_the_run()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Vortex, 2);
+    f.connect_to("COM1");
+    f.window->open_selected_device_gui();
+
+    QVERIFY(f.window->_access_locked);
+    for (QWidget *w : {static_cast<QWidget *>(f.window->access_label), static_cast<QWidget *>(f.window->access_selector),
+                       static_cast<QWidget *>(f.window->password_label),
+                       static_cast<QWidget *>(f.window->password_entry),
+                       static_cast<QWidget *>(f.window->password_hint)})
+        QVERIFY(w->isHidden());
+    QVERIFY(!f.window->access_level_label->isHidden());
+    QCOMPARE(f.window->access_level_label->text(), ACCESS_USER);
+    QVERIFY(f.window->access_level_label->font().bold());
+
+    // The level can no longer change: the next instrument also gets its user screen.
+    f.window->access_selector->setCurrentText(ACCESS_SERVICE);
+    f.window->password_entry->setText("4321");
+    f.window->_on_access_changed();
+    f.connect_to("COM2");
+    f.window->open_selected_device_gui();
+    RecordingScreen *second = f.screen(1);
+    QVERIFY(second);
+    QVERIFY(!second->service);
+    QVERIFY(f.window->read_all_save_btn->isHidden());
+    QCOMPARE(f.window->access_level_label->text(), ACCESS_USER);
+}
+
+void TestAccessLevels::service_level_gives_service_screens_for_the_run()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Vortex, 2);
+    open_first_at_service_level(f);
+
+    auto *first = qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui);
+    QVERIFY(first);
+    QCOMPARE(f.window->access_level_label->text(), ACCESS_SERVICE);
+    QVERIFY(!f.window->read_all_save_btn->isHidden());
+    // The service driver shares the entry's port and address; the entry keeps its own driver.
+    auto *service_driver = dynamic_cast<ElectromagExpDevice *>(first->driver.get());
+    QVERIFY(service_driver);
+    const DeviceEntry &entry = f.window->devices.at(0);
+    QVERIFY(dynamic_cast<ElectromagDevice *>(entry.device.get()));
+    QCOMPARE(service_driver->serial, entry.device->serial);
+    QCOMPARE(service_driver->address, entry.device->address);
+    QCOMPARE(service_driver->app, static_cast<QObject *>(f.window.get()));
+
+    // A second instrument later: its service screen, without asking again.
+    f.connect_to("COM2");
+    f.window->open_selected_device_gui();
+    auto *second = qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(1).gui);
+    QVERIFY(second);
+    QVERIFY(dynamic_cast<VortexExpDevice *>(second->driver.get()));
+    QVERIFY(f.window->_prelog_buf.isEmpty());
+}
+
+void TestAccessLevels::full_read_button_delegates_to_the_shown_screen()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Electromag, 2);
+    open_first_at_service_level(f);
+    RecordingScreen *screen = f.screen(0);
+
+    QTest::mouseClick(f.window->read_all_save_btn, Qt::LeftButton);
+    QCOMPARE(screen->calls.filter("read_all_and_save").size(), 1);
+
+    f.connect_to("COM2");                       // no screen shown now
+    QVERIFY(!f.window->current_frame);
+    QTest::mouseClick(f.window->read_all_save_btn, Qt::LeftButton);
+    QCOMPARE(screen->calls.filter("read_all_and_save").size(), 1);
+}
+
+void TestAccessLevels::well_formed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("0000") << "0000" << true;
+    QTest::newRow("9876") << "9876" << true;
+    QTest::newRow("three digits") << "123" << false;
+    QTest::newRow("five digits") << "12345" << false;
+    QTest::newRow("a letter") << "12a4" << false;
+    QTest::newRow("a space") << "123 " << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("١٢٣٤") << false;
+    QTest::newRow("full-width digits") << QString::fromUtf8("１２３４") << false;
+}
+
+void TestAccessLevels::well_formed()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QCOMPARE(ServicePassword::well_formed(text), ok);
+}
+
+void TestAccessLevels::stored_password_judges_exact_text_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::newRow("the password") << "0742" << Verdict::Match;
+    QTest::newRow("trailing space") << "0742 " << Verdict::Mismatch;
+    QTest::newRow("without the leading zero") << "742" << Verdict::Mismatch;
+    QTest::newRow("one digit off") << "0743" << Verdict::Mismatch;
+    QTest::newRow("empty") << "" << Verdict::Mismatch;
+}
+
+void TestAccessLevels::stored_password_judges_exact_text()
+{
+    QFETCH(QString, typed);
+    QFETCH(Verdict, verdict);
+    TempSettings temp;
+    ServicePassword password(temp.settings);
+    QCOMPARE(password.check(typed), Verdict::NotSet);
+    QVERIFY(password.store("0742"));
+    QCOMPARE(password.check(typed), verdict);
+    // A fresh reader of the same file judges the same.
+    QSettings reread(temp.settings.fileName(), QSettings::IniFormat);
+    QCOMPARE(ServicePassword(reread).check(typed), verdict);
+}
+
+void TestAccessLevels::hash_only_and_fresh_salt()
+{
+    TempSettings a, b;
+    QVERIFY(ServicePassword(a.settings).store("5555"));
+    QVERIFY(ServicePassword(b.settings).store("5555"));
+    const QByteArray text_a = a.file_text();
+    QVERIFY(!text_a.isEmpty());
+    QVERIFY(!text_a.contains("5555"));
+    QVERIFY(!text_a.contains(QByteArray("5555").toBase64()));
+    QVERIFY(text_a != b.file_text());           // a fresh salt each time
+    QVERIFY(!ServicePassword(a.settings).store("55555"));
+    QCOMPARE(ServicePassword(a.settings).check("5555"), Verdict::Match);
+}
+
+void TestAccessLevels::set_command_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("❌ Пароль не сохранён: нужны ровно четыре цифры от 0 до 9, без пробелов");
+    QTest::newRow("four digits") << "2468" << 0 << "✅ Сервисный пароль сохранён";
+    QTest::newRow("DOS line end") << "2468\r" << 0 << "✅ Сервисный пароль сохранён";
+    QTest::newRow("nothing typed") << "" << 1 << refused;
+    QTest::newRow("trailing space") << "2468 " << 1 << refused;
+    QTest::newRow("letters") << "abcd" << 1 << refused;
+    QTest::newRow("six digits") << "246800" << 1 << refused;
+}
+
+void TestAccessLevels::set_command()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    TempSettings temp;
+    ConsoleRecorder console;
+    QCOMPARE(set_service_password(typed, temp.settings), code);
+    QCOMPARE(console.lines, QStringList{message});
+    ServicePassword stored(temp.settings);
+    QCOMPARE(stored.check("2468"), code == 0 ? Verdict::Match : Verdict::NotSet);
+}
+
+QTEST_MAIN(TestAccessLevels)
+#include "test_access_levels.moc"

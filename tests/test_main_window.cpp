@@ -1,0 +1,338 @@
+// The main window's own behaviour on simulated instruments: the port list,
+// connecting and its failures, the device list, opening screens and the one
+// automatic read.
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+using sim::DeviceKind;
+
+namespace {
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+const QString PORT_LINE = QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...");
+const QString PORT_OPEN = QStringLiteral("✅ Порт открыт");
+const QString NO_ANSWER = QStringLiteral("❌ Прибор не отвечает (подключите прибор или выберите другой порт)");
+const QString VORTEX_LINE = QStringLiteral("ℹ️ Подключен расходомер Кредан-А");
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void port_list_data();
+    void port_list();
+    void connect_failure_data();
+    void connect_failure();
+    void connect_adds_entry_and_leaves_no_screen_shown();
+    void same_model_twice_gives_two_entries();
+    void detection_runs_under_wait_cursor();
+    void vortex_line_reaches_screen_log_before_auto_read();
+    void auto_read_once_and_screens_kept();
+    void auto_read_falls_back_and_survives_errors_data();
+    void auto_read_falls_back_and_survives_errors();
+    void open_with_empty_list_changes_nothing();
+    void missing_screen_class_keeps_window_usable();
+    void driver_failure_lines_reach_shown_connection_log();
+};
+
+void TestMainWindow::port_list_data()
+{
+    QTest::addColumn<QStringList>("at_start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("on_refresh");
+    QTest::addColumn<QStringList>("start_items");
+    QTest::addColumn<QString>("start_choice");
+    QTest::addColumn<QStringList>("refresh_items");
+    QTest::addColumn<QString>("refresh_choice");
+
+    const QStringList com1{"COM1"};
+    QTest::newRow("no port at all") << QStringList() << QString() << QStringList() << com1 << "COM1" << com1
+                                    << "COM1";
+    QTest::newRow("chosen port still there") << QStringList{"COM3", "COM4"} << "COM4" << QStringList{"COM2", "COM4"}
+                                             << QStringList{"COM3", "COM4"} << "COM3" << QStringList{"COM2", "COM4"}
+                                             << "COM4";
+    QTest::newRow("chosen port gone") << QStringList{"COM3", "COM4"} << "COM4" << QStringList{"COM5", "COM6"}
+                                      << QStringList{"COM3", "COM4"} << "COM3" << QStringList{"COM5", "COM6"}
+                                      << "COM5";
+    QTest::newRow("typed name not listed") << QStringList{"COM3"} << "/dev/pts/7" << QStringList{"COM3"}
+                                           << QStringList{"COM3"} << "COM3" << QStringList{"COM3"} << "COM3";
+    QTest::newRow("ports all gone") << QStringList{"COM3"} << "COM3" << QStringList() << QStringList{"COM3"}
+                                    << "COM3" << com1 << "COM1";
+}
+
+void TestMainWindow::port_list()
+{
+    QFETCH(QStringList, at_start);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, on_refresh);
+    QFETCH(QStringList, start_items);
+    QFETCH(QString, start_choice);
+    QFETCH(QStringList, refresh_items);
+    QFETCH(QString, refresh_choice);
+
+    WindowFixture f(at_start);
+    QCOMPARE(items(f.window->com_selector), start_items);
+    QCOMPARE(f.window->com_selector->currentText(), start_choice);
+
+    f.window->choose_port(typed);
+    f.listed_ports = on_refresh;
+    QTest::mouseClick(f.window->refresh_ports_btn, Qt::LeftButton);
+    QCOMPARE(items(f.window->com_selector), refresh_items);
+    QCOMPARE(f.window->com_selector->currentText(), refresh_choice);
+}
+
+void TestMainWindow::connect_failure_data()
+{
+    QTest::addColumn<QString>("case_name");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("ports_opened");
+
+    const QString dup = QStringLiteral("⚠️ Прибор с адресом %1 уже добавлен");
+    const auto address_hex = [](DeviceKind kind) {
+        sim::State s = sim::Instrument(kind).state();
+        s.device_id[2] = 7;
+        return QString::fromLatin1((s.device_type + s.device_id).toHex(' ')).toUpper();
+    };
+    QTest::newRow("port cannot be opened")
+        << "no port" << QStringList{PORT_LINE.arg("COM9"), QStringLiteral("❌ Не удалось открыть COM9")} << 1;
+    QTest::newRow("no instrument answers") << "silent" << QStringList{PORT_LINE.arg("COM9"), PORT_OPEN, NO_ANSWER}
+                                           << 2;
+    QTest::newRow("electromagnetic meter already listed")
+        << "duplicate electromag" << QStringList{PORT_LINE.arg("COM9"), PORT_OPEN, dup.arg(address_hex(DeviceKind::Electromag))} << 2;
+    QTest::newRow("vortex meter already listed")
+        << "duplicate vortex"
+        << QStringList{PORT_LINE.arg("COM9"), PORT_OPEN, VORTEX_LINE, dup.arg(address_hex(DeviceKind::Vortex))} << 2;
+}
+
+void TestMainWindow::connect_failure()
+{
+    QFETCH(QString, case_name);
+    QFETCH(QStringList, lines);
+    QFETCH(int, ports_opened);
+
+    WindowFixture f;
+    // One good instrument listed first; the failing connect must leave it alone.
+    const DeviceKind kind = case_name == "duplicate vortex" ? DeviceKind::Vortex : DeviceKind::Electromag;
+    f.plug("COM2", kind, 7);
+    f.connect_to("COM2");
+    QCOMPARE(f.window->devices.size(), std::size_t(1));
+    QVERIFY(!f.window->prelog_shown());
+
+    if (case_name == "silent")
+        f.plug("COM9", DeviceKind::Electromag)->faults().silent = true;
+    else if (case_name.startsWith("duplicate"))
+        f.instruments["COM9"] = f.instruments["COM2"];
+    f.connect_to("COM9");
+
+    QCOMPARE(f.window->_prelog_buf, lines);
+    QCOMPARE(f.window->prelog_text->toPlainText(), lines.join('\n'));
+    QVERIFY(f.window->prelog_shown());
+    QCOMPARE(f.window->devices.size(), std::size_t(1));
+    QCOMPARE(f.window->device_selector->count(), 1);
+    QCOMPARE(f.links.size(), ports_opened);
+    QVERIFY(!f.links.first()->closed);          // the listed entry keeps its port
+    if (ports_opened == 2)
+        QVERIFY(f.links.last()->closed);        // the port opened for the failed connect is given up
+}
+
+void TestMainWindow::connect_adds_entry_and_leaves_no_screen_shown()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Vortex, 2);
+    f.connect_to("COM1");
+    f.window->open_selected_device_gui();
+    QVERIFY(f.window->current_frame);
+
+    f.connect_to("COM2");
+    QVERIFY(!f.window->prelog_shown());
+    QVERIFY(f.window->_prelog_buf.isEmpty());
+    QCOMPARE(items(f.window->device_selector), (QStringList{"Сорвел", "Кредан-А"}));
+    QCOMPARE(f.window->device_selector->currentIndex(), 1);
+    QVERIFY(!f.window->current_frame);          // the new entry's screen waits for "▶"
+    QVERIFY(f.screen(0)->isHidden());
+    const DeviceEntry &vortex = f.window->devices.at(1);
+    QVERIFY(dynamic_cast<VortexDevice *>(vortex.device.get()));
+    QCOMPARE(vortex.info.device_id, QStringLiteral("C2D9"));
+    QCOMPARE(vortex.type_switch_msg, std::optional<QString>(VORTEX_LINE));
+    QCOMPARE(f.window->devices.at(0).type_switch_msg, std::optional<QString>());
+
+    // Choosing the first entry again shows its screen as it was, without reading.
+    f.window->device_selector->setCurrentIndex(0);
+    f.window->on_device_selected();
+    QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(f.screen(0)));
+    QCOMPARE(f.screen(0)->calls.size(), 1);
+}
+
+void TestMainWindow::same_model_twice_gives_two_entries()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Electromag, 2);
+    f.connect_to("COM1");
+    f.connect_to("COM2");
+    QCOMPARE(items(f.window->device_selector), (QStringList{"Сорвел", "Сорвел"}));
+    QCOMPARE(f.window->devices.at(1).device->address,
+             std::optional<QByteArray>(f.instruments["COM2"]->state().device_type + f.instruments["COM2"]->state().device_id));
+    QVERIFY(!f.links.at(0)->closed);
+    QVERIFY(!f.links.at(1)->closed);
+}
+
+void TestMainWindow::detection_runs_under_wait_cursor()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag)->faults().silent = true;
+    f.connect_to("COM1");
+    QCOMPARE(f.instruments["COM1"]->requests().size(), 16);
+    QCOMPARE(f.links.first()->writes_without_wait_cursor, 0);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestMainWindow::vortex_line_reaches_screen_log_before_auto_read()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Vortex);
+    ConsoleRecorder console;
+    f.connect_to("COM1");
+    QVERIFY(console.lines.contains(VORTEX_LINE));
+
+    QTest::mouseClick(f.window->open_gui_btn, Qt::LeftButton);
+    QCOMPARE(f.screen(0)->calls, QStringList{"read_all | " + VORTEX_LINE});
+    QVERIFY(f.screen(0)->detected_info);
+    QCOMPARE(f.screen(0)->detected_info->model, QStringLiteral("Кредан-А"));
+}
+
+void TestMainWindow::auto_read_once_and_screens_kept()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Electromag, 2);
+    f.connect_to("COM1");
+    f.connect_to("COM2");
+
+    ConsoleRecorder console;
+    f.window->device_selector->setCurrentIndex(0);
+    f.window->on_device_selected();
+    f.window->open_selected_device_gui();
+    QCOMPARE(console.lines, (QStringList{"[DEBUG] open_selected_device_gui: index=0, total_devices=2",
+                                         "[DEBUG] Creating GUI for device 0", "[DEBUG] GUI created, now showing",
+                                         "[DEBUG] GUI shown successfully"}));
+    RecordingScreen *first = f.screen(0);
+    QCOMPARE(first->calls, QStringList{"read_all | "});
+    QCOMPARE(first->driver, f.window->devices.at(0).device);   // built on the entry's own driver
+    QVERIFY(!f.screen(1));
+
+    f.window->device_selector->setCurrentIndex(1);
+    f.window->on_device_selected();
+    QVERIFY(!f.window->current_frame);          // no screen yet for the second entry
+    QVERIFY(first->isHidden());
+    f.window->open_selected_device_gui();
+    QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(f.screen(1)));
+
+    f.window->device_selector->setCurrentIndex(0);
+    f.window->open_selected_device_gui();       // made before: shown again, not read again
+    QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(first));
+    QCOMPARE(f.screen(0), first);
+    QCOMPARE(first->calls.size(), 1);
+    QVERIFY(f.screen(1)->isHidden());
+}
+
+void TestMainWindow::auto_read_falls_back_and_survives_errors_data()
+{
+    QTest::addColumn<bool>("offer_read_all");
+    QTest::addColumn<bool>("fail");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("read_all") << true << false << "read_all" << QString();
+    QTest::newRow("read_device_info when read_all is not offered") << false << false << "read_device_info"
+                                                                    << QString();
+    QTest::newRow("a failing read is reported") << true << true << "read_all"
+                                                << "[WARNING] Auto-read on open failed: прибор занят";
+}
+
+void TestMainWindow::auto_read_falls_back_and_survives_errors()
+{
+    QFETCH(bool, offer_read_all);
+    QFETCH(bool, fail);
+    QFETCH(QString, call);
+    QFETCH(QString, warning);
+
+    WindowFixture f;
+    RecordingScreen::offer_read_all = offer_read_all;
+    RecordingScreen::fail_reads = fail;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    ConsoleRecorder console;
+    f.window->open_selected_device_gui();
+
+    QCOMPARE(f.screen(0)->calls, QStringList{call + " | "});
+    QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(f.screen(0)));
+    QCOMPARE(console.lines.filter("[WARNING]"), warning.isEmpty() ? QStringList() : QStringList{warning});
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestMainWindow::open_with_empty_list_changes_nothing()
+{
+    WindowFixture f;
+    ConsoleRecorder console;
+    QTest::mouseClick(f.window->open_gui_btn, Qt::LeftButton);
+    QCOMPARE(console.lines, (QStringList{"[DEBUG] open_selected_device_gui: index=-1, total_devices=0",
+                                         "[DEBUG] Invalid index, returning"}));
+    QVERIFY(!f.window->_access_locked);
+    QVERIFY(!f.window->current_frame);
+}
+
+void TestMainWindow::missing_screen_class_keeps_window_usable()
+{
+    RootAppParts parts;
+    auto instrument = std::make_shared<sim::Instrument>(DeviceKind::Vortex);
+    parts.open_port = [&](const QString &) { return std::make_shared<sim::SimLink>(instrument); };
+    parts.list_ports = [] { return QStringList{"COM1"}; };
+    parts.user_screens = {{DriverClass::Electromag, user_screen<ElectromagDevice, RecordingScreen>()}};
+    RootApp window(parts);
+    window.connect_and_detect();
+    ConsoleRecorder console;
+    window.open_selected_device_gui();
+
+    QCOMPARE(console.lines.filter("[ERROR]"),
+             QStringList{"[ERROR] Failed to open GUI: для прибора «Кредан-А» на этом уровне доступа нет экрана"});
+    QVERIFY(!window.devices.at(0).gui);
+    QVERIFY(!window.current_frame);
+    QVERIFY(!window._access_locked);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestMainWindow::driver_failure_lines_reach_shown_connection_log()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    f.connect_to("COM1");                       // a duplicate: the log is left shown
+    QVERIFY(f.window->prelog_shown());
+    const QStringList before = f.window->_prelog_buf;
+
+    ConsoleRecorder console;
+    f.window->devices.at(0).device->log(std::nullopt, QStringLiteral("❌ Команда 15 не найдена в ответе"));
+    f.window->devices.at(0).device->log(QStringLiteral("ff 82"), QString());
+    const QStringList added{"📤 ", "📥 ❌ Команда 15 не найдена в ответе", "📤 ff 82", "📥 "};
+    QCOMPARE(f.window->_prelog_buf.mid(before.size()), added);
+    QCOMPARE(console.lines, added);
+
+    f.window->prelog_hide();
+    f.window->devices.at(0).device->log(QStringLiteral("ff 82"), QStringLiteral("ff 86"));
+    QCOMPARE(f.window->_prelog_buf.size(), before.size() + added.size());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

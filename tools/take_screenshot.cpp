@@ -1,0 +1,85 @@
+// Makes the README's picture of the main window: starts tarvolen-sim on a
+// pseudo-terminal, connects the window to it, opens the instrument's screen,
+// lets the read sequence fill it, reads the live values and saves the window
+// as a PNG.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex]
+// Run it on a display (for example under xvfb-run).
+#include "app/root_app.h"
+#include "guis/electromag_gui.h"
+#include "guis/log_pane.h"
+#include "sim_process.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void wait_ms(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits until the screen's log has not grown for `quiet_ms`, at most `limit_ms`.
+void wait_until_read(const RootApp &window, int quiet_ms, int limit_ms)
+{
+    QElapsedTimer total;
+    total.start();
+    int lines = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (total.elapsed() < limit_ms) {
+        wait_ms(100);
+        const int now = window.current_frame && window.current_frame->log()
+            ? window.current_frame->log()->blockCount()
+            : 0;
+        if (now != lines) {
+            lines = now;
+            quiet.restart();
+        } else if (quiet.elapsed() >= quiet_ms) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex]\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString device = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("electromag");
+
+    sim::SimulatorProcess simulator({QStringLiteral("--device"), device});
+    if (!simulator.wait_for_link()) {
+        std::fprintf(stderr, "tarvolen-sim did not put its link in place\n");
+        return 1;
+    }
+
+    RootApp window;
+    window.choose_port(simulator.link_path());
+    window.show();
+    wait_ms(300);
+    window.connect_and_detect();
+    window.open_selected_device_gui();
+    wait_until_read(window, 2500, 60000);
+    // The live readings are read on request only; the picture shows them too.
+    if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame))
+        electromag->read_current_values();
+    window.adjustSize();
+    wait_ms(300);
+
+    if (!window.grab().save(output)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    return 0;
+}
