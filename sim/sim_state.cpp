@@ -45,12 +45,12 @@ State electromag_defaults()
     s.upper_sensor_limit = 280.0f;   // DN100 at about 10 m/s
     s.pv = 25.0f;
     s.loop_current = 8.0f;
-    s.sv_unit = 43;                  // m³, totaliser
-    s.sv = 12345.678f;
-    s.tv_unit = 21;                  // m/s, flow velocity
-    s.tv = 0.884f;
-    s.qv_unit = 57;                  // %, of range
-    s.qv = 25.0f;
+    s.sv_unit = 43;                  // m³, forward minus reverse volume
+    s.sv = 12345.68f;
+    s.tv_unit = 43;                  // m³, forward volume
+    s.tv = 12500.0f;
+    s.qv_unit = 43;                  // m³, reverse volume
+    s.qv = 154.32f;
     s.byte_slots = {{0, 2}, {2, 14}, {3, 0}, {4, 5}, {5, 1}};
     s.float_slots = {{1, FloatSlot{0, 1.0234f}}, {2, FloatSlot{57, 1.0f}}};
     return s;

@@ -173,7 +173,7 @@ void TestElectromagExpGui::read_sequence_reads_four_blocks()
     QCOMPARE(shown["message"].toString(), QString("SORVEL DN100 LINE 1"));
     QCOMPARE(shown["sensor_coeff"].toString(), QString("1.0234"));
     QCOMPARE(shown["table"].toString(),
-             QString("Текущий расход: 25.00 м³/ч | Объём прямого потока: 0.88 м/с | Объём обратного потока: 25.00 % | "
+             QString("Текущий расход: 25.00 м³/ч | Объём прямого потока: 12500.00 м³ | Объём обратного потока: 154.32 м³ | "
                      "Разница накопленных объёмов: 12345.68 м³ | Ток: 8.00 мА"));
     QCOMPARE(shown["upper"].toString(), QString("100.00"));
     QCOMPARE(shown["empty_pipe"].toString(), QString("вкл"));

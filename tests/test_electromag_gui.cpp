@@ -176,8 +176,8 @@ void TestElectromagGui::live_readings_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("line");
     QTest::newRow("values") << ""
-                            << QStringList{"Текущий расход: 25.00 м³/ч", "Объём прямого потока: 0.88 м/с",
-                                           "Объём обратного потока: 25.00 %",
+                            << QStringList{"Текущий расход: 25.00 м³/ч", "Объём прямого потока: 12500.00 м³",
+                                           "Объём обратного потока: 154.32 м³",
                                            "Разница накопленных объёмов: 12345.68 м³", "Ток: 8.00 мА"}
                             << "✅ Текущие показания успешно прочитаны";
     QTest::newRow("no answer empties the table") << "silent" << QStringList{}
