@@ -73,12 +73,12 @@ State vortex_defaults()
     s.upper_sensor_limit = 490.0f;   // DN50
     s.pv = 18.5f;
     s.loop_current = 8.9333f;
-    s.sv_unit = 43;                  // m³, totaliser
-    s.sv = 5321.25f;
-    s.tv_unit = 32;                  // °C
-    s.tv = 21.7f;
-    s.qv_unit = 12;                  // kPa
-    s.qv = 101.3f;
+    s.sv_unit = 57;                  // %, of range
+    s.sv = 30.8333f;
+    s.tv_unit = 43;                  // m³, totaliser
+    s.tv = 5321.25f;
+    s.qv_unit = 32;                  // °C, medium temperature
+    s.qv = 21.7f;
     s.byte_slots = {{2, 11}};        // DN50
     s.float_slots = {{1, FloatSlot{0, 9.874f}}};
     return s;

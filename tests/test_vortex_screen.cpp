@@ -428,8 +428,8 @@ void TestVortexScreen::readings()
     Fixture f;
     f.screen.read_current_values();
     QCOMPARE(f.screen.current_table->rows(),
-             (QStringList{"Текущий расход: 18.500 м³/ч", "Накопленный расход: 21.700 °C",
-                          "Процент от шкалы: 5321.250 м³", "Ток: 8.933 мА"}));
+             (QStringList{"Текущий расход: 18.500 м³/ч", "Накопленный расход: 5321.250 м³",
+                          "Процент от шкалы: 30.833 %", "Ток: 8.933 мА"}));
     f.meter.faults().silent_commands = {3};
     f.mark();
     f.screen.read_current_values();
