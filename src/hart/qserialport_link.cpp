@@ -13,8 +13,9 @@ LinkError port_error(const QSerialPort &port, const char *what)
 }
 } // namespace
 
-PortOpenError::PortOpenError(const QString &reason, bool access_denied)
-    : LinkError(reason.toStdString()), access_denied(access_denied)
+PortOpenError::PortOpenError(const QString &message, const QString &reason, bool access_denied)
+    : LinkError(QStringLiteral("%1: %2").arg(message, reason).toStdString()), reason(reason),
+      access_denied(access_denied)
 {
 }
 
@@ -24,9 +25,11 @@ QSerialPortLink::QSerialPortLink(const QString &port_name)
     clock_.start();
     port_.setPortName(port_name);
     if (!port_.open(QIODevice::ReadWrite))
-        throw PortOpenError(port_.errorString(), port_.error() == QSerialPort::PermissionError);
+        throw PortOpenError(QStringLiteral("Не удалось открыть порт %1").arg(port_name), port_.errorString(),
+                            port_.error() == QSerialPort::PermissionError);
     if (!port_.setBaudRate(BAUD_RATE) || !port_.setParity(QSerialPort::OddParity)) {
-        const PortOpenError error(QStringLiteral("не удалось настроить порт: %1").arg(port_.errorString()), false);
+        const PortOpenError error(QStringLiteral("Не удалось настроить порт %1").arg(port_name),
+                                  port_.errorString(), false);
         port_.close();
         throw error;
     }

@@ -6,12 +6,14 @@
 #include <QSerialPort>
 #include <QStringList>
 
-// A port that would not open: what() is the platform's reason, as it reports
-// it. `access_denied` is set when the system refused access to the port (the
-// user may not open it, or another program holds it).
+// A port that would not open: what() names the port and the reason;
+// `reason` is the platform's own text, and `access_denied` is set when the
+// system refused access to the port (the user may not open it, or another
+// program holds it).
 class PortOpenError : public LinkError {
 public:
-    PortOpenError(const QString &reason, bool access_denied);
+    PortOpenError(const QString &message, const QString &reason, bool access_denied);
+    const QString reason;
     const bool access_denied;
 };
 
