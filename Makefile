@@ -9,11 +9,12 @@ JOBS       ?= $(shell nproc)
 
 PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
-SHOT_PACKAGES = xvfb xauth fonts-noto-color-emoji
+SHOT_PACKAGES = xvfb xauth xdotool fonts-noto-color-emoji
+PACKAGE_PACKAGES = dpkg-dev file
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps shot-deps build run demo screenshot test sanitize bench fuzz clean
+.PHONY: all deps fuzz-deps shot-deps package-deps build run demo screenshots package test sanitize bench fuzz clean
 
 all: build
 
@@ -33,6 +34,9 @@ fuzz-deps:
 shot-deps:
 	@$(call install_missing,$(SHOT_PACKAGES))
 
+package-deps:
+	@$(call install_missing,$(PACKAGE_PACKAGES))
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
@@ -45,9 +49,16 @@ run: build
 demo: build
 	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
 
-# docs/main_window.png: the main window on a simulated meter, in a real window under Xvfb.
-screenshot: build shot-deps
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png $(or $(DEVICE),electromag)
+# The README's pictures of the main window on each simulated meter, in a real
+# window under Xvfb.
+screenshots: build shot-deps
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png electromag
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_user_screen.png vortex
+
+# The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
+# sudo apt-get install ./$(BUILD)/tarvolen_*.deb
+package: build package-deps
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

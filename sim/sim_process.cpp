@@ -12,12 +12,13 @@ constexpr int LINK_WAIT_MS = 5000;
 constexpr int STOP_WAIT_MS = 3000;
 } // namespace
 
-SimulatorProcess::SimulatorProcess(const QStringList &arguments)
+SimulatorProcess::SimulatorProcess(const QStringList &arguments, const QString &bin_dir)
 {
     link_path_ = dir_.filePath(QStringLiteral("meter"));
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvolen-sim"),
+    process_.start((bin_dir.isEmpty() ? QCoreApplication::applicationDirPath() : bin_dir)
+                       + QStringLiteral("/tarvolen-sim"),
                    arguments + QStringList{QStringLiteral("--link"), link_path_});
 }
 

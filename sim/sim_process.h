@@ -11,7 +11,8 @@ namespace sim {
 // serial device. The executable is looked for beside the running program.
 class SimulatorProcess {
 public:
-    explicit SimulatorProcess(const QStringList &arguments);
+    // Runs tarvolen-sim from `bin_dir`, by default the folder of this program.
+    explicit SimulatorProcess(const QStringList &arguments, const QString &bin_dir = QString());
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess &) = delete;
     SimulatorProcess &operator=(const SimulatorProcess &) = delete;

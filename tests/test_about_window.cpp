@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Receives the addresses the links hand to the system.
@@ -51,6 +52,8 @@ private slots:
     void holds_input_while_open();
     void pictures_beside_the_program_data();
     void pictures_beside_the_program();
+    void resource_found_built_or_installed_data();
+    void resource_found_built_or_installed();
 };
 
 void TestAboutWindow::initTestCase()
@@ -178,6 +181,34 @@ void TestAboutWindow::pictures_beside_the_program()
     QCOMPARE(image.size(), size);
     // Drawn, not blank: the middle of the picture is opaque.
     QCOMPARE(qAlpha(image.pixel(size.width() / 2, size.height() / 2)), 255);
+}
+
+void TestAboutWindow::resource_found_built_or_installed_data()
+{
+    QTest::addColumn<QStringList>("present");   // files under the tree, relative to its root
+    QTest::addColumn<QString>("found");          // where the layout file is looked for
+
+    const QString beside = QStringLiteral("usr/bin/devices/hart_commands.json");
+    const QString installed = QStringLiteral("usr/share/tarvolen/devices/hart_commands.json");
+    QTest::newRow("beside the program, as built") << QStringList{beside} << beside;
+    QTest::newRow("installed under share") << QStringList{installed} << installed;
+    QTest::newRow("beside the program wins over installed") << QStringList{beside, installed} << beside;
+    QTest::newRow("nowhere: the path beside the program") << QStringList{} << beside;
+}
+
+void TestAboutWindow::resource_found_built_or_installed()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+    for (const QString &file : present) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(file).path()));
+        QFile out(root.filePath(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(resource_path_in(root.filePath("usr/bin"), "devices/hart_commands.json"), root.filePath(found));
 }
 
 QTEST_MAIN(TestAboutWindow)

@@ -1,13 +1,23 @@
 // The main window's own behaviour on simulated instruments: the port list,
 // connecting and its failures, the device list, opening screens and the one
 // automatic read.
+#include "guis/electromag_exp_gui.h"
+#include "guis/electromag_gui.h"
+#include "guis/vortex_exp_gui.h"
+#include "guis/vortex_gui.h"
+#include "pty_pair.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 using sim::DeviceKind;
+Q_DECLARE_METATYPE(sim::DeviceKind)
 
 namespace {
 
@@ -33,6 +43,8 @@ private slots:
     void port_list();
     void connect_failure_data();
     void connect_failure();
+    void port_refusal_gives_platform_reason_data();
+    void port_refusal_gives_platform_reason();
     void connect_adds_entry_and_leaves_no_screen_shown();
     void same_model_twice_gives_two_entries();
     void detection_runs_under_wait_cursor();
@@ -42,6 +54,8 @@ private slots:
     void auto_read_falls_back_and_survives_errors();
     void open_with_empty_list_changes_nothing();
     void missing_screen_class_keeps_window_usable();
+    void shipped_screens_for_each_meter_and_level_data();
+    void shipped_screens_for_each_meter_and_level();
     void driver_failure_lines_reach_shown_connection_log();
 };
 
@@ -104,7 +118,9 @@ void TestMainWindow::connect_failure_data()
         return QString::fromLatin1((s.device_type + s.device_id).toHex(' ')).toUpper();
     };
     QTest::newRow("port cannot be opened")
-        << "no port" << QStringList{PORT_LINE.arg("COM9"), QStringLiteral("❌ Не удалось открыть COM9")} << 1;
+        << "no port" << QStringList{PORT_LINE.arg("COM9"), QStringLiteral("❌ Не удалось открыть COM9"),
+                                  QStringLiteral("❌ Причина: нет такого порта")}
+                      << 1;
     QTest::newRow("no instrument answers") << "silent" << QStringList{PORT_LINE.arg("COM9"), PORT_OPEN, NO_ANSWER}
                                            << 2;
     QTest::newRow("electromagnetic meter already listed")
@@ -143,6 +159,56 @@ void TestMainWindow::connect_failure()
     QVERIFY(!f.links.first()->closed);          // the listed entry keeps its port
     if (ports_opened == 2)
         QVERIFY(f.links.last()->closed);        // the port opened for the failed connect is given up
+}
+
+void TestMainWindow::port_refusal_gives_platform_reason_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("reason");     // the platform's text; empty: whatever it says
+    QTest::addColumn<bool>("access_denied");
+
+    QTest::newRow("no such device") << false << qt_error_string(ENOENT) << false;
+    QTest::newRow("held by another program") << true << QString() << true;
+}
+
+// The real serial port: the platform's reason reaches the console and the
+// connection log, with a hint when access itself was refused.
+void TestMainWindow::port_refusal_gives_platform_reason()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, reason);
+    QFETCH(bool, access_denied);
+
+    QTemporaryDir dir;
+    PtyPair pty;
+    const QString port = held ? pty.slave_name() : dir.filePath("ttyNONE");
+    std::unique_ptr<QSerialPortLink> holder;
+    if (held)
+        holder = std::make_unique<QSerialPortLink>(port);
+
+    RootAppParts parts;
+    parts.list_ports = [] { return QStringList(); };
+    RootApp window(parts);
+    window.choose_port(port);
+    ConsoleRecorder console;
+    window.connect_and_detect();
+
+    const QStringList errors = console.lines.filter("[ERROR]");
+    QCOMPARE(errors.size(), 1);
+    const QString prefix = QStringLiteral("[ERROR] Не удалось открыть %1: ").arg(port);
+    QVERIFY2(errors[0].startsWith(prefix), qPrintable(errors[0]));
+    const QString said = errors[0].mid(prefix.size());
+    QVERIFY(!said.isEmpty());
+    if (!reason.isEmpty())
+        QCOMPARE(said, reason);
+
+    const QString hint = QStringLiteral(" (нет доступа к порту: его занимает другая программа, "
+                                        "или пользователь не входит в группу dialout)");
+    QCOMPARE(window._prelog_buf,
+             (QStringList{PORT_LINE.arg(port), QStringLiteral("❌ Не удалось открыть %1").arg(port),
+                          QStringLiteral("❌ Причина: ") + said + (access_denied ? hint : QString())}));
+    QVERIFY(window.prelog_shown());
+    QVERIFY(window.devices.empty());
 }
 
 void TestMainWindow::connect_adds_entry_and_leaves_no_screen_shown()
@@ -311,6 +377,52 @@ void TestMainWindow::missing_screen_class_keeps_window_usable()
     QVERIFY(!window.current_frame);
     QVERIFY(!window._access_locked);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestMainWindow::shipped_screens_for_each_meter_and_level_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("screen_class");
+
+    QTest::newRow("electromagnetic, user level") << DeviceKind::Electromag << ACCESS_USER << "ElectromagReaderFrame";
+    QTest::newRow("vortex, user level") << DeviceKind::Vortex << ACCESS_USER << "VortexReaderFrame";
+    QTest::newRow("electromagnetic, service level") << DeviceKind::Electromag << ACCESS_SERVICE
+                                                    << "ElectromagExpReaderFrame";
+    QTest::newRow("vortex, service level") << DeviceKind::Vortex << ACCESS_SERVICE << "VortexExpReaderFrame";
+}
+
+// The program's own screen tables: each meter gets its screen at each level,
+// and the full-read button appears with the service screens only.
+void TestMainWindow::shipped_screens_for_each_meter_and_level()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(QString, level);
+    QFETCH(QString, screen_class);
+
+    auto instrument = std::make_shared<sim::Instrument>(kind);
+    RootAppParts parts;
+    parts.open_port = [&](const QString &) { return std::make_shared<sim::SimLink>(instrument); };
+    parts.list_ports = [] { return QStringList{"COM1"}; };
+    parts.check_password = [](const QString &typed) {
+        return typed == QStringLiteral("4321") ? ServicePassword::Verdict::Match : ServicePassword::Verdict::Mismatch;
+    };
+    RootApp window(parts);
+    window.show();
+    window.connect_and_detect();
+    window.access_selector->setCurrentText(level);
+    window._on_access_changed();
+    if (level == ACCESS_SERVICE)
+        window.password_entry->setText("4321");
+    QTest::mouseClick(window.open_gui_btn, Qt::LeftButton);
+
+    ReaderFrame *screen = window.devices.at(0).gui;
+    QVERIFY(screen);
+    QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), screen_class);
+    QCOMPARE(window.current_frame, screen);
+    QVERIFY(screen->isVisible());
+    QCOMPARE(window.read_all_save_btn->isVisible(), level == ACCESS_SERVICE);
+    QCOMPARE(window.access_level_label->text(), level);
 }
 
 void TestMainWindow::driver_failure_lines_reach_shown_connection_log()

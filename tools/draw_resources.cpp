@@ -1,6 +1,8 @@
 // Draws the program's own pictures: the window icon and the two meters.
-//   draw_resources OUTPUT_DIR
-// writes OUTPUT_DIR/icon.ico, OUTPUT_DIR/ui/images/C1A4.png and C2D9.png.
+//   draw_resources OUTPUT_DIR [ICON_THEME_DIR]
+// writes OUTPUT_DIR/icon.ico, OUTPUT_DIR/ui/images/C1A4.png and C2D9.png and,
+// given ICON_THEME_DIR, the same icon as ICON_THEME_DIR/NxN/apps/tarvolen.png
+// in the sizes a desktop's icon theme asks for.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -126,11 +128,13 @@ QImage vortex_meter()
     return image;
 }
 
-QImage icon()
+// The icon at `size` pixels square; drawn on a 64-pixel grid.
+QImage icon(int size)
 {
-    QImage image = canvas(64, 64);
+    QImage image = canvas(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
     QLinearGradient g(0, 0, 64, 64);
     g.setColorAt(0, QColor(0x3d, 0x74, 0xb0));
     g.setColorAt(1, QColor(0x1d, 0x3c, 0x62));
@@ -171,13 +175,18 @@ bool save(const QImage &image, const QString &path, const char *format)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_resources OUTPUT_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: draw_resources OUTPUT_DIR [ICON_THEME_DIR]\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const bool ok = save(icon(), out.filePath(QStringLiteral("icon.ico")), "ico")
+    bool ok = save(icon(64), out.filePath(QStringLiteral("icon.ico")), "ico")
         && save(electromagnetic_meter(), out.filePath(QStringLiteral("ui/images/C1A4.png")), "png")
         && save(vortex_meter(), out.filePath(QStringLiteral("ui/images/C2D9.png")), "png");
+    if (argc == 3) {
+        const QDir theme(QString::fromLocal8Bit(argv[2]));
+        for (const int size : {32, 48, 64, 128, 256})
+            ok = ok && save(icon(size), theme.filePath(QStringLiteral("%1x%1/apps/tarvolen.png").arg(size)), "png");
+    }
     return ok ? 0 : 1;
 }

@@ -258,8 +258,15 @@ void RootApp::connect_and_detect()
     try {
         link = parts_.open_port(port);
     } catch (const std::exception &e) {
-        console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, QString::fromUtf8(e.what())));
+        const auto *refused = dynamic_cast<const PortOpenError *>(&e);
+        const QString reason = refused ? refused->reason : QString::fromUtf8(e.what());
+        console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, reason));
         log_pre(QStringLiteral("❌ Не удалось открыть %1").arg(port));
+        log_pre(refused && refused->access_denied
+                    ? QStringLiteral("❌ Причина: %1 (нет доступа к порту: его занимает другая программа, "
+                                     "или пользователь не входит в группу dialout)")
+                          .arg(reason)
+                    : QStringLiteral("❌ Причина: %1").arg(reason));
         prelog_show();
         return;
     }

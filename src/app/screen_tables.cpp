@@ -2,6 +2,7 @@
 
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
+#include "devices/vortex_device.h"
 #include "devices/vortex_exp_device.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"

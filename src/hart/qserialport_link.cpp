@@ -13,15 +13,23 @@ LinkError port_error(const QSerialPort &port, const char *what)
 }
 } // namespace
 
+PortOpenError::PortOpenError(const QString &message, const QString &reason, bool access_denied)
+    : LinkError(QStringLiteral("%1: %2").arg(message, reason).toStdString()), reason(reason),
+      access_denied(access_denied)
+{
+}
+
 QSerialPortLink::QSerialPortLink(const QString &port_name)
     : StreamLink(qint64(READ_TIMEOUT_MS) * 1000)
 {
     clock_.start();
     port_.setPortName(port_name);
     if (!port_.open(QIODevice::ReadWrite))
-        throw port_error(port_, "Не удалось открыть порт");
+        throw PortOpenError(QStringLiteral("Не удалось открыть порт %1").arg(port_name), port_.errorString(),
+                            port_.error() == QSerialPort::PermissionError);
     if (!port_.setBaudRate(BAUD_RATE) || !port_.setParity(QSerialPort::OddParity)) {
-        const LinkError error = port_error(port_, "Не удалось настроить порт");
+        const PortOpenError error(QStringLiteral("Не удалось настроить порт %1").arg(port_name),
+                                  port_.errorString(), false);
         port_.close();
         throw error;
     }

@@ -6,6 +6,17 @@
 #include <QSerialPort>
 #include <QStringList>
 
+// A port that would not open: what() names the port and the reason;
+// `reason` is the platform's own text, and `access_denied` is set when the
+// system refused access to the port (the user may not open it, or another
+// program holds it).
+class PortOpenError : public LinkError {
+public:
+    PortOpenError(const QString &message, const QString &reason, bool access_denied);
+    const QString reason;
+    const bool access_denied;
+};
+
 // A serial port at the HART modem's settings: 1200 baud, odd parity, 1 s read
 // time-out. Nothing else is set; the port's defaults apply.
 class QSerialPortLink : public StreamLink {
@@ -13,7 +24,7 @@ public:
     static constexpr int BAUD_RATE = 1200;
     static constexpr int READ_TIMEOUT_MS = 1000;
 
-    // Opens the port by name; throws LinkError with the port's reason on failure.
+    // Opens the port by name; throws PortOpenError on failure.
     explicit QSerialPortLink(const QString &port_name);
     ~QSerialPortLink() override;
 

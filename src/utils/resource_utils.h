@@ -2,7 +2,13 @@
 
 #include <QString>
 
-// The absolute path of a resource file given relative to the program's folder
-// (for example "devices/hart_commands.json"): the build and an installation
-// both keep the resources beside the executable.
+// The absolute path of a resource file given by its relative path (for
+// example "devices/hart_commands.json"). The build keeps the resources beside
+// the executable; an installation keeps them in share/tarvolen beside the
+// folder of the executable (/usr/bin/tarvolen, /usr/share/tarvolen/...).
 QString resource_path(const QString &relative);
+
+// The same rule for a program in `program_dir`: the file beside the program
+// when it is there, otherwise its installed place, share/tarvolen next to the
+// program's folder. When neither holds the file, the path beside the program.
+QString resource_path_in(const QString &program_dir, const QString &relative);
