@@ -54,6 +54,8 @@ demo: build
 screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png electromag
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_user_screen.png vortex
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/electromag_service.png electromag service
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_service_screen.png vortex service
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

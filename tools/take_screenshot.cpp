@@ -1,17 +1,23 @@
 // Makes the README's picture of the main window: starts tarvolen-sim on a
 // pseudo-terminal, connects the window to it, opens the instrument's screen,
-// lets the read sequence fill it, reads the live values and saves the window
-// as a PNG.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex]
+// lets the read sequence fill it, reads the live values (at the service level:
+// runs the full read and saves its report in a temporary folder) and saves
+// the window as a PNG.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
+#include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
+#include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
 #include "sim_process.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -52,11 +58,12 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex]\n");
+        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] [service]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString device = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("electromag");
+    const bool service = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("service");
 
     sim::SimulatorProcess simulator({QStringLiteral("--device"), device});
     if (!simulator.wait_for_link()) {
@@ -64,7 +71,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    RootApp window;
+    RootAppParts parts;
+    if (service) {
+        // The picture shows the service screen; the stored password is not asked for.
+        parts.check_password = [](const QString &) { return ServicePassword::Verdict::Match; };
+    }
+    RootApp window(parts);
+    if (service) {
+        window.access_selector->setCurrentText(ACCESS_SERVICE);
+        window.password_entry->setText(QStringLiteral("0000"));
+    }
     window.choose_port(simulator.link_path());
     window.show();
     wait_ms(300);
@@ -74,6 +90,16 @@ int main(int argc, char *argv[])
     // The live readings are read on request only; the picture shows them too.
     if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame))
         electromag->read_current_values();
+    QTemporaryDir reports;
+    const ReportSaveDialog save_in_temp = [&reports](const QString &name) {
+        return std::optional<QString>(reports.filePath(name));
+    };
+    if (auto *screen = qobject_cast<ElectromagExpReaderFrame *>(window.current_frame))
+        screen->ask_save_path = save_in_temp;
+    if (auto *screen = qobject_cast<VortexExpReaderFrame *>(window.current_frame))
+        screen->ask_save_path = save_in_temp;
+    if (service)
+        window.read_all_and_save();
     window.adjustSize();
     wait_ms(300);
 
