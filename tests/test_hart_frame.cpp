@@ -179,6 +179,11 @@ void TestHartFrame::reply_end_data()
     QTest::newRow("burst frame, then the reply") << burst + frame << int(burst.size() + frame.size());
     QTest::newRow("a reply inside the data of a reply still arriving") << outer.chopped(1) << -1;
     QTest::newRow("the reply holding it, once whole") << outer << int(outer.size());
+    // A request frame (from another master, or garbage that looks like one)
+    // whose declared data hold the reply: the reply is whole before it is.
+    const QByteArray holding_request = hex("ff ff 02 ff ff") + char(3 + frame.size()) + hex("aa aa aa")
+                                       + frame + hex("00");
+    QTest::newRow("a reply inside a longer request frame") << holding_request << int(holding_request.size() - 1);
 }
 
 void TestHartFrame::reply_end()
@@ -189,6 +194,11 @@ void TestHartFrame::reply_end()
     // Wherever a read ends, parse_reply finds the same frame there.
     if (end >= 0)
         QCOMPARE(hart::parse_reply(bytes.left(end), COMMAND_3_REQUEST).status, ReplyStatus::Ok);
+    // Arriving byte by byte, the read ends at the same place as in one piece.
+    int first_end = -1;
+    for (int k = 1; k <= bytes.size() && first_end < 0; ++k)
+        first_end = hart::reply_end(bytes.left(k), COMMAND_3_REQUEST).value_or(-1);
+    QCOMPARE(first_end, end);
 }
 
 QTEST_GUILESS_MAIN(TestHartFrame)

@@ -1,5 +1,8 @@
 #include "hart/hart_frame.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace hart {
 namespace {
 
@@ -30,6 +33,28 @@ bool is_delimiter(quint8 d)
 
 int address_length(quint8 delimiter) { return (delimiter & LONG_ADDRESS) ? 5 : 1; }
 
+// The frame start whose delimiter is at `delimiter`, complete when its
+// checksum byte has arrived.
+Candidate candidate_at(const QByteArray &b, int delimiter)
+{
+    Candidate c;
+    c.delimiter = delimiter;
+    const int count_pos = delimiter + 1 + address_length(at(b, delimiter)) + 1;
+    if (count_pos < b.size()) {
+        const int end = count_pos + 1 + at(b, count_pos) + 1;
+        if (end <= b.size()) {
+            c.complete = true;
+            c.end = end;
+        }
+    }
+    return c;
+}
+
+bool preambles_before(const QByteArray &b, int i)
+{
+    return i >= 2 && at(b, i - 1) == PREAMBLE && at(b, i - 2) == PREAMBLE;
+}
+
 // The next candidate at or after `from`. An incomplete candidate is followed by
 // the search from the byte after its delimiter, so a real frame hidden behind
 // garbage that looked like a frame start is still found.
@@ -44,22 +69,11 @@ std::optional<Candidate> next_candidate(const QByteArray &b, int from)
             ++j;
         if (j == n)
             return std::nullopt;
-        const quint8 d = at(b, j);
-        if (!is_delimiter(d)) {
+        if (!is_delimiter(at(b, j))) {
             i = j;
             continue;
         }
-        Candidate c;
-        c.delimiter = j;
-        const int count_pos = j + 1 + address_length(d) + 1;
-        if (count_pos < n) {
-            const int end = count_pos + 1 + at(b, count_pos) + 1;
-            if (end <= n) {
-                c.complete = true;
-                c.end = end;
-            }
-        }
-        return c;
+        return candidate_at(b, j);
     }
     return std::nullopt;
 }
@@ -115,19 +129,16 @@ struct FoundReply {
     Candidate frame;       // the reply, when status is Ok
 };
 
-// The one scan behind parse_reply and reply_end. Frames that cannot be the
-// reply are passed over (a complete one as a whole, so nothing inside its data
-// is taken for a frame). A frame that could be the reply but has not arrived
-// whole ends the scan: what follows its start is its own data until it is complete.
-FoundReply find_reply(const QByteArray &bytes, const QByteArray &request)
+// The scan of the bytes as they stand. Frames that cannot be the reply are
+// passed over (a complete one as a whole, so nothing inside its data is taken
+// for a frame). A frame that could be the reply but has not arrived whole ends
+// the scan: what follows its start is its own data until it is complete.
+FoundReply scan(const QByteArray &bytes, const RequestShape &req)
 {
     FoundReply found;
-    const auto req = request_shape(request);
-    if (!req)
-        return found;
     std::optional<ReplyStatus> first_failure;
     for (auto c = next_candidate(bytes, 0); c; c = next_candidate(bytes, resume_after(*c))) {
-        if (!answers(bytes, *c, *req))
+        if (!answers(bytes, *c, req))
             continue;
         if (!c->complete) {
             found.status = first_failure.value_or(ReplyStatus::Truncated);
@@ -143,6 +154,40 @@ FoundReply find_reply(const QByteArray &bytes, const QByteArray &request)
     }
     found.status = first_failure.value_or(ReplyStatus::NotFound);
     return found;
+}
+
+// Where a whole, checksum-correct frame answering the request ends, for every
+// such frame in the bytes, in order.
+std::vector<int> possible_reply_ends(const QByteArray &bytes, const RequestShape &req)
+{
+    std::vector<int> ends;
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (!preambles_before(bytes, i) || !is_delimiter(at(bytes, i)))
+            continue;
+        const Candidate c = candidate_at(bytes, i);
+        if (c.complete && answers(bytes, c, req) && checksum_right(bytes, c))
+            ends.push_back(c.end);
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
+// The one search behind parse_reply and reply_end: the reply the scan finds in
+// the shortest run of the bytes that holds one. A frame that is not the reply
+// is passed over as a whole only once it is complete, so a reply inside it that
+// was complete earlier is the one the read ended at; taking the shortest run
+// keeps the answer the same however the bytes were split into reads.
+FoundReply find_reply(const QByteArray &bytes, const QByteArray &request)
+{
+    const auto req = request_shape(request);
+    if (!req)
+        return {};
+    for (const int end : possible_reply_ends(bytes, *req)) {
+        const FoundReply found = scan(bytes.left(end), *req);
+        if (found.status == ReplyStatus::Ok)
+            return found;
+    }
+    return scan(bytes, *req);
 }
 
 } // namespace
