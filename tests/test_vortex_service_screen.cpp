@@ -32,6 +32,19 @@ QLineEdit *entry(VortexExpReaderFrame &screen, const QString &name)
     return screen.info_msg_var;
 }
 
+// The entries a write takes its text from: the tag write takes two.
+QStringList entries_of(const QString &what)
+{
+    return what == "tag" ? QStringList{"tag", "descriptor"} : QStringList{what};
+}
+
+void type_into(VortexExpReaderFrame &screen, const QString &what, const QStringList &typed)
+{
+    const QStringList names = entries_of(what);
+    for (int i = 0; i < names.size(); ++i)
+        entry(screen, names[i])->setText(typed[i]);
+}
+
 void write(VortexExpReaderFrame &screen, const QString &what)
 {
     if (what == "tag")
@@ -144,13 +157,12 @@ void TestVortexServiceScreen::writes_are_read_back_silently()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, shown);
     Fixture f;
-    const QStringList names = what == "tag" ? QStringList{"tag", "descriptor"} : QStringList{what};
-    for (int i = 0; i < names.size(); ++i)
-        entry(f.screen, names[i])->setText(typed[i]);
+    type_into(f.screen, what, typed);
     f.mark();
     write(f.screen, what);
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.lines(), lines);
+    const QStringList names = entries_of(what);
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(entry(f.screen, names[i])->text(), shown[i]);
 }
@@ -202,9 +214,7 @@ void TestVortexServiceScreen::writes_refused()
         f.meter.state().write_protect = true;
     if (fault == "silent")
         f.meter.faults().silent = true;
-    const QStringList names = what == "tag" ? QStringList{"tag", "descriptor"} : QStringList{what};
-    for (int i = 0; i < names.size(); ++i)
-        entry(f.screen, names[i])->setText(typed[i]);
+    type_into(f.screen, what, typed);
     f.mark();
     write(f.screen, what);
     QCOMPARE(f.commands(), commands);

@@ -14,16 +14,17 @@ constexpr int row_padding = 4;
 } // namespace
 
 BlockFrame::BlockFrame(const QString &title, HeaderButtons buttons, QWidget *parent)
-    : QGroupBox(parent), title_(new QLabel(title, this)), header_(new QHBoxLayout),
+    : QGroupBox(parent), header_(new QHBoxLayout),
       grid_(new QGridLayout), buttons_(buttons)
 {
+    auto *title_label = new QLabel(title, this);
     QFont bold(QStringLiteral("Segoe UI"), 10);
     bold.setBold(true);
-    title_->setFont(bold);
+    title_label->setFont(bold);
 
     header_->setContentsMargins(0, 0, 0, 0);
     header_->setSpacing(0);
-    header_->addWidget(title_);
+    header_->addWidget(title_label);
     header_->addStretch(1);
     if (buttons_.place == HeaderButtons::RightEnd)
         header_->addSpacing(buttons_.first_gap);
@@ -71,9 +72,4 @@ QLabel *BlockFrame::add_row(const QString &label, QWidget *field, const QString 
     if (!unit.isEmpty())
         grid_->addWidget(new QLabel(unit, this), row, 2, Qt::AlignLeft | Qt::AlignVCenter);
     return text;
-}
-
-QString BlockFrame::title_text() const
-{
-    return title_->text();
 }

@@ -36,10 +36,7 @@ public:
     // given, a unit text beside it. Returns the label.
     QLabel *add_row(const QString &label, QWidget *field, const QString &unit = QString());
 
-    QString title_text() const;
-
 private:
-    QLabel *title_;
     QHBoxLayout *header_;
     QGridLayout *grid_;
     HeaderButtons buttons_;

@@ -32,7 +32,6 @@ public:
     // and the range in it (command 35); 3 s unless replaced.
     std::function<void()> wait_after_unit_change;
 
-    QLineEdit *lower_range_entry() const { return lower_range_; }
     QLineEdit *upper_range_entry() const { return upper_range_; }
     ChoiceBox *unit_box() const { return unit_box_; }
     ChoiceBox *pulse_price_box() const { return pulse_price_box_; }
