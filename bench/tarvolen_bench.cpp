@@ -1,7 +1,9 @@
 // tarvolen-bench: times detection, one command-3 transaction and both full
 // reads over the real serial link against tarvolen-sim on a pseudo-terminal,
 // and sets each time against the wire time of the bytes that crossed the line
-// plus the simulator's turnaround per transaction.
+// plus the simulator's turnaround per transaction; and the scan of a loop where
+// nothing answers against the requests' wire time plus the first-byte time-out
+// per polling address.
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -57,6 +59,24 @@ private:
 };
 
 
+double wire_ms(qint64 bytes)
+{
+    return 1000.0 * double(bytes) * BITS_PER_CHARACTER / BAUD;
+}
+
+// What the line allows for the exchanges counted on the link.
+using Limit = std::function<double(const CountingLink &)>;
+
+double answered_limit(const CountingLink &link)
+{
+    return wire_ms(link.bytes_written + link.bytes_read) + double(link.transactions) * TURNAROUND_MS;
+}
+
+double unanswered_limit(const CountingLink &link)
+{
+    return wire_ms(link.bytes_written) + double(link.transactions) * (LinkTimeouts::DEFAULT_FIRST_BYTE_US / 1000.0);
+}
+
 struct Measurement {
     double measured_ms = 0;
     double limit_ms = 0;
@@ -69,7 +89,7 @@ struct Measurement {
 
 // Runs `operation` REPETITIONS times; each run says whether it gave the
 // expected result. Reports the run of median time, with its own limit and counts.
-Measurement measure(CountingLink &link, const std::function<bool()> &operation)
+Measurement measure(CountingLink &link, const std::function<bool()> &operation, const Limit &limit = answered_limit)
 {
     std::vector<Measurement> runs;
     bool all_succeeded = true;
@@ -83,7 +103,7 @@ Measurement measure(CountingLink &link, const std::function<bool()> &operation)
         all_succeeded = all_succeeded && ok;
         m.bytes = link.bytes_written + link.bytes_read;
         m.transactions = link.transactions;
-        m.limit_ms = 1000.0 * double(m.bytes) * BITS_PER_CHARACTER / BAUD + double(m.transactions) * TURNAROUND_MS;
+        m.limit_ms = limit(link);
         runs.push_back(m);
     }
     std::sort(runs.begin(), runs.end(),
@@ -130,8 +150,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     std::printf("Run of median time out of %d each; limit = (request + reply bytes) x %g bits / %g baud "
-                "+ %d ms turnaround, per transaction\n",
-                REPETITIONS, BITS_PER_CHARACTER, BAUD, TURNAROUND_MS);
+                "+ %d ms turnaround, per transaction; where nothing answers, request bytes x %g bits / %g baud "
+                "+ %lld ms first-byte time-out, per transaction\n",
+                REPETITIONS, BITS_PER_CHARACTER, BAUD, TURNAROUND_MS, BITS_PER_CHARACTER, BAUD,
+                static_cast<long long>(LinkTimeouts::DEFAULT_FIRST_BYTE_US / 1000));
 
     bool all_within = true;
     {
@@ -164,6 +186,17 @@ int main(int argc, char *argv[])
                                  const FullReadResult r = device.read_all_data();
                                  return r.errors.isEmpty() && !r.data.value("media").toMap().isEmpty();
                              }));
+    }
+
+    {
+        sim::SimulatorProcess simulator({"--device", "electromag", "--silent", "0"});
+        const auto link = open_link(simulator, "silent");
+        if (!link)
+            return 1;
+        ElectromagDevice probe(nullptr, std::nullopt, link, quiet);
+        all_within &= report("scan of a loop with no instrument", measure(*link, [&] {
+                                 return !probe.identify_device().has_value() && link->transactions == 16;
+                             }, unanswered_limit));
     }
 
     std::printf(all_within ? "Every ratio is within %.2f to %.2f.\n" : "NOT every ratio is within %.2f to %.2f.\n",

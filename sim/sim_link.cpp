@@ -13,8 +13,8 @@ qint64 line_us(qint64 characters)
 }
 } // namespace
 
-SimLink::SimLink(std::shared_ptr<Instrument> instrument)
-    : StreamLink(READ_TIMEOUT_US), instrument_(std::move(instrument))
+SimLink::SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts)
+    : StreamLink(timeouts), instrument_(std::move(instrument))
 {
 }
 
@@ -24,7 +24,7 @@ SimLink::SimLink(std::shared_ptr<Instrument> instrument)
 void SimLink::send(const QByteArray &bytes)
 {
     check_open();
-    qint64 start = std::max(now_us_, busy_until_us_) + line_us(bytes.size()) + TURNAROUND_US;
+    qint64 start = std::max(now_us_, busy_until_us_) + line_us(bytes.size()) + turnaround_us_;
     for (const Transmission &t : instrument_->respond(bytes)) {
         start += qint64(t.pause_ms) * 1000;
         for (int k = 0; k < t.bytes.size(); ++k)
@@ -49,11 +49,12 @@ bool SimLink::wait_for_bytes(qint64 timeout_us)
 {
     check_open();
     const qint64 until = now_us_ + std::max<qint64>(timeout_us, 0);
+    const qint64 late = timeout_us > 0 ? wake_delay_us_ : 0;
     if (!line_.empty() && line_.front().at_us <= until) {
-        now_us_ = std::max(now_us_, line_.front().at_us);
+        now_us_ = std::max(now_us_, line_.front().at_us) + late;
         return true;
     }
-    now_us_ = until;
+    now_us_ = until + late;
     return false;
 }
 

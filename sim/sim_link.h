@@ -16,10 +16,15 @@ namespace sim {
 // over a wire.
 class SimLink : public StreamLink {
 public:
-    static constexpr qint64 READ_TIMEOUT_US = 1'000'000;
     static constexpr qint64 TURNAROUND_US = 30'000;
 
-    explicit SimLink(std::shared_ptr<Instrument> instrument);
+    explicit SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts = {});
+
+    // How long the instrument waits after a request has ended before it answers.
+    void set_turnaround_us(qint64 us) { turnaround_us_ = us; }
+    // How late the program wakes from every wait that blocks, as on a loaded
+    // machine or behind a modem that hands its bytes over late.
+    void set_wake_delay_us(qint64 us) { wake_delay_us_ = us; }
 
     // Afterwards writing and reading throw LinkError("порт закрыт").
     void close() override;
@@ -45,6 +50,8 @@ private:
     std::deque<LineByte> line_;   // in order of arrival
     qint64 now_us_ = 0;
     qint64 busy_until_us_ = 0;    // the instrument is sending until then
+    qint64 turnaround_us_ = TURNAROUND_US;
+    qint64 wake_delay_us_ = 0;
     bool closed_ = false;
 };
 

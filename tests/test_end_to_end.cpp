@@ -255,11 +255,11 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
 }
 
-// The reply to command 13 starts just after the read time-out; the request
-// after it is taken once the instrument has finished sending.
+// The reply to command 13 starts just after the first-byte time-out; the
+// request after it is taken once the instrument has finished sending.
 void TestEndToEnd::after_a_late_reply_the_next_transactions_get_their_own()
 {
-    ServiceDriverOverPty meter({"--late", "13=900"});
+    ServiceDriverOverPty meter({"--late", "13=600"});
     QVERIFY2(meter.start(), "tarvolen-sim did not put its link in place");
     ElectromagExpDevice &device = *meter.device;
     const sim::State &s = meter.s;

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <signal.h>
 
 namespace {
 
@@ -79,6 +81,7 @@ class TestHeadlessFullRead : public QObject {
 private slots:
     void program_against_simulator_data();
     void program_against_simulator();
+    void program_stopped_while_the_meter_replies();
     void program_on_a_port_that_does_not_open();
     void read_errors_give_status_2_data();
     void read_errors_give_status_2();
@@ -110,7 +113,7 @@ void TestHeadlessFullRead::program_against_simulator()
         arguments << "--output" << output;
     const Run run = run_program(arguments);
 
-    QCOMPARE(run.err, QStringList());
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err.join('\n')));
     QCOMPARE(run.exit_code, 0);
     QVERIFY2(run.out.value(0).startsWith("📤 ") && run.out.value(1).startsWith("📥 "), "the frames come first");
     const QString report = to_file ? file_text(output) : report_between_markers(run.out);
@@ -118,6 +121,34 @@ void TestHeadlessFullRead::program_against_simulator()
     QCOMPARE(run.out.contains(REPORT_BEGIN), !to_file);
     if (!to_file)
         QCOMPARE(run.out.last(), REPORT_END);
+}
+
+// The operating system stops the program again and again, for longer than a
+// read's time-outs, while the simulator answers over the real port: every reply
+// that arrived meanwhile is taken when the program runs again.
+void TestHeadlessFullRead::program_stopped_while_the_meter_replies()
+{
+    sim::SimulatorProcess simulator({"--device", "electromag"});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    QTemporaryDir dir;
+    const QString output = dir.filePath("report.txt");
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolen",
+                  {"--port", simulator.link_path(), "--full-read", "--output", output});
+    QVERIFY(program.waitForStarted());
+
+    int stops = 0;
+    for (; !program.waitForFinished(150) && stops < 200; ++stops) {
+        ::kill(pid_t(program.processId()), SIGSTOP);
+        QThread::msleep(stops % 3 == 2 ? 1300 : 300);
+        ::kill(pid_t(program.processId()), SIGCONT);
+    }
+    QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(60000));
+    QVERIFY2(stops >= 3, "the program was stopped during its exchanges");
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(file_text(output).split('\n'), expected_text("headless_electromag_simulator.txt").split('\n'));
 }
 
 void TestHeadlessFullRead::program_on_a_port_that_does_not_open()

@@ -344,7 +344,7 @@ void TestMainWindow::auto_read_falls_back_and_survives_errors()
 
     QCOMPARE(f.screen(0)->calls, QStringList{call + " | "});
     QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(f.screen(0)));
-    QCOMPARE(console.lines.filter("[WARNING]"), warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(console.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
     QVERIFY(!QApplication::overrideCursor());
 }
 

@@ -1,11 +1,14 @@
 // The real serial link over a pseudo-terminal, the test playing the
 // instrument: where a read ends and what is dropped before a request.
 #include "hart/hart_frame.h"
+#include "hart/link_settings.h"
 #include "hart/qserialport_link.h"
 #include "log_recorder.h"
 #include "pty_pair.h"
 #include "scripted_link.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <chrono>
@@ -15,6 +18,15 @@ namespace {
 const QByteArray ADDRESS = hex("c1 a4 00 12 34");
 const QByteArray REPLY_ADDRESS = hex("81 a4 00 12 34");
 
+// The instrument's side of the line: one byte per character time at most.
+void send_paced(PtyPair &pty, const QByteArray &bytes)
+{
+    for (const char byte : bytes) {
+        pty.write(QByteArray(1, byte));
+        std::this_thread::sleep_for(std::chrono::microseconds(StreamLink::character_us(1)));
+    }
+}
+
 // Writes the request and reads as the drivers do, while the instrument sends
 // `during` at once (while the request is still on the line) and `reply` once
 // the request has crossed the line.
@@ -22,20 +34,16 @@ QByteArray exchange(PtyPair &pty, QSerialPortLink &link, const QByteArray &reque
                     const QByteArray &during = {})
 {
     link.write_all(request);
+    const auto written = std::chrono::steady_clock::now();
     std::thread instrument([&] {
-        if (!during.isEmpty())
-            pty.write(during);
-        std::this_thread::sleep_for(std::chrono::microseconds(StreamLink::character_us(request.size()) + 20'000));
-        pty.write(reply);
+        send_paced(pty, during);
+        std::this_thread::sleep_until(written + std::chrono::microseconds(
+                                                    StreamLink::character_us(request.size()) + 20'000));
+        send_paced(pty, reply);
     });
     const QByteArray read = link.read_reply(hart::MAX_REPLY_BYTES);
     instrument.join();
     return read;
-}
-
-QStringList warnings(const ConsoleRecorder &console)
-{
-    return console.lines.filter(QStringLiteral("[WARNING]"));
 }
 } // namespace
 
@@ -50,6 +58,8 @@ private slots:
     void bytes_during_the_request_are_dropped();
     void read_stops_at_max_bytes();
     void opening_a_missing_port_fails_with_its_name();
+    void timeouts_from_settings_data();
+    void timeouts_from_settings();
 };
 
 void TestSerialLink::request_reaches_the_instrument()
@@ -71,7 +81,15 @@ void TestSerialLink::read_ends_only_at_the_reply_data()
     QTest::newRow("reply to another command") << reply_frame(REPLY_ADDRESS, 13, hex("01"));
     QTest::newRow("reply from another instrument") << reply_frame(hex("81 a4 00 12 35"), 3, hex("01"));
     QTest::newRow("same reply, wrong checksum") << broken;
-    QTest::newRow("garbage with preamble bytes") << hex("ff ff 06 ff 00 13");
+    QTest::newRow("garbage with preamble bytes") << hex("ff ff 06 ff 00 33");   // its count runs past the reply
+    // A burst-mode meter or a second master's exchange just before the reply:
+    // the skipped frames do not count towards the length a reply may have.
+    const QByteArray burst = burst_frame(REPLY_ADDRESS, 3, QByteArray(24, '\x11'));
+    const QByteArray other = reply_frame(hex("81 a4 00 12 35"), 3, QByteArray(24, '\x22'));
+    QCOMPARE(burst.size(), 40);
+    QCOMPARE(other.size(), 40);
+    QTest::newRow("burst frame of 40 bytes") << burst;
+    QTest::newRow("another instrument's reply of 40 bytes") << other;
 }
 
 void TestSerialLink::read_ends_only_at_the_reply()
@@ -79,13 +97,13 @@ void TestSerialLink::read_ends_only_at_the_reply()
     QFETCH(QByteArray, before);
     PtyPair pty;
     QSerialPortLink link(pty.slave_name());
-    const QByteArray reply = reply_frame(REPLY_ADDRESS, 3, hex("05 06"));
+    const QByteArray reply = reply_frame(REPLY_ADDRESS, 3, QByteArray(24, '\x33'));   // as long as command 3's
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), before + reply).toHex(' '),
              (before + reply).toHex(' '));
     // It ended at the reply, not at the time-out.
-    QVERIFY(timer.elapsed() < QSerialPortLink::READ_TIMEOUT_MS);
+    QVERIFY(timer.elapsed() < LinkTimeouts::DEFAULT_READ_US / 1000);
 }
 
 void TestSerialLink::bytes_after_the_reply_are_dropped_before_the_next_request()
@@ -96,12 +114,12 @@ void TestSerialLink::bytes_after_the_reply_are_dropped_before_the_next_request()
     const QByteArray first = reply_frame(REPLY_ADDRESS, 3, hex("01 02 03"));
     const QByteArray copy = first;
     QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), first + copy), first);
-    QCOMPARE(warnings(console), QStringList());
+    QCOMPARE(console.warnings(), QStringList());
 
     const QByteArray second = reply_frame(REPLY_ADDRESS, 3, hex("04"));
     QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), second), second);
-    QCOMPARE(warnings(console).size(), 1);
-    QVERIFY2(warnings(console).first().contains(hart::hex_text(copy)), qPrintable(warnings(console).first()));
+    QCOMPARE(console.warnings().size(), 1);
+    QVERIFY2(console.warnings().first().contains(hart::hex_text(copy)), qPrintable(console.warnings().first()));
 }
 
 void TestSerialLink::bytes_waiting_before_the_request_are_dropped()
@@ -120,8 +138,8 @@ void TestSerialLink::bytes_waiting_before_the_request_are_dropped()
     const QByteArray read = exchange(pty, link, request, reply);
     QCOMPARE(read.toHex(' '), reply.toHex(' '));
     QCOMPARE(hart::parse_reply(read, request).data, hex("05 06"));
-    QCOMPARE(warnings(console).size(), 1);
-    QVERIFY(warnings(console).first().contains(hart::hex_text(late)));
+    QCOMPARE(console.warnings().size(), 1);
+    QVERIFY(console.warnings().first().contains(hart::hex_text(late)));
 }
 
 void TestSerialLink::bytes_during_the_request_are_dropped()
@@ -129,14 +147,15 @@ void TestSerialLink::bytes_during_the_request_are_dropped()
     PtyPair pty;
     QSerialPortLink link(pty.slave_name());
     ConsoleRecorder console;
-    // A copy of the reply to an earlier read of another slot comes in while the
-    // request is still on the line: same command, same address, checksum right.
-    const QByteArray request = hart::long_frame(ADDRESS, 128, hex("04"));
-    const QByteArray echo_of_earlier = reply_frame(REPLY_ADDRESS, 128, hex("00 03"));
-    const QByteArray reply = reply_frame(REPLY_ADDRESS, 128, hex("04 05"));
+    // A copy of the reply to an earlier damping write comes in while the
+    // request is still on the line: same command, same address, checksum right;
+    // with two preambles it is shorter than the request.
+    const QByteArray request = hart::long_frame(ADDRESS, 34, hex("41 20 00 00"));
+    const QByteArray echo_of_earlier = reply_frame(REPLY_ADDRESS, 34, hex("40 00 00 00"), 0, 0, 2);
+    const QByteArray reply = reply_frame(REPLY_ADDRESS, 34, hex("41 20 00 00"));
     QCOMPARE(exchange(pty, link, request, reply, echo_of_earlier).toHex(' '), reply.toHex(' '));
-    QCOMPARE(warnings(console).size(), 1);
-    QVERIFY(warnings(console).first().contains(hart::hex_text(echo_of_earlier)));
+    QCOMPARE(console.warnings().size(), 1);
+    QVERIFY(console.warnings().first().contains(hart::hex_text(echo_of_earlier)));
 }
 
 void TestSerialLink::read_stops_at_max_bytes()
@@ -156,6 +175,47 @@ void TestSerialLink::opening_a_missing_port_fails_with_its_name()
     } catch (const LinkError &e) {
         QVERIFY(QString::fromUtf8(e.what()).contains("tarvolen-no-such-port"));
     }
+}
+
+void TestSerialLink::timeouts_from_settings_data()
+{
+    QTest::addColumn<QString>("read");         // "" leaves the key out
+    QTest::addColumn<QString>("first_byte");
+    QTest::addColumn<int>("read_ms");
+    QTest::addColumn<int>("first_byte_ms");
+    QTest::addColumn<int>("warnings");
+
+    QTest::newRow("not set") << "" << "" << 1000 << 500 << 0;
+    QTest::newRow("both set") << "2000" << "800" << 2000 << 800 << 0;
+    QTest::newRow("lowest and highest") << "60000" << "100" << 60000 << 100 << 0;
+    QTest::newRow("not a number") << "" << "fast" << 1000 << 500 << 1;
+    QTest::newRow("fraction") << "1500.5" << "" << 1000 << 500 << 1;
+    QTest::newRow("too short") << "" << "99" << 1000 << 500 << 1;
+    QTest::newRow("too long") << "60001" << "" << 1000 << 500 << 1;
+    QTest::newRow("first byte beyond the read") << "400" << "450" << 1000 << 500 << 1;
+}
+
+void TestSerialLink::timeouts_from_settings()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, first_byte);
+    QFETCH(int, read_ms);
+    QFETCH(int, first_byte_ms);
+    QFETCH(int, warnings);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("tarvolen.conf"), QSettings::IniFormat);
+    if (!read.isEmpty())
+        settings.setValue("link/read_timeout_ms", read);
+    if (!first_byte.isEmpty())
+        settings.setValue("link/first_byte_timeout_ms", first_byte);
+    ConsoleRecorder console;
+
+    const LinkTimeouts timeouts = link_timeouts(settings);
+    QCOMPARE(timeouts.read_us, qint64(read_ms) * 1000);
+    QCOMPARE(timeouts.first_byte_us, qint64(first_byte_ms) * 1000);
+    QCOMPARE(console.lines.size(), warnings);
+    for (const QString &line : console.lines)
+        QVERIFY2(line.startsWith("[WARNING] Настройка link/"), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

@@ -171,8 +171,8 @@ void TestTransaction::a_stray_reply_never_answers_a_later_request_data()
         << FaultSetter([](sim::Faults &f) { f.duplicate_after_ms = {{128, 50}, {129, 50}}; }) << true << true;
     QTest::newRow("every slot reply repeated at once")
         << FaultSetter([](sim::Faults &f) { f.duplicate_after_ms = {{128, 0}, {129, 0}}; }) << true << true;
-    QTest::newRow("command 3 answered after the time-out")
-        << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 1100}}; }) << false << false;
+    QTest::newRow("command 3 answered after the first-byte time-out")
+        << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 600}}; }) << false << false;
     QTest::newRow("command 3 answered late, within the time-out")
         << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 300}}; }) << true << false;
     QTest::newRow("a second frame after every reply")
@@ -216,7 +216,7 @@ void TestTransaction::a_stray_reply_never_answers_a_later_request()
     QCOMPARE(damping_write.response->data.left(2), hex("00 03"));
     QCOMPARE(int(meter.state().byte_slots[4]), 6);
     QCOMPARE(int(meter.state().byte_slots[0]), 3);
-    QCOMPARE(!console.lines.filter("[WARNING]").isEmpty(), bytes_dropped);
+    QCOMPARE(!console.warnings().isEmpty(), bytes_dropped);
 }
 
 QTEST_GUILESS_MAIN(TestTransaction)

@@ -4,7 +4,7 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
-#include "hart/qserialport_link.h"
+#include "hart/link_settings.h"
 #include "reports/electromag_report.h"
 #include "reports/report_file.h"
 #include "reports/vortex_report.h"
@@ -123,7 +123,7 @@ int run_headless_full_read(const QStringList &arguments)
         outcome.reason = QStringLiteral("--output требует имя файла (см. --help)");
     else
         outcome = headless_full_read(parser.value(QStringLiteral("port")), parser.value(QStringLiteral("output")),
-                                     [](const QString &port) { return std::make_shared<QSerialPortLink>(port); });
+                                     open_serial_port);
     if (!outcome.reason.isEmpty())
         print_error_line(outcome.reason);
     return outcome.exit_code;

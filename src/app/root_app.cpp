@@ -50,11 +50,6 @@ void set_program_icon(QWidget *window)
 
 } // namespace
 
-std::shared_ptr<SerialLink> open_serial_port(const QString &port)
-{
-    return std::make_shared<QSerialPortLink>(port);
-}
-
 ServicePassword::Verdict check_stored_password(const QString &typed)
 {
     QSettings settings;

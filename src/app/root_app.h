@@ -4,6 +4,7 @@
 #include "app/service_password.h"
 #include "devices/base_device.h"
 #include "devices/device_records.h"
+#include "hart/link_settings.h"
 #include "hart/qserialport_link.h"
 
 #include <QStringList>
@@ -27,8 +28,7 @@ using PortLister = std::function<QStringList()>;
 // Judges the typed service password against the stored one.
 using PasswordCheck = std::function<ServicePassword::Verdict(const QString &typed)>;
 
-// The real serial port, and the password kept in the application's settings.
-std::shared_ptr<SerialLink> open_serial_port(const QString &port);
+// The password kept in the application's settings.
 ServicePassword::Verdict check_stored_password(const QString &typed);
 
 // What the main window is built on; the defaults are the real ones.

@@ -268,10 +268,49 @@ QString describe_failure(ReplyStatus status, int command)
 
 std::optional<int> reply_end(const QByteArray &bytes, const QByteArray &request)
 {
+    const auto span = reply_span(bytes, request);
+    return span ? std::optional<int>(span->end) : std::nullopt;
+}
+
+std::optional<FrameSpan> reply_span(const QByteArray &bytes, const QByteArray &request)
+{
     const FoundReply found = find_reply(bytes, request);
     if (found.status != ReplyStatus::Ok)
         return std::nullopt;
-    return found.frame.end;
+    return FrameSpan{found.frame.delimiter, found.frame.end};
+}
+
+FrameSplit split_frames(const QByteArray &bytes, int limit)
+{
+    limit = std::clamp(limit, 0, int(bytes.size()));
+    FrameSplit split;
+    std::optional<int> open;
+    auto c = next_candidate(bytes, 0);
+    while (c && c->delimiter < limit) {
+        if (c->complete && checksum_right(bytes, *c)) {
+            split.whole_frames_end = c->end;
+            open.reset();
+            c = next_candidate(bytes, c->end);
+            continue;
+        }
+        if (!c->complete && !open) {
+            int start = c->delimiter;
+            while (start > split.whole_frames_end && at(bytes, start - 1) == PREAMBLE)
+                --start;
+            open = start;
+        }
+        c = next_candidate(bytes, c->delimiter + 1);
+    }
+    if (open) {
+        split.open_from = *open;
+        return split;
+    }
+    split.open_from = std::max(limit, split.whole_frames_end);
+    if (split.open_from == limit) {
+        while (split.open_from > split.whole_frames_end && at(bytes, split.open_from - 1) == PREAMBLE)
+            --split.open_from;
+    }
+    return split;
 }
 
 } // namespace hart

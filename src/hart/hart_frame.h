@@ -8,7 +8,7 @@
 namespace hart {
 
 constexpr int PREAMBLE_LENGTH = 5;     // preamble bytes the tool sends
-constexpr int MAX_REPLY_BYTES = 64;    // one read takes at most this many bytes
+constexpr int MAX_REPLY_BYTES = 64;    // a reply frame, with its preambles, is at most this long
 constexpr quint8 BURST_BIT = 0x40;     // bit 6 of the first long-address byte
 constexpr quint8 MASTER_BIT = 0x80;    // bit 7 of the first address byte: primary master
 
@@ -55,5 +55,25 @@ QString describe_failure(ReplyStatus status, int command);
 // other commands or addresses, broken frames and look-alikes inside a frame's
 // data never end a read.
 std::optional<int> reply_end(const QByteArray &bytes, const QByteArray &request);
+
+// The reply's frame as reply_end finds it: its delimiter and one past its checksum.
+struct FrameSpan {
+    int delimiter = 0;
+    int end = 0;
+};
+std::optional<FrameSpan> reply_span(const QByteArray &bytes, const QByteArray &request);
+
+// How the leading `limit` bytes divide: the frames among them and the bytes
+// that start none, up to the first frame still arriving.
+struct FrameSplit {
+    // One past the last whole frame (checksum right) whose delimiter lies
+    // before `limit`; 0 when there is none. It may lie beyond `limit`.
+    int whole_frames_end = 0;
+    // Where the first frame that has begun before `limit` and not finished
+    // starts (its first preamble byte), or a run of preamble bytes that reaches
+    // `limit`, which may start one; else `limit`. Never before whole_frames_end.
+    int open_from = 0;
+};
+FrameSplit split_frames(const QByteArray &bytes, int limit);
 
 } // namespace hart

@@ -19,8 +19,8 @@ PortOpenError::PortOpenError(const QString &message, const QString &reason, bool
 {
 }
 
-QSerialPortLink::QSerialPortLink(const QString &port_name)
-    : StreamLink(qint64(READ_TIMEOUT_MS) * 1000)
+QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts)
+    : StreamLink(timeouts)
 {
     clock_.start();
     port_.setPortName(port_name);

@@ -17,15 +17,14 @@ public:
     const bool access_denied;
 };
 
-// A serial port at the HART modem's settings: 1200 baud, odd parity, 1 s read
-// time-out. Nothing else is set; the port's defaults apply.
+// A serial port at the HART modem's settings: 1200 baud, odd parity. Nothing
+// else is set; the port's defaults apply.
 class QSerialPortLink : public StreamLink {
 public:
     static constexpr int BAUD_RATE = 1200;
-    static constexpr int READ_TIMEOUT_MS = 1000;
 
     // Opens the port by name; throws PortOpenError on failure.
-    explicit QSerialPortLink(const QString &port_name);
+    explicit QSerialPortLink(const QString &port_name, LinkTimeouts timeouts = {});
     ~QSerialPortLink() override;
 
     void close() override;

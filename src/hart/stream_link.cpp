@@ -1,9 +1,11 @@
 #include "hart/stream_link.h"
 
 #include "hart/hart_frame.h"
+#include "hart/reply_reception.h"
 #include "utils/console.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr qint64 BITS_PER_CHARACTER = 11;
@@ -45,32 +47,38 @@ void StreamLink::write_all(const QByteArray &bytes)
     request_end_us_ = start + character_us(bytes.size());
 }
 
+// Reads until the reception is complete or its time-out has passed. When a
+// time-out passes, everything the port holds by then is looked at once more:
+// a reply that arrived while the program was not running is taken.
 QByteArray StreamLink::read_reply(int max_bytes)
 {
-    const qint64 deadline = clock_us() + read_timeout_us_;
-    QByteArray early;
-    for (qint64 left = request_end_us_ - clock_us(); left > 0; left = request_end_us_ - clock_us()) {
-        wait_for_bytes(left);
-        early += take_received();
-    }
-    drop(early, "пока запрос ещё передавался");
-
-    QByteArray buffer = held_;
+    const qint64 deadline = clock_us() + timeouts_.read_us;
+    const qint64 first_byte_deadline = request_end_us_ + timeouts_.first_byte_us;
+    hart::ReplyReception reception(request_, request_end_us_, character_us(1), max_bytes, timeouts_.first_byte_us);
+    reception.add(held_, clock_us());
     held_.clear();
-    bool more = true;
+
+    std::optional<qint64> looked_at;
     while (true) {
-        buffer += take_received();
-        const auto end = hart::reply_end(buffer, request_);
-        if (end || buffer.size() >= max_bytes) {
-            const int cut = std::min(end.value_or(max_bytes), max_bytes);
-            held_ = buffer.mid(cut);
-            buffer.truncate(cut);
+        reception.add(take_received(), clock_us());
+        if (reception.complete())
             break;
+        const qint64 limit =
+            reception.begun() && !reception.holding() ? deadline : std::min(deadline, first_byte_deadline);
+        const qint64 left = limit - clock_us();
+        if (left > 0) {
+            wait_for_bytes(left);
+            continue;
         }
-        const qint64 left = deadline - clock_us();
-        if (!more || left <= 0)
+        if (looked_at == limit)
             break;
-        more = wait_for_bytes(left);
+        looked_at = limit;
+        reception.add(drain(), clock_us());
+        if (reception.complete())
+            break;
     }
-    return buffer;
+    drop(reception.dropped_early(), "пока запрос ещё передавался");
+    drop(reception.superseded(), "раньше ответа на запрос");
+    held_ = reception.left_over();
+    return reception.reply();
 }

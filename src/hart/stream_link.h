@@ -5,16 +5,28 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+// How long a read waits: for the reply as a whole, and for its first byte.
+struct LinkTimeouts {
+    static constexpr qint64 DEFAULT_READ_US = 1'000'000;
+    static constexpr qint64 DEFAULT_FIRST_BYTE_US = 500'000;
+
+    // The whole read, from its start.
+    qint64 read_us = DEFAULT_READ_US;
+    // From the end of the request, while nothing that may be a reply has come.
+    // An instrument starts its reply within 28 character times (256 ms); the
+    // rest is margin for modems on USB or Bluetooth.
+    qint64 first_byte_us = DEFAULT_FIRST_BYTE_US;
+};
+
 // A link over a byte stream, as a serial line delivers it. It decides where a
 // read ends, the same way for the real port and for the in-process simulator:
 // - bytes received before a request is written belong to no reply to it: they
 //   are dropped, with one warning line on the console;
-// - so are bytes that arrive while the request is still on the line (HART is
-//   half duplex: an instrument answers only after the request has ended); the
-//   read tells them apart by when they come, so it follows the write at once,
-//   as every transaction does;
-// - a read ends early only at the reply to the request just written (see
-//   hart::reply_end), else at max_bytes or at the read time-out.
+// - what comes afterwards is judged by what it is (hart::ReplyReception): a
+//   read ends at the reply to the request just written, else when max_bytes
+//   have come after the frames it skipped, when nothing has come within the
+//   first-byte time-out, or at the read time-out. Bytes it drops are named in
+//   a warning line; a clean exchange prints none.
 // Subclasses supply the stream and its clock.
 class StreamLink : public SerialLink {
 public:
@@ -25,7 +37,7 @@ public:
     static qint64 character_us(qint64 characters);
 
 protected:
-    explicit StreamLink(qint64 read_timeout_us) : read_timeout_us_(read_timeout_us) {}
+    explicit StreamLink(LinkTimeouts timeouts) : timeouts_(timeouts) {}
 
     // Writes the bytes and waits until the port has taken them; throws LinkError.
     virtual void send(const QByteArray &bytes) = 0;
@@ -41,7 +53,7 @@ private:
     QByteArray drain();
     void drop(const QByteArray &bytes, const char *why) const;
 
-    qint64 read_timeout_us_;
+    LinkTimeouts timeouts_;
     QByteArray request_;        // the last request written
     qint64 request_end_us_ = 0; // when it has surely left the line
     QByteArray held_;           // bytes read after the end of the last reply

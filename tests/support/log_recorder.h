@@ -56,6 +56,9 @@ public:
     ~ConsoleRecorder() { set_console_sink(previous_); }
     QStringList lines;
 
+    // The warning lines among them.
+    QStringList warnings() const { return lines.filter(QStringLiteral("[WARNING]")); }
+
 private:
     ConsoleSink previous_;
 };

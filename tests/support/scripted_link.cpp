@@ -23,11 +23,12 @@ QByteArray ScriptedLink::read_reply(int max_bytes)
     return reply;
 }
 
-QByteArray reply_frame(const QByteArray &address, int command, const QByteArray &data,
+namespace {
+QByteArray slave_frame(char delimiter, const QByteArray &address, int command, const QByteArray &data,
                        int response_code, int device_status, int preambles)
 {
     QByteArray body;
-    body.append(static_cast<char>(address.size() == 5 ? 0x86 : 0x06));
+    body.append(delimiter);
     body.append(address);
     body.append(static_cast<char>(command));
     body.append(static_cast<char>(data.size() + 2));
@@ -38,6 +39,19 @@ QByteArray reply_frame(const QByteArray &address, int command, const QByteArray 
     for (char c : body)
         sum ^= c;
     return QByteArray(preambles, '\xff') + body + sum;
+}
+} // namespace
+
+QByteArray reply_frame(const QByteArray &address, int command, const QByteArray &data,
+                       int response_code, int device_status, int preambles)
+{
+    return slave_frame(address.size() == 5 ? '\x86' : '\x06', address, command, data, response_code,
+                       device_status, preambles);
+}
+
+QByteArray burst_frame(const QByteArray &address, int command, const QByteArray &data)
+{
+    return slave_frame('\x81', address, command, data, 0, 0, 5);
 }
 
 QByteArray hex(const char *text)

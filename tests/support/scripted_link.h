@@ -32,5 +32,8 @@ private:
 QByteArray reply_frame(const QByteArray &address, int command, const QByteArray &data,
                        int response_code = 0, int device_status = 0, int preambles = 5);
 
+// A burst frame (delimiter 0x81, long address) with response code and status 0.
+QByteArray burst_frame(const QByteArray &address, int command, const QByteArray &data);
+
 // Bytes from hexadecimal text with any blanks: "ff 82 00".
 QByteArray hex(const char *text);
