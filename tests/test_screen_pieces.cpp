@@ -360,6 +360,14 @@ void TestScreenPieces::rows_carry_their_label()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(entry);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), QString("Отсечка малых расходов:"));
+
+    // A field with a drop-down beside it, in the same cell, keeps its label's name.
+    auto *upper = new QLineEdit;
+    auto *unit = new ChoiceBox;
+    block.add_row("Макс. расход (20 мА):", upper, unit);
+    QCOMPARE(qobject_cast<QLabel *>(block.grid()->itemAtPosition(2, 0)->widget())->buddy(), upper);
+    QCOMPARE(unit->parentWidget(), &block);
+    QCOMPARE(QAccessible::queryAccessibleInterface(upper)->text(QAccessible::Name), QString("Макс. расход (20 мА):"));
 }
 
 void TestScreenPieces::read_sequence_order_and_errors()

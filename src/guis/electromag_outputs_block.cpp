@@ -65,8 +65,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
     set_width_in_chars(pulse_price_box_, 17);
 
     add_row(QStringLiteral("Мин. расход (4 мА):"), lower_range_);
-    add_row(QStringLiteral("Макс. расход (20 мА):"), upper_range_);
-    grid()->addWidget(unit_box_, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    add_row(QStringLiteral("Макс. расход (20 мА):"), upper_range_, unit_box_);
     add_row(QStringLiteral("Цена импульса:"), pulse_price_box_);
     // Labels, fields and units keep their widths; the rest of the row is empty.
     grid()->setColumnStretch(3, 1);
