@@ -71,6 +71,8 @@ struct State {
     quint8 gas_pressure_unit = 12;        // kPa
     float gas_temperature = 0.0f;
     quint8 gas_temperature_unit = 32;     // °C
+    bool medium_to_nearest = false;       // a medium value beyond its limits is set to the nearest
+                                          //   limit and answered with code 8, instead of refused
     quint8 display_three = 0;             // 0..2
     quint8 display_points = 0;            // 0..3
     quint8 display_mode = 0;              // 0..2

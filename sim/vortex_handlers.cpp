@@ -3,6 +3,7 @@
 #include "sim_float.h"
 #include "slot_handlers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -94,13 +95,12 @@ Reply write_medium_parameter(State &s, const MediumParameter &parameter, const Q
     const quint8 unit = quint8(data[7]);
     if (unit != parameter.permitted_unit || !std::isfinite(value))
         return refuse(rc::invalid_selection);
-    if (value < parameter.lowest)
-        return refuse(rc::too_small);
-    if (value > parameter.highest)
-        return refuse(rc::too_large);
-    s.*parameter.value = value;
+    const bool within = value >= parameter.lowest && value <= parameter.highest;
+    if (!within && !s.medium_to_nearest)
+        return refuse(value < parameter.lowest ? rc::too_small : rc::too_large);
+    s.*parameter.value = std::clamp(value, parameter.lowest, parameter.highest);
     s.*parameter.unit = unit;
-    return Reply{rc::success, data.left(size)};
+    return Reply{within ? rc::success : rc::set_to_nearest, data.left(size)};
 }
 
 // Body: write key, sub-code, the sub-code's fields, zero bytes up to 20; the

@@ -57,6 +57,7 @@ private slots:
     void refused_passwords();
     void level_choice_swaps_entry_and_hint();
     void user_level_locks_for_the_run();
+    void level_label_stands_where_the_choice_stood();
     void service_level_gives_service_screens_for_the_run();
     void full_read_button_delegates_to_the_shown_screen();
 
@@ -163,6 +164,23 @@ void TestAccessLevels::user_level_locks_for_the_run()
     QVERIFY(!second->service);
     QVERIFY(f.window->read_all_save_btn->isHidden());
     QCOMPARE(f.window->access_level_label->text(), ACCESS_USER);
+}
+
+void TestAccessLevels::level_label_stands_where_the_choice_stood()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // Where a label's text begins, in the window.
+    const auto text_x = [&](const QLabel *label) {
+        return label->mapTo(f.window.get(), label->contentsRect().topLeft()).x();
+    };
+    const int choice_x = text_x(f.window->access_label);
+    QVERIFY(choice_x > 0);
+    f.connect_to("COM1");
+    f.window->open_selected_device_gui();
+    QTRY_COMPARE(text_x(f.window->access_level_label), choice_x);
 }
 
 void TestAccessLevels::service_level_gives_service_screens_for_the_run()

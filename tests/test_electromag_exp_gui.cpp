@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
+#include <functional>
 
 namespace {
 
@@ -53,19 +55,21 @@ struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevi
     // The identity handler a test table names.
     void run(const QString &handler)
     {
-        const std::map<QString, void (ElectromagExpReaderFrame::*)()> handlers{
-            {"read_tag_serial", &ElectromagExpReaderFrame::read_tag_serial},
-            {"write_tag_serial", &ElectromagExpReaderFrame::write_tag_serial},
-            {"read_long_tag", &ElectromagExpReaderFrame::read_long_tag},
-            {"write_long_tag", &ElectromagExpReaderFrame::write_long_tag},
-            {"read_message", &ElectromagExpReaderFrame::read_message},
-            {"write_message", &ElectromagExpReaderFrame::write_message},
-            {"read_sensor_coeff", &ElectromagExpReaderFrame::read_sensor_coeff},
-            {"write_sensor_coeff", &ElectromagExpReaderFrame::write_sensor_coeff}};
+        ElectromagExpReaderFrame *f = screen.get();
+        const std::map<QString, std::function<void()>> handlers{
+            {"read_device_info", [f] { f->read_device_info(); }},
+            {"read_tag_serial", [f] { f->read_tag_serial(); }},
+            {"write_tag_serial", [f] { f->write_tag_serial(); }},
+            {"read_long_tag", [f] { f->read_long_tag(); }},
+            {"write_long_tag", [f] { f->write_long_tag(); }},
+            {"read_message", [f] { f->read_message(); }},
+            {"write_message", [f] { f->write_message(); }},
+            {"read_sensor_coeff", [f] { f->read_sensor_coeff(); }},
+            {"write_sensor_coeff", [f] { f->write_sensor_coeff(); }}};
         const auto it = handlers.find(handler);
         if (it == handlers.end())
             qFatal("no handler %s", qPrintable(handler));
-        (screen.get()->*(it->second))();
+        it->second();
     }
 
     // What the instrument holds, as "key=value" for a test table.
@@ -148,6 +152,7 @@ private slots:
     void full_read_saves_the_report();
     void cancelled_save_writes_nothing();
     void failed_save_keeps_the_old_file();
+    void values_that_are_no_number_read_alike_on_screen_and_in_report();
 };
 
 void TestElectromagExpGui::read_sequence_reads_four_blocks()
@@ -210,6 +215,19 @@ void TestElectromagExpGui::identity_field_read_data()
     QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << "mute@132" << QStringList{"132: 01"}
                                                    << QStringList{"❌ Не удалось прочитать К-фактор"}
                                                    << QStringList{"sensor_coeff=—"};
+    // The block's read ends with "✅" only when every field came.
+    QTest::newRow("identity block, no long tag")
+        << "read_device_info" << "mute@20" << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << QStringList{"✅ Тег и серийный номер прочитаны", "✅ Сообщение прочитано",
+                       "❌ Не удалось прочитать имя прибора", "✅ К-фактор прочитан",
+                       "⚠️ Информация о приборе прочитана не полностью"}
+        << QStringList{"long_tag=—", "message=SORVEL DN100 LINE 1"};
+    QTest::newRow("identity block, no answer")
+        << "read_device_info" << "silent" << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << QStringList{"❌ Не удалось прочитать тег и серийный номер", "❌ Не удалось прочитать сообщение",
+                       "❌ Не удалось прочитать имя прибора", "❌ Не удалось прочитать К-фактор",
+                       "❌ Информация о приборе не прочитана"}
+        << QStringList{"tag=—", "sensor_coeff=—"};
 }
 
 void TestElectromagExpGui::identity_field_read()
@@ -247,7 +265,7 @@ void TestElectromagExpGui::identity_field_buttons()
     QTest::mouseClick(by_name("Записать: Сообщение"), Qt::LeftButton);
     s.screen->tag_entry()->setText("FT-7");
     QTest::mouseClick(by_name("Записать: Тег (позиция)"), Qt::LeftButton);
-    QCOMPARE(s.sent_commands(), (QStringList{"20", "132", "17", "18"}));
+    QCOMPARE(s.sent_commands(), (QStringList{"20", "132", "17", "13", "18"}));
 }
 
 void TestElectromagExpGui::identity_field_write_data()
@@ -267,9 +285,22 @@ void TestElectromagExpGui::identity_field_write_data()
         << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << "" << QStringList{"18"}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-7", "descriptor=LINE 2", "date={today}"};
-    QTest::newRow("descriptor never read is written empty")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "" << QStringList{"18"}
-        << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=FT-7", "descriptor=", "date={today}"};
+    // A field never read goes back as the instrument holds it, read first.
+    QTest::newRow("descriptor never read goes back as held")
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "" << QStringList{"13", "18"}
+        << QStringList{"✅ Тег и серийный номер записаны"}
+        << QStringList{"tag=FT-7", "descriptor=123456", "date={today}"};
+    QTest::newRow("tag never read goes back as held")
+        << "write_tag_serial" << QStringList{"descriptor=SN 42"} << "" << QStringList{"13", "18"}
+        << QStringList{"✅ Тег и серийный номер записаны"}
+        << QStringList{"tag=FT-101", "descriptor=SN 42", "date={today}"};
+    QTest::newRow("descriptor never read and not readable: nothing written")
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@13" << QStringList{"13"}
+        << QStringList{"❌ Тег и серийный номер не записаны: не удалось прочитать то, что хранит прибор (Cmd13)"}
+        << untouched_tag;
+    QTest::newRow("tag and descriptor never read")
+        << "write_tag_serial" << QStringList{} << "" << QStringList{}
+        << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
     QTest::newRow("descriptor alone with a blank tag")
         << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << "" << QStringList{"18"}
         << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=", "descriptor=SN 42", "date={today}"};
@@ -283,13 +314,13 @@ void TestElectromagExpGui::identity_field_write_data()
         << "write_tag_serial" << QStringList{"tag=FT-7", "descriptor=зав 12"} << "" << QStringList{}
         << QStringList{"❌ Тег и серийный номер не записаны (серийный номер): " + refused.arg("з")} << untouched_tag;
     QTest::newRow("tag write protected")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc7@18" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc7@18" << QStringList{"13", "18"}
         << QStringList{"❌ Не удалось записать тег и серийный номер: In write protect mode"} << untouched_tag;
     QTest::newRow("tag access restricted")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc16@18" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc16@18" << QStringList{"13", "18"}
         << QStringList{"❌ Не удалось записать тег и серийный номер: Access restricted"} << untouched_tag;
     QTest::newRow("tag write unanswered")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@18" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@18" << QStringList{"13", "18"}
         << QStringList{"❌ Не удалось записать тег и серийный номер: прибор не ответил"} << QStringList{};
 
     QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << ""
@@ -534,6 +565,40 @@ void TestElectromagExpGui::failed_save_keeps_the_old_file()
     QVERIFY2(s.lines()[0].startsWith("ошибка чтения данных: ") && s.lines()[0].size() > 22, qPrintable(s.lines()[0]));
     QCOMPARE(file_content(path), old_content);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
+}
+
+void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in_report()
+{
+    ServiceScreen s;
+    s.meter.state().upper_range = std::numeric_limits<float>::quiet_NaN();
+    s.meter.state().float_slots[2].value = std::numeric_limits<float>::infinity();
+    s.meter.state().float_slots[1].value = std::numeric_limits<float>::quiet_NaN();
+    s.meter.state().pv = std::numeric_limits<float>::quiet_NaN();
+    // The block reads.
+    s.screen->read_main_outputs();
+    s.screen->read_extra_params();
+    s.screen->read_current_values();
+    s.screen->read_sensor_coeff();
+    QVariantMap shown = shown_fields(*s.screen);
+    QCOMPARE(shown["upper"].toString(), QString("—"));
+    QCOMPARE(shown["cutoff"].toString(), QString("—"));
+    QCOMPARE(shown["sensor_coeff"].toString(), QString("—"));
+    QVERIFY(shown["table"].toString().startsWith("Текущий расход: — м³/ч | "));
+
+    // The full read, over other texts, and its report.
+    s.screen->outputs_block()->upper_range_entry()->setText("1");
+    s.screen->extra_block()->cutoff_entry()->setText("1");
+    QTemporaryDir dir;
+    s.screen->ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
+    s.screen->read_all_and_save();
+    shown = shown_fields(*s.screen);
+    QCOMPARE(shown["upper"].toString(), QString("—"));
+    QCOMPARE(shown["cutoff"].toString(), QString("—"));
+    const QStringList report = QString::fromUtf8(file_content(dir.filePath("r.txt"))).split('\n');
+    QVERIFY(report.contains("Макс. расход (20 мА): — м³/ч"));
+    QVERIFY(report.contains("Отсечка малых расходов: —%"));
+    QVERIFY(report.contains("К-фактор: —"));
+    QVERIFY(report.contains("Текущий расход: — м³/ч"));
 }
 
 QTEST_MAIN(TestElectromagExpGui)

@@ -1,5 +1,6 @@
 // The electromagnetic service driver's full read, against the simulator.
 #include "devices/electromag_exp_device.h"
+#include "devices/write_outcome.h"
 #include "simulated_meter.h"
 
 #include <QtTest>
@@ -15,6 +16,9 @@ const QStringList STEP_LABELS{"Тег/Descriptor", "Имя прибора (Long 
                               "Направление потока", "Отсечка малых расходов", "Диагностика пустой трубы"};
 
 QString nothing_read(const QString &label) { return label + ": нет данных"; }
+
+// A step the instrument refused, with the text of its response code.
+QString refused(const QString &label, int rc) { return label + ": " + describe_response_code(rc, hart_response_codes()); }
 } // namespace
 
 class TestElectromagFullRead : public QObject {
@@ -26,6 +30,8 @@ private slots:
     void failed_steps_leave_their_keys_out_data();
     void failed_steps_leave_their_keys_out();
     void missing_address_gives_one_error_among_the_empty_steps();
+    void refused_steps_keep_their_reason_data();
+    void refused_steps_keep_their_reason();
 };
 
 void TestElectromagFullRead::reads_every_block()
@@ -144,6 +150,34 @@ void TestElectromagFullRead::missing_address_gives_one_error_among_the_empty_ste
         expected << (label == "Диапазон" ? "Диапазон: Адрес прибора не задан или некорректен" : nothing_read(label));
     QCOMPARE(r.errors, expected);
     QVERIFY(meter.instrument->requests().isEmpty());
+}
+
+void TestElectromagFullRead::refused_steps_keep_their_reason_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("response_code");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("byte slots not implemented")
+        << 128 << 64
+        << QStringList{refused("Цена импульса", 64), refused("Демпфирование", 64), refused("Направление потока", 64),
+                       refused("Диагностика пустой трубы", 64)};
+    QTest::newRow("range while busy") << 15 << 32 << QStringList{refused("Диапазон", 32)};
+    QTest::newRow("long tag restricted") << 20 << 16 << QStringList{refused("Имя прибора (Long Tag)", 16)};
+    // A warning comes with the data: both float slots are read.
+    QTest::newRow("float slots with a warning") << 132 << 8 << QStringList{};
+}
+
+void TestElectromagFullRead::refused_steps_keep_their_reason()
+{
+    QFETCH(int, command);
+    QFETCH(int, response_code);
+    QFETCH(QStringList, errors);
+    SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
+    meter.faults().response_code[command] = quint8(response_code);
+    const FullReadResult r = meter.device->read_all_data();
+    QCOMPARE(r.errors, errors);
+    if (errors.isEmpty())
+        QVERIFY(block(r, "device_info").contains("sensor_coeff"));
 }
 
 QTEST_GUILESS_MAIN(TestElectromagFullRead)

@@ -38,6 +38,8 @@ private slots:
     void output_block_read();
     void range_write_data();
     void range_write();
+    void half_done_range_write_shows_what_the_meter_holds_data();
+    void half_done_range_write_shows_what_the_meter_holds();
     void pulse_weight_write_data();
     void pulse_weight_write();
     void output_write_button_runs_both_halves();
@@ -85,9 +87,18 @@ void TestElectromagGui::identity_block_read_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("tag_shown");
     QTest::addColumn<QString>("coefficient");
-    QTest::newRow("instrument answers") << "" << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: 1.0234";
-    QTest::newRow("empty tag shows a dash") << "" << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234";
-    QTest::newRow("no answer") << "silent" << "FT-101" << "Модель: Сорвел" << "—" << "К-фактор: —";
+    QTest::addColumn<QStringList>("lines");
+    const QStringList done{"✅ Информация о приборе прочитана"};
+    QTest::newRow("instrument answers") << "" << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: 1.0234"
+                                        << done;
+    QTest::newRow("empty tag shows a dash") << "" << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234" << done;
+    // A read that got nothing never ends with "✅".
+    QTest::newRow("no coefficient")
+        << "mute@132" << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: —"
+        << QStringList{"❌ Не удалось прочитать К-фактор", "⚠️ Информация о приборе прочитана не полностью"};
+    QTest::newRow("no answer") << "silent" << "FT-101" << "Модель: Сорвел" << "—" << "К-фактор: —"
+                               << QStringList{"❌ Не удалось прочитать К-фактор", "❌ Не удалось прочитать тег",
+                                              "❌ Информация о приборе не прочитана"};
 }
 
 void TestElectromagGui::identity_block_read()
@@ -97,6 +108,7 @@ void TestElectromagGui::identity_block_read()
     QFETCH(QString, model);
     QFETCH(QString, tag_shown);
     QFETCH(QString, coefficient);
+    QFETCH(QStringList, lines);
     UserScreen s;
     s.meter.state().tag = tag;
     s.apply(fault);
@@ -105,7 +117,7 @@ void TestElectromagGui::identity_block_read()
     QCOMPARE(s.screen->model_label()->text(), model);
     QCOMPARE(s.screen->tag_entry()->text(), tag_shown);
     QCOMPARE(s.screen->coefficient_label()->text(), coefficient);
-    QCOMPARE(s.lines(), QStringList{"✅ Информация о приборе прочитана"});
+    QCOMPARE(s.lines(), lines);
 }
 
 void TestElectromagGui::tag_write_data()
@@ -267,24 +279,27 @@ void TestElectromagGui::range_write_data()
                            << QStringList{"❌ Некорректное значение диапазона: «12,5» не является числом"};
     QTest::newRow("infinity") << 0 << "" << "inf" << "" << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: «inf» не является числом"};
-    QTest::newRow("beyond single precision")
-        << 0 << "" << "1e39" << "" << QStringList{"44: 13"} << true
-        << QStringList{"❌ Ошибка при записи диапазона: Значение 1e+39 не представимо числом одинарной точности"};
+    QTest::newRow("beyond single precision: refused before the unit")
+        << 0 << "" << "1e39" << "" << QStringList{} << false
+        << QStringList{"❌ Некорректное значение диапазона: «1e39» не является числом"};
     QTest::newRow("unit refused: no wait, no range")
         << 0 << "" << "100" << "rc7@44" << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: In write protect mode"};
     QTest::newRow("unit unanswered: no wait, no range")
         << 0 << "" << "100" << "mute@44" << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
+    // The unit taken and the range not: the fields show what the instrument holds.
+    const QString half_done = "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
+                              "поля показывают то, что держит прибор";
     QTest::newRow("range refused")
-        << 0 << "" << "100" << "rc16@35" << QStringList{"44: 13", range_100} << true
-        << QStringList{"❌ Диапазон не записан: Access restricted"};
+        << 0 << "" << "100" << "rc16@35" << QStringList{"44: 13", range_100, "15: "} << true
+        << QStringList{"❌ Диапазон не записан: Access restricted"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range beyond the sensor")
-        << 0 << "" << "300" << "" << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00"} << true
-        << QStringList{"❌ Диапазон не записан: Upper range value too high"};
+        << 0 << "" << "300" << "" << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
+        << QStringList{"❌ Диапазон не записан: Upper range value too high"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range unanswered")
-        << 0 << "" << "100" << "mute@35" << QStringList{"44: 13", range_100} << true
-        << QStringList{"❌ Диапазон не записан: прибор не ответил"};
+        << 0 << "" << "100" << "mute@35" << QStringList{"44: 13", range_100, "15: "} << true
+        << QStringList{"❌ Диапазон не записан: прибор не ответил"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range with a warning")
         << 0 << "" << "100" << "rc8@35" << QStringList{"44: 13", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ Warning: set to nearest possible value"};
@@ -315,6 +330,35 @@ void TestElectromagGui::range_write()
     // The pause comes between the two commands, and only when the unit was taken.
     QCOMPARE(s.requests_at_wait, waited ? QStringList{sent.first()} : QStringList{});
     QCOMPARE(s.new_lines(), lines);
+}
+
+void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("range refused") << "rc16@35";
+    QTest::newRow("range unanswered") << "mute@35";
+}
+
+void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
+{
+    QFETCH(QString, fault);
+    UserScreen s;
+    ElectromagOutputsBlock *block = s.screen->outputs_block();
+    block->read_settings();
+    emit block->unit_box()->activated(block->unit_box()->findText("л/с"));
+    block->upper_range_entry()->setText("12.5");
+    s.apply(fault);
+    s.mark();
+    QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
+    // The instrument took the unit and converted its old range into it.
+    const sim::State &held = s.meter.state();
+    QCOMPARE(int(held.range_unit), 24);
+    QVERIFY(qAbs(held.upper_range - 100.0f / 3.6f) < 0.01f);
+    QCOMPARE(block->unit_box()->text(), QString("л/с"));
+    QCOMPARE(block->upper_range_entry()->text(), QString("27.78"));
+    QVERIFY(s.new_lines().contains("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: "
+                                   "поля показывают то, что держит прибор"));
+    QCOMPARE(s.sent().mid(0, 3), (QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00", "15: "}));
 }
 
 void TestElectromagGui::pulse_weight_write_data()
@@ -395,7 +439,12 @@ void TestElectromagGui::extra_block_read_data()
         << "silent" << 2 << 0 << 1 << QStringList{"—", "—", "", "—"}
         << QStringList{"⚠️ Не удалось прочитать время демпфирования", "⚠️ Не удалось прочитать направление потока",
                        "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
-                       "⚠️ Не удалось прочитать 'Диагностика пустой трубы'", "✅ Дополнительные параметры прочитаны"};
+                       "⚠️ Не удалось прочитать 'Диагностика пустой трубы'", "❌ Дополнительные параметры не прочитаны"};
+    QTest::newRow("no cut-off")
+        << "mute@132" << 2 << 0 << 1 << QStringList{"3", "прямое", "", "вкл"}
+        << QStringList{"✅ Демпфирование (прочитано): 3 сек", "✅ Направление (прочитано)",
+                       "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
+                       "⚠️ Дополнительные параметры прочитаны не полностью"};
 }
 
 void TestElectromagGui::extra_block_read()

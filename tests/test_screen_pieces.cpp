@@ -1,5 +1,5 @@
 // The pieces every screen is built from: number texts, the packed-ASCII check,
-// the refusal of texts the instrument cannot hold,
+// the refusal of texts the instrument cannot hold, the closing line of a block read,
 // drop-downs that remember the code read, the picture, the write report, the
 // block header and the deferred read sequence.
 #include "guis/block_frame.h"
@@ -7,6 +7,7 @@
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
+#include "guis/read_tally.h"
 #include "guis/text_refusal.h"
 #include "guis/write_report.h"
 #include "hart/packed_ascii.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <stdexcept>
 
 class TestScreenPieces : public QObject {
@@ -39,6 +41,8 @@ private slots:
     void unknown_device_has_no_picture();
     void write_report_lines_data();
     void write_report_lines();
+    void block_read_closing_line_data();
+    void block_read_closing_line();
     void header_buttons_data();
     void header_buttons();
     void rows_carry_their_label();
@@ -63,6 +67,10 @@ void TestScreenPieces::number_texts_data()
     QTest::newRow("exponent 5 stays fixed") << 123456.0 << 2 << "123456.00" << "123456";
     QTest::newRow("three decimals") << 1.23456 << 3 << "1.235" << "1.23456";
     QTest::newRow("density") << 998.2 << 2 << "998.20" << "998.2";
+    // What an instrument sends that is no finite number reads as a missing value.
+    QTest::newRow("not a number") << std::nan("") << 2 << "—" << "—";
+    QTest::newRow("infinity") << HUGE_VAL << 2 << "—" << "—";
+    QTest::newRow("minus infinity") << -HUGE_VAL << 3 << "—" << "—";
 }
 
 void TestScreenPieces::number_texts()
@@ -279,6 +287,28 @@ void TestScreenPieces::write_report_lines()
     QCOMPARE(log.toPlainText().split('\n'), lines);
 }
 
+void TestScreenPieces::block_read_closing_line_data()
+{
+    QTest::addColumn<QList<bool>>("got");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("every read got its value") << QList<bool>{true, true, true} << "✅ Блок прочитан";
+    QTest::newRow("one read got nothing") << QList<bool>{true, false, true} << "⚠️ Блок прочитан не полностью";
+    QTest::newRow("no read got anything") << QList<bool>{false, false} << "❌ Блок не прочитан";
+    QTest::newRow("a single read that got nothing") << QList<bool>{false} << "❌ Блок не прочитан";
+}
+
+void TestScreenPieces::block_read_closing_line()
+{
+    QFETCH(QList<bool>, got);
+    QFETCH(QString, line);
+    LogPane log;
+    ReadTally reads;
+    for (const bool one : got)
+        QCOMPARE(reads.count(one), one);
+    reads.close(&log, QStringLiteral("Блок прочитан"), QStringLiteral("Блок не прочитан"));
+    QCOMPARE(log.toPlainText(), line);
+}
+
 void TestScreenPieces::header_buttons_data()
 {
     QTest::addColumn<bool>("right_end");
@@ -330,6 +360,14 @@ void TestScreenPieces::rows_carry_their_label()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(entry);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), QString("Отсечка малых расходов:"));
+
+    // A field with a drop-down beside it, in the same cell, keeps its label's name.
+    auto *upper = new QLineEdit;
+    auto *unit = new ChoiceBox;
+    block.add_row("Макс. расход (20 мА):", upper, unit);
+    QCOMPARE(qobject_cast<QLabel *>(block.grid()->itemAtPosition(2, 0)->widget())->buddy(), upper);
+    QCOMPARE(unit->parentWidget(), &block);
+    QCOMPARE(QAccessible::queryAccessibleInterface(upper)->text(QAccessible::Name), QString("Макс. расход (20 мА):"));
 }
 
 void TestScreenPieces::read_sequence_order_and_errors()

@@ -1,5 +1,6 @@
 // The vortex service driver's full read.
 #include "devices/vortex_exp_device.h"
+#include "devices/write_outcome.h"
 #include "layout_files.h"
 #include "scripted_link.h"
 #include "simulated_meter.h"
@@ -48,6 +49,7 @@ private slots:
     void without_layout_file();
     void impossible_date();
     void missing_address_is_one_error_among_the_empty_steps();
+    void refused_steps_keep_their_reason();
 };
 
 void TestVortexFullRead::reads_every_block()
@@ -172,6 +174,20 @@ void TestVortexFullRead::missing_address_is_one_error_among_the_empty_steps()
                                     "Параметры среды — жидкость (Cmd144): " + no_reply,
                                     "Параметры среды — газ (Cmd144): " + no_reply}));
     QVERIFY(block(r, "device_info").isEmpty());
+}
+
+void TestVortexFullRead::refused_steps_keep_their_reason()
+{
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    meter.faults().response_code[13] = 16;   // refused
+    meter.faults().response_code[3] = 32;    // refused
+    meter.faults().response_code[15] = 8;    // a warning: carried out, data sent
+    meter.faults().truncate[12] = 3;         // answered short: nothing to name
+    const FullReadResult r = meter.device->read_all_data();
+    const auto text = [](int rc) { return describe_response_code(rc, hart_response_codes()); };
+    QCOMPARE(r.errors, (QStringList{"Тег/Дескриптор/Дата (Cmd13): " + text(16), nothing_read("Сообщение (Cmd12)"),
+                                    "Показания прибора (Cmd3): " + text(32)}));
+    QVERIFY(block(r, "outputs").contains("max_flow"));
 }
 
 QTEST_GUILESS_MAIN(TestVortexFullRead)

@@ -5,6 +5,8 @@
 #include "guis/readings_table.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_media_block.h"
+#include "layout_files.h"
+#include "utils/number_text.h"
 #include "vortex_screen_fixture.h"
 
 #include <QAccessible>
@@ -55,6 +57,7 @@ void choose_mode(VortexReaderFrame &screen, int code)
 class TestVortexScreen : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { use_vortex_spec_file(); }
     void construction_state();
     void medium_read_sets_mode_and_units_data();
     void medium_read_sets_mode_and_units();
@@ -66,6 +69,8 @@ private slots:
     void outputs_write_refused_before_sending();
     void outputs_write_judged_from_replies_data();
     void outputs_write_judged_from_replies();
+    void half_done_range_write_shows_what_the_meter_holds_data();
+    void half_done_range_write_shows_what_the_meter_holds();
     void range_unit_written_with_code_read_data();
     void range_unit_written_with_code_read();
     void tag_write_data();
@@ -74,6 +79,9 @@ private slots:
     void information_of_unknown_device();
     void medium_write_data();
     void medium_write();
+    void medium_value_set_to_nearest_is_written_and_read_back();
+    void reads_that_get_nothing_never_end_done_data();
+    void reads_that_get_nothing_never_end_done();
     void medium_problems_shown_as_warnings_data();
     void medium_problems_shown_as_warnings();
     void mode_choice_loads_branch_only_when_empty_data();
@@ -297,9 +305,13 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
     QTest::newRow("unit unanswered: no wait, no range") << "44 silent" << QList<int>{44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
-    QTest::newRow("range refused: no damping") << "35 refused" << QList<int>{44, 35} << 1
-                                               << QStringList{"❌ Диапазон не записан: In write protect mode"}
-                                               << 60.0f;
+    QTest::newRow("range refused: no damping, the range read back")
+        << "35 refused" << QList<int>{44, 35, 15} << 1
+        << QStringList{"❌ Диапазон не записан: In write protect mode", "↻ Перечитываю диапазон…",
+                       "✅ Диапазон прочитан",
+                       "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: поля показывают то, что "
+                       "держит прибор"}
+        << 60.0f;
     QTest::newRow("damping refused: range stays, read back")
         << "34 refused" << QList<int>{44, 35, 34, 15} << 1
         << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
@@ -334,6 +346,40 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     QCOMPARE(f.meter.state().upper_range, upper_after);
     if (commands.size() > 1)
         QCOMPARE(f.requests().at(1), QString("35: 13 42 f0 00 00 00 00 00 00"));
+}
+
+void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("range refused") << "refused";
+    QTest::newRow("range unanswered") << "silent";
+}
+
+void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
+{
+    QFETCH(QString, fault);
+    Fixture f;
+    f.screen.read_main_outputs();
+    const int litres_per_second = f.screen.unit_combobox->findText("л/с");
+    f.screen.unit_combobox->setCurrentIndex(litres_per_second);
+    emit f.screen.unit_combobox->activated(litres_per_second);
+    f.screen.upv_entry->setText("12.5");
+    f.screen.avg_damping_entry->setText("7.5");
+    if (fault == "silent")
+        f.meter.faults().silent_commands = {35};
+    else
+        f.meter.faults().response_code[35] = 16;
+    f.mark();
+    f.screen.write_main_outputs();
+    // No damping write; the range as the instrument holds it, in its new unit.
+    QCOMPARE(f.commands(), (QList<int>{44, 35, 15}));
+    const sim::State &held = f.meter.state();
+    QCOMPARE(int(held.range_unit), 24);
+    QCOMPARE(f.screen.unit_combobox->text(), QString("л/с"));
+    QCOMPARE(f.screen.upv_entry->text(), format_fixed(held.upper_range, 2));
+    QCOMPARE(f.screen.upv_entry->text(), QString("16.67"));
+    QCOMPARE(f.lines().last(), QString("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: поля "
+                                       "показывают то, что держит прибор"));
 }
 
 void TestVortexScreen::range_unit_written_with_code_read_data()
@@ -528,6 +574,76 @@ void TestVortexScreen::medium_write()
     QCOMPARE(f.lines(), lines);
     QCOMPARE(int(f.meter.state().vortex_mode), mode_after);
     QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(lines.last() == "✅ Диапазон прочитан" ? mode : 0));
+}
+
+void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
+{
+    Fixture f;
+    f.meter.state().medium_to_nearest = true;
+    f.screen._last_vortex_mode = 0;
+    choose_mode(f.screen, 2);
+    VortexMediaBlock *b = f.screen.media_block;
+    b->gas_density_entry->setText("75");   // above the meter's 50
+    b->gas_press_entry->setText("300");
+    b->gas_temp_entry->setText("20");
+    f.mark();
+    f.screen.write_media_params();
+    // The warning counts the step done: the rest follows, then what the meter holds.
+    QCOMPARE(f.commands(), (QList<int>{149, 149, 149, 149, 144, 15}));
+    QCOMPARE(f.requests().at(4), QString("144: 01"));
+    const QString nearest = describe_response_code(8, vortex_spec().response_codes);
+    QCOMPARE(f.lines(), (QStringList{"✅ Режим измерения записан: Газ, объёмный расход",
+                                     "✅ Плотность газа записана: 75 кг/м³ (ст. усл.)", "⚠️ " + nearest,
+                                     "✅ Давление газа записано: 300 кПа", "✅ Температура газа записана: 20 °C",
+                                     "↻ Перечитываю «Параметры среды»…",
+                                     "↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"}));
+    QCOMPARE(f.meter.state().gas_density, 50.0f);
+    QCOMPARE(b->gas_density_entry->text(), QString("50"));
+    QCOMPARE(f.meter.state().gas_temperature, 20.0f);
+    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(2));
+}
+
+void TestVortexScreen::reads_that_get_nothing_never_end_done_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("tag unanswered") << "information" << "13 silent"
+                                    << QStringList{"❌ Не удалось прочитать тег", "❌ Информация о приборе не прочитана"};
+    // A layout whose gas request the meter does not know: the liquid branch alone comes.
+    QTest::newRow("gas branch refused")
+        << "medium" << "gas selector 7"
+        << QStringList{"✅ Диапазон прочитан", "⚠️ Cmd144 (газ): " + describe_response_code(2, vortex_spec().response_codes),
+                       "⚠️ Параметры среды прочитаны не полностью"};
+}
+
+void TestVortexScreen::reads_that_get_nothing_never_end_done()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, lines);
+    Fixture f;
+    LayoutFiles layouts;
+    if (fault == "13 silent")
+        f.meter.faults().silent_commands = {13};
+    if (fault == "gas selector 7")
+        use_vortex_spec_file(layouts.variant("gas7.json", [](QJsonObject &root) {
+            edit_path(root, {"commands", "144"}, [](QJsonValueRef command) {
+                QJsonObject c = command.toObject();
+                QJsonArray transactions = c["transactions"].toArray();
+                QJsonObject gas = transactions[1].toObject();
+                gas["request"] = QJsonArray{QJsonObject{{"const", 7}}};
+                transactions[1] = gas;
+                c["transactions"] = transactions;
+                command = c;
+            });
+        }));
+    f.mark();
+    if (read == "information")
+        f.screen.read_device_info();
+    else
+        f.screen.read_media_params();
+    QCOMPARE(f.lines(), lines);
 }
 
 void TestVortexScreen::medium_problems_shown_as_warnings_data()

@@ -2,6 +2,7 @@
 // block, the writes and their silent re-reads.
 #include "guis/choice_box.h"
 #include "guis/picture_label.h"
+#include "guis/readings_table.h"
 #include "guis/vortex_media_block.h"
 #include "guis/vortex_exp_gui.h"
 #include "expected_files.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -73,6 +75,7 @@ private slots:
     void full_read_report();
     void full_read_cancelled_or_unsaved_data();
     void full_read_cancelled_or_unsaved();
+    void values_that_are_no_number_read_alike_on_screen_and_in_report();
     void cleanup() { use_vortex_spec_file(); }
 };
 
@@ -118,8 +121,15 @@ void TestVortexServiceScreen::information_read()
     f.mark();
     f.screen.read_device_info();
     QCOMPARE(f.lines(), (QStringList{"⚠️ Cmd13: пустой ответ", "⚠️ Cmd20: пустой ответ", "⚠️ Cmd12: пустой ответ",
-                                     "✅ Информация о приборе прочитана"}));
+                                     "❌ Информация о приборе не прочитана"}));
     QCOMPARE(f.screen.info_msg_var->text(), QString("KEEP"));
+
+    // Part of it: no "✅" for the block.
+    f.meter.faults().silent_commands = {20};
+    f.mark();
+    f.screen.read_device_info();
+    QCOMPARE(f.lines().mid(2), (QStringList{"⚠️ Cmd20: пустой ответ", "✅ Прочитано сообщение: «KREDAN DN50»",
+                                            "⚠️ Информация о приборе прочитана не полностью"}));
 }
 
 void TestVortexServiceScreen::writes_are_read_back_silently_data()
@@ -133,10 +143,15 @@ void TestVortexServiceScreen::writes_are_read_back_silently_data()
         << "tag" << QStringList{"ft-9", "555"} << QList<int>{18, 13}
         << QStringList{"✅ Записаны тег «ft-9» и дескриптор «555» (дата — текущая, ранее не читалась)",
                        "↻ Перечитываю…"} << QStringList{"FT-9", "555"};
-    QTest::newRow("descriptor never read is written empty")
-        << "tag" << QStringList{"FT-101", "—"} << QList<int>{18, 13}
-        << QStringList{"✅ Записаны тег «FT-101» и дескриптор «» (дата — текущая, ранее не читалась)",
-                       "↻ Перечитываю…"} << QStringList{"FT-101", "—"};
+    // A field never read goes back as the instrument holds it, with its date.
+    QTest::newRow("descriptor never read goes back as held")
+        << "tag" << QStringList{"FT-101", "—"} << QList<int>{13, 18, 13}
+        << QStringList{"✅ Записаны тег «FT-101» и дескриптор «173916»", "↻ Перечитываю…"}
+        << QStringList{"FT-101", "173916"};
+    QTest::newRow("tag never read goes back as held")
+        << "tag" << QStringList{"—", "SN 9"} << QList<int>{13, 18, 13}
+        << QStringList{"✅ Записаны тег «FV-205» и дескриптор «SN 9»", "↻ Перечитываю…"}
+        << QStringList{"FV-205", "SN 9"};
     QTest::newRow("long tag") << "long tag" << QStringList{" Boiler 7 "} << QList<int>{22, 20}
                               << QStringList{"✅ Длинная метка записана: «Boiler 7»"} << QStringList{"Boiler 7"};
     QTest::newRow("long tag of 40 characters: 32 kept")
@@ -183,6 +198,9 @@ void TestVortexServiceScreen::writes_refused_data()
         << "tag" << QStringList{"FT-1", "№555"} << "" << QList<int>{}
         << "❌ Тег и дескриптор не записаны: символ «№» прибор сохранить не может (допустимы латинские буквы, цифры "
            "и знаки)";
+    QTest::newRow("descriptor never read and not readable")
+        << "tag" << QStringList{"FT-1", "—"} << "mute13" << QList<int>{13}
+        << "❌ Тег и дескриптор не записаны: не удалось прочитать то, что хранит прибор (Cmd13)";
     QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"} << "protect" << QList<int>{18}
                                                    << "❌ Не удалось записать тег/дескриптор: In write protect mode";
     QTest::newRow("long tag in Cyrillic") << "long tag" << QStringList{"Котёл 7"} << "" << QList<int>{}
@@ -214,6 +232,8 @@ void TestVortexServiceScreen::writes_refused()
         f.meter.state().write_protect = true;
     if (fault == "silent")
         f.meter.faults().silent = true;
+    if (fault == "mute13")
+        f.meter.faults().silent_commands = {13};
     type_into(f.screen, what, typed);
     f.mark();
     write(f.screen, what);
@@ -350,6 +370,35 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
     QCOMPARE(f.screen.unit_combobox->text(), QString("н.м³/ч"));
     QCOMPARE(f.screen.unit_combobox->code(), std::optional<int>(188));
     QVERIFY(f.screen.media_block->liquid_density_entry->isHidden());
+}
+
+void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and_in_report()
+{
+    Fixture f;
+    f.meter.state().gas_pressure = std::numeric_limits<float>::quiet_NaN();
+    f.meter.state().upper_range = std::numeric_limits<float>::infinity();
+    f.meter.state().pv = -std::numeric_limits<float>::infinity();
+    // The block reads.
+    f.screen.read_media_params();
+    f.screen.read_current_values();
+    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("—"));
+    QCOMPARE(f.screen.upv_entry->text(), QString("—"));
+    QCOMPARE(f.screen.current_table->rows().value(0), QString("Текущий расход: — м³/ч"));
+
+    // The full read, over other texts, and its report.
+    f.screen.media_block->gas_press_entry->setText("1");
+    f.screen.upv_entry->setText("1");
+    QTemporaryDir dir;
+    f.screen.ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
+    f.screen.read_all_and_save();
+    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("—"));
+    QCOMPARE(f.screen.upv_entry->text(), QString("—"));
+    QFile file(dir.filePath("r.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList report = QString::fromUtf8(file.readAll()).split('\n');
+    QVERIFY(report.contains("Давление газа: — кПа"));
+    QVERIFY(report.contains("Макс. расход (20 мА): — м³/ч"));
+    QVERIFY(report.contains("Текущий расход (PV): — м³/ч"));
 }
 
 QTEST_MAIN(TestVortexServiceScreen)

@@ -54,6 +54,22 @@ void TestWriteOutcome::judge()
     QCOMPARE(outcome.kind, kind);
     QCOMPARE(outcome.reason, reason);
     QCOMPARE(outcome.applied(), kind != WriteOutcome::Failed);
+
+    // A vortex device-specific command with the same reply is judged alike, in
+    // the words its layout file gives.
+    const bool coded = answered && response_code >= 0;
+    CommandResult result;
+    result.response_text = QStringLiteral("текст из файла описания");
+    if (coded)
+        result.response_code = response_code;
+    const WriteOutcome command = judge_command(result);
+    QCOMPARE(command.kind, kind);
+    QCOMPARE(command.reason, kind == WriteOutcome::Done ? QString() : result.response_text);
+
+    // The text a full read records for a read the instrument refused: only a
+    // code after which nothing was carried out has one.
+    const std::optional<QString> refusal = refusal_text(coded ? std::optional<int>(response_code) : std::nullopt);
+    QCOMPARE(refusal, coded && kind == WriteOutcome::Failed ? std::optional<QString>(reason) : std::nullopt);
 }
 
 void TestWriteOutcome::refused_write_is_never_done()

@@ -1,13 +1,14 @@
 // Makes the README's picture of the main window: starts tarvolen-sim on a
 // pseudo-terminal, connects the window to it, opens the instrument's screen,
-// lets the read sequence fill it, reads the live values (at the service level:
-// runs the full read and saves its report in a temporary folder) and saves
-// the window as a PNG.
+// lets the read sequence fill it, presses the live readings' read button where
+// the sequence leaves them out (at the service level: runs the full read and
+// saves its report in a temporary folder) and saves the window as a PNG.
 //   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
+#include "guis/electromag_readings_block.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
 #include "sim_process.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -87,9 +89,12 @@ int main(int argc, char *argv[])
     window.connect_and_detect();
     window.open_selected_device_gui();
     wait_until_read(window, 2500, 60000);
-    // The live readings are read on request only; the picture shows them too.
-    if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame))
-        electromag->read_current_values();
+    // The electromagnetic user screen reads its live readings on request only:
+    // the picture shows them after their own button, as the README says.
+    if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame)) {
+        for (QPushButton *button : electromag->readings_block()->findChildren<QPushButton *>())
+            button->click();
+    }
     QTemporaryDir reports;
     const ReportSaveDialog save_in_temp = [&reports](const QString &name) {
         return std::optional<QString>(reports.filePath(name));
@@ -102,6 +107,9 @@ int main(int argc, char *argv[])
         window.read_all_and_save();
     window.adjustSize();
     wait_ms(300);
+    // The log as a user sees it after the last step: scrolled to its last line.
+    window.current_frame->log()->scroll_to_end();
+    wait_ms(100);
 
     if (!window.grab().save(output)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(output));

@@ -96,6 +96,8 @@ QLayout *RootApp::build_port_row()
     com_selector->setMinimumContentsLength(8);
     com_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     port_label->setBuddy(com_selector);
+    // The box's own entry, where a port name is typed, is reached on its own too.
+    com_selector->lineEdit()->setAccessibleName(port_label->text());
     refresh_ports_btn = narrow_button(QStringLiteral("↺"), 3, this);
     refresh_ports_btn->setAccessibleName(QStringLiteral("Обновить список портов"));
     connect_btn = new QPushButton(QStringLiteral("Подключить"), this);
@@ -143,43 +145,53 @@ QLayout *RootApp::build_access_row()
     row->setContentsMargins(10, 0, 10, 5);
     row->setSpacing(0);
 
-    access_label = new QLabel(QStringLiteral("Уровень доступа:"), this);
-    access_selector = new QComboBox(this);
+    // The level choice with its spacings in a box of its own, so that hiding
+    // it at the lock leaves no gap: the level label then stands where
+    // "Уровень доступа:" stood.
+    access_choice_ = new QWidget(this);
+    auto *choice = new QHBoxLayout(access_choice_);
+    choice->setContentsMargins(0, 0, 0, 0);
+    choice->setSpacing(0);
+
+    access_label = new QLabel(QStringLiteral("Уровень доступа:"), access_choice_);
+    access_selector = new QComboBox(access_choice_);
     access_selector->addItems({ACCESS_USER, ACCESS_SERVICE});
     access_selector->setMinimumContentsLength(14);
     access_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     access_label->setBuddy(access_selector);
 
-    password_label = new QLabel(QStringLiteral("Пароль:"), this);
-    password_entry = new QLineEdit(this);
+    password_label = new QLabel(QStringLiteral("Пароль:"), access_choice_);
+    password_entry = new QLineEdit(access_choice_);
     password_entry->setEchoMode(QLineEdit::Password);
     password_entry->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     password_entry->setFixedWidth(chars_wide(password_entry, 6) + 2 * chars_wide(password_entry, 1));
     password_entry->hide();
     password_label->setBuddy(password_entry);
-    password_hint = new QLabel(QStringLiteral("пароль не требуется"), this);
+    password_hint = new QLabel(QStringLiteral("пароль не требуется"), access_choice_);
     password_hint->setStyleSheet(QStringLiteral("color: grey;"));
 
+    // A value label: read as its text, the level, with what it is in its description.
     access_level_label = new QLabel(this);
     QFont bold(QStringLiteral("Segoe UI"), 9);
     bold.setBold(true);
     access_level_label->setFont(bold);
-    access_level_label->setAccessibleName(QStringLiteral("Уровень доступа"));
+    access_level_label->setAccessibleDescription(QStringLiteral("Уровень доступа"));
     access_level_label->setContentsMargins(10, 6, 5, 0);
     access_level_label->hide();
 
     read_all_save_btn = new QPushButton(QStringLiteral("Прочитать всё и сохранить"), this);
     read_all_save_btn->hide();
 
-    row->addSpacing(10);
-    row->addWidget(access_label);
-    row->addSpacing(5);
-    row->addWidget(access_selector);
-    row->addSpacing(15);
-    row->addWidget(password_label);
-    row->addSpacing(5);
-    row->addWidget(password_entry);
-    row->addWidget(password_hint);
+    choice->addSpacing(10);
+    choice->addWidget(access_label);
+    choice->addSpacing(5);
+    choice->addWidget(access_selector);
+    choice->addSpacing(15);
+    choice->addWidget(password_label);
+    choice->addSpacing(5);
+    choice->addWidget(password_entry);
+    choice->addWidget(password_hint);
+    row->addWidget(access_choice_);
     row->addWidget(access_level_label);
     row->addStretch(1);
     row->addWidget(read_all_save_btn);
@@ -515,7 +527,7 @@ void RootApp::_lock_access_panel()
     _access_locked = true;
     for (QWidget *widget : {static_cast<QWidget *>(access_label), static_cast<QWidget *>(access_selector),
                             static_cast<QWidget *>(password_label), static_cast<QWidget *>(password_entry),
-                            static_cast<QWidget *>(password_hint)})
+                            static_cast<QWidget *>(password_hint), access_choice_})
         widget->hide();
     access_level_label->setText(access_var());
     access_level_label->show();

@@ -132,4 +132,5 @@ private:
 
     RootAppParts parts_;
     QVBoxLayout *gui_layout_;
+    QWidget *access_choice_;   // the level choice and the password, until the lock
 };

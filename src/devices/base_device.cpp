@@ -1,6 +1,7 @@
 #include "devices/base_device.h"
 
 #include "devices/device_map.h"
+#include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
 #include "utils/console.h"
 
@@ -54,7 +55,7 @@ std::optional<Response> BaseDevice::send_command(int command, const QByteArray &
         report(QStringLiteral("❌ Ошибка при отправке команды %1: %2").arg(command).arg(error_text(e)));
         return std::nullopt;
     }
-    const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
+    const hart::ParsedReply parsed = parse_own_reply(reply, frame);
     if (parsed.status != hart::ReplyStatus::Ok) {
         report("❌ " + hart::describe_failure(parsed.status, command));
         return std::nullopt;
@@ -75,10 +76,24 @@ void BaseDevice::report(const QString &message) const
 
 QByteArray BaseDevice::send_raw(const QByteArray &data_bytes)
 {
+    last_response_code_.reset();
     serial->write_all(data_bytes);
     const QByteArray reply = serial->read_reply(hart::MAX_REPLY_BYTES);
     log(hart::hex_text(data_bytes), hart::hex_text(reply));
     return reply;
+}
+
+hart::ParsedReply BaseDevice::parse_own_reply(const QByteArray &reply, const QByteArray &request)
+{
+    hart::ParsedReply parsed = hart::parse_reply(reply, request);
+    if (parsed.status == hart::ReplyStatus::Ok && parsed.response_code)
+        last_response_code_ = *parsed.response_code;
+    return parsed;
+}
+
+std::optional<QString> BaseDevice::last_refusal() const
+{
+    return refusal_text(last_response_code_);
 }
 
 BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
@@ -96,7 +111,7 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
     }
     if (reply.isEmpty())
         return outcome;
-    const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
+    const hart::ParsedReply parsed = parse_own_reply(reply, frame);
     if (parsed.status == hart::ReplyStatus::NotFound) {
         outcome.kind = PollOutcome::NoReplyFrame;
         return outcome;

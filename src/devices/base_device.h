@@ -2,6 +2,7 @@
 
 #include "devices/code_tables.h"
 #include "devices/device_records.h"
+#include "hart/hart_frame.h"
 #include "hart/serial_link.h"
 #include "hart/slot_payload.h"
 #include "utils/unit_utils.h"
@@ -46,6 +47,10 @@ public:
     std::optional<Response> write_command_35(int unit_code, double upper_range);
     std::optional<Response> write_command_44(int unit_code);
 
+    // The text of the response code with which the instrument refused the
+    // last command sent; nothing when it carried it out or did not answer.
+    std::optional<QString> last_refusal() const;
+
     QObject *app = nullptr;
     std::optional<QByteArray> address;
     std::shared_ptr<SerialLink> serial;
@@ -70,6 +75,9 @@ protected:
     // Writes the bytes as they are, reads one reply and logs both; every frame
     // of every transaction goes through here. Port errors reach the caller.
     QByteArray send_raw(const QByteArray &data_bytes);
+    // The reply to `request` cut out of the bytes read; its response code is
+    // kept for last_refusal().
+    hart::ParsedReply parse_own_reply(const QByteArray &reply, const QByteArray &request);
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
     std::optional<Response> send_damping(double seconds);
@@ -114,4 +122,5 @@ private:
     QString clean_text(QString text) const;
 
     Family family_;
+    std::optional<int> last_response_code_;
 };

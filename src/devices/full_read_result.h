@@ -35,15 +35,17 @@ void guarded_step(FullReadResult &result, const QString &label, Step &&step)
         result.errors << label + QStringLiteral(": ") + *failure;
 }
 
-// A step whose operation gives a record or nothing: `fill` takes the record;
-// nothing is recorded as "{label}: нет данных".
-template <typename Read, typename Fill>
-void read_step(FullReadResult &result, const QString &label, Read &&read, Fill &&fill)
+// A step whose operation gives a record or nothing: `fill` takes the record.
+// Nothing is recorded as "{label}: {why}": the text of the response code with
+// which the instrument refused the command (`device.last_refusal()`), or
+// "нет данных" when no reply, a short one or one for another slot came.
+template <typename Device, typename Read, typename Fill>
+void read_step(FullReadResult &result, const Device &device, const QString &label, Read &&read, Fill &&fill)
 {
     guarded_step(result, label, [&]() -> std::optional<QString> {
         const auto record = read();
         if (!record)
-            return NOTHING_READ;
+            return device.last_refusal().value_or(NOTHING_READ);
         fill(*record);
         return std::nullopt;
     });

@@ -71,7 +71,7 @@ std::optional<RangeSettings> BaseDevice::read_settings()
     }
     if (reply.size() <= 14)
         return std::nullopt;
-    const hart::ParsedReply parsed = hart::parse_reply(reply, frame);
+    const hart::ParsedReply parsed = parse_own_reply(reply, frame);
     if (parsed.status != hart::ReplyStatus::Ok) {
         report("❌ Ошибка при чтении настроек: " + hart::describe_failure(parsed.status, command));
         return std::nullopt;

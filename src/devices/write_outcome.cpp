@@ -42,6 +42,24 @@ bool is_warning_code(int response_code)
     }
 }
 
+namespace {
+
+// A warning leaves the command carried out; a communication error (bit 7) never does.
+bool carried_out(int rc)
+{
+    return rc == 0 || ((rc & 0x80) == 0 && is_warning_code(rc));
+}
+
+// A reply's response code judged, `text` being that code in words.
+WriteOutcome judged_code(int rc, const QString &text)
+{
+    if (rc == 0)
+        return {WriteOutcome::Done, QString()};
+    return {carried_out(rc) ? WriteOutcome::DoneWithWarning : WriteOutcome::Failed, text};
+}
+
+} // namespace
+
 WriteOutcome judge_write(const std::optional<Response> &response)
 {
     if (!response)
@@ -49,10 +67,19 @@ WriteOutcome judge_write(const std::optional<Response> &response)
     if (!response->response_code)
         return {WriteOutcome::Failed, QStringLiteral("в ответе нет кода ответа")};
     const int rc = *response->response_code;
-    if (rc == 0)
-        return {WriteOutcome::Done, QString()};
-    const QString text = describe_response_code(rc, hart_response_codes());
-    if ((rc & 0x80) == 0 && is_warning_code(rc))
-        return {WriteOutcome::DoneWithWarning, text};
-    return {WriteOutcome::Failed, text};
+    return judged_code(rc, describe_response_code(rc, hart_response_codes()));
+}
+
+WriteOutcome judge_command(const CommandResult &result)
+{
+    if (!result.response_code)
+        return {WriteOutcome::Failed, result.response_text};
+    return judged_code(*result.response_code, result.response_text);
+}
+
+std::optional<QString> refusal_text(std::optional<int> response_code)
+{
+    if (!response_code || carried_out(*response_code))
+        return std::nullopt;
+    return describe_response_code(*response_code, hart_response_codes());
 }

@@ -2,6 +2,7 @@
 
 #include "devices/device_records.h"
 #include "devices/vortex_codec.h"
+#include "devices/vortex_specific.h"
 
 #include <optional>
 
@@ -23,3 +24,11 @@ struct WriteOutcome {
 };
 
 WriteOutcome judge_write(const std::optional<Response> &response);
+
+// The same judgement of a vortex device-specific command: its response text
+// (from the layout file) is the warning or the failure.
+WriteOutcome judge_command(const CommandResult &result);
+
+// The text of the response code of a reply that refused its command (neither
+// success nor a warning); nothing for any other code, or none.
+std::optional<QString> refusal_text(std::optional<int> response_code);

@@ -64,12 +64,35 @@ QPushButton *BlockFrame::add_button(const QString &text)
 
 QLabel *BlockFrame::add_row(const QString &label, QWidget *field, const QString &unit)
 {
-    const int row = grid_->rowCount() == 1 && !grid_->itemAtPosition(0, 0) ? 0 : grid_->rowCount();
-    auto *text = new QLabel(label, this);
-    text->setBuddy(field);
-    grid_->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    const int row = next_row();
     grid_->addWidget(field, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     if (!unit.isEmpty())
         grid_->addWidget(new QLabel(unit, this), row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    return add_label(label, field, row);
+}
+
+QLabel *BlockFrame::add_row(const QString &label, QWidget *field, QWidget *beside)
+{
+    const int row = next_row();
+    // A layout, not a widget, holds the pair: both stay the label's siblings.
+    auto *pair = new QHBoxLayout;
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(grid_->horizontalSpacing());
+    pair->addWidget(field);
+    pair->addWidget(beside);
+    grid_->addLayout(pair, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    return add_label(label, field, row);
+}
+
+int BlockFrame::next_row() const
+{
+    return grid_->rowCount() == 1 && !grid_->itemAtPosition(0, 0) ? 0 : grid_->rowCount();
+}
+
+QLabel *BlockFrame::add_label(const QString &label, QWidget *field, int row)
+{
+    auto *text = new QLabel(label, this);
+    text->setBuddy(field);
+    grid_->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return text;
 }

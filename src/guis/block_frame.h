@@ -35,8 +35,13 @@ public:
     // A row of the grid: the label (the field's buddy), the field and, when
     // given, a unit text beside it. Returns the label.
     QLabel *add_row(const QString &label, QWidget *field, const QString &unit = QString());
+    // A row whose field has another control right beside it, in the same cell.
+    QLabel *add_row(const QString &label, QWidget *field, QWidget *beside);
 
 private:
+    int next_row() const;
+    QLabel *add_label(const QString &label, QWidget *field, int row);
+
     QHBoxLayout *header_;
     QGridLayout *grid_;
     HeaderButtons buttons_;

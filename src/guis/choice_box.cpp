@@ -1,6 +1,7 @@
 #include "guis/choice_box.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 ChoiceBox::ChoiceBox(QWidget *parent) : QComboBox(parent)
@@ -55,6 +56,22 @@ std::optional<int> ChoiceBox::code() const
     return std::nullopt;
 }
 
+void ChoiceBox::showEvent(QShowEvent *event)
+{
+    // The text part holds the keyboard focus, so assistive technology reads
+    // it: it carries the name of the drop-down, its label's text or, without a
+    // label, its own name and description.
+    QString name = accessibleName();
+    if (parentWidget()) {
+        for (const QLabel *label : parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == this)
+                name = label->text();
+    }
+    lineEdit()->setAccessibleName(name);
+    lineEdit()->setAccessibleDescription(accessibleDescription());
+    QComboBox::showEvent(event);
+}
+
 bool ChoiceBox::eventFilter(QObject *watched, QEvent *event)
 {
     // The text part opens the list like the arrow does: there is nothing to type.
@@ -63,4 +80,11 @@ bool ChoiceBox::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void name_range_unit_box(ChoiceBox *box)
+{
+    const QString what = QStringLiteral("Единица расхода");
+    box->setAccessibleName(what);
+    box->setAccessibleDescription(what);
 }

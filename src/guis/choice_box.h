@@ -26,7 +26,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::optional<std::pair<QString, int>> read_value_;
 };
+
+// The range unit drop-down stands beside the upper range entry without a label
+// of its own: its name and description say what it is.
+void name_range_unit_box(ChoiceBox *box);

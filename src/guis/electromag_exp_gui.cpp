@@ -12,6 +12,7 @@
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
+#include "guis/read_tally.h"
 #include "guis/write_report.h"
 #include "reports/report_file.h"
 #include "reports/report_values.h"
@@ -101,12 +102,11 @@ void ElectromagExpReaderFrame::build_identity_block()
 
     grid->addWidget(model_, 0, LabelColumn, 1, ReadColumn + 1);
 
-    using Handler = void (ElectromagExpReaderFrame::*)();
     struct Row {
         QString label;
         QLineEdit *entry;
-        Handler read;    // nullptr: read and written with the row above
-        Handler write;
+        bool (ElectromagExpReaderFrame::*read)();   // nullptr: read and written with the row above
+        void (ElectromagExpReaderFrame::*write)();
     };
     const Row rows[] = {
         {QStringLiteral("Тег (позиция):"), tag_, &ElectromagExpReaderFrame::read_tag_serial,
@@ -158,11 +158,13 @@ void ElectromagExpReaderFrame::read_device_info()
         known_identity(*device, QStringLiteral("❌ Идентификация (Cmd0)")).value_or(DeviceIdentity{});
     model_->setText(QStringLiteral("Модель: %1").arg(record.model.isEmpty() ? device->model_name() : record.model));
     _load_device_image(record.device_id);
-    read_tag_serial();
-    read_message();
-    read_long_tag();
-    read_sensor_coeff();
-    log_->append_line(QStringLiteral("✅ Информация о приборе прочитана"));
+    ReadTally reads;
+    reads.count(read_tag_serial());
+    reads.count(read_message());
+    reads.count(read_long_tag());
+    reads.count(read_sensor_coeff());
+    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
+                QStringLiteral("Информация о приборе не прочитана"));
 }
 
 void ElectromagExpReaderFrame::_load_device_image(const QString &device_id)
@@ -171,11 +173,16 @@ void ElectromagExpReaderFrame::_load_device_image(const QString &device_id)
                           [this](const QString &line) { log_->append_line(line); });
 }
 
-void ElectromagExpReaderFrame::read_field(const QString &raised_line, const QString &not_read_line,
+bool ElectromagExpReaderFrame::read_field(const QString &raised_line, const QString &not_read_line,
                                           const QString &done_line, const std::function<bool()> &read)
 {
     BusyCursor busy;
-    guarded_call(log_, raised_line, [&] { log_->append_line(read() ? done_line : not_read_line); });
+    bool got = false;
+    guarded_call(log_, raised_line, [&] {
+        got = read();
+        log_->append_line(got ? done_line : not_read_line);
+    });
+    return got;
 }
 
 void ElectromagExpReaderFrame::write_text_field(const TextWrite &write)
@@ -192,9 +199,9 @@ void ElectromagExpReaderFrame::write_text_field(const TextWrite &write)
                  [&] { report_write(log_, judge_write(write.send(text)), write.done_line, write.failed_line); });
 }
 
-void ElectromagExpReaderFrame::read_tag_serial()
+bool ElectromagExpReaderFrame::read_tag_serial()
 {
-    read_field(QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
+    return read_field(QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
                QStringLiteral("❌ Не удалось прочитать тег и серийный номер"),
                QStringLiteral("✅ Тег и серийный номер прочитаны"), [this] {
                    const auto record = device->read_tag();
@@ -209,31 +216,43 @@ void ElectromagExpReaderFrame::read_tag_serial()
 void ElectromagExpReaderFrame::write_tag_serial()
 {
     BusyCursor busy;
-    const QString tag = tag_->text().trimmed();
+    QString tag = tag_->text().trimmed();
     QString descriptor = descriptor_->text().trimmed();
-    // A descriptor never read still shows the dash: the instrument gets none.
-    if (descriptor == dash)
-        descriptor.clear();
-    if (tag.isEmpty() && descriptor.isEmpty()) {
+    if ((tag.isEmpty() || tag == dash) && (descriptor.isEmpty() || descriptor == dash)) {
         log_->append_line(QStringLiteral("⚠️ Тег и серийный номер пустые — записывать нечего"));
         return;
     }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (тег)"), tag,
-                               TextCharset::PackedAscii)
-        || refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
-                                  descriptor, TextCharset::PackedAscii))
+    if ((tag != dash && refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (тег)"),
+                                               tag, TextCharset::PackedAscii))
+        || (descriptor != dash
+            && refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
+                                      descriptor, TextCharset::PackedAscii)))
         return;
-    // Without a date the driver writes the day of the write.
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
+        // Command 18 writes both: a field still showing the dash was never
+        // read, so it goes back as the instrument holds it, or nothing is sent.
+        if (tag == dash || descriptor == dash) {
+            const auto held = device->read_tag();
+            if (!held) {
+                log_->append_line(QStringLiteral("❌ Тег и серийный номер не записаны: не удалось прочитать то, "
+                                                 "что хранит прибор (Cmd13)"));
+                return;
+            }
+            if (tag == dash)
+                show_text(tag_, tag = held->tag);
+            if (descriptor == dash)
+                show_text(descriptor_, descriptor = held->descriptor);
+        }
+        // Without a date the driver writes the day of the write.
         report_write(log_, judge_write(device->write_tag_serial(tag, descriptor)),
                      QStringLiteral("✅ Тег и серийный номер записаны"),
                      QStringLiteral("❌ Не удалось записать тег и серийный номер"));
     });
 }
 
-void ElectromagExpReaderFrame::read_long_tag()
+bool ElectromagExpReaderFrame::read_long_tag()
 {
-    read_field(QStringLiteral("❌ Ошибка чтения имени прибора"), QStringLiteral("❌ Не удалось прочитать имя прибора"),
+    return read_field(QStringLiteral("❌ Ошибка чтения имени прибора"), QStringLiteral("❌ Не удалось прочитать имя прибора"),
                QStringLiteral("✅ Имя прибора прочитано"), [this] {
                    const auto long_tag = device->read_long_tag();
                    if (long_tag)
@@ -251,9 +270,9 @@ void ElectromagExpReaderFrame::write_long_tag()
                       QStringLiteral("✅ Имя прибора записано"), QStringLiteral("❌ Не удалось записать имя прибора")});
 }
 
-void ElectromagExpReaderFrame::read_message()
+bool ElectromagExpReaderFrame::read_message()
 {
-    read_field(QStringLiteral("❌ Ошибка чтения сообщения"), QStringLiteral("❌ Не удалось прочитать сообщение"),
+    return read_field(QStringLiteral("❌ Ошибка чтения сообщения"), QStringLiteral("❌ Не удалось прочитать сообщение"),
                QStringLiteral("✅ Сообщение прочитано"), [this] {
                    const auto message = device->read_message();
                    if (message)
@@ -271,9 +290,9 @@ void ElectromagExpReaderFrame::write_message()
                       QStringLiteral("✅ Сообщение записано"), QStringLiteral("❌ Не удалось записать сообщение")});
 }
 
-void ElectromagExpReaderFrame::read_sensor_coeff()
+bool ElectromagExpReaderFrame::read_sensor_coeff()
 {
-    read_field(QStringLiteral("❌ Ошибка чтения К-фактора"), QStringLiteral("❌ Не удалось прочитать К-фактор"),
+    return read_field(QStringLiteral("❌ Ошибка чтения К-фактора"), QStringLiteral("❌ Не удалось прочитать К-фактор"),
                QStringLiteral("✅ К-фактор прочитан"), [this] {
                    const auto record = device->read_sensor_coeff();
                    if (record)

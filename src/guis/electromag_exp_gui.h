@@ -37,13 +37,14 @@ public:
     bool offers_read_all_and_save() const override { return true; }
     void read_all_and_save() override;
 
-    void read_tag_serial();
+    // The field reads say whether the instrument gave the value.
+    bool read_tag_serial();
     void write_tag_serial();
-    void read_long_tag();
+    bool read_long_tag();
     void write_long_tag();
-    void read_message();
+    bool read_message();
     void write_message();
-    void read_sensor_coeff();
+    bool read_sensor_coeff();
     void write_sensor_coeff();
     void read_current_values();
     void read_main_outputs();
@@ -82,8 +83,8 @@ private:
     void end_full_read(const QString &line);
 
     // One field read of the identity block: `read` shows what came and says
-    // whether anything came; the line says which.
-    void read_field(const QString &raised_line, const QString &not_read_line, const QString &done_line,
+    // whether anything came; the line says which. Returns whether it came.
+    bool read_field(const QString &raised_line, const QString &not_read_line, const QString &done_line,
                     const std::function<bool()> &read);
 
     // One text field write: the entry's text, trimmed, sent unless it is

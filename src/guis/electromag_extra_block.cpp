@@ -7,6 +7,7 @@
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/read_tally.h"
 #include "guis/write_report.h"
 #include "utils/number_text.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -97,38 +99,54 @@ ElectromagExtraBlock::ElectromagExtraBlock(ElectromagFamilyDevice &device, LogPa
 void ElectromagExtraBlock::read_extra_params()
 {
     BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения демпфирования"), [this] {
+    ReadTally reads;
+    // One read, guarded by itself; `show` shows what came and says whether anything did.
+    const auto read = [&](const QString &error_line, const std::function<bool()> &show) {
+        bool got = false;
+        guarded_call(log_, error_line, [&] { got = show(); });
+        reads.count(got);
+    };
+    read(QStringLiteral("❌ Ошибка чтения демпфирования"), [this] {
         const auto damping = device_.read_damping_time();
-        if (damping && !damping->text.isEmpty()) {
-            damping_box_->set_text(damping->text);
-            log_->append_line(QStringLiteral("✅ Демпфирование (прочитано): %1 сек").arg(damping->text));
-        } else {
+        if (!damping || damping->text.isEmpty()) {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать время демпфирования"));
+            return false;
         }
+        damping_box_->set_text(damping->text);
+        log_->append_line(QStringLiteral("✅ Демпфирование (прочитано): %1 сек").arg(damping->text));
+        return true;
     });
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения направления потока"), [this] {
-        if (const auto direction = device_.read_flow_direction()) {
-            direction_box_->set_text(direction_text(*direction));
-            log_->append_line(QStringLiteral("✅ Направление (прочитано)"));
-        } else {
+    read(QStringLiteral("❌ Ошибка чтения направления потока"), [this] {
+        const auto direction = device_.read_flow_direction();
+        if (!direction) {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать направление потока"));
+            return false;
         }
+        direction_box_->set_text(direction_text(*direction));
+        log_->append_line(QStringLiteral("✅ Направление (прочитано)"));
+        return true;
     });
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения отсечки"), [this] {
-        if (const auto cutoff = device_.read_low_flow_cutoff()) {
-            cutoff_entry_->setText(format_fixed(cutoff->value, 2));
-            log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(format_fixed(cutoff->value, 2)));
-        } else {
+    read(QStringLiteral("❌ Ошибка чтения отсечки"), [this] {
+        const auto cutoff = device_.read_low_flow_cutoff();
+        if (!cutoff) {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)"));
+            return false;
         }
+        cutoff_entry_->setText(format_fixed(cutoff->value, 2));
+        log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(format_fixed(cutoff->value, 2)));
+        return true;
     });
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения 'Диагностика пустой трубы'"), [this] {
-        if (const auto empty_pipe = device_.read_empty_pipe_diag())
-            empty_pipe_box_->set_text(*empty_pipe == 1 ? switch_text(1) : switch_text(0));
-        else
+    read(QStringLiteral("❌ Ошибка чтения 'Диагностика пустой трубы'"), [this] {
+        const auto empty_pipe = device_.read_empty_pipe_diag();
+        if (!empty_pipe) {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать 'Диагностика пустой трубы'"));
+            return false;
+        }
+        empty_pipe_box_->set_text(*empty_pipe == 1 ? switch_text(1) : switch_text(0));
+        return true;
     });
-    log_->append_line(QStringLiteral("✅ Дополнительные параметры прочитаны"));
+    reads.close(log_, QStringLiteral("Дополнительные параметры прочитаны"),
+                QStringLiteral("Дополнительные параметры не прочитаны"));
 }
 
 void ElectromagExtraBlock::write_extra_params()

@@ -12,6 +12,7 @@
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
+#include "guis/read_tally.h"
 #include "guis/write_report.h"
 #include "guis/text_refusal.h"
 #include "utils/number_text.h"
@@ -74,13 +75,21 @@ void ElectromagReaderFrame::read_device_info()
     BusyCursor busy;
     const auto identity = known_identity(*device, QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"));
 
+    ReadTally reads;
     QString coefficient = dash;
+    bool coefficient_read = false;
     guarded_call(log_, QStringLiteral("⚠️ К-фактор: ошибка чтения"), [&] {
-        if (const auto record = device->read_sensor_coeff())
+        const auto record = device->read_sensor_coeff();
+        if (record)
             coefficient = format_general6(record->value);
+        else
+            log_->append_line(QStringLiteral("❌ Не удалось прочитать К-фактор"));
+        coefficient_read = record.has_value();
     });
+    reads.count(coefficient_read);
 
     QString tag = dash;
+    bool tag_read = false;
     guarded_call(log_, QStringLiteral("⚠️ Тег: ошибка чтения"), [&] {
         const auto record = device->read_tag();
         tag_block_known_ = record.has_value();
@@ -88,11 +97,16 @@ void ElectromagReaderFrame::read_device_info()
         _last_date = record ? record->date : std::nullopt;
         if (record)
             tag = or_dash(record->tag.trimmed());
+        else
+            log_->append_line(QStringLiteral("❌ Не удалось прочитать тег"));
+        tag_read = record.has_value();
     });
+    reads.count(tag_read);
 
     const QString model = identity && !identity->model.isEmpty() ? identity->model : device->model_name();
     update_device_info({model, identity ? identity->device_id : QString(), coefficient, tag});
-    log_->append_line(QStringLiteral("✅ Информация о приборе прочитана"));
+    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
+                QStringLiteral("Информация о приборе не прочитана"));
 }
 
 void ElectromagReaderFrame::update_device_info(const ShownIdentity &info)

@@ -13,7 +13,6 @@
 #include "utils/unit_utils.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,7 +52,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
     const QString preferred = get_unit_name(default_range_unit);
     unit_box_->set_text(unit_labels.contains(preferred) || unit_labels.isEmpty() ? preferred : unit_labels.first());
     set_width_in_chars(unit_box_, 12);
-    unit_box_->setAccessibleName(QStringLiteral("Единица расхода"));
+    name_range_unit_box(unit_box_);
 
     QStringList pulse_texts;
     QList<int> pulse_codes;
@@ -66,12 +65,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
     set_width_in_chars(pulse_price_box_, 17);
 
     add_row(QStringLiteral("Мин. расход (4 мА):"), lower_range_);
-    auto *upper = new QWidget(this);
-    auto *upper_row = new QHBoxLayout(upper);
-    upper_row->setContentsMargins(0, 0, 0, 0);
-    upper_row->addWidget(upper_range_);
-    upper_row->addWidget(unit_box_);
-    add_row(QStringLiteral("Макс. расход (20 мА):"), upper)->setBuddy(upper_range_);
+    add_row(QStringLiteral("Макс. расход (20 мА):"), upper_range_, unit_box_);
     add_row(QStringLiteral("Цена импульса:"), pulse_price_box_);
     // Labels, fields and units keep their widths; the rest of the row is empty.
     grid()->setColumnStretch(3, 1);
@@ -132,7 +126,8 @@ void ElectromagOutputsBlock::write_settings()
     BusyCursor busy;
     const QString unit_label = unit_box_->text().trimmed();
     const QString range_text = upper_range_->text();
-    const auto upper = parse_number(range_text);
+    // A number single precision cannot hold is refused here, before the unit is changed.
+    const auto upper = parse_instrument_number(range_text);
     if (!upper || *upper <= 0) {
         const QString reason = upper ? QStringLiteral("Верхний предел должен быть > 0")
                                      : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
@@ -141,7 +136,8 @@ void ElectromagOutputsBlock::write_settings()
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change);
+        write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change,
+                            [this] { read_settings(); });
     });
 }
 

@@ -7,7 +7,8 @@
 #include "utils/number_text.h"
 
 bool write_range_in_unit(BaseDevice &device, LogPane *log, int unit_code, double upper_range,
-                         const QString &unit_label, const std::function<void()> &wait)
+                         const QString &unit_label, const std::function<void()> &wait,
+                         const std::function<void()> &show_held_range)
 {
     const WriteOutcome unit = judge_write(device.write_command_44(unit_code));
     if (!unit.applied()) {
@@ -18,8 +19,14 @@ bool write_range_in_unit(BaseDevice &device, LogPane *log, int unit_code, double
     const WriteOutcome range = judge_write(device.write_command_35(unit_code, upper_range));
     if (!report_write(log, range,
                       QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed(upper_range, 2), unit_label),
-                      QStringLiteral("❌ Диапазон не записан")))
+                      QStringLiteral("❌ Диапазон не записан"))) {
+        log->append_line(QStringLiteral("↻ Перечитываю диапазон…"));
+        show_held_range();
+        log->append_line(QStringLiteral("⚠️ Единица диапазона сменилась на «%1», а диапазон не записан: "
+                                        "поля показывают то, что держит прибор")
+                             .arg(unit_label));
         return false;
+    }
     if (unit.kind == WriteOutcome::DoneWithWarning)
         log->append_line(QStringLiteral("⚠️ %1").arg(unit.reason));
     return true;

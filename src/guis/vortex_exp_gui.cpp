@@ -9,10 +9,12 @@
 #include "guis/choice_box.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
+#include "guis/read_tally.h"
 #include "guis/text_refusal.h"
 #include "guis/vortex_media_block.h"
 #include "guis/write_report.h"
 #include "reports/report_file.h"
+#include "reports/report_values.h"
 #include "reports/vortex_report.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
@@ -64,7 +66,7 @@ BlockFrame *VortexExpReaderFrame::_build_info_block()
     info_model_var = new QLabel(QStringLiteral("Модель: %1").arg(device->model_name()), block);
     grid->addWidget(info_model_var, 0, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry, void (VortexExpReaderFrame::*read)(bool),
+    const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry, bool (VortexExpReaderFrame::*read)(bool),
                                    void (VortexExpReaderFrame::*write)()) {
         entry = new QLineEdit(dash, block);
         set_width_in_chars(entry, entry_chars);
@@ -106,11 +108,13 @@ void VortexExpReaderFrame::read_device_info()
 {
     BusyCursor busy;
     const auto identity = known_identity(*device, QStringLiteral("❌ Идентификация (Cmd0)"));
-    read_tag_serial();
-    read_long_tag();
-    read_message();
+    ReadTally reads;
+    reads.count(read_tag_serial());
+    reads.count(read_long_tag());
+    reads.count(read_message());
     _load_device_image(identity ? std::optional<QString>(identity->device_id) : std::nullopt);
-    _mlog(QStringLiteral("✅ Информация о приборе прочитана"));
+    reads.close(log(), QStringLiteral("Информация о приборе прочитана"),
+                QStringLiteral("Информация о приборе не прочитана"));
 }
 
 void VortexExpReaderFrame::update_device_info(const ShownDeviceInfo &info)
@@ -124,7 +128,7 @@ void VortexExpReaderFrame::_load_device_image(const std::optional<QString> &devi
                                   [this](const QString &line) { _mlog(line); });
 }
 
-void VortexExpReaderFrame::read_tag_serial(bool silent)
+bool VortexExpReaderFrame::read_tag_serial(bool silent)
 {
     BusyCursor busy;
     std::optional<TagDescriptorDate> record;
@@ -132,12 +136,12 @@ void VortexExpReaderFrame::read_tag_serial(bool silent)
         record = exp_device->read_tag_descriptor_date();
     } catch (const std::exception &e) {
         _mlog(QStringLiteral("❌ Тег/Дескриптор (Cmd13): %1").arg(error_text(e)));
-        return;
+        return false;
     }
     if (!record) {
         if (!silent)
             _mlog(QStringLiteral("⚠️ Cmd13: пустой ответ"));
-        return;
+        return false;
     }
     _set_entry(info_tag_var, shown_or_dash(record->tag));
     _set_entry(info_sn_var, shown_or_dash(record->descriptor));
@@ -146,6 +150,7 @@ void VortexExpReaderFrame::read_tag_serial(bool silent)
         _mlog(QStringLiteral("✅ Прочитан тэг (позиция): «%1»").arg(info_tag_var->text()));
         _mlog(QStringLiteral("✅ Прочитан дескриптор (зав№): «%1»").arg(info_sn_var->text()));
     }
+    return true;
 }
 
 void VortexExpReaderFrame::write_tag_serial()
@@ -157,21 +162,31 @@ void VortexExpReaderFrame::write_tag_serial()
         _mlog(QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"));
         return;
     }
-    // A field never read is written empty.
-    if (tag == dash)
-        tag.clear();
-    if (serial == dash)
-        serial.clear();
     const QString not_written = QStringLiteral("❌ Тег и дескриптор не записаны");
-    if (refuse_unwritable_text(log(), not_written, tag, TextCharset::PackedAscii)
-        || refuse_unwritable_text(log(), not_written, serial, TextCharset::PackedAscii))
+    if ((tag != dash && refuse_unwritable_text(log(), not_written, tag, TextCharset::PackedAscii))
+        || (serial != dash && refuse_unwritable_text(log(), not_written, serial, TextCharset::PackedAscii)))
         return;
-    std::optional<PartialDate> date;
-    if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
-        date = _last_date_tuple;
 
     WriteOutcome outcome;
+    std::optional<PartialDate> date;
     try {
+        // Command 18 writes both: a field still showing the dash was never
+        // read (or is empty on the instrument), so it goes back as the
+        // instrument holds it, or nothing is sent.
+        if (tag == dash || serial == dash) {
+            const std::optional<TagDescriptorDate> held = exp_device->read_tag_descriptor_date();
+            if (!held) {
+                _mlog(not_written + QStringLiteral(": не удалось прочитать то, что хранит прибор (Cmd13)"));
+                return;
+            }
+            _last_date_tuple = PartialDate{held->day, held->month, held->year};
+            if (tag == dash)
+                tag = held->tag;
+            if (serial == dash)
+                serial = held->descriptor;
+        }
+        if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
+            date = _last_date_tuple;
         outcome = judge_write(exp_device->write_tag_descriptor_date(tag, serial, date));
     } catch (const std::exception &e) {
         _mlog(QStringLiteral("❌ Запись тега/дескриптора (Cmd18): %1").arg(error_text(e)));
@@ -186,7 +201,7 @@ void VortexExpReaderFrame::write_tag_serial()
     read_tag_serial(true);
 }
 
-void VortexExpReaderFrame::read_text(bool silent, const std::function<std::optional<QString>()> &read,
+bool VortexExpReaderFrame::read_text(bool silent, const std::function<std::optional<QString>()> &read,
                                      QLineEdit *entry, const QString &what, const QString &command,
                                      const QString &done_line)
 {
@@ -196,16 +211,17 @@ void VortexExpReaderFrame::read_text(bool silent, const std::function<std::optio
         text = read();
     } catch (const std::exception &e) {
         _mlog(QStringLiteral("❌ %1 (%2): %3").arg(what, command, error_text(e)));
-        return;
+        return false;
     }
     if (!text) {
         if (!silent)
             _mlog(QStringLiteral("⚠️ %1: пустой ответ").arg(command));
-        return;
+        return false;
     }
     _set_entry(entry, shown_or_dash(*text));
     if (!silent)
         _mlog(done_line.arg(entry->text()));
+    return true;
 }
 
 void VortexExpReaderFrame::write_text(const std::function<std::optional<Response>()> &write, const QString &command,
@@ -223,9 +239,9 @@ void VortexExpReaderFrame::write_text(const std::function<std::optional<Response
         read_back();
 }
 
-void VortexExpReaderFrame::read_long_tag(bool silent)
+bool VortexExpReaderFrame::read_long_tag(bool silent)
 {
-    read_text(silent, [this] { return exp_device->read_long_tag(); }, info_name_var,
+    return read_text(silent, [this] { return exp_device->read_long_tag(); }, info_name_var,
               QStringLiteral("Длинная метка"),
               QStringLiteral("Cmd20"), QStringLiteral("✅ Прочитана длинная метка: «%1»"));
 }
@@ -246,9 +262,9 @@ void VortexExpReaderFrame::write_long_tag()
                QStringLiteral("❌ Не удалось записать длинную метку"), [this] { read_long_tag(true); });
 }
 
-void VortexExpReaderFrame::read_message(bool silent)
+bool VortexExpReaderFrame::read_message(bool silent)
 {
-    read_text(silent, [this] { return exp_device->read_message(); }, info_msg_var, QStringLiteral("Сообщение"), QStringLiteral("Cmd12"),
+    return read_text(silent, [this] { return exp_device->read_message(); }, info_msg_var, QStringLiteral("Сообщение"), QStringLiteral("Cmd12"),
               QStringLiteral("✅ Прочитано сообщение: «%1»"));
 }
 
@@ -343,9 +359,10 @@ void VortexExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
         // Shown with the code read, so that a write sends it back as it was.
         unit_combobox->set_read_value(get_unit_name(unit_code), unit_code);
     }
-    if (const std::optional<double> upper = number_from(outputs.value(QStringLiteral("max_flow"))))
+    // A value the instrument sent that is no finite number shows as in the report.
+    if (const std::optional<double> upper = report::number_of(outputs, QStringLiteral("max_flow")))
         _set_entry(upv_entry, format_fixed(*upper, 2));
-    if (const std::optional<double> damping = number_from(outputs.value(QStringLiteral("avg_damping"))))
+    if (const std::optional<double> damping = report::number_of(outputs, QStringLiteral("avg_damping")))
         _set_entry(avg_damping_entry, format_fixed(*damping, 2));
 
     const QVariantMap media = data.value(QStringLiteral("media")).toMap();
@@ -362,8 +379,8 @@ void VortexExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
                                                           {"gas_press", media_block->gas_press_entry},
                                                           {"gas_temperature", media_block->gas_temp_entry}};
     for (const auto &[key, entry] : values) {
-        if (number_from(media.value(QLatin1String(key))))
-            _set_entry(entry, _fmt(media.value(QLatin1String(key))));
+        if (const std::optional<double> value = report::number_of(media, QLatin1String(key)))
+            _set_entry(entry, format_general6(*value));
     }
     _update_media_visibility();
 }

@@ -30,12 +30,13 @@ public:
     // Shows the picture only.
     void update_device_info(const ShownDeviceInfo &info) override;
 
-    // A silent read logs only its errors: it follows a write, whose line is there.
-    void read_tag_serial(bool silent = false);
+    // A silent read logs only its errors: it follows a write, whose line is
+    // there. The reads say whether the instrument gave the value.
+    bool read_tag_serial(bool silent = false);
     void write_tag_serial();
-    void read_long_tag(bool silent = false);
+    bool read_long_tag(bool silent = false);
     void write_long_tag();
-    void read_message(bool silent = false);
+    bool read_message(bool silent = false);
     void write_message();
     void _load_device_image(const std::optional<QString> &device_id);
 
@@ -52,8 +53,8 @@ private:
     BlockFrame *_build_info_block();
     // A text read: an error as "❌ {what} ({command}): {e}", no reply as
     // "⚠️ {command}: пустой ответ" unless silent, else the text (or "—") into
-    // the entry and, unless silent, `done_line` with it.
-    void read_text(bool silent, const std::function<std::optional<QString>()> &read, QLineEdit *entry,
+    // the entry and, unless silent, `done_line` with it. Returns whether it came.
+    bool read_text(bool silent, const std::function<std::optional<QString>()> &read, QLineEdit *entry,
                    const QString &what, const QString &command, const QString &done_line);
     // A text write judged from its reply, then `read_back` when it was done.
     void write_text(const std::function<std::optional<Response>()> &write, const QString &command,

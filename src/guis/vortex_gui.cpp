@@ -11,6 +11,7 @@
 #include "guis/picture_label.h"
 #include "guis/range_write.h"
 #include "guis/read_sequence.h"
+#include "guis/read_tally.h"
 #include "guis/readings_table.h"
 #include "guis/text_refusal.h"
 #include "guis/vortex_media_block.h"
@@ -148,7 +149,7 @@ BlockFrame *VortexReaderFrame::build_outputs_block()
     block->add_row(QStringLiteral("Мин. расход (4 мА):"), lpv_entry);
     block->add_row(QStringLiteral("Макс. расход (20 мА):"), upv_entry);
     block->grid()->addWidget(unit_combobox, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    unit_combobox->setAccessibleName(QStringLiteral("Единица расхода"));
+    name_range_unit_box(unit_combobox);
     block->add_row(QStringLiteral("Время демпфирования:"), avg_damping_entry, QStringLiteral("сек"));
     block->grid()->setColumnStretch(3, 1);
     return block;
@@ -208,9 +209,11 @@ void VortexReaderFrame::read_device_info()
     const auto identity = known_identity(*device, QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"));
 
     QString tag_text = dash;
+    bool tag_read = false;
     try {
         const std::optional<TagDescriptorDate> record = device->read_tag_descriptor_date();
         remember_tag_block(record);
+        tag_read = record.has_value();
         if (record && !record->tag.trimmed().isEmpty())
             tag_text = record->tag.trimmed();
     } catch (const std::exception &e) {
@@ -223,8 +226,14 @@ void VortexReaderFrame::read_device_info()
         info.device_id = identity->device_id;
     info.tag = tag_text;
     update_device_info(info);
-    _mlog(QStringLiteral("✅ Прочитан тег: «%1»").arg(tag_text));
-    _mlog(QStringLiteral("✅ Информация о приборе прочитана"));
+    if (tag_read)
+        _mlog(QStringLiteral("✅ Прочитан тег: «%1»").arg(tag_text));
+    else
+        _mlog(QStringLiteral("❌ Не удалось прочитать тег"));
+    ReadTally reads;
+    reads.count(tag_read);
+    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
+                QStringLiteral("Информация о приборе не прочитана"));
 }
 
 void VortexReaderFrame::update_device_info(const ShownDeviceInfo &info)
@@ -279,12 +288,12 @@ void VortexReaderFrame::read_current_values()
         return;
     }
     const auto reading = [](double value, int unit) {
-        return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 3), get_unit_name(unit));
+        return QStringLiteral("%1 %2").arg(format_fixed(value, 3), get_unit_name(unit));
     };
     current_table->add_row(QStringLiteral("Текущий расход"), reading(values->pv, values->pv_unit));
     current_table->add_row(QStringLiteral("Накопленный расход"), reading(values->tv, values->tv_unit));
     current_table->add_row(QStringLiteral("Процент от шкалы"), reading(values->sv, values->sv_unit));
-    current_table->add_row(QStringLiteral("Ток"), QString::number(values->current, 'f', 3) + QStringLiteral(" мА"));
+    current_table->add_row(QStringLiteral("Ток"), format_fixed(values->current, 3) + QStringLiteral(" мА"));
     _mlog(QStringLiteral("✅ Текущие показания успешно прочитаны"));
 }
 
@@ -383,7 +392,8 @@ void VortexReaderFrame::write_settings()
     }
 
     try {
-        if (!write_range_in_unit(*device, log_, unit_code, *upper, unit_name, unit_change_wait))
+        if (!write_range_in_unit(*device, log_, unit_code, *upper, unit_name, unit_change_wait,
+                                 [this] { read_settings(); }))
             return;
     } catch (const std::exception &e) {
         _mlog(QStringLiteral("❌ Ошибка при записи диапазона: %1").arg(error_text(e)));
@@ -428,7 +438,9 @@ std::optional<double> VortexReaderFrame::_parse_float(const QLineEdit *entry)
 
 void VortexReaderFrame::_set_entry(QLineEdit *entry, const QString &text)
 {
+    // Shown from its start, as a text longer than the entry is read from there.
     entry->setText(text);
+    entry->setCursorPosition(0);
 }
 
 bool VortexReaderFrame::_entry_empty(const QLineEdit *entry)

@@ -1,10 +1,13 @@
 // The vortex screen's medium block: reading both branches of the medium
 // parameters, the mode choice and the write, one value per command 149.
+#include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/guarded_call.h"
 #include "guis/choice_box.h"
+#include "guis/read_tally.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_media_block.h"
+#include "guis/write_report.h"
 #include "utils/unit_utils.h"
 
 #include <QLabel>
@@ -108,9 +111,11 @@ void VortexReaderFrame::read_media_params()
     _apply_unit_label(media_block->liquid_density_unit_label, parsed, QStringLiteral("vortex_liquid_density_unit"));
     _report_problems(liquid);
 
-    _load_media_branch(QStringLiteral("gas"));
+    ReadTally reads;
+    reads.count(true);   // the liquid branch
+    reads.count(_load_media_branch(QStringLiteral("gas")));
     _update_media_visibility();
-    _mlog(QStringLiteral("✅ Параметры среды прочитаны"));
+    reads.close(log(), QStringLiteral("Параметры среды прочитаны"), QStringLiteral("Параметры среды не прочитаны"));
 }
 
 void VortexReaderFrame::_on_media_mode_change()
@@ -182,6 +187,9 @@ void VortexReaderFrame::write_media_params()
                                         media_block->gas_temp_unit_label)});
     }
 
+    // A warning ("set to nearest possible value") leaves the step done; the
+    // values the instrument then holds are read back at the end.
+    bool warned = false;
     for (const Step &step : steps) {
         CommandResult result;
         try {
@@ -190,16 +198,22 @@ void VortexReaderFrame::write_media_params()
             _mlog(QStringLiteral("❌ Запись «%1» (Cmd149): %2").arg(step.name, error_text(e)));
             return;
         }
-        if (!result.ok) {
-            _mlog(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, result.response_text));
+        const WriteOutcome outcome = judge_command(result);
+        if (!outcome.applied()) {
+            _mlog(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, outcome.reason));
             return;
         }
         _report_problems(result);
-        _mlog(step.done);
+        report_write(log(), outcome, step.done, QString());
+        warned = warned || outcome.kind == WriteOutcome::DoneWithWarning;
     }
 
     _update_media_visibility();
     _last_vortex_mode = mode;
+    if (warned) {
+        _mlog(QStringLiteral("↻ Перечитываю «Параметры среды»…"));
+        _load_media_branch(_liquid_modes.count(*mode) ? QStringLiteral("liquid") : QStringLiteral("gas"));
+    }
     _mlog(QStringLiteral("↻ Обновляю «Выходные сигналы» после записи режима…"));
     read_main_outputs();
 }

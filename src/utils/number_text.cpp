@@ -39,12 +39,16 @@ std::optional<double> number_from(const QVariant &value)
     }
 }
 
+namespace {
+const QString not_a_number_text = QStringLiteral("—");
+} // namespace
+
 QString format_fixed(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : not_a_number_text;
 }
 
 QString format_general6(double value)
 {
-    return QString::number(value, 'g', 6);
+    return std::isfinite(value) ? QString::number(value, 'g', 6) : not_a_number_text;
 }

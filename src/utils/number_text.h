@@ -11,6 +11,11 @@ std::optional<double> parse_number(const QString &text);
 // A finite number from a number or a text value, or nothing.
 std::optional<double> number_from(const QVariant &value);
 
+// Both formats below write a value that is not a finite number (not-a-number
+// or an infinity, which an instrument may send) as "—", the sign of a missing
+// value, so that screens and reports show it alike and no entry offers it
+// back to the instrument as a number.
+
 // Fixed-point with exactly `decimals` decimals, '.' as the point:
 // 12.5 with two gives "12.50".
 QString format_fixed(double value, int decimals);

@@ -90,11 +90,15 @@ public:
 };
 
 // The main window on simulated instruments, reached by port name, with
-// recording screens; the service password is "4321" (with `when_wrong`
-// NotSet, none is set). The platform lists `ports`.
+// recording screens (or, with `screens` Real, the program's own); the service
+// password is "4321" (with `when_wrong` NotSet, none is set). The platform
+// lists `ports`.
 struct WindowFixture {
+    enum class Screens { Recording, Real };
+
     explicit WindowFixture(QStringList ports = {},
-                           ServicePassword::Verdict when_wrong = ServicePassword::Verdict::Mismatch)
+                           ServicePassword::Verdict when_wrong = ServicePassword::Verdict::Mismatch,
+                           Screens screens = Screens::Recording)
         : listed_ports(std::move(ports))
     {
         RecordingScreen::offer_read_all = true;
@@ -113,6 +117,10 @@ struct WindowFixture {
         parts.service_screens = {
             {DriverClass::Electromag, service_screen<ElectromagExpDevice, ServiceRecordingScreen>()},
             {DriverClass::Vortex, service_screen<VortexExpDevice, ServiceRecordingScreen>()}};
+        if (screens == Screens::Real) {
+            parts.user_screens = GUI_CLASS_BY_DEVICE;
+            parts.service_screens = SERVICE_SCREEN_BY_DEVICE;
+        }
         parts.check_password = [when_wrong](const QString &typed) {
             if (when_wrong == ServicePassword::Verdict::NotSet)
                 return ServicePassword::Verdict::NotSet;

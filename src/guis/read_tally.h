@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class LogPane;
+
+// The reads of a block that read several values, counted for the block's
+// closing line, so that a block that got nothing never ends with "✅".
+class ReadTally {
+public:
+    // Counts one read; returns whether it got its value.
+    bool count(bool got);
+
+    // "✅ {done}" when every read got its value, "⚠️ {done} не полностью" when
+    // some did, "❌ {none}" when none did.
+    void close(LogPane *log, const QString &done, const QString &none) const;
+
+private:
+    int reads_ = 0;
+    int got_ = 0;
+};

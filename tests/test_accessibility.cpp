@@ -1,0 +1,145 @@
+// What assistive technology reads of the window: every screen, at the level
+// it belongs to, opened in the main window on a simulated meter.
+#include "guis/picture_label.h"
+#include "window_fixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using sim::DeviceKind;
+Q_DECLARE_METATYPE(sim::DeviceKind)
+
+namespace {
+
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+QString where(const QWidget *widget)
+{
+    QString path = QString::fromLatin1(widget->metaObject()->className());
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        path = QString::fromLatin1(w->metaObject()->className()) + '/' + path;
+    return path;
+}
+
+// The label whose buddy the widget is, if any.
+QLabel *label_of(const QWidget *window, const QWidget *widget)
+{
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy() == widget)
+            return label;
+    return nullptr;
+}
+
+// The texts of the labels the widget is labelled by.
+QStringList label_relations(QWidget *widget)
+{
+    QStringList out;
+    for (const auto &relation : accessible(widget)->relations(QAccessible::Label))
+        out << relation.first->text(QAccessible::Name);
+    return out;
+}
+
+// A part of another control: a drop-down's list and entry (the entry is
+// checked with its drop-down), a table's header, a text area's viewport.
+bool part_of_a_control(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void every_control_is_named_data();
+    void every_control_is_named();
+};
+
+void TestAccessibility::every_control_is_named_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<bool>("service");
+    QTest::newRow("electromagnetic, user level") << DeviceKind::Electromag << false;
+    QTest::newRow("electromagnetic, service level") << DeviceKind::Electromag << true;
+    QTest::newRow("vortex, user level") << DeviceKind::Vortex << false;
+    QTest::newRow("vortex, service level") << DeviceKind::Vortex << true;
+}
+
+void TestAccessibility::every_control_is_named()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(bool, service);
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    f.plug("COM1", kind);
+    f.connect_to("COM1");
+    if (service) {
+        f.window->access_selector->setCurrentText(ACCESS_SERVICE);
+        f.window->_on_access_changed();
+        f.window->password_entry->setText("4321");
+    }
+    f.window->open_selected_device_gui();
+    f.window->show();
+    // After the screen's first read too, when the value labels hold values.
+    QTRY_VERIFY(f.window->current_frame->log()->toPlainText().contains(QStringLiteral("Информация о приборе")));
+    QWidget *window = f.window.get();
+
+    int entries = 0;
+    int drop_downs = 0;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (part_of_a_control(widget))
+            continue;
+        const QString name = accessible(widget)->text(QAccessible::Name);
+        const QLabel *label = label_of(window, widget);
+        if (qobject_cast<QLineEdit *>(widget)) {
+            // Named by its label: its text is the name.
+            ++entries;
+            QVERIFY2(label, qPrintable(where(widget)));
+            QCOMPARE(name, label->text());
+            QCOMPARE(label_relations(widget), QStringList{label->text()});
+        } else if (auto *box = qobject_cast<QComboBox *>(widget)) {
+            // A drop-down's name is its value where the platform reads it so;
+            // its label is read through the label relation, and one without
+            // a label says what it is in its name and description.
+            ++drop_downs;
+            QVERIFY2(!name.isEmpty(), qPrintable(where(widget)));
+            if (label) {
+                QCOMPARE(label_relations(widget), QStringList{label->text()});
+            } else {
+                QVERIFY2(!box->accessibleName().isEmpty(), qPrintable(where(widget)));
+                QCOMPARE(accessible(widget)->text(QAccessible::Description), box->accessibleName());
+            }
+            // The entry of a drop-down has the focus and is read as the drop-down.
+            if (box->isEditable())
+                QCOMPARE(accessible(box->lineEdit())->text(QAccessible::Name),
+                         label ? label->text() : box->accessibleName());
+        } else if (qobject_cast<PictureLabel *>(widget)) {
+            QCOMPARE(name, QString("Изображение прибора"));
+        } else if (auto *text = qobject_cast<QLabel *>(widget)) {
+            // A label is read as the text it shows, a value included.
+            QCOMPARE(name, text->text());
+        } else if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractScrollArea *>(widget)) {
+            QVERIFY2(!name.isEmpty(), qPrintable(where(widget)));
+        }
+    }
+    // The screen's own fields were among them: outputs, and more.
+    QVERIFY(entries >= 4);
+    QVERIFY(drop_downs >= 3);
+
+    // The level after the lock: read as the level, with what it is described.
+    QCOMPARE(accessible(f.window->access_level_label)->text(QAccessible::Name), service ? ACCESS_SERVICE : ACCESS_USER);
+    QCOMPARE(accessible(f.window->access_level_label)->text(QAccessible::Description), QString("Уровень доступа"));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
