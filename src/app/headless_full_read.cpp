@@ -93,8 +93,9 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
             return {EXIT_FAILED, QStringLiteral("не удалось сохранить отчёт в %1: %2").arg(output, saved.error)};
     }
     if (report.error_count > 0)
-        return {EXIT_PARTLY_FAILED, QStringLiteral("отчёт составлен с ошибками чтения (%1), они в разделе [Ошибки чтения]")
-                       .arg(report.error_count)};
+        return {EXIT_PARTLY_FAILED,
+                QStringLiteral("отчёт составлен с ошибками чтения (%1), они в разделе [Ошибки чтения]")
+                    .arg(report.error_count)};
     return {EXIT_DONE, {}};
 }
 
@@ -114,8 +115,7 @@ int run_headless_full_read(const QStringList &arguments)
         "\n"
         "%3")
                                          .arg(REPORT_BEGIN, REPORT_END, exit_status_text()));
-    // Qt's own help option would add --help-all, for Qt's options, which this
-    // program has no use for.
+    // The same help option as the program's own (no --help-all).
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
                       QStringLiteral("ПОРТ")});
