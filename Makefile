@@ -7,14 +7,20 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 
-PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev
+# socat joins two pseudo-terminals like a null-modem cable for the tests of
+# the simulator on a serial port.
+PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev qt6-translations-l10n socat
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 SHOT_PACKAGES = xvfb xauth xdotool fonts-noto-color-emoji
-PACKAGE_PACKAGES = dpkg-dev file
+PACKAGE_PACKAGES = dpkg-dev file lintian
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix
+
+WINDOWS_CXX = x86_64-w64-mingw32-g++-posix
+QT_HEADERS ?= /usr/include/$(shell gcc -print-multiarch)/qt6
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps fuzz-deps shot-deps package-deps build run demo screenshots package test sanitize bench fuzz clean
+.PHONY: all deps fuzz-deps shot-deps package-deps windows-deps build run demo screenshots package test sanitize bench fuzz windows-check clean
 
 all: build
 
@@ -36,6 +42,9 @@ shot-deps:
 
 package-deps:
 	@$(call install_missing,$(PACKAGE_PACKAGES))
+
+windows-deps:
+	@$(call install_missing,$(WINDOWS_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -92,6 +101,20 @@ fuzz: deps fuzz-deps
 	    >/dev/null 2>$(FUZZ_BUILD)/logs/$$name.log || { tail -40 $(FUZZ_BUILD)/logs/$$name.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/logs/$$name.log || true; \
 	done
+
+# Every source file of the program and the simulator compiled for Windows by
+# the MinGW-w64 cross compiler, syntax only (nothing is linked), against this
+# machine's Qt headers: the compiler defines _WIN32, so Qt's headers and the
+# code take their Windows branches (Q_OS_WIN). It proves that no POSIX header
+# or call is left outside the platform files; Qt's feature settings remain
+# those of the Linux build.
+windows-check: deps windows-deps
+	@echo "== syntax check for Windows ($(WINDOWS_CXX))"
+	@find src sim -name '*.cpp' | sort | xargs -P $(JOBS) -I{} sh -c ' \
+	  $(WINDOWS_CXX) -std=c++17 -fsyntax-only -Wall -Wextra -Isrc -Isim \
+	    $(foreach m,. QtCore QtGui QtWidgets QtNetwork QtSerialPort,-isystem $(QT_HEADERS)/$(m)) {} \
+	  || { echo "windows-check: {} does not compile for Windows"; exit 1; }'
+	@echo "windows-check: every source file compiles for Windows"
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,10 @@
-// tarvolen-sim: a simulated flowmeter on a pseudo-terminal, for trying the
-// program and measuring it without an instrument.
+// tarvolen-sim: a simulated flowmeter on a pseudo-terminal or a serial port,
+// for trying the program and measuring it without an instrument.
 
 #include "instrument.h"
-#include "pty_server.h"
+#include "line_server.h"
+#include "pty_line.h"
+#include "serial_port_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -24,14 +27,12 @@ void request_stop(int)
     stop_requested = 1;
 }
 
-// Without SA_RESTART, so that a signal ends the server's wait at once.
+// Ctrl-C, and a polite stop from another program where the system has one;
+// the server looks at the flag between its short waits for input.
 void install_stop_handlers()
 {
-    struct sigaction action {};
-    action.sa_handler = request_stop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
 }
 
 [[noreturn]] void fail_usage(const QString &message)
@@ -104,13 +105,18 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulated HART flowmeter on a pseudo-terminal, paced like a 1200-baud line."));
+        "Simulated HART flowmeter on a pseudo-terminal (--link) or a serial port (--serial),\n"
+        "paced like a 1200-baud line."));
     parser.addHelpOption();
     const QCommandLineOption device_option(QStringLiteral("device"),
         QStringLiteral("Meter to simulate: electromag or vortex."), QStringLiteral("kind"));
     const QCommandLineOption link_option(QStringLiteral("link"),
         QStringLiteral("Path of the symbolic link to the terminal; open it as the serial port."),
         QStringLiteral("path"));
+    const QCommandLineOption serial_option(QStringLiteral("serial"),
+        QStringLiteral("Serial port to answer on instead, at 1200 baud 8O1 (e.g. COM5, /dev/ttyUSB1): one end "
+                       "of a null-modem cable or of a virtual null-modem pair; the program opens the other end."),
+        QStringLiteral("name"));
     const QCommandLineOption poll_option(QStringLiteral("poll-address"),
         QStringLiteral("Polling address, 0 to 15 (default 0)."), QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption type_option(QStringLiteral("device-type"),
@@ -141,7 +147,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Bytes sent before every reply frame, hexadecimal, e.g. ffff0613."), QStringLiteral("hex"));
     const QCommandLineOption after_option(QStringLiteral("garbage-after"),
         QStringLiteral("Bytes sent after every reply frame, hexadecimal."), QStringLiteral("hex"));
-    parser.addOptions({device_option, link_option, poll_option, type_option, id_option,
+    parser.addOptions({device_option, link_option, serial_option, poll_option, type_option, id_option,
                        preambles_option, turnaround_option, silent_option, code_option, late_option,
                        duplicate_option, before_option, after_option});
     parser.process(app);
@@ -150,8 +156,14 @@ int main(int argc, char *argv[])
     if (device != QLatin1String("electromag") && device != QLatin1String("vortex"))
         fail_usage(QStringLiteral("--device must be electromag or vortex"));
     const QString link = parser.value(link_option);
-    if (link.isEmpty())
-        fail_usage(QStringLiteral("--link is required"));
+    const QString serial = parser.value(serial_option);
+    if (link.isEmpty() == serial.isEmpty())
+        fail_usage(QStringLiteral("give either --link PATH or --serial NAME"));
+#ifdef Q_OS_WIN
+    if (!link.isEmpty())
+        fail_usage(QStringLiteral("--link needs a pseudo-terminal, which Windows does not have; use --serial COMn "
+                                  "with one end of a virtual null-modem pair"));
+#endif
     const auto poll_address = whole_number(parser.value(poll_option), 0, 15);
     if (!poll_address)
         fail_usage(QStringLiteral("--poll-address must be 0 to 15"));
@@ -216,11 +228,17 @@ int main(int argc, char *argv[])
 
     install_stop_handlers();
     try {
-        sim::PtyServer server(instrument, link, std::chrono::milliseconds(*turnaround));
+        std::unique_ptr<sim::LineEnd> line;
+#ifndef Q_OS_WIN
+        if (!link.isEmpty())
+            line = std::make_unique<sim::PtyLine>(link);
+#endif
+        if (!line)
+            line = std::make_unique<sim::SerialPortLine>(serial);
         std::printf("tarvolen-sim: %s at %s (poll address %d)\n", qPrintable(device),
-                    qPrintable(link), *poll_address);
+                    qPrintable(link.isEmpty() ? serial : link), *poll_address);
         std::fflush(stdout);
-        server.serve(stop_requested);
+        sim::LineServer(instrument, *line, std::chrono::milliseconds(*turnaround)).serve(stop_requested);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tarvolen-sim: %s\n", e.what());
         return 1;

@@ -6,23 +6,38 @@
 
 namespace sim {
 
-// tarvolen-sim run as its own process, serving a pseudo-terminal linked in a
-// temporary folder: how the end-to-end tests and the benchmark reach a real
-// serial device. The executable is looked for beside the running program.
+// The serial port tarvolen-sim is to answer on (--serial), for SimulatorProcess.
+struct OnSerialPort {
+    QString name;
+};
+
+// tarvolen-sim run as its own process, by default serving a pseudo-terminal
+// linked in a temporary folder: how the end-to-end tests and the benchmark
+// reach a real serial device. The executable is looked for beside the running
+// program. Its record of the exchanges is kept in the temporary folder.
 class SimulatorProcess {
 public:
     // Runs tarvolen-sim from `bin_dir`, by default the folder of this program.
     explicit SimulatorProcess(const QStringList &arguments, const QString &bin_dir = QString());
+    // The same on a serial port, e.g. one end of a null-modem pair.
+    SimulatorProcess(const QStringList &arguments, const OnSerialPort &port, const QString &bin_dir = QString());
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess &) = delete;
     SimulatorProcess &operator=(const SimulatorProcess &) = delete;
 
-    // Waits (at most a few seconds) until the simulator has put its link in
-    // place; false when it never does.
+    // Waits (at most a few seconds) until the simulator serves its line: the
+    // pseudo-terminal's link is in place, or the serial port is open. False
+    // when it never does.
     bool wait_for_link();
+    // The path of the pseudo-terminal's link; empty on a serial port.
     QString link_path() const { return link_path_; }
+    // What the simulator printed so far: a line when it started serving, then
+    // "<- …" for each request and "-> …" for each reply or "(no answer)".
+    QStringList record() const;
 
 private:
+    void start(const QStringList &arguments, const QString &bin_dir);
+
     QTemporaryDir dir_;
     QString link_path_;
     QProcess process_;

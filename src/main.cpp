@@ -1,11 +1,16 @@
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "app/headless_full_read.h"
 #include "app/password_command.h"
+#include "app/qt_translations.h"
 #include "app/root_app.h"
+#include "app/window_application.h"
+#include "utils/terminal.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -16,40 +21,53 @@ void name_the_program()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 }
 
+void print_utf8(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    use_utf8_console();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+
+    // The mode decides which application object is made; the command line is
+    // read once more after Qt's Russian texts are loaded, so that its
+    // messages are in Russian too.
+    const bool window = parse_command_line(arguments).mode == StartUp::Mode::Window;
+    std::unique_ptr<QCoreApplication> app;
+    if (window)
+        app = open_window_application(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    name_the_program();
+    install_qt_translations(*app);
     const StartUp start = parse_command_line(arguments);
 
-    if (start.mode == StartUp::Mode::Window) {
-        QApplication app(argc, argv);
-        name_the_program();
-        RootApp window;
-        if (!start.port.isEmpty())
-            window.choose_port(start.port);
-        window.show();
-        return app.exec();
-    }
-
-    QCoreApplication app(argc, argv);
-    name_the_program();
     switch (start.mode) {
+    case StartUp::Mode::Window: {
+        RootApp root;
+        if (!start.port.isEmpty())
+            root.choose_port(start.port);
+        root.show();
+        return app->exec();
+    }
     case StartUp::Mode::Help:
-        std::fputs(help_text().toLocal8Bit().constData(), stdout);
-        return 0;
+        print_utf8(stdout, help_text());
+        return EXIT_DONE;
     case StartUp::Mode::Error:
-        std::fprintf(stderr, "%s\nПодробнее: tarvolen --help\n", start.error.toLocal8Bit().constData());
-        return 2;
+        print_utf8(stderr, QStringLiteral("tarvolen: %1\nПодробнее: tarvolen --help\n").arg(start.error));
+        return EXIT_WRONG_USAGE;
     case StartUp::Mode::SetServicePassword: {
         QSettings settings;
         return set_service_password_from_stdin(settings);
     }
     case StartUp::Mode::FullRead:
-    case StartUp::Mode::Window:
         break;
     }
     return run_headless_full_read(QCoreApplication::arguments());

@@ -293,25 +293,35 @@ void TestAccessLevels::hash_only_and_fresh_salt()
 void TestAccessLevels::set_command_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<bool>("ended");   // input ended after the first line
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     const QString refused = QStringLiteral("❌ Пароль не сохранён: нужны ровно четыре цифры от 0 до 9, без пробелов");
-    QTest::newRow("four digits") << "2468" << 0 << "✅ Сервисный пароль сохранён";
-    QTest::newRow("DOS line end") << "2468\r" << 0 << "✅ Сервисный пароль сохранён";
-    QTest::newRow("nothing typed") << "" << 1 << refused;
-    QTest::newRow("trailing space") << "2468 " << 1 << refused;
-    QTest::newRow("letters") << "abcd" << 1 << refused;
-    QTest::newRow("six digits") << "246800" << 1 << refused;
+    const QString saved = QStringLiteral("✅ Сервисный пароль сохранён");
+    QTest::newRow("four digits twice") << "2468" << "2468" << false << 0 << saved;
+    QTest::newRow("DOS line ends") << "2468\r" << "2468\r" << false << 0 << saved;
+    QTest::newRow("nothing typed") << "" << "" << false << 1 << refused;
+    QTest::newRow("trailing space") << "2468 " << "2468 " << false << 1 << refused;
+    QTest::newRow("letters") << "abcd" << "abcd" << false << 1 << refused;
+    QTest::newRow("six digits") << "246800" << "246800" << false << 1 << refused;
+    QTest::newRow("second differs") << "2468" << "2486" << false << 1
+                                    << "❌ Пароль не сохранён: второй ввод не совпал с первым";
+    QTest::newRow("second empty") << "2468" << "" << false << 1 << "❌ Пароль не сохранён: второй ввод не совпал с первым";
+    QTest::newRow("no second line") << "2468" << "" << true << 1
+                                    << "❌ Пароль не сохранён: пароль не повторён (вторая строка — он же, для проверки)";
 }
 
 void TestAccessLevels::set_command()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, repeated);
+    QFETCH(bool, ended);
     QFETCH(int, code);
     QFETCH(QString, message);
     TempSettings temp;
     ConsoleRecorder console;
-    QCOMPARE(set_service_password(typed, temp.settings), code);
+    QCOMPARE(set_service_password(typed, ended ? std::nullopt : std::optional<QString>(repeated), temp.settings), code);
     QCOMPARE(console.lines, QStringList{message});
     ServicePassword stored(temp.settings);
     QCOMPARE(stored.check("2468"), code == 0 ? Verdict::Match : Verdict::NotSet);

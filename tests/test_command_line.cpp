@@ -1,16 +1,84 @@
-// What the command line asks for.
+// The program's start: what the command line asks for, the exit statuses a
+// script reads, Qt's own texts in Russian, the service password typed twice,
+// and a start without a display.
 #include "app/command_line.h"
+#include "app/qt_translations.h"
+#include "app/service_password.h"
+#include "pty_pair.h"
 
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 Q_DECLARE_METATYPE(StartUp::Mode)
+
+namespace {
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QStringList err;
+};
+
+// The program with its settings in `config_home`, standard input from `input`.
+Run run_program(const QStringList &arguments, const QByteArray &input = {}, const QString &config_home = {},
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess program;
+    QProcessEnvironment env = environment;
+    if (!config_home.isEmpty())
+        env.insert("XDG_CONFIG_HOME", config_home);
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
+    program.write(input);
+    program.closeWriteChannel();
+    Run run;
+    if (!program.waitForFinished(30000))
+        return run;
+    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+// The settings the program keeps under `config_home` on Linux.
+std::unique_ptr<QSettings> program_settings(const QString &config_home)
+{
+    return std::make_unique<QSettings>(config_home + "/Tarvolen/tarvolen.conf", QSettings::IniFormat);
+}
+
+} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void parse_data();
     void parse();
+    void exit_statuses_data();
+    void exit_statuses();
+    void help_lists_exit_statuses_in_russian();
+    void qt_texts_in_russian();
+    void password_asked_twice_data();
+    void password_asked_twice();
+    void password_not_echoed_on_a_terminal();
+    void no_display_said_in_one_line();
+
+private:
+    QStringList installed_catalogs_;
 };
+
+void TestCommandLine::initTestCase()
+{
+    installed_catalogs_ = install_qt_translations(*QCoreApplication::instance());
+}
 
 void TestCommandLine::parse_data()
 {
@@ -26,6 +94,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("full read's own help") << QStringList{"--full-read", "--help"} << M::FullRead << "";
     QTest::newRow("set password") << QStringList{"--set-service-password"} << M::SetServicePassword << "";
     QTest::newRow("help") << QStringList{"--help"} << M::Help << "";
+    QTest::newRow("short help") << QStringList{"-h"} << M::Help << "";
+    QTest::newRow("no help for Qt's options") << QStringList{"--help-all"} << M::Error << "";
     QTest::newRow("output without full read") << QStringList{"--port", "COM3", "--output", "r.txt"} << M::Error
                                               << "";
     QTest::newRow("password with a port") << QStringList{"--set-service-password", "--port", "COM3"} << M::Error
@@ -51,5 +121,149 @@ void TestCommandLine::parse()
         QCOMPARE(s.port, port);
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+// A wrong command line is 2 and only 2, whichever part of the program reads
+// it; a full read that could not start is 1. (3, a report with read errors,
+// is in test_headless_full_read.)
+void TestCommandLine::exit_statuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("first_error");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+    QTest::newRow("full read's help") << QStringList{"--full-read", "--help"} << 0 << "";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "tarvolen: Неизвестный параметр «verbose».";
+    QTest::newRow("output without the full read") << QStringList{"--output", "r.txt"} << 2
+                                                  << "tarvolen: --output действует только вместе с --full-read";
+    QTest::newRow("full read without a port") << QStringList{"--full-read"} << 2
+                                              << "tarvolen: --full-read требует --port ПОРТ (см. --help)";
+    QTest::newRow("report folder missing") << QStringList{"--full-read", "--port", "/dev/null-port", "--output",
+                                                          "/nonexistent-folder/r.txt"}
+                                           << 2 << "tarvolen: --output: папки для отчёта нет: /nonexistent-folder";
+    QTest::newRow("port that does not open") << QStringList{"--full-read", "--port", "/nonexistent-port"} << 1
+                                             << "tarvolen: не удалось открыть порт /nonexistent-port: ";
+}
+
+void TestCommandLine::exit_statuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, first_error);
+    const Run run = run_program(arguments);
+    QCOMPARE(run.exit_code, status);
+    if (first_error.isEmpty())
+        QCOMPARE(run.err, QStringList());
+    else
+        QVERIFY2(run.err.value(0).startsWith(first_error), qPrintable(run.err.join('\n')));
+}
+
+void TestCommandLine::help_lists_exit_statuses_in_russian()
+{
+    for (const QStringList &arguments : {QStringList{"--help"}, QStringList{"--full-read", "--help"}}) {
+        const Run run = run_program(arguments);
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.contains("Использование: "), qPrintable(run.out));
+        QVERIFY2(run.out.contains("Параметры:"), qPrintable(run.out));
+        QVERIFY(!run.out.contains("Usage:") && !run.out.contains("Options:"));
+        for (const char *line : {"  0  готово;", "  1  не удалось, ничего не сделано",
+                                 "  2  ошибка в командной строке", "  3  сделано, но часть чтений или записей"})
+            QVERIFY2(run.out.contains(QString::fromUtf8(line)), line);
+    }
+}
+
+// Qt's own texts as the program shows them: found in Qt's translations folder.
+void TestCommandLine::qt_texts_in_russian()
+{
+    QCOMPARE(installed_catalogs_, (QStringList{"qtbase", "qtserialport"}));
+
+    QLineEdit entry;
+    entry.setText("FT-101");
+    const std::unique_ptr<QMenu> menu(entry.createStandardContextMenu());
+    QStringList actions;
+    for (const QAction *action : menu->actions())
+        actions << action->text();
+    QVERIFY2(!actions.filter(QRegularExpression("^&Копировать(\t|$)")).isEmpty(), qPrintable(actions.join(", ")));
+
+    QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QString("Сохранить"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("Отмена"));
+}
+
+void TestCommandLine::password_asked_twice_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the same twice") << QByteArray("2468\n2468\n") << 0 << "✅ Сервисный пароль сохранён\n";
+    QTest::newRow("DOS line ends") << QByteArray("2468\r\n2468\r\n") << 0 << "✅ Сервисный пароль сохранён\n";
+    QTest::newRow("second differs") << QByteArray("2468\n2469\n") << 1
+                                    << "❌ Пароль не сохранён: второй ввод не совпал с первым\n";
+    QTest::newRow("typed once") << QByteArray("2468\n") << 1
+                                << "❌ Пароль не сохранён: пароль не повторён (вторая строка — он же, для проверки)\n";
+}
+
+void TestCommandLine::password_asked_twice()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir config;
+    const Run run = run_program({"--set-service-password"}, typed, config.path());
+    QCOMPARE(run.exit_code, status);
+    QCOMPARE(run.out, said);
+    QCOMPARE(run.err, QStringList());   // no prompts when nobody types
+    const auto settings = program_settings(config.path());
+    QCOMPARE(ServicePassword(*settings).check("2468"),
+             status == 0 ? ServicePassword::Verdict::Match : ServicePassword::Verdict::NotSet);
+}
+
+// Typed on a terminal, the digits never show: the test types on the terminal
+// and reads back what it would show.
+void TestCommandLine::password_not_echoed_on_a_terminal()
+{
+    PtyPair terminal(PtyPair::Settings::Terminal);
+    QTemporaryDir config;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", config.path());
+    program.setProcessEnvironment(env);
+    program.setStandardInputFile(terminal.slave_name());
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", {"--set-service-password"});
+
+    QString prompts;
+    const auto wait_for_prompt = [&](const QString &prompt) {
+        while (!prompts.contains(prompt) && program.waitForReadyRead(10000))
+            prompts += QString::fromUtf8(program.readAllStandardError());
+        return prompts.contains(prompt);
+    };
+    QVERIFY2(wait_for_prompt("Новый сервисный пароль (четыре цифры): "), qPrintable(prompts));
+    terminal.write("1357\n");
+    QVERIFY2(wait_for_prompt("Ещё раз, для проверки: "), qPrintable(prompts));
+    terminal.write("1357\n");
+    QVERIFY(program.waitForFinished(10000));
+
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString("✅ Сервисный пароль сохранён\n"));
+    const QByteArray shown = terminal.read_available(200);
+    QVERIFY2(!shown.contains("1357"), shown.constData());
+    QCOMPARE(ServicePassword(*program_settings(config.path())).check("1357"), ServicePassword::Verdict::Match);
+}
+
+// Without a display Qt would abort with its own diagnostics; the program says
+// what happened and what works without a window, in one line.
+void TestCommandLine::no_display_said_in_one_line()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    const Run run = run_program({}, {}, {}, env);
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY2(run.err[0].startsWith("tarvolen: окно не открыть: нет дисплея"), qPrintable(run.err[0]));
+    QVERIFY(run.err[0].contains("tarvolen --port ПОРТ --full-read"));
+}
+
+QTEST_MAIN(TestCommandLine)
 #include "test_command_line.moc"

@@ -315,10 +315,10 @@ void TestElectromagExpGui::identity_field_write_data()
         << QStringList{"❌ Тег и серийный номер не записаны (серийный номер): " + refused.arg("з")} << untouched_tag;
     QTest::newRow("tag write protected")
         << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc7@18" << QStringList{"13", "18"}
-        << QStringList{"❌ Не удалось записать тег и серийный номер: In write protect mode"} << untouched_tag;
+        << QStringList{"❌ Не удалось записать тег и серийный номер: защита от записи (код 7)"} << untouched_tag;
     QTest::newRow("tag access restricted")
         << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc16@18" << QStringList{"13", "18"}
-        << QStringList{"❌ Не удалось записать тег и серийный номер: Access restricted"} << untouched_tag;
+        << QStringList{"❌ Не удалось записать тег и серийный номер: доступ ограничен (код 16)"} << untouched_tag;
     QTest::newRow("tag write unanswered")
         << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@18" << QStringList{"13", "18"}
         << QStringList{"❌ Не удалось записать тег и серийный номер: прибор не ответил"} << QStringList{};
@@ -338,7 +338,7 @@ void TestElectromagExpGui::identity_field_write_data()
                                          << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag write protected")
         << "write_long_tag" << QStringList{"long_tag=Line 7"} << "rc7@22" << QStringList{"22"}
-        << QStringList{"❌ Не удалось записать имя прибора: In write protect mode"}
+        << QStringList{"❌ Не удалось записать имя прибора: защита от записи (код 7)"}
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"} << "mute@22"
                                          << QStringList{"22"}
@@ -355,7 +355,7 @@ void TestElectromagExpGui::identity_field_write_data()
                                         << QStringList{"message=SORVEL DN100 LINE 1"};
     QTest::newRow("message access restricted")
         << "write_message" << QStringList{"message=PUMP"} << "rc16@17" << QStringList{"17"}
-        << QStringList{"❌ Не удалось записать сообщение: Access restricted"}
+        << QStringList{"❌ Не удалось записать сообщение: доступ ограничен (код 16)"}
         << QStringList{"message=SORVEL DN100 LINE 1"};
     QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << "mute@17"
                                         << QStringList{"17"}
@@ -386,7 +386,7 @@ void TestElectromagExpGui::identity_field_write_data()
         << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write protected")
         << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "rc7@133" << QStringList{"132", "133"}
-        << QStringList{"❌ Не удалось записать К-фактор: In write protect mode"} << QStringList{"sensor_coeff=1.0234"};
+        << QStringList{"❌ Не удалось записать К-фактор: защита от записи (код 7)"} << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write unanswered")
         << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "mute@133" << QStringList{"132", "133"}
         << QStringList{"❌ Не удалось записать К-фактор: прибор не ответил"} << QStringList{};

@@ -140,10 +140,10 @@ void TestElectromagGui::tag_write_data()
         << QStringList{"❌ Тег не записан: не удалось прочитать дескриптор и дату прибора"} << "FT-101";
     QTest::newRow("write protected")
         << true << "rc7@18" << "FT-7" << QStringList{tag_18}
-        << QStringList{"❌ Не удалось записать тег: In write protect mode"} << "FT-101";
+        << QStringList{"❌ Не удалось записать тег: защита от записи (код 7)"} << "FT-101";
     QTest::newRow("access restricted")
         << true << "rc16@18" << "FT-7" << QStringList{tag_18}
-        << QStringList{"❌ Не удалось записать тег: Access restricted"} << "FT-101";
+        << QStringList{"❌ Не удалось записать тег: доступ ограничен (код 16)"} << "FT-101";
     QTest::newRow("no answer to the write")
         << true << "mute@18" << "FT-7" << QStringList{tag_18}
         << QStringList{"❌ Не удалось записать тег: прибор не ответил"} << "FT-101";
@@ -284,7 +284,7 @@ void TestElectromagGui::range_write_data()
         << QStringList{"❌ Некорректное значение диапазона: «1e39» не является числом"};
     QTest::newRow("unit refused: no wait, no range")
         << 0 << "" << "100" << "rc7@44" << QStringList{"44: 13"} << false
-        << QStringList{"❌ Единица диапазона не записана: In write protect mode"};
+        << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"};
     QTest::newRow("unit unanswered: no wait, no range")
         << 0 << "" << "100" << "mute@44" << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
@@ -293,16 +293,16 @@ void TestElectromagGui::range_write_data()
                               "поля показывают то, что держит прибор";
     QTest::newRow("range refused")
         << 0 << "" << "100" << "rc16@35" << QStringList{"44: 13", range_100, "15: "} << true
-        << QStringList{"❌ Диапазон не записан: Access restricted"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range beyond the sensor")
         << 0 << "" << "300" << "" << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
-        << QStringList{"❌ Диапазон не записан: Upper range value too high"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range unanswered")
         << 0 << "" << "100" << "mute@35" << QStringList{"44: 13", range_100, "15: "} << true
         << QStringList{"❌ Диапазон не записан: прибор не ответил"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range with a warning")
         << 0 << "" << "100" << "rc8@35" << QStringList{"44: 13", range_100} << true
-        << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ Warning: set to nearest possible value"};
+        << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)"};
 }
 
 void TestElectromagGui::range_write()
@@ -382,10 +382,10 @@ void TestElectromagGui::pulse_weight_write_data()
                                << QStringList{"⚠️ Не удалось прочитать текущую цену импульса", unchanged} << 5;
     QTest::newRow("write protected")
         << "1 Литр" << "rc7@129" << QStringList{"128: 04", "129: 04 03"}
-        << QStringList{"❌ Цена импульса не записана: In write protect mode", unchanged} << 5;
+        << QStringList{"❌ Цена импульса не записана: защита от записи (код 7)", unchanged} << 5;
     QTest::newRow("access restricted")
         << "1 Литр" << "rc16@129" << QStringList{"128: 04", "129: 04 03"}
-        << QStringList{"❌ Цена импульса не записана: Access restricted", unchanged} << 5;
+        << QStringList{"❌ Цена импульса не записана: доступ ограничен (код 16)", unchanged} << 5;
     QTest::newRow("write unanswered")
         << "1 Литр" << "mute@129" << QStringList{"128: 04", "129: 04 03"}
         << QStringList{"❌ Цена импульса не записана: прибор не ответил", unchanged} << 5;
@@ -498,14 +498,14 @@ void TestElectromagGui::extra_block_write_data()
         << true << all_changed << "silent" << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
     QTest::newRow("byte slots write protected")
         << true << all_changed << "rc7@129" << all_writes
-        << QStringList{"❌ Направление потока не записано: In write protect mode", "✳️ Отсечка: 1.00% → 1.50%",
-                       "❌ Демпфирование не записано: In write protect mode",
-                       "❌ 'Диагностика пустой трубы' не записана: In write protect mode", "✅ Записано параметров: 1"};
+        << QStringList{"❌ Направление потока не записано: защита от записи (код 7)", "✳️ Отсечка: 1.00% → 1.50%",
+                       "❌ Демпфирование не записано: защита от записи (код 7)",
+                       "❌ 'Диагностика пустой трубы' не записана: защита от записи (код 7)", "✅ Записано параметров: 1"};
     QTest::newRow("every write restricted")
         << true << all_changed << "rc16@129,rc16@133" << all_writes
-        << QStringList{"❌ Направление потока не записано: Access restricted",
-                       "❌ Отсечка не записана: Access restricted", "❌ Демпфирование не записано: Access restricted",
-                       "❌ 'Диагностика пустой трубы' не записана: Access restricted", "❌ Параметры не записаны"};
+        << QStringList{"❌ Направление потока не записано: доступ ограничен (код 16)",
+                       "❌ Отсечка не записана: доступ ограничен (код 16)", "❌ Демпфирование не записано: доступ ограничен (код 16)",
+                       "❌ 'Диагностика пустой трубы' не записана: доступ ограничен (код 16)", "❌ Параметры не записаны"};
     QTest::newRow("writes unanswered")
         << true << QStringList{"", "обратное", "", ""} << "mute@129" << QStringList{"129: 03 01"}
         << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"};

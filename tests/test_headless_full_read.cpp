@@ -1,9 +1,10 @@
 // The full read without a window: the program itself against tarvolen-sim on a
-// pseudo-terminal, and the same read in process where the instrument is told
-// to stay silent on a command.
+// pseudo-terminal and on a serial port (one end of a null-modem pair), and the
+// same read in process where the instrument is told to stay silent on a command.
 #include "app/headless_full_read.h"
 #include "expected_files.h"
 #include "log_recorder.h"
+#include "null_modem_pair.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
@@ -83,32 +84,53 @@ private slots:
     void program_against_simulator();
     void program_stopped_while_the_meter_replies();
     void program_on_a_port_that_does_not_open();
-    void read_errors_give_status_2_data();
-    void read_errors_give_status_2();
+    void read_errors_give_status_3_data();
+    void read_errors_give_status_3();
     void no_report_gives_status_1_data();
     void no_report_gives_status_1();
+    void unusable_output_refused_before_the_port_data();
+    void unusable_output_refused_before_the_port();
 };
 
 void TestHeadlessFullRead::program_against_simulator_data()
 {
     QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("serial_port");   // else the simulator's own pseudo-terminal
     QTest::addColumn<bool>("to_file");
     QTest::addColumn<QString>("expected_file");
-    QTest::newRow("electromagnetic, report to a file") << "electromag" << true << "headless_electromag_simulator.txt";
-    QTest::newRow("vortex, report after the frames") << "vortex" << false << "headless_vortex_simulator.txt";
+    QTest::newRow("electromagnetic, report to a file")
+        << "electromag" << false << true << "headless_electromag_simulator.txt";
+    QTest::newRow("vortex, report after the frames") << "vortex" << false << false << "headless_vortex_simulator.txt";
+    QTest::newRow("electromagnetic on a serial port, report to a file")
+        << "electromag" << true << true << "headless_electromag_simulator.txt";
+    QTest::newRow("vortex on a serial port, report after the frames")
+        << "vortex" << true << false << "headless_vortex_simulator.txt";
 }
 
 void TestHeadlessFullRead::program_against_simulator()
 {
     QFETCH(QString, device);
+    QFETCH(bool, serial_port);
     QFETCH(bool, to_file);
     QFETCH(QString, expected_file);
-    sim::SimulatorProcess simulator({"--device", device});
-    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    std::unique_ptr<NullModemPair> cable;
+    std::unique_ptr<sim::SimulatorProcess> simulator;
+    QString port;
+    if (serial_port) {
+        cable = std::make_unique<NullModemPair>();
+        QVERIFY2(cable->wait_until_ready(), qPrintable(cable->error()));
+        simulator = std::make_unique<sim::SimulatorProcess>(QStringList{"--device", device},
+                                                            sim::OnSerialPort{cable->simulator_end()});
+        port = cable->program_end();
+    } else {
+        simulator = std::make_unique<sim::SimulatorProcess>(QStringList{"--device", device});
+        port = simulator->link_path();
+    }
+    QVERIFY2(simulator->wait_for_link(), "tarvolen-sim did not start serving");
     QTemporaryDir dir;
     const QString output = dir.filePath("report.txt");
 
-    QStringList arguments{"--port", simulator.link_path(), "--full-read"};
+    QStringList arguments{"--port", port, "--full-read"};
     if (to_file)
         arguments << "--output" << output;
     const Run run = run_program(arguments);
@@ -121,6 +143,10 @@ void TestHeadlessFullRead::program_against_simulator()
     QCOMPARE(run.out.contains(REPORT_BEGIN), !to_file);
     if (!to_file)
         QCOMPARE(run.out.last(), REPORT_END);
+    // The simulator's record holds every request the program sent, one
+    // exchange for each.
+    QCOMPARE(simulator->record().filter(QRegularExpression("^<- ")).size(),
+             run.out.filter(QRegularExpression("^📤 ")).size());
 }
 
 // The operating system stops the program again and again, for longer than a
@@ -158,12 +184,14 @@ void TestHeadlessFullRead::program_on_a_port_that_does_not_open()
                                  "--output", dir.filePath("report.txt")});
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(run.err.size(), 1);
-    QVERIFY2(run.err[0].startsWith("tarvolen: не удалось открыть порт " + dir.filePath("no-such-port") + ": "),
-             qPrintable(run.err[0]));
+    // Said once in the program's words, the system's reason after the colon.
+    const QString said = "tarvolen: не удалось открыть порт " + dir.filePath("no-such-port") + ": ";
+    QVERIFY2(run.err[0].startsWith(said) && run.err[0].size() > said.size(), qPrintable(run.err[0]));
+    QCOMPARE(run.err[0].count("открыть порт", Qt::CaseInsensitive), 1);
     QVERIFY(!QFile::exists(dir.filePath("report.txt")));
 }
 
-void TestHeadlessFullRead::read_errors_give_status_2_data()
+void TestHeadlessFullRead::read_errors_give_status_3_data()
 {
     QTest::addColumn<bool>("vortex");
     QTest::addColumn<int>("silent_command");
@@ -173,7 +201,7 @@ void TestHeadlessFullRead::read_errors_give_status_2_data()
     QTest::newRow("vortex, no live values") << true << 3 << "Показания прибора (Cmd3): нет данных";
 }
 
-void TestHeadlessFullRead::read_errors_give_status_2()
+void TestHeadlessFullRead::read_errors_give_status_3()
 {
     QFETCH(bool, vortex);
     QFETCH(int, silent_command);
@@ -187,7 +215,7 @@ void TestHeadlessFullRead::read_errors_give_status_2()
     ConsoleRecorder console;
     const HeadlessOutcome outcome = headless_full_read("ttyS7", output, opener_for(instrument));
 
-    QCOMPARE(outcome.exit_code, 2);
+    QCOMPARE(outcome.exit_code, 3);
     QVERIFY2(outcome.reason.contains("ошибками чтения"), qPrintable(outcome.reason));
     const QStringList section = errors_section(file_text(output));
     QVERIFY2(!section.isEmpty(), "the report ends with its read errors");
@@ -202,7 +230,6 @@ void TestHeadlessFullRead::no_report_gives_status_1_data()
     QTest::addColumn<bool>("folder_exists");
     QTest::addColumn<QString>("reason_start");
     QTest::newRow("no instrument") << true << true << "прибор не отвечает на порту ttyS7";
-    QTest::newRow("report folder missing") << false << false << "не удалось сохранить отчёт в ";
 }
 
 void TestHeadlessFullRead::no_report_gives_status_1()
@@ -225,6 +252,35 @@ void TestHeadlessFullRead::no_report_gives_status_1()
     QVERIFY(!console.lines.contains(REPORT_BEGIN));
     if (silent)   // detection polled every address before giving up
         QCOMPARE(instrument->requests().size(), 16);
+}
+
+// A report that could not be saved is refused before the port is opened, not
+// after the whole read: exit status 2, and the port never touched.
+void TestHeadlessFullRead::unusable_output_refused_before_the_port_data()
+{
+    QTest::addColumn<QString>("output");   // relative to a fresh temporary folder
+    QTest::addColumn<QString>("reason_start");
+    QTest::newRow("folder missing") << "missing/report.txt" << "--output: папки для отчёта нет: ";
+    QTest::newRow("a folder, not a file") << "." << "--output: ";
+    // A folder that takes no new file whoever asks, root included.
+    QTest::newRow("folder not writable") << "/proc/report.txt" << "--output: в папку /proc нельзя записать отчёт: ";
+}
+
+void TestHeadlessFullRead::unusable_output_refused_before_the_port()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, reason_start);
+    QTemporaryDir dir;
+    bool port_opened = false;
+    const HeadlessOutcome outcome = headless_full_read("ttyS7", QDir(dir.path()).filePath(output), [&](const QString &) {
+        port_opened = true;
+        return std::make_shared<sim::SimLink>(std::make_shared<sim::Instrument>(sim::DeviceKind::Electromag));
+    });
+
+    QCOMPARE(outcome.exit_code, 2);
+    QVERIFY2(outcome.reason.startsWith(reason_start), qPrintable(outcome.reason));
+    QVERIFY(!port_opened);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessFullRead)

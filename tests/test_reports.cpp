@@ -149,7 +149,7 @@ void TestReports::report_text_data()
     QTest::newRow("vortex, read errors")
         << false << QStringList() << vortex_with_read_errors()
         << QStringList{"Диапазон (Cmd15): нет данных", "Показания прибора (Cmd3): нет данных",
-                       "Параметры среды — жидкость (Cmd144): Command not implemented"}
+                       "Параметры среды — жидкость (Cmd144): команда не поддерживается (код 64)"}
         << "vortex_read_errors.txt";
 }
 

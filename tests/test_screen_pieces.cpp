@@ -270,9 +270,9 @@ void TestScreenPieces::write_report_lines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("done") << 0 << true << QStringList{"✅ Записано"};
     QTest::newRow("warning 8") << 8 << true
-                               << QStringList{"✅ Записано", "⚠️ Warning: set to nearest possible value"};
-    QTest::newRow("write protected") << 7 << false << QStringList{"❌ Не записано: In write protect mode"};
-    QTest::newRow("access restricted") << 16 << false << QStringList{"❌ Не записано: Access restricted"};
+                               << QStringList{"✅ Записано", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)"};
+    QTest::newRow("write protected") << 7 << false << QStringList{"❌ Не записано: защита от записи (код 7)"};
+    QTest::newRow("access restricted") << 16 << false << QStringList{"❌ Не записано: доступ ограничен (код 16)"};
     QTest::newRow("no reply") << -1 << false << QStringList{"❌ Не записано: прибор не ответил"};
 }
 

@@ -4,6 +4,7 @@
 #include "instrument.h"
 #include "sim_link.h"
 
+#include <QProcess>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -139,6 +140,8 @@ private slots:
     void display_mode_reply_follows_firmware_data();
     void display_mode_reply_follows_firmware();
     void link_reads_like_a_port();
+    void where_to_answer_data();
+    void where_to_answer();
 };
 
 void TestSimulator::command0_answers_its_address_only_data()
@@ -561,6 +564,35 @@ void TestSimulator::link_reads_like_a_port()
     } catch (const LinkError &e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("порт закрыт"));
     }
+}
+
+// tarvolen-sim answers on one line: a pseudo-terminal (--link) or a serial
+// port (--serial), never both, never neither; a port that does not open is
+// said with the system's reason.
+void TestSimulator::where_to_answer_data()
+{
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error_start");
+    QTest::newRow("neither") << QStringList() << 2 << "tarvolen-sim: give either --link PATH or --serial NAME";
+    QTest::newRow("both") << QStringList{"--link", "/tmp/unused-link", "--serial", "/dev/ttyS99"} << 2
+                          << "tarvolen-sim: give either --link PATH or --serial NAME";
+    QTest::newRow("serial port that does not open") << QStringList{"--serial", "/nonexistent-port"} << 1
+                                                    << "tarvolen-sim: cannot open /nonexistent-port: ";
+}
+
+void TestSimulator::where_to_answer()
+{
+    QFETCH(QStringList, line);
+    QFETCH(int, status);
+    QFETCH(QString, error_start);
+    QProcess simulator;
+    simulator.start(QCoreApplication::applicationDirPath() + "/tarvolen-sim",
+                    QStringList{"--device", "electromag"} + line);
+    QVERIFY(simulator.waitForFinished(10000));
+    QCOMPARE(simulator.exitCode(), status);
+    const QString error = QString::fromUtf8(simulator.readAllStandardError());
+    QVERIFY2(error.startsWith(error_start), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

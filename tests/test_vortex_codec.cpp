@@ -303,23 +303,25 @@ void TestVortexCodec::response_code_data()
     QTest::addColumn<bool>("with_table");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("parity error") << 0xC0 << true << QString("Communication error: Vertical parity error");
-    QTest::newRow("bit 7 alone") << 0x80 << true << QString("Communication error: 0x80");
-    QTest::newRow("two bits") << 0x86 << true << QString("Communication error: (reserved), Buffer overflow");
-    QTest::newRow("buffer overflow is bit 1") << 0x82 << true << QString("Communication error: Buffer overflow");
+    QTest::newRow("parity error") << 0xC0 << true << QString("ошибка связи: ошибка вертикальной чётности (код 0xC0)");
+    QTest::newRow("bit 7 alone") << 0x80 << true << QString("ошибка связи: без уточнения (код 0x80)");
+    QTest::newRow("two bits") << 0x86 << true << QString("ошибка связи: (резерв), переполнение буфера (код 0x86)");
+    QTest::newRow("buffer overflow is bit 1") << 0x82 << true << QString("ошибка связи: переполнение буфера (код 0x82)");
     QTest::newRow("all bits in order") << 0xFE << true
-        << QString("Communication error: Vertical parity error, Overrun error, Framing error, "
-                   "Longitudinal parity error, (reserved), Buffer overflow");
-    QTest::newRow("empty table") << 5 << false << QString("Unknown response code 0x05");
-    QTest::newRow("from the table") << 5 << true << QString("Too few data bytes received");
-    QTest::newRow("upper-case hexadecimal") << 0x4A << true << QString("Unknown response code 0x4A");
+        << QString("ошибка связи: ошибка вертикальной чётности, переполнение приёмника, ошибка кадра, "
+                   "ошибка продольной чётности, (резерв), переполнение буфера (код 0xFE)");
+    QTest::newRow("empty table") << 5 << false << QString("неизвестный код ответа (код 5)");
+    QTest::newRow("from the table") << 5 << true << QString("получено слишком мало байт данных (код 5)");
+    QTest::newRow("code the table lacks") << 0x4A << true << QString("неизвестный код ответа (код 74)");
+    QTest::newRow("table text with a placeholder") << 6 << true << QString("50%2 готово (код 6)");
 }
 
 void TestVortexCodec::response_code()
 {
     QFETCH(int, rc);
     QFETCH(bool, with_table);
-    const CodeTexts table{{5, QStringLiteral("Too few data bytes received")},
+    const CodeTexts table{{5, QStringLiteral("получено слишком мало байт данных")},
+                          {6, QStringLiteral("50%2 готово")},
                           {0xC0, QStringLiteral("never used: bit 7 is a communication error")}};
     QTEST(describe_response_code(rc, with_table ? table : CodeTexts()), "text");
 }
@@ -329,9 +331,9 @@ void TestVortexCodec::device_status_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("flags");
 
-    QTest::newRow("0x50") << 0x50 << QStringList{"Configuration changed", "More status available"};
+    QTest::newRow("0x50") << 0x50 << QStringList{"конфигурация изменена", "есть дополнительный статус"};
     QTest::newRow("none") << 0 << QStringList();
-    QTest::newRow("both ends") << 0x81 << QStringList{"Device malfunction", "Primary variable out of limits"};
+    QTest::newRow("both ends") << 0x81 << QStringList{"неисправность прибора", "основная переменная вне пределов"};
 }
 
 void TestVortexCodec::device_status()

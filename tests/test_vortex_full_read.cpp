@@ -101,7 +101,7 @@ void TestVortexFullRead::measuring_mode_merge_data()
         << hex("00 02 3f 7f 8a 09 5b") << 0 << QVariant(2) << true << QStringList();
     QTest::newRow("liquid refused: the gas mode is taken")
         << QByteArray() << 0x40 << QVariant(3) << false
-        << QStringList{"Параметры среды — жидкость (Cmd144): Command not implemented"};
+        << QStringList{"Параметры среды — жидкость (Cmd144): команда не поддерживается (код 64)"};
     QTest::newRow("liquid read without a mode: present without value")
         << hex("00") << 0 << QVariant() << true << QStringList();
 }

@@ -300,14 +300,14 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
                                                "✅ Время демпфирования записано: 7.50 сек"} + read_back)
                                << 120.0f;
     QTest::newRow("unit refused: no wait, no range") << "44 refused" << QList<int>{44} << 0
-                                                     << QStringList{"❌ Единица диапазона не записана: In write protect mode"}
+                                                     << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"}
                                                      << 60.0f;
     QTest::newRow("unit unanswered: no wait, no range") << "44 silent" << QList<int>{44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
     QTest::newRow("range refused: no damping, the range read back")
         << "35 refused" << QList<int>{44, 35, 15} << 1
-        << QStringList{"❌ Диапазон не записан: In write protect mode", "↻ Перечитываю диапазон…",
+        << QStringList{"❌ Диапазон не записан: защита от записи (код 7)", "↻ Перечитываю диапазон…",
                        "✅ Диапазон прочитан",
                        "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: поля показывают то, что "
                        "держит прибор"}
@@ -315,7 +315,7 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
     QTest::newRow("damping refused: range stays, read back")
         << "34 refused" << QList<int>{44, 35, 34, 15} << 1
         << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
-                        "❌ Ошибка при записи демпфирования: In write protect mode"} +
+                        "❌ Ошибка при записи демпфирования: защита от записи (код 7)"} +
             read_back)
         << 120.0f;
 }
@@ -426,7 +426,7 @@ void TestVortexScreen::tag_write_data()
         << false << "FT-7" << "13 silent" << QList<int>{13}
         << "❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)" << "FV-205";
     QTest::newRow("refused by the instrument") << true << "FT-7" << "18 refused" << QList<int>{18}
-                                               << "❌ Не удалось записать тег: In write protect mode" << "FV-205";
+                                               << "❌ Не удалось записать тег: защита от записи (код 7)" << "FV-205";
     QTest::newRow("date never valid: today's date")
         << true << "FT-7" << "day 0" << QList<int>{18} << "✅ Тег записан: FT-7 (дата — текущая, ранее не читалась)"
         << "FT-7";
@@ -534,12 +534,12 @@ void TestVortexScreen::medium_write_data()
         << 3;
     QTest::newRow("mode refused: nothing further")
         << 3 << QStringList{"", "2", "300", "20"} << "protect" << QStringList{"149: " + key + " 06 03" + pad_mode}
-        << QStringList{"❌ Запись «режим измерения»: In write protect mode"} << 0;
+        << QStringList{"❌ Запись «режим измерения»: защита от записи (код 7)"} << 0;
     QTest::newRow("density out of the meter's range refused")
         << 2 << QStringList{"", "75", "300", "20"} << ""
         << QStringList{"149: " + key + " 06 02" + pad_mode, "149: " + key + " 0b 42 96 00 00 5c" + pad_value}
         << QStringList{"✅ Режим измерения записан: Газ, объёмный расход",
-                       "❌ Запись «плотность газа»: Passed parameter too large"}
+                       "❌ Запись «плотность газа»: переданный параметр слишком велик (код 3)"}
         << 2;
     QTest::newRow("no mode chosen") << -1 << QStringList{"1", "", "", ""} << "" << QStringList{}
                                     << QStringList{"❌ Не выбран режим измерения"} << 0;
@@ -656,7 +656,7 @@ void TestVortexScreen::medium_problems_shown_as_warnings_data()
     QTest::newRow("gas branch silent")
         << "gas silent" << QStringList{"⚠️ Cmd144 (газ): нет ответа / команда не найдена в кадре"};
     QTest::newRow("gas branch refused")
-        << "gas refused" << QStringList{"⚠️ Cmd144 (газ): Invalid selection"};
+        << "gas refused" << QStringList{"⚠️ Cmd144 (газ): недопустимый выбор (код 2)"};
 }
 
 void TestVortexScreen::medium_problems_shown_as_warnings()

@@ -202,7 +202,7 @@ void TestVortexServiceScreen::writes_refused_data()
         << "tag" << QStringList{"FT-1", "—"} << "mute13" << QList<int>{13}
         << "❌ Тег и дескриптор не записаны: не удалось прочитать то, что хранит прибор (Cmd13)";
     QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"} << "protect" << QList<int>{18}
-                                                   << "❌ Не удалось записать тег/дескриптор: In write protect mode";
+                                                   << "❌ Не удалось записать тег/дескриптор: защита от записи (код 7)";
     QTest::newRow("long tag in Cyrillic") << "long tag" << QStringList{"Котёл 7"} << "" << QList<int>{}
                                           << "❌ Длинная метка не записана: символ «К» прибор сохранить не может "
                                              "(допустимы печатные символы ASCII)";
@@ -216,7 +216,7 @@ void TestVortexServiceScreen::writes_refused_data()
                                           << "❌ Сообщение не записано: символ «~» прибор сохранить не может (допустимы "
                                              "латинские буквы, цифры и знаки)";
     QTest::newRow("message refused") << "message" << QStringList{"OK"} << "protect" << QList<int>{17}
-                                     << "❌ Не удалось записать сообщение: In write protect mode";
+                                     << "❌ Не удалось записать сообщение: защита от записи (код 7)";
 }
 
 void TestVortexServiceScreen::writes_refused()

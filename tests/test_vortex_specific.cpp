@@ -58,7 +58,7 @@ void TestVortexSpecific::reads_both_medium_branches()
     meter.state().vortex_mode = 2;
     const CommandResult liquid = meter.device->read_media_params_liquid();
     QVERIFY(liquid.ok);
-    QCOMPARE(liquid.response_text, QString("Success"));
+    QCOMPARE(liquid.response_text, QString("успешно (код 0)"));
     QCOMPARE(liquid.parsed.value("vortex_mode").toInt(), 2);
     QCOMPARE(liquid.parsed.value("vortex_mode_label").toString(), QString("Газ, объёмный расход"));
     QCOMPARE(liquid.parsed.value("vortex_liquid_density").toDouble(), double(meter.state().liquid_density));
@@ -161,9 +161,9 @@ void TestVortexSpecific::error_response_code_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("command not implemented") << 0x40 << "Command not implemented";
-    QTest::newRow("code the file lacks") << 0x45 << "Unknown response code 0x45";
-    QTest::newRow("communication error") << 0xC0 << "Communication error: Vertical parity error";
+    QTest::newRow("command not implemented") << 0x40 << "команда не поддерживается (код 64)";
+    QTest::newRow("code the file lacks") << 0x45 << "неизвестный код ответа (код 69)";
+    QTest::newRow("communication error") << 0xC0 << "ошибка связи: ошибка вертикальной чётности (код 0xC0)";
 }
 
 void TestVortexSpecific::error_response_code()
@@ -178,7 +178,7 @@ void TestVortexSpecific::error_response_code()
     QCOMPARE(r.response_code, std::optional<int>(code));
     QCOMPARE(r.response_text, text);
     QVERIFY(r.parsed.isEmpty());
-    QCOMPARE(r.device_status_flags, (QStringList{"Configuration changed", "More status available"}));
+    QCOMPARE(r.device_status_flags, (QStringList{"конфигурация изменена", "есть дополнительный статус"}));
 }
 
 void TestVortexSpecific::wrong_unit_is_one_problem()
@@ -391,8 +391,8 @@ void TestVortexSpecific::text_form()
     meter.state().liquid_density_unit = 96;
     const QString text = meter.device->read_media_params_liquid().text();
     const QStringList lines = text.split('\n');
-    QCOMPARE(lines.value(0), QString("CMD 144: OK (rc=0x00 Success)"));
-    QCOMPARE(lines.value(1), QString("  device_status 0x40: Configuration changed"));
+    QCOMPARE(lines.value(0), QString("CMD 144: OK (rc=0x00 успешно (код 0))"));
+    QCOMPARE(lines.value(1), QString("  device_status 0x40: конфигурация изменена"));
     QCOMPARE(lines.value(2), QString("  vortex_mode = 1"));
     QCOMPARE(lines.value(3), QString("  vortex_mode_label = Жидкость, массовый расход"));
     QCOMPARE(lines.value(4), QString("  vortex_liquid_density = 1.5"));

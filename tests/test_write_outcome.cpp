@@ -13,6 +13,7 @@ private slots:
     void judge_data();
     void judge();
     void refused_write_is_never_done();
+    void layout_file_speaks_as_the_program();
 };
 
 void TestWriteOutcome::judge_data()
@@ -25,17 +26,17 @@ void TestWriteOutcome::judge_data()
     QTest::newRow("no response code") << true << -1 << WriteOutcome::Failed << "в ответе нет кода ответа";
     QTest::newRow("success") << true << 0 << WriteOutcome::Done << "";
     QTest::newRow("set to nearest possible value")
-        << true << 8 << WriteOutcome::DoneWithWarning << "Warning: set to nearest possible value";
-    QTest::newRow("span too small") << true << 14 << WriteOutcome::DoneWithWarning << "Warning: span too small";
-    QTest::newRow("write protect") << true << 7 << WriteOutcome::Failed << "In write protect mode";
-    QTest::newRow("upper range too high") << true << 11 << WriteOutcome::Failed << "Upper range value too high";
-    QTest::newRow("busy") << true << 32 << WriteOutcome::Failed << "Device is busy";
-    QTest::newRow("not implemented") << true << 64 << WriteOutcome::Failed << "Command not implemented";
-    QTest::newRow("unknown error code") << true << 90 << WriteOutcome::Failed << "Unknown response code 0x5A";
+        << true << 8 << WriteOutcome::DoneWithWarning << "предупреждение: установлено ближайшее допустимое значение (код 8)";
+    QTest::newRow("span too small") << true << 14 << WriteOutcome::DoneWithWarning << "предупреждение: диапазон слишком узок (код 14)";
+    QTest::newRow("write protect") << true << 7 << WriteOutcome::Failed << "защита от записи (код 7)";
+    QTest::newRow("upper range too high") << true << 11 << WriteOutcome::Failed << "верхняя граница диапазона слишком велика (код 11)";
+    QTest::newRow("busy") << true << 32 << WriteOutcome::Failed << "прибор занят (код 32)";
+    QTest::newRow("not implemented") << true << 64 << WriteOutcome::Failed << "команда не поддерживается (код 64)";
+    QTest::newRow("unknown error code") << true << 90 << WriteOutcome::Failed << "неизвестный код ответа (код 90)";
     QTest::newRow("device-specific warning") << true << 100 << WriteOutcome::DoneWithWarning
-                                             << "Unknown response code 0x64";
+                                             << "неизвестный код ответа (код 100)";
     QTest::newRow("communication error, even with a warning's low bits")
-        << true << 0x88 << WriteOutcome::Failed << "Communication error: Longitudinal parity error";
+        << true << 0x88 << WriteOutcome::Failed << "ошибка связи: ошибка продольной чётности (код 0x88)";
 }
 
 void TestWriteOutcome::judge()
@@ -80,8 +81,19 @@ void TestWriteOutcome::refused_write_is_never_done()
     QVERIFY(resp);   // a reply came, so the driver returns it
     const WriteOutcome outcome = judge_write(resp);
     QCOMPARE(outcome.kind, WriteOutcome::Failed);
-    QCOMPARE(outcome.reason, QString("Upper range value too high"));
+    QCOMPARE(outcome.reason, QString("верхняя граница диапазона слишком велика (код 11)"));
     QCOMPARE(meter.state().upper_range, before);
+}
+
+// A response code reads the same whether a universal write or a vortex
+// device-specific command met it: the shipped layout file's texts are the
+// program's own, code for code.
+void TestWriteOutcome::layout_file_speaks_as_the_program()
+{
+    const CodeTexts from_file = load_spec().response_codes;
+    QCOMPARE(from_file, hart_response_codes());
+    QCOMPARE(describe_response_code(7, from_file), QString("защита от записи (код 7)"));
+    QCOMPARE(describe_response_code(64, from_file), QString("команда не поддерживается (код 64)"));
 }
 
 QTEST_GUILESS_MAIN(TestWriteOutcome)

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/exit_status.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -12,8 +14,12 @@ void describe(QCommandLineParser &parser)
         "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
         "Без параметров открывает главное окно.\n"
         "Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]\n"
-        "(подробнее: tarvolen --full-read --help)."));
-    parser.addHelpOption();
+        "(подробнее: tarvolen --full-read --help).\n"
+        "\n")
+        + exit_status_text());
+    // Qt's own help option would add --help-all, for Qt's options, which this
+    // program has no use for.
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): подставляется в окно; "
                                      "для --full-read — порт прибора."),
@@ -22,7 +28,8 @@ void describe(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("output"), QStringLiteral("Вместе с --full-read: файл отчёта."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("set-service-password"),
-                      QStringLiteral("Задать сервисный пароль (четыре цифры читаются со стандартного ввода).")});
+                      QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
+                                     "(по строке на каждый ввод).")});
 }
 
 StartUp error(const QString &text)

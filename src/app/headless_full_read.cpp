@@ -1,5 +1,6 @@
 #include "app/headless_full_read.h"
 
+#include "app/exit_status.h"
 #include "devices/device_map.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
@@ -54,17 +55,24 @@ void print_error_line(const QString &line)
 
 HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link)
 {
+    if (!output.isEmpty()) {
+        const QString problem = report_path_problem(output);
+        if (!problem.isEmpty())
+            return {EXIT_WRONG_USAGE, QStringLiteral("--output: %1").arg(problem)};
+    }
+
     std::shared_ptr<SerialLink> link;
     try {
         link = open_link(port);
     } catch (const std::exception &e) {
-        return {1, QStringLiteral("не удалось открыть порт %1: %2").arg(port, QString::fromUtf8(e.what()))};
+        // The link's message already names the port, with the system's reason.
+        return {EXIT_FAILED, QString::fromUtf8(e.what())};
     }
 
     ElectromagDevice probe(nullptr, std::nullopt, link);
     const auto id = probe.identify_device();
     if (!id)
-        return {1, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(port)};
+        return {EXIT_FAILED, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(port)};
 
     const DriverClass cls = driver_class_for(id->device_id);
     Report report;
@@ -82,12 +90,13 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
     } else {
         const ReportSave saved = save_report(output, report.text);
         if (!saved.saved)
-            return {1, QStringLiteral("не удалось сохранить отчёт в %1: %2").arg(output, saved.error)};
+            return {EXIT_FAILED, QStringLiteral("не удалось сохранить отчёт в %1: %2").arg(output, saved.error)};
     }
     if (report.error_count > 0)
-        return {2, QStringLiteral("отчёт составлен с ошибками чтения (%1), они в разделе [Ошибки чтения]")
-                       .arg(report.error_count)};
-    return {0, {}};
+        return {EXIT_PARTLY_FAILED,
+                QStringLiteral("отчёт составлен с ошибками чтения (%1), они в разделе [Ошибки чтения]")
+                    .arg(report.error_count)};
+    return {EXIT_DONE, {}};
 }
 
 int run_headless_full_read(const QStringList &arguments)
@@ -102,19 +111,27 @@ int run_headless_full_read(const QStringList &arguments)
         "Кадры обмена печатаются в стандартный вывод. Отчёт записывается в ФАЙЛ\n"
         "(целиком или никак) или, без --output, печатается после кадров между строками\n"
         "%1 и %2.\n"
-        "Код выхода: 0 всё прочитано; 2 отчёт составлен, но были ошибки чтения;\n"
-        "1 отчёт не составлен (порт, нет прибора, запись файла); причина — одной\n"
-        "строкой в стандартный поток ошибок.")
-                                         .arg(REPORT_BEGIN, REPORT_END));
-    parser.addHelpOption();
+        "Папка для --output проверяется до открытия порта.\n"
+        "\n"
+        "%3")
+                                         .arg(REPORT_BEGIN, REPORT_END, exit_status_text()));
+    // The same help option as the program's own (no --help-all).
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
                       QStringLiteral("ПОРТ")});
     parser.addOption({FULL_READ_OPTION, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("Файл отчёта (по умолчанию — стандартный вывод)."),
                       QStringLiteral("ФАЙЛ")});
-    parser.process(arguments);
+    if (!parser.parse(arguments)) {
+        print_error_line(parser.errorText());
+        return EXIT_WRONG_USAGE;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        return EXIT_DONE;
+    }
 
-    HeadlessOutcome outcome;
+    HeadlessOutcome outcome{EXIT_WRONG_USAGE, {}};
     if (!parser.isSet(FULL_READ_OPTION))
         outcome.reason = QStringLiteral("не задан режим: --full-read (см. --help)");
     else if (parser.value(QStringLiteral("port")).isEmpty())

@@ -13,11 +13,12 @@
 using LinkOpener = std::function<std::shared_ptr<SerialLink>(const QString &port)>;
 
 struct HeadlessOutcome {
-    int exit_code = 1;   // 0 every read succeeded, 2 report with read errors, 1 no report
+    int exit_code = 1;   // an ExitStatus: done, failed, wrong usage, report with read errors
     QString reason;      // the line for standard error; empty when there is nothing to say
 };
 
-// Detects the instrument on `port` as the main window does, runs the service
+// Refuses an `output` that no report could be saved to before the port is
+// opened. Detects the instrument on `port` as the main window does, runs the service
 // driver's full read and writes the report the service screen would save:
 // to `output` (atomically) or, when `output` is empty, to standard output
 // after the frames, between marker lines. Frames go to standard output.

@@ -1,72 +1,84 @@
 #include "app/password_command.h"
 
+#include "app/exit_status.h"
 #include "app/service_password.h"
 #include "utils/console.h"
+#include "utils/terminal.h"
 
 #include <QTextStream>
 
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
-// Keeps the typed digits off the terminal for its lifetime.
+// Keeps what is typed off the terminal for its lifetime.
 class EchoOff {
 public:
-    EchoOff()
-    {
-        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0)
-            return;
-        termios quiet = saved_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
+    EchoOff() : active_(set_stdin_echo(false)) {}
     ~EchoOff()
     {
-        if (!active_)
-            return;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-        std::fputs("\n", stderr);   // the Enter the user typed was not echoed
+        if (active_)
+            set_stdin_echo(true);
     }
     EchoOff(const EchoOff &) = delete;
     EchoOff &operator=(const EchoOff &) = delete;
 
 private:
-    termios saved_{};
-    bool active_ = false;
+    const bool active_;
 };
+
+void drop_dos_line_end(QString &line)
+{
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+}
+
+int refuse(const QString &why)
+{
+    console_print(QStringLiteral("❌ Пароль не сохранён: %1").arg(why));
+    return EXIT_FAILED;
+}
 
 } // namespace
 
-int set_service_password(QString typed, QSettings &settings)
+int set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings)
 {
-    if (typed.endsWith(QLatin1Char('\r')))
-        typed.chop(1);
-    if (!ServicePassword::well_formed(typed)) {
-        console_print(QStringLiteral("❌ Пароль не сохранён: нужны ровно четыре цифры от 0 до 9, без пробелов"));
-        return 1;
-    }
-    if (!ServicePassword(settings).store(typed)) {
-        console_print(QStringLiteral("❌ Пароль не сохранён: не удалось записать настройки %1")
-                          .arg(settings.fileName()));
-        return 1;
-    }
+    drop_dos_line_end(typed);
+    if (!ServicePassword::well_formed(typed))
+        return refuse(QStringLiteral("нужны ровно четыре цифры от 0 до 9, без пробелов"));
+    if (!repeated)
+        return refuse(QStringLiteral("пароль не повторён (вторая строка — он же, для проверки)"));
+    drop_dos_line_end(*repeated);
+    if (*repeated != typed)
+        return refuse(QStringLiteral("второй ввод не совпал с первым"));
+    if (!ServicePassword(settings).store(typed))
+        return refuse(QStringLiteral("не удалось записать настройки %1").arg(settings.fileName()));
     console_print(QStringLiteral("✅ Сервисный пароль сохранён"));
-    return 0;
+    return EXIT_DONE;
 }
 
 int set_service_password_from_stdin(QSettings &settings)
 {
-    if (isatty(STDIN_FILENO)) {
-        std::fputs("Новый сервисный пароль (четыре цифры): ", stderr);
-        std::fflush(stderr);
-    }
-    QString typed;
+    const bool terminal = stdin_is_terminal();
+    QTextStream in(stdin);
+    const auto ask = [&](const char *prompt) {
+        if (terminal) {
+            std::fputs(prompt, stderr);
+            std::fflush(stderr);
+        }
+        QString line;
+        const bool read = in.readLineInto(&line);
+        if (terminal)
+            std::fputs("\n", stderr);   // the Enter the user typed was not echoed
+        return read ? std::optional<QString>(line) : std::nullopt;
+    };
+    std::optional<QString> typed;
+    std::optional<QString> repeated;
     {
-        EchoOff quiet;
-        QTextStream in(stdin);
-        typed = in.readLine();
+        const EchoOff quiet;
+        typed = ask("Новый сервисный пароль (четыре цифры): ");
+        if (typed)
+            repeated = ask("Ещё раз, для проверки: ");
     }
-    return set_service_password(typed, settings);
+    return set_service_password(typed.value_or(QString()), repeated, settings);
 }

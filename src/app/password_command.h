@@ -2,12 +2,16 @@
 
 #include <QSettings>
 #include <QString>
+#include <optional>
 
-// `tarvolen --set-service-password`: the line typed (its line end already
-// taken off; a carriage return left by a DOS line end is dropped) must be
-// exactly four decimal digits, and is stored as the service password.
-// Prints the outcome; returns the exit code.
-int set_service_password(QString typed, QSettings &settings);
+// `tarvolen --set-service-password`: the password is typed twice, each line
+// with its line end already taken off (a carriage return left by a DOS line
+// end is dropped); it must be exactly four decimal digits, both times the
+// same, and is then stored as the service password. No `repeated` means
+// standard input ended before the second line. Prints the outcome; returns
+// the exit status.
+int set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings);
 
-// Reads the line from standard input, with echo off while a terminal is typed on.
+// Reads the two lines from standard input, prompting and with echo off while
+// a terminal is typed on.
 int set_service_password_from_stdin(QSettings &settings);

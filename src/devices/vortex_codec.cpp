@@ -260,24 +260,24 @@ QByteArray key_bytes(const QString &path, const QJsonValue &key_prefix)
 }
 
 const struct { int mask; const char *text; } COMM_ERROR_BITS[] = {
-    {0x40, "Vertical parity error"},
-    {0x20, "Overrun error"},
-    {0x10, "Framing error"},
-    {0x08, "Longitudinal parity error"},
-    {0x04, "(reserved)"},
-    {0x02, "Buffer overflow"},
-    {0x01, "(reserved)"},
+    {0x40, "ошибка вертикальной чётности"},
+    {0x20, "переполнение приёмника"},
+    {0x10, "ошибка кадра"},
+    {0x08, "ошибка продольной чётности"},
+    {0x04, "(резерв)"},
+    {0x02, "переполнение буфера"},
+    {0x01, "(резерв)"},
 };
 
 const struct { int mask; const char *text; } DEVICE_STATUS_BITS[] = {
-    {0x80, "Device malfunction"},
-    {0x40, "Configuration changed"},
-    {0x20, "Cold start"},
-    {0x10, "More status available"},
-    {0x08, "Loop current fixed"},
-    {0x04, "Loop current saturated"},
-    {0x02, "Non-primary variable out of limits"},
-    {0x01, "Primary variable out of limits"},
+    {0x80, "неисправность прибора"},
+    {0x40, "конфигурация изменена"},
+    {0x20, "холодный старт"},
+    {0x10, "есть дополнительный статус"},
+    {0x08, "ток петли зафиксирован"},
+    {0x04, "ток петли в насыщении"},
+    {0x02, "неосновная переменная вне пределов"},
+    {0x01, "основная переменная вне пределов"},
 };
 
 QString hex2(int value)
@@ -489,13 +489,13 @@ QString describe_response_code(int rc, const CodeTexts &table)
         QStringList errors;
         for (const auto &bit : COMM_ERROR_BITS)
             if (rc & bit.mask)
-                errors.append(QString::fromLatin1(bit.text));
-        return QStringLiteral("Communication error: ") + (errors.isEmpty() ? hex2(rc) : errors.join(QStringLiteral(", ")));
+                errors.append(QString::fromUtf8(bit.text));
+        return QStringLiteral("ошибка связи: %1 (код %2)")
+            .arg(errors.isEmpty() ? QStringLiteral("без уточнения") : errors.join(QStringLiteral(", ")), hex2(rc));
     }
     const auto it = table.find(rc);
-    if (it != table.end())
-        return it->second;
-    return QStringLiteral("Unknown response code ") + hex2(rc);
+    return QStringLiteral("%1 (код %2)")
+        .arg(it != table.end() ? it->second : QStringLiteral("неизвестный код ответа"), QString::number(rc));
 }
 
 QStringList describe_device_status(int ds)
@@ -503,6 +503,6 @@ QStringList describe_device_status(int ds)
     QStringList flags;
     for (const auto &bit : DEVICE_STATUS_BITS)
         if (ds & bit.mask)
-            flags.append(QString::fromLatin1(bit.text));
+            flags.append(QString::fromUtf8(bit.text));
     return flags;
 }

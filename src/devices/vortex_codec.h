@@ -88,8 +88,10 @@ DecodeResult decode_fields(const QJsonArray &fields, const QByteArray &raw,
 QByteArray encode_fields(const QJsonArray &fields, const QVariantMap &values,
                          const EnumTables &enums = {});
 
-// Text of a response code: communication error bits when bit 7 is set, else the
-// table's text or "Unknown response code 0x..".
+// The one wording of a response code wherever a reason is shown, the code kept
+// visible: "защита от записи (код 7)" from the table's text; with bit 7 set the
+// communication error bits, "ошибка связи: ошибка кадра (код 0x90)"; a code the
+// table lacks, "неизвестный код ответа (код 69)".
 QString describe_response_code(int rc, const CodeTexts &table);
 
 // Texts of the device status bits that are set, from 0x80 down to 0x01.

@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// The standard texts of the HART universal response codes.
+// The texts of the HART universal response codes, in the same words as the
+// layout file's `response_codes`; describe_response_code shows them.
 const CodeTexts &hart_response_codes();
 
 // Whether a response code is one of the HART warnings: the command was carried

@@ -25,10 +25,10 @@ QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts
     clock_.start();
     port_.setPortName(port_name);
     if (!port_.open(QIODevice::ReadWrite))
-        throw PortOpenError(QStringLiteral("Не удалось открыть порт %1").arg(port_name), port_.errorString(),
+        throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(port_name), port_.errorString(),
                             port_.error() == QSerialPort::PermissionError);
     if (!port_.setBaudRate(BAUD_RATE) || !port_.setParity(QSerialPort::OddParity)) {
-        const PortOpenError error(QStringLiteral("Не удалось настроить порт %1").arg(port_name),
+        const PortOpenError error(QStringLiteral("не удалось настроить порт %1").arg(port_name),
                                   port_.errorString(), false);
         port_.close();
         throw error;

@@ -1,6 +1,9 @@
 #include "reports/report_file.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 QString report_file_name(const QString &prefix, const QDateTime &local_time)
 {
@@ -20,6 +23,23 @@ QByteArray platform_line_end()
 QByteArray report_file_bytes(const QString &text, const QByteArray &line_end)
 {
     return text.toUtf8().replace('\n', line_end);
+}
+
+QString report_path_problem(const QString &path)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    const QString folder_name = QDir::toNativeSeparators(folder.path());
+    if (!folder.exists())
+        return QStringLiteral("папки для отчёта нет: %1").arg(folder_name);
+    if (file.isDir())
+        return QStringLiteral("%1 — это папка, а не файл отчёта").arg(QDir::toNativeSeparators(path));
+    // Making a file there is the one test that holds on every system (access
+    // control lists, read-only mounts).
+    QTemporaryFile probe(folder.filePath(QStringLiteral(".tarvolen-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("в папку %1 нельзя записать отчёт: %2").arg(folder_name, probe.errorString());
+    return {};
 }
 
 ReportSave save_report(const QString &path, const QString &text)

@@ -21,6 +21,11 @@ struct ReportSave {
     QString error;   // why it was not saved
 };
 
+// Why no report could be saved at `path`, asked before anything is read: its
+// folder does not exist or takes no new file, or the path is a folder. Empty
+// when nothing stands in the way.
+QString report_path_problem(const QString &path);
+
 // Writes the report atomically, creating or replacing the file: a failed save
 // leaves no partial file and whatever stood at the path before.
 ReportSave save_report(const QString &path, const QString &text);

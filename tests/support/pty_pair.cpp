@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-PtyPair::PtyPair()
+PtyPair::PtyPair(Settings settings)
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
@@ -15,6 +15,8 @@ PtyPair::PtyPair()
     slave_name_ = QString::fromLocal8Bit(ptsname(master_));
     // Held open so the pty keeps its settings between the link's opens.
     slave_keepalive_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (settings == Settings::Terminal)
+        return;
     termios tio{};
     tcgetattr(slave_keepalive_, &tio);
     cfmakeraw(&tio);

@@ -4,10 +4,13 @@
 #include <QString>
 
 // A pseudo-terminal for tests of the real serial link: the test plays the
-// instrument on the master side, the link opens the slave by its name.
+// instrument on the master side, the link opens the slave by its name. As a
+// Terminal it keeps a new terminal's settings (lines, echo on): the test types
+// on the master side and reads there what the terminal shows.
 class PtyPair {
 public:
-    PtyPair();
+    enum class Settings { Raw, Terminal };
+    explicit PtyPair(Settings settings = Settings::Raw);
     ~PtyPair();
     PtyPair(const PtyPair &) = delete;
     PtyPair &operator=(const PtyPair &) = delete;

@@ -1,0 +1,57 @@
+#include "app/window_application.h"
+
+#include "app/exit_status.h"
+
+#include <QByteArray>
+#include <QList>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QList<HeldMessage> &held_messages()
+{
+    static QList<HeldMessage> messages;
+    return messages;
+}
+
+void hold_startup_message(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        held_messages().append({type, QByteArray(context.category), text});
+        return;
+    }
+    // The only fatal error while the application starts: the platform plugin
+    // found no display to connect to.
+    std::fputs("tarvolen: окно не открыть: нет дисплея (графического сеанса); без окна работает "
+               "полное чтение: tarvolen --port ПОРТ --full-read\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILED);
+}
+
+void print_held_messages()
+{
+    for (const HeldMessage &m : held_messages()) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(m.type, context, m.text).toUtf8().constData());
+    }
+    held_messages().clear();
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> open_window_application(int &argc, char **argv)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(hold_startup_message);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    print_held_messages();
+    return app;
+}
