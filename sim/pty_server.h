@@ -41,6 +41,7 @@ private:
     QByteArray link_path_;
     QByteArray slave_name_;
     std::chrono::milliseconds turnaround_;
+    Clock::time_point started_ = Clock::now();
     int master_ = -1;
     int slave_ = -1;
     QByteArray buffer_;                          // bytes not yet part of a served request
