@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 
-PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev
+PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev qt6-charts-dev
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 SHOT_PACKAGES = xvfb xauth xdotool fonts-noto-color-emoji
 PACKAGE_PACKAGES = dpkg-dev file
