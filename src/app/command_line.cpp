@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 
 namespace {
 
 const QString FULL_READ = QStringLiteral("full-read");
+const QString MONITOR = QStringLiteral("monitor");
+const QStringList MONITOR_OPTIONS{QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("csv")};
 
 void describe(QCommandLineParser &parser)
 {
@@ -12,7 +15,9 @@ void describe(QCommandLineParser &parser)
         "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
         "Без параметров открывает главное окно.\n"
         "Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]\n"
-        "(подробнее: tarvolen --full-read --help)."));
+        "(подробнее: tarvolen --full-read --help).\n"
+        "Непрерывное чтение без окна: tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
+        "(подробнее: tarvolen --monitor --help)."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): подставляется в окно; "
@@ -20,6 +25,13 @@ void describe(QCommandLineParser &parser)
                       QStringLiteral("ПОРТ")});
     parser.addOption({FULL_READ, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("Вместе с --full-read: файл отчёта."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({MONITOR, QStringLiteral("Непрерывное чтение показаний без окна.")});
+    parser.addOption({MONITOR_OPTIONS[0], QStringLiteral("Вместе с --monitor: секунд между показаниями."),
+                      QStringLiteral("С")});
+    parser.addOption({MONITOR_OPTIONS[1], QStringLiteral("Вместе с --monitor: сколько показаний снять."),
+                      QStringLiteral("N")});
+    parser.addOption({MONITOR_OPTIONS[2], QStringLiteral("Вместе с --monitor: файл CSV со всеми показаниями."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("set-service-password"),
                       QStringLiteral("Задать сервисный пароль (четыре цифры читаются со стандартного ввода).")});
@@ -48,7 +60,15 @@ StartUp parse_command_line(const QStringList &arguments)
     s.port = parser.value(QStringLiteral("port"));
     const bool set_password = parser.isSet(QStringLiteral("set-service-password"));
 
-    if (parser.isSet(FULL_READ)) {
+    const bool monitor_option = std::any_of(MONITOR_OPTIONS.begin(), MONITOR_OPTIONS.end(),
+                                            [&parser](const QString &name) { return parser.isSet(name); });
+    if (parser.isSet(MONITOR)) {
+        if (set_password || parser.isSet(FULL_READ) || parser.isSet(QStringLiteral("output")))
+            return error(QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password"));
+        s.mode = StartUp::Mode::Monitor;
+    } else if (monitor_option) {
+        return error(QStringLiteral("--interval, --count и --csv действуют только вместе с --monitor"));
+    } else if (parser.isSet(FULL_READ)) {
         if (set_password)
             return error(QStringLiteral("--set-service-password не сочетается с другими параметрами"));
         s.mode = StartUp::Mode::FullRead;
