@@ -14,6 +14,11 @@ const char *const LiveMonitor::BUSY = "Порт занят непрерывны�
 
 namespace {
 
+// The worker waits when this many of its samples have not yet reached the
+// monitor's thread. A real line is far slower than any event loop; a line that
+// answers at once (the in-process simulator) must not bury the loop in samples.
+constexpr int SAMPLES_AHEAD = 8;
+
 // What the driver holds while a worker has its link.
 class HandedOverLink : public SerialLink {
 public:
@@ -75,6 +80,7 @@ struct LiveMonitor::Run {
     QMutex mutex;
     QWaitCondition wake;
     bool stop = false;
+    int on_the_way = 0;   // samples posted and not yet taken
 };
 
 // One exchange as the worker reports it: its sample (none when the port
@@ -153,8 +159,11 @@ void LiveMonitor::work(LiveMonitor *owner, Run &run)
             QMutexLocker lock(&run.mutex);
             while (!run.stop && next_ms > clock.elapsed())
                 run.wake.wait(&run.mutex, QDeadlineTimer(next_ms - clock.elapsed()));
+            while (!run.stop && run.on_the_way >= SAMPLES_AHEAD)
+                run.wake.wait(&run.mutex);
             if (run.stop)
                 break;
+            ++run.on_the_way;
         }
         const qint64 started = clock.elapsed();
         lines.clear();
@@ -182,6 +191,11 @@ void LiveMonitor::take(const Exchange &exchange)
 {
     if (!run_)
         return;
+    {
+        const QMutexLocker lock(&run_->mutex);
+        --run_->on_the_way;
+        run_->wake.wakeAll();
+    }
     const bool answered = exchange.sample && exchange.sample->values;
     const bool silence_begins = exchange.sample && !answered && silence_ == 0;
     // Within a silence only its first sample's messages are passed on.
