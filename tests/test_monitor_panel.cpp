@@ -259,9 +259,10 @@ void TestMonitorPanel::window_choice_sets_the_time_span_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("format");
-    QTest::newRow("1 min") << "1 мин" << 60 << "HH:mm:ss";
-    QTest::newRow("10 min") << "10 мин" << 600 << "HH:mm:ss";
-    QTest::newRow("60 min") << "60 мин" << 3600 << "HH:mm";
+    QTest::addColumn<int>("tick_seconds");
+    QTest::newRow("1 min") << "1 мин" << 60 << "HH:mm:ss" << 10;
+    QTest::newRow("10 min") << "10 мин" << 600 << "HH:mm" << 120;
+    QTest::newRow("60 min") << "60 мин" << 3600 << "HH:mm" << 600;
 }
 
 void TestMonitorPanel::window_choice_sets_the_time_span()
@@ -269,6 +270,7 @@ void TestMonitorPanel::window_choice_sets_the_time_span()
     QFETCH(QString, choice);
     QFETCH(int, seconds);
     QFETCH(QString, format);
+    QFETCH(int, tick_seconds);
     UserScreen s;
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(s.samples() >= 2, 10000);
@@ -276,9 +278,14 @@ void TestMonitorPanel::window_choice_sets_the_time_span()
     s.panel()->window_box()->setCurrentText(choice);
     const QDateTimeAxis *axis = s.panel()->chart()->time_axis();
     QCOMPARE(axis->min().secsTo(axis->max()), seconds);
-    const SampleStore &samples = s.panel()->monitor().samples();
-    QCOMPARE(axis->max().toMSecsSinceEpoch(), samples.time_at(samples.size() - 1));
+    QCOMPARE(axis->tickCount(), seconds / tick_seconds + 1);
     QCOMPARE(axis->format(), format);
+    // The window ends on the first tick at or after the last sample.
+    const SampleStore &samples = s.panel()->monitor().samples();
+    const qint64 end = axis->max().toMSecsSinceEpoch();
+    QCOMPARE(end % (1000 * tick_seconds), 0);
+    QVERIFY(end >= samples.time_at(samples.size() - 1));
+    QVERIFY(end - samples.time_at(samples.size() - 1) < 1000 * tick_seconds);
 }
 
 void TestMonitorPanel::vortex_screen_runs_too()
