@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc)
 
 # socat joins two pseudo-terminals like a null-modem cable for the tests of
 # the simulator on a serial port.
-PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev qt6-translations-l10n socat
+PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-translations-l10n socat
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 SHOT_PACKAGES = xvfb xauth xdotool fonts-noto-color-emoji
 PACKAGE_PACKAGES = dpkg-dev file lintian
@@ -59,12 +59,13 @@ demo: build
 	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
 
 # The README's pictures of the main window on each simulated meter, in a real
-# window under Xvfb.
+# window under Xvfb; the last one after five minutes of continuous reading.
 screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png electromag
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_user_screen.png vortex
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/electromag_service.png electromag service
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_service_screen.png vortex service
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/monitor_chart.png electromag monitor
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb
@@ -112,7 +113,7 @@ windows-check: deps windows-deps
 	@echo "== syntax check for Windows ($(WINDOWS_CXX))"
 	@find src sim -name '*.cpp' | sort | xargs -P $(JOBS) -I{} sh -c ' \
 	  $(WINDOWS_CXX) -std=c++17 -fsyntax-only -Wall -Wextra -Isrc -Isim \
-	    $(foreach m,. QtCore QtGui QtWidgets QtNetwork QtSerialPort,-isystem $(QT_HEADERS)/$(m)) {} \
+	    $(foreach m,. QtCore QtGui QtWidgets QtNetwork QtSerialPort QtCharts,-isystem $(QT_HEADERS)/$(m)) {} \
 	  || { echo "windows-check: {} does not compile for Windows"; exit 1; }'
 	@echo "windows-check: every source file compiles for Windows"
 

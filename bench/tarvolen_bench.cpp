@@ -1,18 +1,23 @@
-// tarvolen-bench: times detection, one command-3 transaction and both full
-// reads over the real serial link against tarvolen-sim on a pseudo-terminal,
-// and sets each time against the wire time of the bytes that crossed the line
-// plus the simulator's turnaround per transaction; and the scan of a loop where
-// nothing answers against the requests' wire time plus the first-byte time-out
-// per polling address.
+// tarvolen-bench: times detection, one command-3 transaction, both full reads
+// and the monitor sampling as fast as the line allows over the real serial
+// link against tarvolen-sim on a pseudo-terminal, and sets each time against
+// the wire time of the bytes that crossed the line plus the simulator's
+// turnaround per transaction; and the scan of a loop where nothing answers
+// against the requests' wire time plus the first-byte time-out per polling
+// address. Then the memory a day of the monitor's samples takes, and the cost
+// of the chart's line for the longest time window over such a day.
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
 #include "hart/qserialport_link.h"
+#include "monitor/live_monitor.h"
+#include "monitor/series_reduction.h"
 
 #include "sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -47,6 +52,7 @@ public:
         return reply;
     }
     void close() override { inner_->close(); }
+    void move_to_thread(QThread *thread) override { inner_->move_to_thread(thread); }
 
     void reset() { bytes_written = bytes_read = transactions = 0; }
 
@@ -129,6 +135,41 @@ bool report(const char *name, const Measurement &m)
 
 void quiet(const std::optional<QString> &, const QString &) {}
 
+constexpr int MONITOR_SAMPLES = 20;
+
+// One run of the monitor, as fast as the line allows, to its count.
+bool monitor_run(const std::shared_ptr<BaseDevice> &driver)
+{
+    LiveMonitor monitor;
+    QEventLoop loop;
+    QObject::connect(&monitor, &LiveMonitor::ended, &loop, &QEventLoop::quit);
+    monitor.start(driver, {std::nullopt, MONITOR_SAMPLES});
+    loop.exec();
+    return monitor.samples().size() == MONITOR_SAMPLES && monitor.missed() == 0;
+}
+
+// A day of samples at the rate the line allows, each `sample_ms` apart: the
+// store's size, and the time to reduce the last hour to a chart line.
+void report_a_day_of_samples(double sample_ms)
+{
+    const int samples = int(86'400'000 / sample_ms);
+    SampleStore store;
+    for (int i = 0; i < samples; ++i) {
+        const double flow = 25 + 5 * (i % 360) / 360.0;
+        store.append({qint64(i * sample_ms), LiveValues{8 + flow / 10, 19, flow, 43, 12345.68, 43, 12500 + i / 1e3,
+                                                        43, 154.32}});
+    }
+    const qint64 end = store.time_at(samples - 1);
+    QElapsedTimer timer;
+    timer.start();
+    const QList<LineStretch> line = reduced_line(store, LiveVariable::Pv, end - 3'600'000, end, 1000, 19);
+    const double reduce_ms = timer.nsecsElapsed() / 1e6;
+    std::printf("a day of monitor samples at that rate: %d samples, %.1f MB in the store; the chart's line for the "
+                "last hour (%lld points at 1000 columns) made in %.2f ms\n",
+                samples, double(store.memory_bytes()) / (1024 * 1024),
+                static_cast<long long>(line.isEmpty() ? 0 : line[0].size()), reduce_ms);
+}
+
 // Opens the simulator's link through the counting wrapper; nothing on failure.
 std::shared_ptr<CountingLink> open_link(sim::SimulatorProcess &simulator, const char *device)
 {
@@ -166,6 +207,12 @@ int main(int argc, char *argv[])
                              measure(*link, [&] { return probe.identify_device().has_value(); }));
         all_within &= report("command 3",
                              measure(*link, [&] { return probe.read_command_3().has_value(); }));
+        const auto driver = std::make_shared<ElectromagDevice>(nullptr, probe.address, link, quiet);
+        const Measurement monitor = measure(*link, [&] { return monitor_run(driver); });
+        all_within &= report("monitor, 20 samples back to back", monitor);
+        std::printf("%-34s %.3f samples/s against the line's %.3f samples/s\n", "", MONITOR_SAMPLES * 1000 / monitor.measured_ms,
+                    MONITOR_SAMPLES * 1000 / monitor.limit_ms);
+        report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
         ElectromagExpDevice service(nullptr, probe.address, link, quiet);
         all_within &= report("electromagnetic full read", measure(*link, [&] {
                                  const FullReadResult r = service.read_all_data();

@@ -20,6 +20,12 @@ Instrument::Instrument(DeviceKind kind)
 {
 }
 
+void Instrument::set_time(std::chrono::microseconds at)
+{
+    if (state_.flow_moves)
+        motion_.advance(state_, kind_, at);
+}
+
 QByteArray Instrument::handle(const QByteArray &request)
 {
     QByteArray all;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "flow_motion.h"
 #include "sim_faults.h"
 #include "sim_reply.h"
 #include "sim_state.h"
 
 #include <QByteArray>
 #include <QList>
+#include <chrono>
 
 namespace sim {
 
@@ -33,6 +35,10 @@ public:
     // the faults say so. Empty when the instrument does not answer.
     QList<Transmission> respond(const QByteArray &request);
 
+    // The time of the next request, since the simulation began: the flow
+    // moves on to it when the state says it moves.
+    void set_time(std::chrono::microseconds at);
+
     DeviceKind kind() const { return kind_; }
     State &state() { return state_; }
     Faults &faults() { return faults_; }
@@ -46,6 +52,7 @@ private:
     DeviceKind kind_;
     State state_;
     Faults faults_;
+    FlowMotion motion_;
     QList<QByteArray> requests_;
 };
 

@@ -71,6 +71,7 @@ void LineServer::serve_buffered_frames()
 void LineServer::exchange(const QByteArray &request, Clock::time_point first_byte)
 {
     print_line("<- ", request.toHex(' '));
+    instrument_.set_time(std::chrono::duration_cast<std::chrono::microseconds>(first_byte - started_));
     const QList<Transmission> replies = instrument_.respond(request);
     if (replies.isEmpty()) {
         print_line("-> ", "(no answer)");

@@ -44,6 +44,7 @@ private:
     Instrument &instrument_;
     LineEnd &line_;
     std::chrono::milliseconds turnaround_;
+    Clock::time_point started_ = Clock::now();
     QByteArray buffer_;                          // bytes not yet part of a served request
     std::vector<Clock::time_point> arrivals_;    // arrival time of each buffered byte
 };

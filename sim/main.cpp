@@ -147,9 +147,12 @@ int main(int argc, char *argv[])
         QStringLiteral("Bytes sent before every reply frame, hexadecimal, e.g. ffff0613."), QStringLiteral("hex"));
     const QCommandLineOption after_option(QStringLiteral("garbage-after"),
         QStringLiteral("Bytes sent after every reply frame, hexadecimal."), QStringLiteral("hex"));
+    const QCommandLineOption moving_option(QStringLiteral("moving-flow"),
+        QStringLiteral("Let the flow swing slowly around its set point; the current, percent of range "
+                       "and totals follow it."));
     parser.addOptions({device_option, link_option, serial_option, poll_option, type_option, id_option,
                        preambles_option, turnaround_option, silent_option, code_option, late_option,
-                       duplicate_option, before_option, after_option});
+                       duplicate_option, before_option, after_option, moving_option});
     parser.process(app);
 
     const QString device = parser.value(device_option);
@@ -177,6 +180,7 @@ int main(int argc, char *argv[])
     sim::Instrument instrument(device == QLatin1String("vortex") ? sim::DeviceKind::Vortex
                                                                  : sim::DeviceKind::Electromag);
     instrument.state().poll_address = *poll_address;
+    instrument.state().flow_moves = parser.isSet(moving_option);
     instrument.faults().preambles = *preambles;
     if (parser.isSet(type_option)) {
         const auto type = hex_bytes(parser.value(type_option), 2);

@@ -51,6 +51,9 @@ struct State {
     float tv = 0.0f;
     quint8 qv_unit = 250;
     float qv = 0.0f;
+    // The flow swings over time and the current, percent of range and totals
+    // follow it (FlowMotion); otherwise the live values stay as set.
+    bool flow_moves = false;
 
     // Device-specific slots (commands 128, 129, 132, 133). A slot that is not
     // in the map is unknown to the instrument. Electromagnetic meter: byte

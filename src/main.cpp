@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/headless_full_read.h"
+#include "app/headless_monitor.h"
 #include "app/password_command.h"
 #include "app/qt_translations.h"
 #include "app/root_app.h"
@@ -67,6 +68,8 @@ int main(int argc, char *argv[])
         QSettings settings;
         return set_service_password_from_stdin(settings);
     }
+    case StartUp::Mode::Monitor:
+        return run_headless_monitor(QCoreApplication::arguments());
     case StartUp::Mode::FullRead:
         break;
     }

@@ -92,6 +92,13 @@ void TestCommandLine::parse_data()
     QTest::newRow("full read") << QStringList{"--port", "COM3", "--full-read", "--output", "r.txt"} << M::FullRead
                                << "COM3";
     QTest::newRow("full read's own help") << QStringList{"--full-read", "--help"} << M::FullRead << "";
+    QTest::newRow("monitor") << QStringList{"--port", "COM3", "--monitor", "--interval", "2", "--count", "5", "--csv",
+                                            "m.csv"}
+                             << M::Monitor << "COM3";
+    QTest::newRow("monitor's own help") << QStringList{"--monitor", "--help"} << M::Monitor << "";
+    QTest::newRow("monitor with the full read") << QStringList{"--port", "COM3", "--monitor", "--full-read"}
+                                                << M::Error << "";
+    QTest::newRow("count without monitor") << QStringList{"--port", "COM3", "--count", "5"} << M::Error << "";
     QTest::newRow("set password") << QStringList{"--set-service-password"} << M::SetServicePassword << "";
     QTest::newRow("help") << QStringList{"--help"} << M::Help << "";
     QTest::newRow("short help") << QStringList{"-h"} << M::Help << "";

@@ -98,8 +98,9 @@ void TestVortexServiceScreen::replaces_the_information_block()
     QCOMPARE(f.screen.device_img_label->text(), QString("—"));
     QVERIFY(f.screen.device_img_label->parentWidget()->isAncestorOf(f.screen.info_sn_var));
     // The user screen's information buttons are gone: the header's read and a
-    // read and a write for three rows, then readings 1, outputs 2, medium 2.
-    QCOMPARE(f.screen.findChildren<QPushButton *>().size(), (1 + 3 * 2) + 1 + 2 + 2);
+    // read and a write for three rows, then readings 3 (the read, continuous
+    // reading and its CSV), outputs 2, medium 2.
+    QCOMPARE(f.screen.findChildren<QPushButton *>().size(), (1 + 3 * 2) + 3 + 2 + 2);
 }
 
 void TestVortexServiceScreen::information_read()

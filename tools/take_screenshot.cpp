@@ -1,16 +1,17 @@
 // Makes the README's picture of the main window: starts tarvolen-sim on a
 // pseudo-terminal, connects the window to it, opens the instrument's screen,
-// lets the read sequence fill it, presses the live readings' read button where
-// the sequence leaves them out (at the service level: runs the full read and
-// saves its report in a temporary folder) and saves the window as a PNG.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service]
+// lets the read sequence fill it, reads the live values (at the service level:
+// runs the full read and saves its report in a temporary folder; with
+// "monitor": reads continuously for SECONDS, default 300, with the simulated
+// flow moving) and saves the window as a PNG.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
-#include "guis/electromag_readings_block.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
 #include "sim_process.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -60,14 +60,19 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] [service]\n");
+        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString device = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("electromag");
     const bool service = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("service");
+    const bool monitor = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("monitor");
+    const int monitor_seconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 300;
 
-    sim::SimulatorProcess simulator({QStringLiteral("--device"), device});
+    QStringList simulated{QStringLiteral("--device"), device};
+    if (monitor)
+        simulated << QStringLiteral("--moving-flow");
+    sim::SimulatorProcess simulator(simulated);
     if (!simulator.wait_for_link()) {
         std::fprintf(stderr, "tarvolen-sim did not put its link in place\n");
         return 1;
@@ -89,11 +94,13 @@ int main(int argc, char *argv[])
     window.connect_and_detect();
     window.open_selected_device_gui();
     wait_until_read(window, 2500, 60000);
-    // The electromagnetic user screen reads its live readings on request only:
-    // the picture shows them after their own button, as the README says.
-    if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame)) {
-        for (QPushButton *button : electromag->readings_block()->findChildren<QPushButton *>())
-            button->click();
+    // The live readings are read on request only; the picture shows them too.
+    auto *panel = window.current_frame ? window.current_frame->findChild<MonitorPanel *>() : nullptr;
+    if (monitor && panel) {
+        panel->toggle_button()->click();
+        wait_ms(monitor_seconds * 1000);
+    } else if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame)) {
+        electromag->read_current_values();
     }
     QTemporaryDir reports;
     const ReportSaveDialog save_in_temp = [&reports](const QString &name) {

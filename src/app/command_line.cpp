@@ -3,10 +3,13 @@
 #include "app/exit_status.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 
 namespace {
 
 const QString FULL_READ = QStringLiteral("full-read");
+const QString MONITOR = QStringLiteral("monitor");
+const QStringList MONITOR_OPTIONS{QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("csv")};
 
 void describe(QCommandLineParser &parser)
 {
@@ -15,6 +18,8 @@ void describe(QCommandLineParser &parser)
         "Без параметров открывает главное окно.\n"
         "Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]\n"
         "(подробнее: tarvolen --full-read --help).\n"
+        "Непрерывное чтение без окна: tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
+        "(подробнее: tarvolen --monitor --help).\n"
         "\n")
         + exit_status_text());
     // Qt's own help option would add --help-all, for Qt's options, which this
@@ -26,6 +31,13 @@ void describe(QCommandLineParser &parser)
                       QStringLiteral("ПОРТ")});
     parser.addOption({FULL_READ, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("Вместе с --full-read: файл отчёта."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({MONITOR, QStringLiteral("Непрерывное чтение показаний без окна.")});
+    parser.addOption({MONITOR_OPTIONS[0], QStringLiteral("Вместе с --monitor: секунд между показаниями."),
+                      QStringLiteral("С")});
+    parser.addOption({MONITOR_OPTIONS[1], QStringLiteral("Вместе с --monitor: сколько показаний снять."),
+                      QStringLiteral("N")});
+    parser.addOption({MONITOR_OPTIONS[2], QStringLiteral("Вместе с --monitor: файл CSV со всеми показаниями."),
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("set-service-password"),
                       QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
@@ -55,7 +67,15 @@ StartUp parse_command_line(const QStringList &arguments)
     s.port = parser.value(QStringLiteral("port"));
     const bool set_password = parser.isSet(QStringLiteral("set-service-password"));
 
-    if (parser.isSet(FULL_READ)) {
+    const bool monitor_option = std::any_of(MONITOR_OPTIONS.begin(), MONITOR_OPTIONS.end(),
+                                            [&parser](const QString &name) { return parser.isSet(name); });
+    if (parser.isSet(MONITOR)) {
+        if (set_password || parser.isSet(FULL_READ) || parser.isSet(QStringLiteral("output")))
+            return error(QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password"));
+        s.mode = StartUp::Mode::Monitor;
+    } else if (monitor_option) {
+        return error(QStringLiteral("--interval, --count и --csv действуют только вместе с --monitor"));
+    } else if (parser.isSet(FULL_READ)) {
         if (set_password)
             return error(QStringLiteral("--set-service-password не сочетается с другими параметрами"));
         s.mode = StartUp::Mode::FullRead;

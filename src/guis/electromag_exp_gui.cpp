@@ -8,6 +8,7 @@
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_outputs_block.h"
 #include "guis/electromag_readings_block.h"
+#include "guis/monitor_panel.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
@@ -61,7 +62,7 @@ ElectromagExpReaderFrame::ElectromagExpReaderFrame(QWidget *parent, std::shared_
       model_(new QLabel(QStringLiteral("Модель: —"))), tag_(new QLineEdit(dash)), descriptor_(new QLineEdit(dash)),
       long_tag_(new QLineEdit(dash)), message_(new QLineEdit(dash)), sensor_coeff_(new QLineEdit(dash)),
       picture_(new PictureLabel),
-      readings_(new ElectromagReadingsBlock(*device, log_, {HeaderButtons::RightEnd, 0, 0}, this)),
+      readings_(new ElectromagReadingsBlock(device, log_, {HeaderButtons::RightEnd, 0, 0}, this)),
       outputs_(new ElectromagOutputsBlock(*device, log_, {HeaderButtons::RightEnd, 5, 0}, this)),
       extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::RightEnd, 5, 0}, this))
 {
@@ -402,6 +403,8 @@ void ElectromagExpReaderFrame::end_full_read(const QString &line)
 
 void ElectromagExpReaderFrame::read_all_and_save()
 {
+    if (readings_->monitor()->refuse_while_running())
+        return;
     const QString failed = QStringLiteral("ошибка чтения данных");
     FullReadResult result;
     try {

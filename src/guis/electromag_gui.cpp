@@ -38,7 +38,7 @@ ElectromagReaderFrame::ElectromagReaderFrame(QWidget *parent, std::shared_ptr<El
       identity_(new BlockFrame(QStringLiteral("Информация о приборе"), {HeaderButtons::AfterTitle, 40, 8}, this)),
       model_(new QLabel(QStringLiteral("Модель: —"), this)), tag_(new QLineEdit(dash, this)),
       coefficient_(new QLabel(QStringLiteral("К-фактор: —"), this)), picture_(new PictureLabel(this)),
-      readings_(new ElectromagReadingsBlock(*device, log_, {HeaderButtons::AfterTitle, 66, 8}, this)),
+      readings_(new ElectromagReadingsBlock(device, log_, {HeaderButtons::AfterTitle, 66, 8}, this)),
       outputs_(new ElectromagOutputsBlock(*device, log_, {HeaderButtons::AfterTitle, 66, 8}, this)),
       extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::AfterTitle, 8, 8}, this))
 {

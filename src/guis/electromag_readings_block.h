@@ -3,17 +3,20 @@
 #include "guis/block_frame.h"
 
 #include <QVariantMap>
+#include <memory>
 
 class ElectromagFamilyDevice;
 class LogPane;
+class MonitorPanel;
 class ReadingsTable;
 
 // "Показания прибора" of the electromagnetic screens: flow rate, the two
-// totals, their difference and the loop current from command 3.
+// totals, their difference and the loop current from command 3, read once or
+// continuously with a chart (MonitorPanel).
 class ElectromagReadingsBlock : public BlockFrame {
     Q_OBJECT
 public:
-    ElectromagReadingsBlock(ElectromagFamilyDevice &device, LogPane *log, HeaderButtons buttons,
+    ElectromagReadingsBlock(std::shared_ptr<ElectromagFamilyDevice> device, LogPane *log, HeaderButtons buttons,
                             QWidget *parent = nullptr);
 
     void read_current_values();
@@ -22,9 +25,11 @@ public:
     void show_values(const QVariantMap &values);
 
     ReadingsTable *table() const { return table_; }
+    MonitorPanel *monitor() const { return monitor_; }
 
 private:
-    ElectromagFamilyDevice &device_;
+    std::shared_ptr<ElectromagFamilyDevice> device_;
     LogPane *log_;
     ReadingsTable *table_;
+    MonitorPanel *monitor_;
 };

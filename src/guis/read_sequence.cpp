@@ -13,6 +13,7 @@ namespace {
 
 constexpr int first_step_delay_ms = 100;
 constexpr int next_step_delay_ms = 50;
+const char *const running_property = "read_sequence_running";
 
 struct Sequence {
     QPointer<QWidget> screen;
@@ -23,6 +24,8 @@ struct Sequence {
 void schedule_step(std::shared_ptr<Sequence> sequence, int index, int delay_ms)
 {
     QTimer::singleShot(delay_ms, [sequence, index]() {
+        if (index >= sequence->steps.size() && sequence->screen)
+            sequence->screen->setProperty(running_property, false);
         if (index >= sequence->steps.size() || sequence->screen.isNull() || sequence->log.isNull())
             return;
         const ReadStep &step = sequence->steps.at(index);
@@ -47,5 +50,11 @@ void start_read_sequence(QWidget *screen, LogPane *log, QList<ReadStep> steps)
         window->repaint();
     }
     auto sequence = std::make_shared<Sequence>(Sequence{screen, log, std::move(steps)});
+    screen->setProperty(running_property, true);
     schedule_step(sequence, 0, first_step_delay_ms);
+}
+
+bool read_sequence_running(const QWidget *screen)
+{
+    return screen && screen->property(running_property).toBool();
 }

@@ -19,3 +19,6 @@ struct ReadStep {
 // read. A step that throws writes "❌ {label}: {e}" and the next still runs.
 // The sequence ends silently when the screen has been destroyed.
 void start_read_sequence(QWidget *screen, LogPane *log, QList<ReadStep> steps);
+
+// Whether a read sequence of the screen has steps still to run.
+bool read_sequence_running(const QWidget *screen);

@@ -3,18 +3,32 @@
 #include <QFileDialog>
 #include <QPointer>
 
-ReportSaveDialog report_save_dialog(QWidget *parent)
+namespace {
+
+ReportSaveDialog save_dialog(QWidget *parent, const QString &suffix, const QString &filter)
 {
     QPointer<QWidget> owner(parent);
-    return [owner](const QString &proposed_name) -> std::optional<QString> {
+    return [owner, suffix, filter](const QString &proposed_name) -> std::optional<QString> {
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("txt"));
-        dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")});
+        dialog.setDefaultSuffix(suffix);
+        dialog.setNameFilters({filter, QStringLiteral("All files (*.*)")});
         dialog.selectFile(proposed_name);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
     };
+}
+
+} // namespace
+
+ReportSaveDialog report_save_dialog(QWidget *parent)
+{
+    return save_dialog(parent, QStringLiteral("txt"), QStringLiteral("Text files (*.txt)"));
+}
+
+ReportSaveDialog csv_save_dialog(QWidget *parent)
+{
+    return save_dialog(parent, QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"));
 }

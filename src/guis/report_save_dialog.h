@@ -14,3 +14,7 @@ using ReportSaveDialog = std::function<std::optional<QString>(const QString &pro
 // files (*.*), ".txt" added to a name typed without an extension; the toolkit
 // asks before an existing file is replaced.
 ReportSaveDialog report_save_dialog(QWidget *parent);
+
+// The same dialog for a monitor's samples: CSV files (*.csv) or all files,
+// ".csv" added to a name typed without an extension.
+ReportSaveDialog csv_save_dialog(QWidget *parent);

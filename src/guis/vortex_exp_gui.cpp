@@ -8,6 +8,7 @@
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
 #include "guis/picture_label.h"
 #include "guis/read_tally.h"
 #include "guis/text_refusal.h"
@@ -291,6 +292,8 @@ void VortexExpReaderFrame::write_message()
 
 void VortexExpReaderFrame::read_all_and_save()
 {
+    if (monitor_panel->refuse_while_running())
+        return;
     FullReadResult result;
     {
         BusyCursor busy;

@@ -8,6 +8,7 @@
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
 #include "guis/picture_label.h"
 #include "guis/range_write.h"
 #include "guis/read_sequence.h"
@@ -122,6 +123,13 @@ BlockFrame *VortexReaderFrame::build_readings_block()
             [this] { read_current_values(); });
     current_table = new ReadingsTable(4, block);
     block->grid()->addWidget(current_table, 0, 0);
+    monitor_panel = new MonitorPanel(device, log_, vortex_live_columns(), [this](const std::optional<LiveValues> &values) {
+        if (values)
+            show_current_values(*values);
+        else
+            current_table->clear();
+    }, block);
+    block->grid()->addWidget(monitor_panel, 1, 0);
     return block;
 }
 
@@ -287,14 +295,20 @@ void VortexReaderFrame::read_current_values()
         _mlog(QStringLiteral("❌ Не удалось прочитать текущие значения"));
         return;
     }
+    show_current_values(*values);
+    _mlog(QStringLiteral("✅ Текущие показания успешно прочитаны"));
+}
+
+void VortexReaderFrame::show_current_values(const LiveValues &values)
+{
     const auto reading = [](double value, int unit) {
         return QStringLiteral("%1 %2").arg(format_fixed(value, 3), get_unit_name(unit));
     };
-    current_table->add_row(QStringLiteral("Текущий расход"), reading(values->pv, values->pv_unit));
-    current_table->add_row(QStringLiteral("Накопленный расход"), reading(values->tv, values->tv_unit));
-    current_table->add_row(QStringLiteral("Процент от шкалы"), reading(values->sv, values->sv_unit));
-    current_table->add_row(QStringLiteral("Ток"), format_fixed(values->current, 3) + QStringLiteral(" мА"));
-    _mlog(QStringLiteral("✅ Текущие показания успешно прочитаны"));
+    current_table->clear();
+    current_table->add_row(QStringLiteral("Текущий расход"), reading(values.pv, values.pv_unit));
+    current_table->add_row(QStringLiteral("Накопленный расход"), reading(values.tv, values.tv_unit));
+    current_table->add_row(QStringLiteral("Процент от шкалы"), reading(values.sv, values.sv_unit));
+    current_table->add_row(QStringLiteral("Ток"), format_fixed(values.current, 3) + QStringLiteral(" мА"));
 }
 
 // ---- Outputs block ----

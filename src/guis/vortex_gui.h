@@ -15,6 +15,7 @@
 class BlockFrame;
 class ChoiceBox;
 class LogPane;
+class MonitorPanel;
 class PictureLabel;
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,8 @@ public:
     virtual void update_device_info(const ShownDeviceInfo &info);
     void write_tag();
     void read_current_values();
+    // Fills the readings table with a command-3 record.
+    void show_current_values(const LiveValues &values);
     void read_main_outputs();
     void write_main_outputs();
     void read_media_params();
@@ -111,6 +114,7 @@ public:
     PictureLabel *device_img_label;
     // Readings block.
     ReadingsTable *current_table;
+    MonitorPanel *monitor_panel;
     // Outputs block.
     QLineEdit *lpv_entry;
     QLineEdit *upv_entry;

@@ -44,13 +44,17 @@ QString report_path_problem(const QString &path)
 
 ReportSave save_report(const QString &path, const QString &text)
 {
+    return save_file(path, report_file_bytes(text));
+}
+
+ReportSave save_file(const QString &path, const QByteArray &bytes)
+{
     // Unbuffered, so a write the disk refuses fails here: a buffered write
     // would only fail when the buffer is flushed at commit, which then
     // replaces the file with the part that fitted.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
-    const QByteArray bytes = report_file_bytes(text);
     // A short write says nothing of why; the next one fails with the reason.
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);

@@ -29,3 +29,6 @@ QString report_path_problem(const QString &path);
 // Writes the report atomically, creating or replacing the file: a failed save
 // leaves no partial file and whatever stood at the path before.
 ReportSave save_report(const QString &path, const QString &text);
+
+// Writes the bytes as they are, atomically in the same way.
+ReportSave save_file(const QString &path, const QByteArray &bytes);

@@ -1,8 +1,16 @@
 #include "utils/console.h"
 
+#include <QMutex>
 #include <cstdio>
 
 namespace {
+// Lines come from the GUI thread and from a monitor's worker: one at a time.
+QMutex &console_mutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 ConsoleSink &current_sink()
 {
     static ConsoleSink sink;
@@ -12,6 +20,7 @@ ConsoleSink &current_sink()
 
 void console_print(const QString &line)
 {
+    const QMutexLocker lock(&console_mutex());
     if (const ConsoleSink &sink = current_sink()) {
         sink(line);
         return;
@@ -24,6 +33,7 @@ void console_print(const QString &line)
 
 ConsoleSink set_console_sink(ConsoleSink sink)
 {
+    const QMutexLocker lock(&console_mutex());
     ConsoleSink previous = std::move(current_sink());
     current_sink() = std::move(sink);
     return previous;

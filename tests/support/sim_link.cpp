@@ -24,6 +24,7 @@ SimLink::SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts)
 void SimLink::send(const QByteArray &bytes)
 {
     check_open();
+    instrument_->set_time(std::chrono::microseconds(now_us_));
     qint64 start = std::max(now_us_, busy_until_us_) + line_us(bytes.size()) + turnaround_us_;
     for (const Transmission &t : instrument_->respond(bytes)) {
         start += qint64(t.pause_ms) * 1000;

@@ -1,0 +1,165 @@
+#include "app/headless_monitor.h"
+
+#include "app/stop_signal.h"
+#include "devices/device_map.h"
+#include "devices/electromag_device.h"
+#include "hart/link_settings.h"
+#include "reports/report_file.h"
+#include "utils/console.h"
+#include "utils/unit_utils.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double shortest_interval_s = 0.1;
+constexpr double longest_interval_s = 86400;
+
+void print_error_line(const QString &line)
+{
+    std::fprintf(stderr, "tarvolen: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// The driver's messages go to standard error, its frames nowhere: standard
+// output carries the samples.
+void messages_to_stderr(const std::optional<QString> &sent, const QString &received)
+{
+    if (!sent)
+        print_error_line(received);
+}
+
+} // namespace
+
+QString monitor_line(const LiveSample &sample, const QList<LiveColumn> &columns)
+{
+    QStringList parts{csv_time(sample.time_ms)};
+    if (!sample.values)
+        parts << QStringLiteral("нет ответа");
+    for (const LiveColumn &column : sample.values ? columns : QList<LiveColumn>{}) {
+        const std::optional<int> unit = unit_of(*sample.values, column.variable);
+        parts << QStringLiteral("%1: %2 %3").arg(column.caption,
+                                                 csv_number(float(value_of(*sample.values, column.variable))),
+                                                 unit ? get_unit_name(*unit) : QStringLiteral("мА"));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener &open_link,
+                                 const StopSignal &on_stop)
+{
+    std::shared_ptr<SerialLink> link;
+    try {
+        link = open_link(request.port);
+    } catch (const std::exception &e) {
+        return {1, QStringLiteral("не удалось открыть порт %1: %2").arg(request.port, QString::fromUtf8(e.what()))};
+    }
+
+    ElectromagDevice probe(nullptr, std::nullopt, link, messages_to_stderr);
+    const auto id = probe.identify_device();
+    if (!id) {
+        link->close();
+        return {1, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(request.port)};
+    }
+    const DriverClass cls = driver_class_for(id->device_id);
+    const std::shared_ptr<BaseDevice> driver = make_driver(cls, nullptr, probe.address, link, messages_to_stderr);
+    const QList<LiveColumn> columns = cls == DriverClass::Vortex ? vortex_live_columns() : electromag_live_columns();
+
+    LiveMonitor monitor;
+    QEventLoop loop;
+    MonitorEnd how = MonitorEnd::Stopped;
+    QString detail;
+    QObject::connect(&monitor, &LiveMonitor::sampled, [&](int index) {
+        console_print(monitor_line(monitor.samples().at(index), columns));
+    });
+    QObject::connect(&monitor, &LiveMonitor::ended, [&](MonitorEnd end, const QString &text) {
+        how = end;
+        detail = text;
+        loop.quit();
+    });
+    on_stop([&monitor] { monitor.stop(); });
+    monitor.start(driver, request.plan);
+    loop.exec();
+    on_stop([] {});
+    link->close();
+
+    const SampleStore &samples = monitor.samples();
+    if (!request.csv.isEmpty()) {
+        const ReportSave saved = save_file(request.csv, monitor_csv(samples, columns));
+        if (!saved.saved)
+            return {1, QStringLiteral("не удалось сохранить CSV в %1: %2").arg(request.csv, saved.error)};
+    }
+    if (how == MonitorEnd::LinkBroken)
+        return {samples.empty() ? 1 : 3, QStringLiteral("связь с прибором потеряна после %1 показаний: %2")
+                                             .arg(samples.size())
+                                             .arg(detail)};
+    if (monitor.missed() > 0)
+        return {3, QStringLiteral("без ответа %1 показаний из %2").arg(monitor.missed()).arg(samples.size())};
+    return {0, {}};
+}
+
+int run_headless_monitor(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
+        "\n"
+        "Непрерывное чтение без окна:\n"
+        "  tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
+        "Находит прибор на порту (адреса опроса 0…15) и читает его показания (команда 3)\n"
+        "раз в С секунд (без --interval — так часто, как позволяет линия), печатая одну\n"
+        "строку на показание. Останавливается после N показаний или по Ctrl+C; затем\n"
+        "закрывает порт и записывает ФАЙЛ: все показания в CSV для табличного редактора\n"
+        "(UTF-8, «;» между полями, десятичная запятая).\n"
+        "Код выхода: 0 все показания получены; 3 были показания без ответа или связь\n"
+        "прервалась; 1 ничего не сделано (порт, нет прибора, запись файла);\n"
+        "2 ошибка в командной строке. Причина — одной строкой в стандартный поток ошибок."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
+                      QStringLiteral("ПОРТ")});
+    parser.addOption({QStringLiteral("monitor"), QStringLiteral("Непрерывное чтение показаний без окна.")});
+    parser.addOption({QStringLiteral("interval"),
+                      QStringLiteral("Секунд от начала одного показания до начала следующего, от 0.1 до 86400."),
+                      QStringLiteral("С")});
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Сколько показаний снять (по умолчанию — до Ctrl+C)."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("csv"), QStringLiteral("Файл CSV со всеми показаниями."), QStringLiteral("ФАЙЛ")});
+    parser.process(arguments);
+
+    MonitorRequest request;
+    request.port = parser.value(QStringLiteral("port"));
+    request.csv = parser.value(QStringLiteral("csv"));
+    QString wrong;
+    if (request.port.isEmpty())
+        wrong = QStringLiteral("--monitor требует --port ПОРТ (см. --help)");
+    if (parser.isSet(QStringLiteral("interval"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("interval")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < shortest_interval_s || seconds > longest_interval_s)
+            wrong = QStringLiteral("--interval: число секунд от 0.1 до 86400 (см. --help)");
+        else
+            request.plan.interval_ms = int(std::lround(seconds * 1000));
+    }
+    if (parser.isSet(QStringLiteral("count"))) {
+        bool ok = false;
+        const int count = parser.value(QStringLiteral("count")).toInt(&ok);
+        if (!ok || count < 1)
+            wrong = QStringLiteral("--count: целое число показаний больше нуля (см. --help)");
+        else
+            request.plan.count = count;
+    }
+    if (parser.isSet(QStringLiteral("csv")) && request.csv.isEmpty())
+        wrong = QStringLiteral("--csv требует имя файла (см. --help)");
+    if (!wrong.isEmpty()) {
+        print_error_line(wrong);
+        return 2;
+    }
+
+    const HeadlessOutcome outcome = headless_monitor(request, open_serial_port, call_on_stop_signal);
+    if (!outcome.reason.isEmpty())
+        print_error_line(outcome.reason);
+    return outcome.exit_code;
+}

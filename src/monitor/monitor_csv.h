@@ -1,0 +1,35 @@
+#pragma once
+
+#include "monitor/sample_store.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One column of the live readings: its caption and the value it shows.
+struct LiveColumn {
+    QString caption;
+    LiveVariable variable;
+};
+
+// The live readings of each meter, in the order its screens show them.
+QList<LiveColumn> electromag_live_columns();
+QList<LiveColumn> vortex_live_columns();
+
+// Every sample as a file a spreadsheet in the Russian locale opens as numbers:
+// UTF-8 with a byte-order mark, ';' between fields, CR LF line ends. The first
+// line names the columns: "Время", then each value's caption with its unit
+// ("Текущий расход, м³/ч"; the loop current is in "мА"). Each sample is one
+// line: the local time in ISO 8601 with milliseconds and the offset from UTC
+// ("2025-03-14T10:15:30.250+03:00"), then each value with a decimal comma, as
+// many digits as the instrument's single-precision value needs. A sample
+// without a reply keeps its time and leaves every value empty, as does a value
+// that is no finite number. Should a variable's unit change during the run,
+// the values in the new unit get a column of their own beside the first.
+QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns);
+
+// The value as the CSV writes it: "12,5", "0,1", "1000000", "-3,25".
+QString csv_number(float value);
+
+// The local time of a sample as the CSV writes it.
+QString csv_time(qint64 time_ms);

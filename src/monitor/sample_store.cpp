@@ -1,0 +1,74 @@
+#include "monitor/sample_store.h"
+
+void SampleStore::append(const LiveSample &sample)
+{
+    Stored s{sample.time_ms, {}, {}, sample.values.has_value()};
+    if (const auto &v = sample.values) {
+        // Command 3 carries single-precision floats: nothing is lost here.
+        s.values[0] = float(v->current);
+        s.values[1] = float(v->pv);
+        s.values[2] = float(v->sv);
+        s.values[3] = float(v->tv);
+        s.values[4] = float(v->qv);
+        s.units[0] = quint8(v->pv_unit);
+        s.units[1] = quint8(v->sv_unit);
+        s.units[2] = quint8(v->tv_unit);
+        s.units[3] = quint8(v->qv_unit);
+    }
+    if (size_ % BLOCK == 0) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(BLOCK);
+    }
+    blocks_.back().push_back(s);
+    ++size_;
+}
+
+void SampleStore::clear()
+{
+    blocks_ = {};
+    size_ = 0;
+}
+
+LiveSample SampleStore::at(int index) const
+{
+    const Stored &s = stored(index);
+    LiveSample sample{s.time_ms, std::nullopt};
+    if (s.answered)
+        sample.values = LiveValues{s.values[0], s.units[0], s.values[1], s.units[1], s.values[2],
+                                   s.units[2],  s.values[3], s.units[3], s.values[4]};
+    return sample;
+}
+
+double SampleStore::value_at(int index, LiveVariable variable) const
+{
+    return stored(index).values[int(variable)];
+}
+
+std::optional<int> SampleStore::unit_at(int index, LiveVariable variable) const
+{
+    if (variable == LiveVariable::Current)
+        return std::nullopt;
+    return stored(index).units[int(variable) - 1];
+}
+
+int SampleStore::first_at_or_after(qint64 time_ms) const
+{
+    int low = 0;
+    int high = size_;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (time_at(middle) < time_ms)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+std::size_t SampleStore::memory_bytes() const
+{
+    std::size_t bytes = sizeof(*this) + blocks_.capacity() * sizeof(blocks_[0]);
+    for (const auto &block : blocks_)
+        bytes += block.capacity() * sizeof(Stored);
+    return bytes;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "hart/serial_link.h"
+
+#include <QThread>
+#include <memory>
+#include <optional>
+#include <set>
+
+// Passes each exchange to another link, except that the exchanges numbered in
+// `silent` (counting from 0) go unanswered (nothing is sent, the read is empty)
+// and from exchange `break_at` on every write fails as a lost port does.
+// Like any link it is used by one thread at a time; it also records which.
+class FlakyLink : public SerialLink {
+public:
+    explicit FlakyLink(std::shared_ptr<SerialLink> inner) : inner_(std::move(inner)) {}
+
+    void write_all(const QByteArray &bytes) override
+    {
+        threads.insert(QThread::currentThread());
+        const int number = exchanges++;
+        if (break_at && number >= *break_at)
+            throw LinkError("Ошибка записи в порт: устройство отключено");
+        unanswered_ = silent.count(number) > 0;
+        if (!unanswered_)
+            inner_->write_all(bytes);
+    }
+    QByteArray read_reply(int max_bytes) override
+    {
+        return unanswered_ ? QByteArray() : inner_->read_reply(max_bytes);
+    }
+    void close() override { inner_->close(); }
+    void move_to_thread(QThread *thread) override { inner_->move_to_thread(thread); }
+
+    std::set<int> silent;
+    std::optional<int> break_at;
+    int exchanges = 0;
+    std::set<QThread *> threads;   // every thread that wrote through it
+
+private:
+    std::shared_ptr<SerialLink> inner_;
+    bool unanswered_ = false;
+};
