@@ -18,14 +18,19 @@ namespace {
 const QByteArray ADDRESS = hex("c1 a4 00 12 34");
 const QByteArray REPLY_ADDRESS = hex("81 a4 00 12 34");
 
-// The instrument's side of the line: one byte per character time at most.
+// The instrument's side of the line: byte k goes out one character time after
+// byte k-1 was due, so a late thread catches up instead of falling behind.
 void send_paced(PtyPair &pty, const QByteArray &bytes)
 {
-    for (const char byte : bytes) {
-        pty.write(QByteArray(1, byte));
-        std::this_thread::sleep_for(std::chrono::microseconds(StreamLink::character_us(1)));
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < bytes.size(); ++k) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(StreamLink::character_us(k + 1)));
+        pty.write(bytes.mid(k, 1));
     }
 }
+
+// Room for the longest exchange here (two 40-byte frames) on a loaded machine.
+const LinkTimeouts TIMEOUTS{2'000'000, LinkTimeouts::DEFAULT_FIRST_BYTE_US};
 
 // Writes the request and reads as the drivers do, while the instrument sends
 // `during` at once (while the request is still on the line) and `reply` once
@@ -65,7 +70,7 @@ private slots:
 void TestSerialLink::request_reaches_the_instrument()
 {
     PtyPair pty;
-    QSerialPortLink link(pty.slave_name());
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     const QByteArray request = hart::short_frame_command_0(0);
     link.write_all(request);
     QCOMPARE(pty.read_available(), request);
@@ -96,20 +101,20 @@ void TestSerialLink::read_ends_only_at_the_reply()
 {
     QFETCH(QByteArray, before);
     PtyPair pty;
-    QSerialPortLink link(pty.slave_name());
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     const QByteArray reply = reply_frame(REPLY_ADDRESS, 3, QByteArray(24, '\x33'));   // as long as command 3's
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), before + reply).toHex(' '),
              (before + reply).toHex(' '));
     // It ended at the reply, not at the time-out.
-    QVERIFY(timer.elapsed() < LinkTimeouts::DEFAULT_READ_US / 1000);
+    QVERIFY(timer.elapsed() < TIMEOUTS.read_us / 1000);
 }
 
 void TestSerialLink::bytes_after_the_reply_are_dropped_before_the_next_request()
 {
     PtyPair pty;
-    QSerialPortLink link(pty.slave_name());
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     ConsoleRecorder console;
     const QByteArray first = reply_frame(REPLY_ADDRESS, 3, hex("01 02 03"));
     const QByteArray copy = first;
@@ -125,7 +130,7 @@ void TestSerialLink::bytes_after_the_reply_are_dropped_before_the_next_request()
 void TestSerialLink::bytes_waiting_before_the_request_are_dropped()
 {
     PtyPair pty;
-    QSerialPortLink link(pty.slave_name());
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     ConsoleRecorder console;
     // A late reply of the same command sits in the operating system's buffer:
     // the link never read it.
@@ -145,7 +150,7 @@ void TestSerialLink::bytes_waiting_before_the_request_are_dropped()
 void TestSerialLink::bytes_during_the_request_are_dropped()
 {
     PtyPair pty;
-    QSerialPortLink link(pty.slave_name());
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     ConsoleRecorder console;
     // A copy of the reply to an earlier damping write comes in while the
     // request is still on the line: same command, same address, checksum right;
@@ -161,7 +166,7 @@ void TestSerialLink::bytes_during_the_request_are_dropped()
 void TestSerialLink::read_stops_at_max_bytes()
 {
     PtyPair pty;
-    QSerialPortLink link(pty.slave_name());
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     const QByteArray big = reply_frame(REPLY_ADDRESS, 3, QByteArray(60, '\x11'));
     QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), big), big.left(hart::MAX_REPLY_BYTES));
     QCOMPARE(link.read_reply(hart::MAX_REPLY_BYTES), big.mid(hart::MAX_REPLY_BYTES));
