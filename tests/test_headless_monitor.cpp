@@ -203,7 +203,7 @@ void TestHeadlessMonitor::program_refuses_a_wrong_command_line_data()
     QTest::newRow("count zero") << QStringList{"--monitor", "--port", "X", "--count", "0"}
                                 << "tarvolen: --count: целое число показаний больше нуля (см. --help)";
     QTest::newRow("csv without monitor") << QStringList{"--port", "X", "--csv", "m.csv"}
-                                         << "--interval, --count и --csv действуют только вместе с --monitor";
+                                         << "tarvolen: --interval, --count и --csv действуют только вместе с --monitor";
 }
 
 void TestHeadlessMonitor::program_refuses_a_wrong_command_line()
