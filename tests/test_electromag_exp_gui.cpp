@@ -22,8 +22,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <limits>
 #include <functional>
+#include <limits>
+
+Q_DECLARE_METATYPE(ElectromagFullData)
 
 namespace {
 
@@ -413,57 +415,81 @@ void TestElectromagExpGui::identity_field_write()
 
 void TestElectromagExpGui::apply_read_all_data_data()
 {
-    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<ElectromagFullData>("data");
     QTest::addColumn<QVariantMap>("changed");   // the fields that change, with their new texts
 
-    QTest::newRow("no groups") << QVariantMap{} << QVariantMap{};
+    const auto with = [](const std::function<void(ElectromagFullData &)> &fill) {
+        ElectromagFullData data;
+        fill(data);
+        return data;
+    };
+    // Nothing read: every field, the live readings table included, keeps what it showed.
+    QTest::newRow("nothing read") << ElectromagFullData() << QVariantMap{};
     QTest::newRow("empty texts keep the entries")
-        << QVariantMap{{"device_info", QVariantMap{{"tag", ""}, {"descriptor", ""}, {"long_tag", ""}, {"message", ""}}}}
+        << with([](ElectromagFullData &d) { d.device_info.tag = d.device_info.descriptor = d.device_info.long_tag =
+                                                d.device_info.message = QString(); })
         << QVariantMap{};
     QTest::newRow("texts and coefficient")
-        << QVariantMap{{"device_info", QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"},
-                                                   {"message", "MSG 9"}, {"sensor_coeff", 1234567.0}}}}
+        << with([](ElectromagFullData &d) {
+               d.device_info.tag = "FT-9";
+               d.device_info.descriptor = "D 9";
+               d.device_info.long_tag = "Long 9";
+               d.device_info.message = "MSG 9";
+               d.device_info.sensor_coeff = 1234567.0;
+           })
         << QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"}, {"message", "MSG 9"},
                        {"sensor_coeff", "1.23457e+06"}};
-    QTest::newRow("coefficient that is no number shows its text")
-        << QVariantMap{{"device_info", QVariantMap{{"sensor_coeff", "abc"}}}} << QVariantMap{{"sensor_coeff", "abc"}};
-    QTest::newRow("coefficient without a value")
-        << QVariantMap{{"device_info", QVariantMap{{"sensor_coeff", QVariant()}}}} << QVariantMap{};
+    QTest::newRow("coefficient that is no number shows a dash")
+        << with([](ElectromagFullData &d) { d.device_info.sensor_coeff = std::numeric_limits<double>::quiet_NaN(); })
+        << QVariantMap{{"sensor_coeff", "—"}};
     QTest::newRow("direction and empty-pipe code 2")
-        << QVariantMap{{"extra", QVariantMap{{"flow_direction", 2}, {"empty_pipe_diag", 2}}}}
+        << with([](ElectromagFullData &d) { d.extra.flow_direction = d.extra.empty_pipe_diag = 2; })
         << QVariantMap{{"direction", "прямое"}, {"empty_pipe", "выкл"}};
     QTest::newRow("direction and empty-pipe code 1")
-        << QVariantMap{{"extra", QVariantMap{{"flow_direction", 1}, {"empty_pipe_diag", 1}}}}
+        << with([](ElectromagFullData &d) { d.extra.flow_direction = d.extra.empty_pipe_diag = 1; })
         << QVariantMap{{"direction", "обратное"}, {"empty_pipe", "вкл"}};
     QTest::newRow("damping and cut-off")
-        << QVariantMap{{"extra", QVariantMap{{"damping_time_text", "10"}, {"low_flow_cutoff", 0.5}}}}
+        << with([](ElectromagFullData &d) {
+               d.extra.damping_time_text = "10";
+               d.extra.low_flow_cutoff = 0.5;
+           })
         << QVariantMap{{"damping", "10"}, {"cutoff", "0.50"}};
-    QTest::newRow("empty live group keeps the table")
-        << QVariantMap{{"current_values", QVariantMap{}}} << QVariantMap{};
     QTest::newRow("live values present only")
-        << QVariantMap{{"current_values", QVariantMap{{"pv", 1.5}, {"pv_unit", 19}, {"current", 4.0}}}}
+        << with([](ElectromagFullData &d) {
+               d.current_values.pv = 1.5;
+               d.current_values.pv_unit = 19;
+               d.current_values.current = 4.0;
+           })
         << QVariantMap{{"table", "Текущий расход: 1.50 м³/ч | Ток: 4.00 мА"}};
     QTest::newRow("live value without its unit ends the rows")
-        << QVariantMap{{"current_values", QVariantMap{{"pv", 1.5}, {"pv_unit", 19}, {"tv", 2.0},
-                                                      {"tv_unit", QVariant()}, {"current", 4.0}}}}
+        << with([](ElectromagFullData &d) {
+               d.current_values.pv = 1.5;
+               d.current_values.pv_unit = 19;
+               d.current_values.tv = 2.0;
+               d.current_values.current = 4.0;
+           })
         << QVariantMap{{"table", "Текущий расход: 1.50 м³/ч"}};
     QTest::newRow("outputs")
-        << QVariantMap{{"outputs", QVariantMap{{"unit_code", 24}, {"max_flow", 12.5}, {"min_flow", 0.0},
-                                               {"pulse_price_text", "0.01 м³"}}}}
+        << with([](ElectromagFullData &d) {
+               d.outputs.unit_code = 24;
+               d.outputs.max_flow = 12.5;
+               d.outputs.min_flow = 0.0;
+               d.outputs.pulse_price_text = "0.01 м³";
+           })
         << QVariantMap{{"unit", "л/с"}, {"upper", "12.50"}, {"pulse", "0.01 м³"}};
-    QTest::newRow("numbers that cannot be shown empty their entries")
-        << QVariantMap{{"outputs", QVariantMap{{"max_flow", "x"}}}, {"extra", QVariantMap{{"low_flow_cutoff", "y"}}}}
-        << QVariantMap{{"upper", ""}, {"cutoff", ""}};
-    QTest::newRow("keys without values and an empty pulse text")
-        << QVariantMap{{"outputs", QVariantMap{{"unit_code", QVariant()}, {"max_flow", QVariant()},
-                                               {"pulse_price_text", ""}}},
-                       {"extra", QVariantMap{{"flow_direction", QVariant()}, {"damping_time_text", QVariant()}}}}
-        << QVariantMap{};
+    QTest::newRow("numbers that are no finite number show a dash")
+        << with([](ElectromagFullData &d) {
+               d.outputs.max_flow = std::numeric_limits<double>::quiet_NaN();
+               d.extra.low_flow_cutoff = std::numeric_limits<double>::infinity();
+           })
+        << QVariantMap{{"upper", "—"}, {"cutoff", "—"}};
+    QTest::newRow("an empty pulse text keeps the drop-down")
+        << with([](ElectromagFullData &d) { d.outputs.pulse_price_text = QString(); }) << QVariantMap{};
 }
 
 void TestElectromagExpGui::apply_read_all_data()
 {
-    QFETCH(QVariantMap, data);
+    QFETCH(ElectromagFullData, data);
     QFETCH(QVariantMap, changed);
     ServiceScreen s;
     // Every field shows something a full read could replace.
@@ -474,7 +500,9 @@ void TestElectromagExpGui::apply_read_all_data()
     s.screen->outputs_block()->pulse_price_box()->set_text("0.1 м³");
     s.screen->extra_block()->damping_box()->set_text("5");
     s.screen->extra_block()->cutoff_entry()->setText("7.00");
-    s.screen->readings_block()->show_values({{"current", 5.0}});
+    LiveReadings shown_current;
+    shown_current.current = 5.0;
+    s.screen->readings_block()->show_values(shown_current);
     const QVariantMap before = shown_fields(*s.screen);
 
     s.screen->_apply_read_all_data(data);
@@ -525,7 +553,7 @@ void TestElectromagExpGui::full_read_saves_the_report()
     QCOMPARE(s.new_lines(), QStringList{final_line});
 
     // The file holds what the report function gives for the screen as shown.
-    const FullReadResult again = s.meter.device->read_all_data();
+    const ElectromagFullRead again = s.meter.device->read_all_data();
     QCOMPARE(file_content(dir.filePath(proposed[0])),
              report_file_bytes(electromag_report_text(s.screen->identity_texts(), again.data, again.errors)));
 }

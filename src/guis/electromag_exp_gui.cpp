@@ -45,14 +45,6 @@ enum IdentityColumn { LabelColumn = 0, EntryColumn = 2, ReadColumn = 4, WriteCol
 constexpr int identity_rows = 6;
 constexpr int identity_entry_chars = 18;
 
-// A number of the full read for an entry: two decimals, or an empty entry
-// when the value is no number.
-QString fixed2_or_empty(const QVariantMap &record, const QString &key)
-{
-    const auto number = report::number_of(record, key);
-    return number ? format_fixed(*number, 2) : QString();
-}
-
 } // namespace
 
 ElectromagExpReaderFrame::ElectromagExpReaderFrame(QWidget *parent, std::shared_ptr<ElectromagExpDevice> device_)
@@ -351,45 +343,40 @@ ElectromagIdentityTexts ElectromagExpReaderFrame::identity_texts() const
             sensor_coeff_->text()};
 }
 
-void ElectromagExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
+void ElectromagExpReaderFrame::_apply_read_all_data(const ElectromagFullData &data)
 {
-    using report::switch_text;
-    using report::value_of;
-
-    const ElectromagIdentityTexts identity =
-        filled_identity_texts(identity_texts(), data.value(QStringLiteral("device_info")).toMap());
+    const ElectromagIdentityTexts identity = filled_identity_texts(identity_texts(), data.device_info);
     show_text(tag_, identity.tag);
     show_text(descriptor_, identity.descriptor);
     show_text(long_tag_, identity.long_tag);
     show_text(message_, identity.message);
     show_text(sensor_coeff_, identity.sensor_coeff);
 
-    const QVariantMap outputs = data.value(QStringLiteral("outputs")).toMap();
-    if (const auto unit = report::code_of(outputs, QStringLiteral("unit_code")))
-        outputs_->show_unit(*unit);
-    if (value_of(outputs, QStringLiteral("max_flow")))
-        outputs_->upper_range_entry()->setText(fixed2_or_empty(outputs, QStringLiteral("max_flow")));
-    if (const auto pulse = value_of(outputs, QStringLiteral("pulse_price_text")); pulse && !pulse->toString().isEmpty())
-        outputs_->pulse_price_box()->set_text(pulse->toString());
+    const ElectromagFullData::Outputs &outputs = data.outputs;
+    if (outputs.unit_code)
+        outputs_->show_unit(*outputs.unit_code);
+    if (outputs.max_flow)
+        outputs_->upper_range_entry()->setText(format_fixed(*outputs.max_flow, 2));
+    if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())
+        outputs_->pulse_price_box()->set_text(*outputs.pulse_price_text);
 
-    const QVariantMap live = data.value(QStringLiteral("current_values")).toMap();
-    if (!live.isEmpty())
-        readings_->show_values(live);
+    if (!data.current_values.empty())
+        readings_->show_values(data.current_values);
 
-    const QVariantMap extra = data.value(QStringLiteral("extra")).toMap();
-    if (const auto damping = value_of(extra, QStringLiteral("damping_time_text")))
-        extra_->damping_box()->set_text(damping->toString());
-    if (value_of(extra, QStringLiteral("flow_direction")))
+    const ElectromagFullData::Extra &extra = data.extra;
+    if (extra.damping_time_text)
+        extra_->damping_box()->set_text(*extra.damping_time_text);
+    if (extra.flow_direction)
         extra_->direction_box()->set_text(
-            switch_text(extra, QStringLiteral("flow_direction"), QStringLiteral("обратное"), QStringLiteral("прямое")));
-    if (value_of(extra, QStringLiteral("low_flow_cutoff")))
-        extra_->cutoff_entry()->setText(fixed2_or_empty(extra, QStringLiteral("low_flow_cutoff")));
-    if (value_of(extra, QStringLiteral("empty_pipe_diag")))
+            report::switch_text(extra.flow_direction, QStringLiteral("обратное"), QStringLiteral("прямое")));
+    if (extra.low_flow_cutoff)
+        extra_->cutoff_entry()->setText(format_fixed(*extra.low_flow_cutoff, 2));
+    if (extra.empty_pipe_diag)
         extra_->empty_pipe_box()->set_text(
-            switch_text(extra, QStringLiteral("empty_pipe_diag"), QStringLiteral("вкл"), QStringLiteral("выкл")));
+            report::switch_text(extra.empty_pipe_diag, QStringLiteral("вкл"), QStringLiteral("выкл")));
 }
 
-QString ElectromagExpReaderFrame::_format_read_all_text(const QVariantMap &data, const QStringList &errors) const
+QString ElectromagExpReaderFrame::_format_read_all_text(const ElectromagFullData &data, const QStringList &errors) const
 {
     return electromag_report_text(identity_texts(), data, errors);
 }
@@ -403,7 +390,7 @@ void ElectromagExpReaderFrame::end_full_read(const QString &line)
 void ElectromagExpReaderFrame::read_all_and_save()
 {
     const QString failed = QStringLiteral("ошибка чтения данных");
-    FullReadResult result;
+    ElectromagFullRead result;
     try {
         BusyCursor busy;
         result = device->read_all_data();

@@ -6,7 +6,6 @@
 #include "guis/report_save_dialog.h"
 #include "reports/electromag_report.h"
 
-#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -53,9 +52,9 @@ public:
     void write_extra_params();
 
     // Puts the values of a full read's `data` into the screen; writes no line.
-    void _apply_read_all_data(const QVariantMap &data);
+    void _apply_read_all_data(const ElectromagFullData &data);
     // The report of a full read with the identity block as shown now.
-    QString _format_read_all_text(const QVariantMap &data, const QStringList &errors) const;
+    QString _format_read_all_text(const ElectromagFullData &data, const QStringList &errors) const;
     void _load_device_image(const QString &device_id);
 
     // The identity block's texts as shown.

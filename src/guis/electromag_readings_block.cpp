@@ -4,7 +4,6 @@
 #include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/readings_table.h"
-#include "devices/full_read_result.h"
 #include "reports/electromag_report.h"
 
 #include <QGridLayout>
@@ -29,11 +28,11 @@ void ElectromagReadingsBlock::read_current_values()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
         return;
     }
-    show_values(live_values_record(*values));
+    show_values(live_readings(*values));
     log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
 }
 
-void ElectromagReadingsBlock::show_values(const QVariantMap &values)
+void ElectromagReadingsBlock::show_values(const LiveReadings &values)
 {
     table_->clear();
     for (const LiveReadingRow &row : electromag_live_reading_rows(values).rows)

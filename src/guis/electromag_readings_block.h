@@ -2,7 +2,7 @@
 
 #include "guis/block_frame.h"
 
-#include <QVariantMap>
+#include "devices/full_read_records.h"
 
 class ElectromagFamilyDevice;
 class LogPane;
@@ -17,9 +17,9 @@ public:
                             QWidget *parent = nullptr);
 
     void read_current_values();
-    // Empties the table and shows the values present in a command-3 record,
-    // in the block's order; a value that cannot be shown ends the rows there.
-    void show_values(const QVariantMap &values);
+    // Empties the table and shows the values there, in the block's order; a
+    // value that cannot be shown ends the rows there.
+    void show_values(const LiveReadings &values);
 
     ReadingsTable *table() const { return table_; }
 

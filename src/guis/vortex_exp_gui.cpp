@@ -14,7 +14,6 @@
 #include "guis/vortex_media_block.h"
 #include "guis/write_report.h"
 #include "reports/report_file.h"
-#include "reports/report_values.h"
 #include "reports/vortex_report.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
@@ -291,7 +290,7 @@ void VortexExpReaderFrame::write_message()
 
 void VortexExpReaderFrame::read_all_and_save()
 {
-    FullReadResult result;
+    VortexFullRead result;
     {
         BusyCursor busy;
         try {
@@ -321,65 +320,58 @@ void VortexExpReaderFrame::read_all_and_save()
         _mlog(QStringLiteral("   • %1").arg(error));
 }
 
-QString VortexExpReaderFrame::_format_read_all_text(const QVariantMap &data, const QStringList &errors)
+QString VortexExpReaderFrame::_format_read_all_text(const VortexFullData &data, const QStringList &errors)
 {
     return vortex_report_text(data, errors);
 }
 
-void VortexExpReaderFrame::_apply_read_all_data(const QVariantMap &data)
+void VortexExpReaderFrame::_apply_read_all_data(const VortexFullData &data)
 {
-    const QVariantMap info = data.value(QStringLiteral("device_info")).toMap();
-    if (info.contains(QStringLiteral("serial_number")))
-        _set_entry(info_sn_var, QString::number(info.value(QStringLiteral("serial_number")).toULongLong()));
+    const VortexFullData::DeviceInfo &info = data.device_info;
+    if (info.serial_number)
+        _set_entry(info_sn_var, QString::number(*info.serial_number));
     // The instrument's descriptor wins; the serial number shows when it is empty.
-    const std::pair<const char *, QLineEdit *> texts[] = {
-        {"descriptor", info_sn_var}, {"tag", info_tag_var}, {"long_tag", info_name_var}, {"message", info_msg_var}};
-    for (const auto &[key, entry] : texts) {
-        const QString text = info.value(QLatin1String(key)).toString();
-        if (!text.isEmpty())
-            _set_entry(entry, text);
+    const std::pair<const std::optional<QString> &, QLineEdit *> texts[] = {{info.descriptor, info_sn_var},
+                                                                           {info.tag, info_tag_var},
+                                                                           {info.long_tag, info_name_var},
+                                                                           {info.message, info_msg_var}};
+    for (const auto &[text, entry] : texts) {
+        if (text && !text->isEmpty())
+            _set_entry(entry, *text);
     }
-    if (info.contains(QStringLiteral("date_tuple"))) {
-        const QVariantList parts = info.value(QStringLiteral("date_tuple")).toList();
-        const auto part = [&](int i) {
-            bool ok = false;
-            const int value = parts.value(i).toInt(&ok);
-            return ok ? std::optional<int>(value) : std::nullopt;
-        };
-        _last_date_tuple = PartialDate{part(0), part(1), part(2)};
-    }
-    const QString model = info.value(QStringLiteral("model")).toString();
-    if (!model.isEmpty())
-        info_model_var->setText(QStringLiteral("Модель: %1").arg(model));
+    if (info.date_tuple)
+        _last_date_tuple = info.date_tuple;
+    if (info.model && !info.model->isEmpty())
+        info_model_var->setText(QStringLiteral("Модель: %1").arg(*info.model));
 
-    const QVariantMap outputs = data.value(QStringLiteral("outputs")).toMap();
-    if (const std::optional<double> code = number_from(outputs.value(QStringLiteral("unit_code")))) {
-        const int unit_code = static_cast<int>(*code);
-        _apply_flow_unit_list(_last_vortex_mode, unit_code);
+    const VortexFullData::Outputs &outputs = data.outputs;
+    if (outputs.unit_code) {
+        _apply_flow_unit_list(_last_vortex_mode, *outputs.unit_code);
         // Shown with the code read, so that a write sends it back as it was.
-        unit_combobox->set_read_value(get_unit_name(unit_code), unit_code);
+        unit_combobox->set_read_value(get_unit_name(*outputs.unit_code), *outputs.unit_code);
     }
     // A value the instrument sent that is no finite number shows as in the report.
-    if (const std::optional<double> upper = report::number_of(outputs, QStringLiteral("max_flow")))
-        _set_entry(upv_entry, format_fixed(*upper, 2));
-    if (const std::optional<double> damping = report::number_of(outputs, QStringLiteral("avg_damping")))
-        _set_entry(avg_damping_entry, format_fixed(*damping, 2));
+    if (outputs.max_flow)
+        _set_entry(upv_entry, format_fixed(*outputs.max_flow, 2));
+    if (outputs.avg_damping)
+        _set_entry(avg_damping_entry, format_fixed(*outputs.avg_damping, 2));
 
-    const QVariantMap media = data.value(QStringLiteral("media")).toMap();
-    if (const std::optional<double> value = number_from(media.value(QStringLiteral("vortex_mode")))) {
-        const int mode = static_cast<int>(*value);
+    const VortexMedia &media = data.media;
+    if (media.vortex_mode) {
+        const int mode = *media.vortex_mode;
         _last_vortex_mode = mode;
         const auto label = _mode_labels.find(mode);
         if (label != _mode_labels.end())
             media_block->media_mode_combobox->set_text(label->second);
         _apply_flow_unit_list(mode);
     }
-    const std::pair<const char *, QLineEdit *> values[] = {{"liquid_density", media_block->liquid_density_entry},
-                                                          {"gas_density", media_block->gas_density_entry},
-                                                          {"gas_press", media_block->gas_press_entry},
-                                                          {"gas_temperature", media_block->gas_temp_entry}};
-    for (const auto &[key, entry] : values) {
-        if (const std::optional<double> value = report::number_of(media, QLatin1String(key)))
+    const std::pair<const std::optional<double> &, QLineEdit *> values[] = {
+        {media.liquid_density, media_block->liquid_density_entry},
+        {media.gas_density, media_block->gas_density_entry},
+        {media.gas_press, media_block->gas_press_entry},
+        {media.gas_temperature, media_block->gas_temp_entry}};
+    for (const auto &[value, entry] : values) {
+        if (value)
             _set_entry(entry, format_general6(*value));
     }
     _update_media_visibility();

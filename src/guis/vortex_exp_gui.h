@@ -21,8 +21,8 @@ public:
     bool offers_read_all_and_save() const override { return true; }
     // The full read: fills the screen, asks where to save and writes the report.
     void read_all_and_save() override;
-    void _apply_read_all_data(const QVariantMap &data);
-    static QString _format_read_all_text(const QVariantMap &data, const QStringList &errors);
+    void _apply_read_all_data(const VortexFullData &data);
+    static QString _format_read_all_text(const VortexFullData &data, const QStringList &errors);
 
     // Where the report goes: the toolkit's save dialog unless replaced.
     ReportSaveDialog ask_save_path;

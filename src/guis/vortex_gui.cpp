@@ -417,12 +417,9 @@ void VortexReaderFrame::_mlog(const QString &text)
     log_->append_line(text);
 }
 
-QString VortexReaderFrame::_fmt(const QVariant &value)
+QString VortexReaderFrame::_fmt(std::optional<double> value)
 {
-    if (value.typeId() == QMetaType::QString)
-        return dash;
-    const std::optional<double> number = number_from(value);
-    return number ? format_general6(*number) : dash;
+    return value ? format_general6(*value) : dash;
 }
 
 std::optional<double> VortexReaderFrame::_parse_float(const QLineEdit *entry)

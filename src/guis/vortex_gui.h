@@ -74,12 +74,12 @@ public:
     void _update_media_visibility();
     std::optional<int> _current_mode_code() const;
     bool _load_media_branch(const QString &branch);
-    void _apply_unit_label(QLabel *label, const QVariantMap &parsed, const QString &key);
+    void _apply_unit_label(QLabel *label, std::optional<int> unit_code);
 
     // Shared helpers.
     void _mlog(const QString &text);
-    // 6 significant digits; "—" for anything but a number.
-    static QString _fmt(const QVariant &value);
+    // 6 significant digits; "—" without a value or for one that is no finite number.
+    static QString _fmt(std::optional<double> value);
     // The entry's number with "," read as "."; nothing for an empty entry or
     // "—"; throws std::invalid_argument for any other text that is no finite number.
     static std::optional<double> _parse_float(const QLineEdit *entry);

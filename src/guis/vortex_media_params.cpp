@@ -1,5 +1,6 @@
 // The vortex screen's medium block: reading both branches of the medium
 // parameters, the mode choice and the write, one value per command 149.
+#include "devices/full_read_records.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/guarded_call.h"
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::optional<int> whole_number(const QVariantMap &parsed, const QString &key)
-{
-    const QVariant value = parsed.value(key);
-    bool ok = false;
-    const qlonglong number = value.toLongLong(&ok);
-    if (!value.isValid() || !ok || value.typeId() == QMetaType::QString)
-        return std::nullopt;
-    return static_cast<int>(number);
-}
 
 QString branch_name(const QString &branch)
 {
@@ -43,10 +34,10 @@ void VortexReaderFrame::_update_media_visibility()
     media_block->show_rows_for(_current_mode_code());
 }
 
-void VortexReaderFrame::_apply_unit_label(QLabel *label, const QVariantMap &parsed, const QString &key)
+void VortexReaderFrame::_apply_unit_label(QLabel *label, std::optional<int> unit_code)
 {
-    if (const std::optional<int> code = whole_number(parsed, key))
-        label->setText(get_unit_name(*code));
+    if (unit_code)
+        label->setText(get_unit_name(*unit_code));
 }
 
 bool VortexReaderFrame::_load_media_branch(const QString &branch)
@@ -63,16 +54,15 @@ bool VortexReaderFrame::_load_media_branch(const QString &branch)
         _mlog(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, result.response_text));
         return false;
     }
-    const QVariantMap &parsed = result.parsed;
+    const VortexMedia media = media_of_reply(branch, result.parsed);
     if (branch == QLatin1String("liquid")) {
-        if (parsed.contains(QStringLiteral("vortex_liquid_density")))
-            _set_entry(media_block->liquid_density_entry, _fmt(parsed.value(QStringLiteral("vortex_liquid_density"))));
-        _apply_unit_label(media_block->liquid_density_unit_label, parsed, QStringLiteral("vortex_liquid_density_unit"));
+        _set_entry(media_block->liquid_density_entry, _fmt(media.liquid_density));
+        _apply_unit_label(media_block->liquid_density_unit_label, media.liquid_density_unit);
     } else {
-        _set_entry(media_block->gas_density_entry, _fmt(parsed.value(QStringLiteral("vortex_gas_density"))));
-        _set_entry(media_block->gas_press_entry, _fmt(parsed.value(QStringLiteral("vortex_gas_press"))));
-        _set_entry(media_block->gas_temp_entry, _fmt(parsed.value(QStringLiteral("vortex_gas_temperature"))));
-        _apply_unit_label(media_block->gas_density_unit_label, parsed, QStringLiteral("vortex_gas_density_unit"));
+        _set_entry(media_block->gas_density_entry, _fmt(media.gas_density));
+        _set_entry(media_block->gas_press_entry, _fmt(media.gas_press));
+        _set_entry(media_block->gas_temp_entry, _fmt(media.gas_temperature));
+        _apply_unit_label(media_block->gas_density_unit_label, media.gas_density_unit);
     }
     _report_problems(result);
     return true;
@@ -93,8 +83,8 @@ void VortexReaderFrame::read_media_params()
         return;
     }
 
-    const QVariantMap &parsed = liquid.parsed;
-    if (const std::optional<int> mode = whole_number(parsed, QStringLiteral("vortex_mode"))) {
+    const VortexMedia media = media_of_reply(QStringLiteral("liquid"), liquid.parsed);
+    if (const std::optional<int> mode = media.vortex_mode) {
         const auto label = _mode_labels.find(*mode);
         if (label != _mode_labels.end())
             media_block->media_mode_combobox->set_text(label->second);
@@ -106,9 +96,8 @@ void VortexReaderFrame::read_media_params()
             _mlog(QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»: %1").arg(error_text(e)));
         }
     }
-    if (parsed.contains(QStringLiteral("vortex_liquid_density")))
-        _set_entry(media_block->liquid_density_entry, _fmt(parsed.value(QStringLiteral("vortex_liquid_density"))));
-    _apply_unit_label(media_block->liquid_density_unit_label, parsed, QStringLiteral("vortex_liquid_density_unit"));
+    _set_entry(media_block->liquid_density_entry, _fmt(media.liquid_density));
+    _apply_unit_label(media_block->liquid_density_unit_label, media.liquid_density_unit);
     _report_problems(liquid);
 
     ReadTally reads;

@@ -8,19 +8,18 @@ using namespace report;
 
 namespace {
 
-// Sets `text` from a non-empty text of the record; anything else keeps it.
-void fill_text(QString &text, const QVariantMap &device_info, const QString &key)
+// Sets `text` from a non-empty text of the full read; anything else keeps it.
+void fill_text(QString &text, const std::optional<QString> &read)
 {
-    const auto value = value_of(device_info, key);
-    if (value && !value->toString().isEmpty())
-        text = value->toString();
+    if (read && !read->isEmpty())
+        text = *read;
 }
 
 // The live readings as report lines; "—" stands for all of them when there
 // are none, and after those written when one cannot be written.
-QStringList live_lines(const QVariantMap &values)
+QStringList live_lines(const LiveReadings &values)
 {
-    if (values.isEmpty())
+    if (values.empty())
         return {QStringLiteral("—")};
     const LiveReadingRows readings = electromag_live_reading_rows(values);
     QStringList lines;
@@ -31,86 +30,87 @@ QStringList live_lines(const QVariantMap &values)
     return lines;
 }
 
-QStringList output_lines(const QVariantMap &outputs)
+QStringList output_lines(const ElectromagFullData::Outputs &outputs)
 {
-    const QString unit = unit_of(outputs, "unit_code");
-    const auto max_flow = number_of(outputs, "max_flow");
+    const QString unit = unit_text(outputs.unit_code);
     QStringList lines{QStringLiteral("Макс. расход (20 мА): ")
-                      + (max_flow ? format_fixed(*max_flow, 2) + QLatin1Char(' ') + unit : QStringLiteral("—"))};
-    if (const auto min_flow = number_of(outputs, "min_flow"))
-        lines << QStringLiteral("Мин. расход (4 мА): %1 %2").arg(format_fixed(*min_flow, 2), unit);
-    const auto pulse = value_of(outputs, "pulse_price_text");
-    const QString pulse_text = pulse ? pulse->toString() : QString();
+                      + (outputs.max_flow ? format_fixed(*outputs.max_flow, 2) + QLatin1Char(' ') + unit
+                                          : QStringLiteral("—"))};
+    if (outputs.min_flow)
+        lines << QStringLiteral("Мин. расход (4 мА): %1 %2").arg(format_fixed(*outputs.min_flow, 2), unit);
+    const QString pulse_text = outputs.pulse_price_text.value_or(QString());
     lines << QStringLiteral("Цена импульса: ") + (pulse_text.isEmpty() ? QStringLiteral("—") : pulse_text);
     return lines;
 }
 
-QStringList extra_lines(const QVariantMap &extra)
+QStringList extra_lines(const ElectromagFullData::Extra &extra)
 {
-    const auto damping = value_of(extra, "damping_time_text");
-    const auto cutoff = number_of(extra, "low_flow_cutoff");
     return {
         QStringLiteral("Время демпфирования: ")
-            + (damping ? damping->toString() + QStringLiteral(" сек") : QStringLiteral("—")),
-        QStringLiteral("Направление потока: ") + switch_text(extra, "flow_direction", "обратное", "прямое"),
-        QStringLiteral("Отсечка малых расходов: ") + (cutoff ? format_fixed(*cutoff, 2) + QLatin1Char('%') : QStringLiteral("—")),
-        QStringLiteral("Диагностика пустой трубы: ") + switch_text(extra, "empty_pipe_diag", "вкл", "выкл"),
+            + (extra.damping_time_text ? *extra.damping_time_text + QStringLiteral(" сек") : QStringLiteral("—")),
+        QStringLiteral("Направление потока: ")
+            + switch_text(extra.flow_direction, QStringLiteral("обратное"), QStringLiteral("прямое")),
+        QStringLiteral("Отсечка малых расходов: ")
+            + (extra.low_flow_cutoff ? format_fixed(*extra.low_flow_cutoff, 2) + QLatin1Char('%') : QStringLiteral("—")),
+        QStringLiteral("Диагностика пустой трубы: ")
+            + switch_text(extra.empty_pipe_diag, QStringLiteral("вкл"), QStringLiteral("выкл")),
     };
 }
 
 } // namespace
 
-ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown, const QVariantMap &device_info)
+ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown,
+                                              const ElectromagFullData::DeviceInfo &device_info)
 {
-    fill_text(shown.tag, device_info, "tag");
-    fill_text(shown.descriptor, device_info, "descriptor");
-    fill_text(shown.long_tag, device_info, "long_tag");
-    fill_text(shown.message, device_info, "message");
-    if (const auto coeff = number_of(device_info, "sensor_coeff"))
-        shown.sensor_coeff = format_general6(*coeff);
-    else if (const auto value = value_of(device_info, "sensor_coeff"))
-        shown.sensor_coeff = value->toString();
+    fill_text(shown.tag, device_info.tag);
+    fill_text(shown.descriptor, device_info.descriptor);
+    fill_text(shown.long_tag, device_info.long_tag);
+    fill_text(shown.message, device_info.message);
+    if (device_info.sensor_coeff)
+        shown.sensor_coeff = format_general6(*device_info.sensor_coeff);
     return shown;
 }
 
-ElectromagIdentityTexts electromag_identity_texts(const QVariantMap &device_info, const QString &model)
+ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::DeviceInfo &device_info,
+                                                  const QString &model)
 {
     ElectromagIdentityTexts fresh;
     fresh.model_text = QStringLiteral("Модель: ") + model;
     return filled_identity_texts(fresh, device_info);
 }
 
-LiveReadingRows electromag_live_reading_rows(const QVariantMap &values)
+LiveReadingRows electromag_live_reading_rows(const LiveReadings &values)
 {
     struct Reading {
         const char *caption;
-        const char *key;
-        const char *unit_key;   // nullptr: milliamperes
+        std::optional<double> LiveReadings::*value;
+        std::optional<int> LiveReadings::*unit;   // nullptr: milliamperes
     };
     static const Reading READINGS[] = {
-        {"Текущий расход", "pv", "pv_unit"},
-        {"Объём прямого потока", "tv", "tv_unit"},
-        {"Объём обратного потока", "qv", "qv_unit"},
-        {"Разница накопленных объёмов", "sv", "sv_unit"},
-        {"Ток", "current", nullptr},
+        {"Текущий расход", &LiveReadings::pv, &LiveReadings::pv_unit},
+        {"Объём прямого потока", &LiveReadings::tv, &LiveReadings::tv_unit},
+        {"Объём обратного потока", &LiveReadings::qv, &LiveReadings::qv_unit},
+        {"Разница накопленных объёмов", &LiveReadings::sv, &LiveReadings::sv_unit},
+        {"Ток", &LiveReadings::current, nullptr},
     };
     LiveReadingRows readings;
     for (const Reading &r : READINGS) {
-        if (!value_of(values, r.key))
+        const std::optional<double> &value = values.*r.value;
+        if (!value)
             continue;
-        const auto number = number_of(values, r.key);
-        const auto unit = r.unit_key ? code_of(values, r.unit_key) : std::nullopt;
-        if (!number || (r.unit_key && !unit)) {
+        const std::optional<int> unit = r.unit ? values.*r.unit : std::nullopt;
+        if (r.unit && !unit) {
             readings.complete = false;
             break;
         }
-        const QString unit_text = unit ? get_unit_name(*unit) : QStringLiteral("мА");
-        readings.rows << LiveReadingRow{QString::fromUtf8(r.caption), format_fixed(*number, 2) + QLatin1Char(' ') + unit_text};
+        const QString unit_label = unit ? get_unit_name(*unit) : QStringLiteral("мА");
+        readings.rows << LiveReadingRow{QString::fromUtf8(r.caption),
+                                        format_fixed(*value, 2) + QLatin1Char(' ') + unit_label};
     }
     return readings;
 }
 
-QString electromag_report_text(const ElectromagIdentityTexts &identity, const QVariantMap &data,
+QString electromag_report_text(const ElectromagIdentityTexts &identity, const ElectromagFullData &data,
                                const QStringList &errors)
 {
     QStringList lines{QStringLiteral("[Информация о приборе]"),
@@ -122,11 +122,11 @@ QString electromag_report_text(const ElectromagIdentityTexts &identity, const QV
                       QStringLiteral("К-фактор: ") + identity.sensor_coeff,
                       QString(),
                       QStringLiteral("[Показания прибора]")};
-    lines << live_lines(data.value("current_values").toMap());
+    lines << live_lines(data.current_values);
     lines << QString() << QStringLiteral("[Выходные сигналы]");
-    lines << output_lines(data.value("outputs").toMap());
+    lines << output_lines(data.outputs);
     lines << QString() << QStringLiteral("[Дополнительные параметры]");
-    lines << extra_lines(data.value("extra").toMap());
+    lines << extra_lines(data.extra);
     lines << errors_section(errors);
     return joined_lines(lines);
 }
