@@ -4,10 +4,11 @@
 #include "devices/electromag_exp_device.h"
 #include "guis/choice_box.h"
 #include "guis/electromag_exp_gui.h"
+#include "guis/electromag_exp_identity_block.h"
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_outputs_block.h"
-#include "guis/electromag_readings_block.h"
 #include "guis/picture_label.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "reports/report_file.h"
 #include "file_size_limit.h"
@@ -43,11 +44,11 @@ struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevi
 
     QLineEdit *entry(const QString &name) const
     {
-        const std::map<QString, QLineEdit *> entries{{"tag", screen->tag_entry()},
-                                                     {"descriptor", screen->descriptor_entry()},
-                                                     {"long_tag", screen->long_tag_entry()},
-                                                     {"message", screen->message_entry()},
-                                                     {"sensor_coeff", screen->sensor_coeff_entry()}};
+        const std::map<QString, QLineEdit *> entries{{"tag", screen->identity_block()->tag_entry()},
+                                                     {"descriptor", screen->identity_block()->descriptor_entry()},
+                                                     {"long_tag", screen->identity_block()->long_tag_entry()},
+                                                     {"message", screen->identity_block()->message_entry()},
+                                                     {"sensor_coeff", screen->identity_block()->sensor_coeff_entry()}};
         const auto it = entries.find(name);
         if (it == entries.end())
             qFatal("no entry %s", qPrintable(name));
@@ -60,14 +61,14 @@ struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevi
         ElectromagExpReaderFrame *f = screen.get();
         const std::map<QString, std::function<void()>> handlers{
             {"read_device_info", [f] { f->read_device_info(); }},
-            {"read_tag_serial", [f] { f->read_tag_serial(); }},
-            {"write_tag_serial", [f] { f->write_tag_serial(); }},
-            {"read_long_tag", [f] { f->read_long_tag(); }},
-            {"write_long_tag", [f] { f->write_long_tag(); }},
-            {"read_message", [f] { f->read_message(); }},
-            {"write_message", [f] { f->write_message(); }},
-            {"read_sensor_coeff", [f] { f->read_sensor_coeff(); }},
-            {"write_sensor_coeff", [f] { f->write_sensor_coeff(); }}};
+            {"read_tag_serial", [f] { f->identity_block()->read_tag_serial(); }},
+            {"write_tag_serial", [f] { f->identity_block()->write_tag_serial(); }},
+            {"read_long_tag", [f] { f->identity_block()->read_long_tag(); }},
+            {"write_long_tag", [f] { f->identity_block()->write_long_tag(); }},
+            {"read_message", [f] { f->identity_block()->read_message(); }},
+            {"write_message", [f] { f->identity_block()->write_message(); }},
+            {"read_sensor_coeff", [f] { f->identity_block()->read_sensor_coeff(); }},
+            {"write_sensor_coeff", [f] { f->identity_block()->write_sensor_coeff(); }}};
         const auto it = handlers.find(handler);
         if (it == handlers.end())
             qFatal("no handler %s", qPrintable(handler));
@@ -100,12 +101,12 @@ struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevi
 // Every field of the screen that a full read may fill, as text.
 QVariantMap shown_fields(const ElectromagExpReaderFrame &screen)
 {
-    return {{"tag", screen.tag_entry()->text()},
-            {"descriptor", screen.descriptor_entry()->text()},
-            {"long_tag", screen.long_tag_entry()->text()},
-            {"message", screen.message_entry()->text()},
-            {"sensor_coeff", screen.sensor_coeff_entry()->text()},
-            {"model", screen.model_label()->text()},
+    return {{"tag", screen.identity_block()->tag_entry()->text()},
+            {"descriptor", screen.identity_block()->descriptor_entry()->text()},
+            {"long_tag", screen.identity_block()->long_tag_entry()->text()},
+            {"message", screen.identity_block()->message_entry()->text()},
+            {"sensor_coeff", screen.identity_block()->sensor_coeff_entry()->text()},
+            {"model", screen.identity_block()->model_label()->text()},
             {"unit", screen.outputs_block()->unit_box()->text()},
             {"upper", screen.outputs_block()->upper_range_entry()->text()},
             {"pulse", screen.outputs_block()->pulse_price_box()->text()},
@@ -184,7 +185,7 @@ void TestElectromagExpGui::read_sequence_reads_four_blocks()
                      "Разница накопленных объёмов: 12345.68 м³ | Ток: 8.00 мА"));
     QCOMPARE(shown["upper"].toString(), QString("100.00"));
     QCOMPARE(shown["empty_pipe"].toString(), QString("вкл"));
-    QCOMPARE(s.screen->picture()->text(), QString("нет изображения"));   // and no line about it
+    QCOMPARE(s.screen->identity_block()->picture()->text(), QString("нет изображения"));   // and no line about it
 }
 
 void TestElectromagExpGui::identity_field_read_data()
@@ -263,9 +264,9 @@ void TestElectromagExpGui::identity_field_buttons()
     QCOMPARE(buttons.size(), 8);
     QTest::mouseClick(by_name("Прочитать: Длинная метка"), Qt::LeftButton);
     QTest::mouseClick(by_name("Прочитать: К-фактор"), Qt::LeftButton);
-    s.screen->message_entry()->setText("PUMP 7");
+    s.screen->identity_block()->message_entry()->setText("PUMP 7");
     QTest::mouseClick(by_name("Записать: Сообщение"), Qt::LeftButton);
-    s.screen->tag_entry()->setText("FT-7");
+    s.screen->identity_block()->tag_entry()->setText("FT-7");
     QTest::mouseClick(by_name("Записать: Тег (позиция)"), Qt::LeftButton);
     QCOMPARE(s.sent_commands(), (QStringList{"20", "132", "17", "13", "18"}));
 }
@@ -555,7 +556,7 @@ void TestElectromagExpGui::full_read_saves_the_report()
     // The file holds what the report function gives for the screen as shown.
     const ElectromagFullRead again = s.meter.device->read_all_data();
     QCOMPARE(file_content(dir.filePath(proposed[0])),
-             report_file_bytes(electromag_report_text(s.screen->identity_texts(), again.data, again.errors)));
+             report_file_bytes(electromag_report_text(s.screen->identity_block()->identity_texts(), again.data, again.errors)));
 }
 
 void TestElectromagExpGui::cancelled_save_writes_nothing()
@@ -568,7 +569,7 @@ void TestElectromagExpGui::cancelled_save_writes_nothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(s.lines(), QStringList());
     // The screen keeps what the full read gave.
-    QCOMPARE(s.screen->long_tag_entry()->text(), QString("Sorvel FT-101 water inlet"));
+    QCOMPARE(s.screen->identity_block()->long_tag_entry()->text(), QString("Sorvel FT-101 water inlet"));
     QCOMPARE(s.screen->extra_block()->damping_box()->text(), QString("3"));
 }
 
@@ -603,10 +604,10 @@ void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in
     s.meter.state().float_slots[1].value = std::numeric_limits<float>::quiet_NaN();
     s.meter.state().pv = std::numeric_limits<float>::quiet_NaN();
     // The block reads.
-    s.screen->read_main_outputs();
-    s.screen->read_extra_params();
-    s.screen->read_current_values();
-    s.screen->read_sensor_coeff();
+    s.screen->outputs_block()->read_main_outputs();
+    s.screen->extra_block()->read_extra_params();
+    s.screen->readings_block()->read_current_values();
+    s.screen->identity_block()->read_sensor_coeff();
     QVariantMap shown = shown_fields(*s.screen);
     QCOMPARE(shown["upper"].toString(), QString("—"));
     QCOMPARE(shown["cutoff"].toString(), QString("—"));

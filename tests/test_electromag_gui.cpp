@@ -4,9 +4,10 @@
 #include "guis/choice_box.h"
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_gui.h"
+#include "guis/electromag_identity_block.h"
 #include "guis/electromag_outputs_block.h"
-#include "guis/electromag_readings_block.h"
 #include "guis/log_pane.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "screen_on_meter.h"
 
@@ -61,9 +62,9 @@ void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
                                      "✅ Цена импульса (прочитано): 0.01 м³", "✅ Демпфирование (прочитано): 3 сек",
                                      "✅ Направление (прочитано)", "✅ Отсечка (прочитано): 1.00%",
                                      "✅ Дополнительные параметры прочитаны"}));
-    QCOMPARE(s.screen->model_label()->text(), QString("Модель: Сорвел"));
-    QCOMPARE(s.screen->tag_entry()->text(), QString("FT-101"));
-    QCOMPARE(s.screen->coefficient_label()->text(), QString("К-фактор: 1.0234"));
+    QCOMPARE(s.screen->identity_block()->model_label()->text(), QString("Модель: Сорвел"));
+    QCOMPARE(s.screen->identity_block()->tag_entry()->text(), QString("FT-101"));
+    QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), QString("К-фактор: 1.0234"));
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), QString("100.00"));
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), QString("м³/ч"));
     QCOMPARE(s.screen->extra_block()->empty_pipe_box()->text(), QString("вкл"));
@@ -114,9 +115,9 @@ void TestElectromagGui::identity_block_read()
     s.apply(fault);
     QTest::mouseClick(button_of(s.screen->identity_block(), "📥 Прочитать"), Qt::LeftButton);
     QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: "}));
-    QCOMPARE(s.screen->model_label()->text(), model);
-    QCOMPARE(s.screen->tag_entry()->text(), tag_shown);
-    QCOMPARE(s.screen->coefficient_label()->text(), coefficient);
+    QCOMPARE(s.screen->identity_block()->model_label()->text(), model);
+    QCOMPARE(s.screen->identity_block()->tag_entry()->text(), tag_shown);
+    QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), coefficient);
     QCOMPARE(s.lines(), lines);
 }
 
@@ -172,7 +173,7 @@ void TestElectromagGui::tag_write()
         s.screen->read_device_info();
     s.apply(fault);
     s.mark();
-    s.screen->tag_entry()->setText(entry);
+    s.screen->identity_block()->tag_entry()->setText(entry);
     QTest::mouseClick(button_of(s.screen->identity_block(), "💾 Записать"), Qt::LeftButton);
     QCOMPARE(s.sent(), sent);
     QCOMPARE(s.new_lines(), lines);
@@ -202,7 +203,7 @@ void TestElectromagGui::live_readings()
     QFETCH(QStringList, rows);
     QFETCH(QString, line);
     UserScreen s;
-    s.screen->read_current_values();   // the table holds rows before the one that matters
+    s.screen->readings_block()->read_current_values();   // the table holds rows before the one that matters
     s.apply(fault);
     s.mark();
     QTest::mouseClick(button_of(s.screen->readings_block(), "📥 Прочитать"), Qt::LeftButton);

@@ -247,7 +247,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     screen->outputs_block()->write_output_params();
     QCOMPARE(log_lines().last(), QStringLiteral("✳️ Цена импульса: %1 → %2").arg(factory_pulse, wanted));
     pulse_box->set_text(QStringLiteral("—"));
-    screen->read_main_outputs();
+    screen->outputs_block()->read_main_outputs();
     QCOMPARE(pulse_box->text(), wanted);
     QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
 }

@@ -1,10 +1,14 @@
 // The vortex user screen against the simulated meter: the blocks' reads and
 // writes, the flow-unit class rule and the medium block.
+#include "devices/vortex_device.h"
 #include "guis/choice_box.h"
 #include "guis/picture_label.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "guis/vortex_gui.h"
+#include "guis/vortex_identity_block.h"
 #include "guis/vortex_media_block.h"
+#include "guis/vortex_outputs_block.h"
 #include "layout_files.h"
 #include "utils/number_text.h"
 #include "vortex_screen_fixture.h"
@@ -33,10 +37,10 @@ QStringList items(const QComboBox *box)
 QString rows_shown(const VortexMediaBlock *block)
 {
     QString out;
-    if (!block->liquid_density_entry->isHidden())
+    if (!block->liquid_density_entry()->isHidden())
         out += "L";
-    const bool gas = !block->gas_density_entry->isHidden();
-    if (gas != !block->gas_press_entry->isHidden() || gas != !block->gas_temp_entry->isHidden())
+    const bool gas = !block->gas_density_entry()->isHidden();
+    if (gas != !block->gas_press_entry()->isHidden() || gas != !block->gas_temp_entry()->isHidden())
         return "mixed";
     if (gas)
         out += "G";
@@ -46,7 +50,7 @@ QString rows_shown(const VortexMediaBlock *block)
 // Picks a mode from the list as the user does.
 void choose_mode(VortexReaderFrame &screen, int code)
 {
-    ChoiceBox *box = screen.media_block->media_mode_combobox;
+    ChoiceBox *box = screen.media_block()->media_mode_combobox();
     const int index = box->findData(code);
     box->setCurrentIndex(index);
     emit box->activated(index);
@@ -91,27 +95,27 @@ private slots:
 void TestVortexScreen::construction_state()
 {
     Fixture f;
-    QCOMPARE(f.screen.unit_combobox->text(), QString("м³/ч"));
-    QCOMPARE(items(f.screen.unit_combobox), VOLUME_UNITS);
-    QCOMPARE(f.screen.lpv_entry->text(), QString("0.00"));
-    QVERIFY(f.screen.lpv_entry->isReadOnly());
-    QCOMPARE(f.screen.avg_damping_entry->text(), QString("—"));
-    QCOMPARE(f.screen.info_tag_var->text(), QString("—"));
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: —"));
-    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString());
-    QCOMPARE(rows_shown(f.screen.media_block), QString("LG"));
-    QCOMPARE(f.screen.media_block->liquid_density_unit_label->text(), QString("г/см³"));
-    QCOMPARE(f.screen.media_block->gas_density_unit_label->text(), QString("кг/м³ (ст. усл.)"));
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->text(), QString("м³/ч"));
+    QCOMPARE(items(f.screen.outputs_block()->unit_combobox()), VOLUME_UNITS);
+    QCOMPARE(f.screen.outputs_block()->lpv_entry()->text(), QString("0.00"));
+    QVERIFY(f.screen.outputs_block()->lpv_entry()->isReadOnly());
+    QCOMPARE(f.screen.outputs_block()->avg_damping_entry()->text(), QString("—"));
+    QCOMPARE(f.screen.identity_block()->info_tag_var()->text(), QString("—"));
+    QCOMPARE(f.screen.identity_block()->info_model_var()->text(), QString("Модель: —"));
+    QCOMPARE(f.screen.media_block()->media_mode_combobox()->text(), QString());
+    QCOMPARE(rows_shown(f.screen.media_block()), QString("LG"));
+    QCOMPARE(f.screen.media_block()->liquid_density_unit_label()->text(), QString("г/см³"));
+    QCOMPARE(f.screen.media_block()->gas_density_unit_label()->text(), QString("кг/м³ (ст. усл.)"));
     // Every entry and drop-down carries its label as its accessible name.
-    const QList<QWidget *> fields{f.screen.info_tag_var, f.screen.upv_entry, f.screen.avg_damping_entry,
-                                  f.screen.media_block->gas_temp_entry};
+    const QList<QWidget *> fields{f.screen.identity_block()->info_tag_var(), f.screen.outputs_block()->upv_entry(), f.screen.outputs_block()->avg_damping_entry(),
+                                  f.screen.media_block()->gas_temp_entry()};
     const QStringList names{"Тег (позиция):", "Макс. расход (20 мА):", "Время демпфирования:", "Температура газа:"};
     for (int i = 0; i < fields.size(); ++i)
         QCOMPARE(QAccessible::queryAccessibleInterface(fields[i])->text(QAccessible::Name), names[i]);
-    QCOMPARE(f.screen.unit_combobox->accessibleName(), QString("Единица расхода"));
-    const auto labels = f.screen.media_block->findChildren<QLabel *>();
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->accessibleName(), QString("Единица расхода"));
+    const auto labels = f.screen.media_block()->findChildren<QLabel *>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) {
-        return l->buddy() == f.screen.media_block->media_mode_combobox && l->text() == "Режим измерения:";
+        return l->buddy() == f.screen.media_block()->media_mode_combobox() && l->text() == "Режим измерения:";
     }));
 }
 
@@ -146,17 +150,17 @@ void TestVortexScreen::medium_read_sets_mode_and_units()
     f.meter.state().range_unit = quint8(range_unit);
     f.meter.state().gas_pressure = 250.5f;
     f.mark();
-    f.screen.read_media_params();
+    f.screen.media_block()->read_media_params();
 
     QCOMPARE(f.commands(), commands);
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(mode));
-    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), mode_text);
-    QCOMPARE(items(f.screen.unit_combobox), unit_list);
-    QCOMPARE(f.screen.unit_combobox->text(), get_unit_name(range_unit));
-    QCOMPARE(rows_shown(f.screen.media_block), rows);
-    QCOMPARE(f.screen.media_block->liquid_density_entry->text(), QString("0.998"));
-    QCOMPARE(f.screen.media_block->gas_density_entry->text(), QString("1.205"));
-    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("250.5"));
+    QCOMPARE(f.screen.outputs_block()->_last_vortex_mode, std::optional<int>(mode));
+    QCOMPARE(f.screen.media_block()->media_mode_combobox()->text(), mode_text);
+    QCOMPARE(items(f.screen.outputs_block()->unit_combobox()), unit_list);
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->text(), get_unit_name(range_unit));
+    QCOMPARE(rows_shown(f.screen.media_block()), rows);
+    QCOMPARE(f.screen.media_block()->liquid_density_entry()->text(), QString("0.998"));
+    QCOMPARE(f.screen.media_block()->gas_density_entry()->text(), QString("1.205"));
+    QCOMPARE(f.screen.media_block()->gas_press_entry()->text(), QString("250.5"));
     QCOMPARE(f.lines(), (QStringList{"✅ Диапазон прочитан", "✅ Параметры среды прочитаны"}));
 }
 
@@ -187,9 +191,9 @@ void TestVortexScreen::read_all_reads_outputs_once()
     // Nothing follows the last step.
     QTest::qWait(200);
     QCOMPARE(f.commands(), commands);
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
-    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
-    QCOMPARE(f.screen.current_table->topLevelItemCount(), 4);
+    QCOMPARE(f.screen.identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen.identity_block()->info_tag_var()->text(), QString("FV-205"));
+    QCOMPARE(f.screen.readings_block()->table()->topLevelItemCount(), 4);
 }
 
 void TestVortexScreen::range_unit_list_data()
@@ -219,16 +223,16 @@ void TestVortexScreen::range_unit_list()
     QFETCH(QString, warning);
     Fixture f;
     if (known_mode >= 0)
-        f.screen._last_vortex_mode = known_mode;
+        f.screen.outputs_block()->_last_vortex_mode = known_mode;
     f.meter.state().range_unit = quint8(range_unit);
     f.meter.state().upper_range = 42.5f;
     f.meter.state().damping = 2.25f;
     f.mark();
-    f.screen.read_main_outputs();
-    QCOMPARE(items(f.screen.unit_combobox), unit_list);
-    QCOMPARE(f.screen.unit_combobox->text(), shown);
-    QCOMPARE(f.screen.upv_entry->text(), QString("42.50"));
-    QCOMPARE(f.screen.avg_damping_entry->text(), QString("2.25"));
+    f.screen.outputs_block()->read_main_outputs();
+    QCOMPARE(items(f.screen.outputs_block()->unit_combobox()), unit_list);
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->text(), shown);
+    QCOMPARE(f.screen.outputs_block()->upv_entry()->text(), QString("42.50"));
+    QCOMPARE(f.screen.outputs_block()->avg_damping_entry()->text(), QString("2.25"));
     QStringList expected;
     if (!warning.isEmpty())
         expected << warning;
@@ -274,14 +278,14 @@ void TestVortexScreen::outputs_write_refused_before_sending()
     Fixture f;
     if (read_unit >= 0) {
         f.meter.state().range_unit = quint8(read_unit);
-        f.screen.read_main_outputs();
+        f.screen.outputs_block()->read_main_outputs();
     }
     if (known_mode >= 0)
-        f.screen._last_vortex_mode = known_mode;
-    f.screen.upv_entry->setText(upper);
-    f.screen.avg_damping_entry->setText(damping);
+        f.screen.outputs_block()->_last_vortex_mode = known_mode;
+    f.screen.outputs_block()->upv_entry()->setText(upper);
+    f.screen.outputs_block()->avg_damping_entry()->setText(damping);
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen.outputs_block()->write_main_outputs();
     QCOMPARE(f.lines(), QStringList{line});
     QCOMPARE(f.requests(), QStringList());
     QCOMPARE(f.waits, 0);
@@ -328,9 +332,9 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     QFETCH(QStringList, lines);
     QFETCH(float, upper_after);
     Fixture f;
-    f.screen.read_main_outputs();
-    f.screen.upv_entry->setText(" 120 ");
-    f.screen.avg_damping_entry->setText("7.5");
+    f.screen.outputs_block()->read_main_outputs();
+    f.screen.outputs_block()->upv_entry()->setText(" 120 ");
+    f.screen.outputs_block()->avg_damping_entry()->setText("7.5");
     if (!fault.isEmpty()) {
         const int command = fault.section(' ', 0, 0).toInt();
         if (fault.endsWith("silent"))
@@ -339,7 +343,7 @@ void TestVortexScreen::outputs_write_judged_from_replies()
             f.meter.faults().response_code[command] = 7;
     }
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen.outputs_block()->write_main_outputs();
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.waits, waits);
     QCOMPARE(f.lines(), lines);
@@ -359,25 +363,25 @@ void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
 {
     QFETCH(QString, fault);
     Fixture f;
-    f.screen.read_main_outputs();
-    const int litres_per_second = f.screen.unit_combobox->findText("л/с");
-    f.screen.unit_combobox->setCurrentIndex(litres_per_second);
-    emit f.screen.unit_combobox->activated(litres_per_second);
-    f.screen.upv_entry->setText("12.5");
-    f.screen.avg_damping_entry->setText("7.5");
+    f.screen.outputs_block()->read_main_outputs();
+    const int litres_per_second = f.screen.outputs_block()->unit_combobox()->findText("л/с");
+    f.screen.outputs_block()->unit_combobox()->setCurrentIndex(litres_per_second);
+    emit f.screen.outputs_block()->unit_combobox()->activated(litres_per_second);
+    f.screen.outputs_block()->upv_entry()->setText("12.5");
+    f.screen.outputs_block()->avg_damping_entry()->setText("7.5");
     if (fault == "silent")
         f.meter.faults().silent_commands = {35};
     else
         f.meter.faults().response_code[35] = 16;
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen.outputs_block()->write_main_outputs();
     // No damping write; the range as the instrument holds it, in its new unit.
     QCOMPARE(f.commands(), (QList<int>{44, 35, 15}));
     const sim::State &held = f.meter.state();
     QCOMPARE(int(held.range_unit), 24);
-    QCOMPARE(f.screen.unit_combobox->text(), QString("л/с"));
-    QCOMPARE(f.screen.upv_entry->text(), format_fixed(held.upper_range, 2));
-    QCOMPARE(f.screen.upv_entry->text(), QString("16.67"));
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->text(), QString("л/с"));
+    QCOMPARE(f.screen.outputs_block()->upv_entry()->text(), format_fixed(held.upper_range, 2));
+    QCOMPARE(f.screen.outputs_block()->upv_entry()->text(), QString("16.67"));
     QCOMPARE(f.lines().last(), QString("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: поля "
                                        "показывают то, что держит прибор"));
 }
@@ -401,11 +405,11 @@ void TestVortexScreen::range_unit_written_with_code_read()
     QFETCH(QString, unit_request);
     Fixture f;
     f.meter.state().range_unit = quint8(read_unit);
-    f.screen.read_main_outputs();
+    f.screen.outputs_block()->read_main_outputs();
     if (pick >= 0)
-        emit f.screen.unit_combobox->activated(pick);
+        emit f.screen.outputs_block()->unit_combobox()->activated(pick);
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen.outputs_block()->write_main_outputs();
     QVERIFY(!f.requests().isEmpty());
     QCOMPARE(f.requests().first(), unit_request);
 }
@@ -458,9 +462,9 @@ void TestVortexScreen::tag_write()
         f.meter.faults().silent_commands = {13};
     if (fault == "18 refused")
         f.meter.faults().response_code[18] = 7;
-    f.screen.info_tag_var->setText(tag);
+    f.screen.identity_block()->info_tag_var()->setText(tag);
     f.mark();
-    f.screen.write_tag();
+    f.screen.identity_block()->write_tag();
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.lines(), QStringList{line});
     QCOMPARE(s.tag.trimmed(), stored_tag);
@@ -472,14 +476,14 @@ void TestVortexScreen::tag_write()
 void TestVortexScreen::readings()
 {
     Fixture f;
-    f.screen.read_current_values();
-    QCOMPARE(f.screen.current_table->rows(),
+    f.screen.readings_block()->read_current_values();
+    QCOMPARE(f.screen.readings_block()->table()->rows(),
              (QStringList{"Текущий расход: 18.500 м³/ч", "Накопленный расход: 5321.250 м³",
                           "Процент от шкалы: 30.833 %", "Ток: 8.933 мА"}));
     f.meter.faults().silent_commands = {3};
     f.mark();
-    f.screen.read_current_values();
-    QCOMPARE(f.screen.current_table->topLevelItemCount(), 0);
+    f.screen.readings_block()->read_current_values();
+    QCOMPARE(f.screen.readings_block()->table()->topLevelItemCount(), 0);
     QCOMPARE(f.lines(), QStringList{"❌ Не удалось прочитать текущие значения"});
 }
 
@@ -491,8 +495,8 @@ void TestVortexScreen::information_of_unknown_device()
     f.mark();
     f.screen.read_device_info();
     QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тег: «FV-205»", "✅ Информация о приборе прочитана"}));
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: ID C2FF"));
-    QCOMPARE(f.screen.device_img_label->text(), QString("нет изображения"));
+    QCOMPARE(f.screen.identity_block()->info_model_var()->text(), QString("Модель: ID C2FF"));
+    QCOMPARE(f.screen.identity_block()->device_img_label()->text(), QString("нет изображения"));
     QCOMPARE(f.commands(), QList<int>{13});
 }
 
@@ -556,15 +560,15 @@ void TestVortexScreen::medium_write()
     Fixture f;
     if (fault == "protect")
         f.meter.state().write_protect = true;
-    f.screen._last_vortex_mode = 0;
+    f.screen.outputs_block()->_last_vortex_mode = 0;
     if (mode >= 0)
         choose_mode(f.screen, mode);
-    VortexMediaBlock *b = f.screen.media_block;
-    const QList<QLineEdit *> fields{b->liquid_density_entry, b->gas_density_entry, b->gas_press_entry, b->gas_temp_entry};
+    VortexMediaBlock *b = f.screen.media_block();
+    const QList<QLineEdit *> fields{b->liquid_density_entry(), b->gas_density_entry(), b->gas_press_entry(), b->gas_temp_entry()};
     for (int i = 0; i < fields.size(); ++i)
         fields[i]->setText(entries[i]);
     f.mark();
-    f.screen.write_media_params();
+    f.screen.media_block()->write_media_params();
     QStringList sent = f.requests();
     for (QString &r : sent)
         r = r.trimmed();
@@ -573,21 +577,21 @@ void TestVortexScreen::medium_write()
     QCOMPARE(sent, requests);
     QCOMPARE(f.lines(), lines);
     QCOMPARE(int(f.meter.state().vortex_mode), mode_after);
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(lines.last() == "✅ Диапазон прочитан" ? mode : 0));
+    QCOMPARE(f.screen.outputs_block()->_last_vortex_mode, std::optional<int>(lines.last() == "✅ Диапазон прочитан" ? mode : 0));
 }
 
 void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
 {
     Fixture f;
     f.meter.state().medium_to_nearest = true;
-    f.screen._last_vortex_mode = 0;
+    f.screen.outputs_block()->_last_vortex_mode = 0;
     choose_mode(f.screen, 2);
-    VortexMediaBlock *b = f.screen.media_block;
-    b->gas_density_entry->setText("75");   // above the meter's 50
-    b->gas_press_entry->setText("300");
-    b->gas_temp_entry->setText("20");
+    VortexMediaBlock *b = f.screen.media_block();
+    b->gas_density_entry()->setText("75");   // above the meter's 50
+    b->gas_press_entry()->setText("300");
+    b->gas_temp_entry()->setText("20");
     f.mark();
-    f.screen.write_media_params();
+    f.screen.media_block()->write_media_params();
     // The warning counts the step done: the rest follows, then what the meter holds.
     QCOMPARE(f.commands(), (QList<int>{149, 149, 149, 149, 144, 15}));
     QCOMPARE(f.requests().at(4), QString("144: 01"));
@@ -598,9 +602,9 @@ void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
                                      "↻ Перечитываю «Параметры среды»…",
                                      "↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"}));
     QCOMPARE(f.meter.state().gas_density, 50.0f);
-    QCOMPARE(b->gas_density_entry->text(), QString("50"));
+    QCOMPARE(b->gas_density_entry()->text(), QString("50"));
     QCOMPARE(f.meter.state().gas_temperature, 20.0f);
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(2));
+    QCOMPARE(f.screen.outputs_block()->_last_vortex_mode, std::optional<int>(2));
 }
 
 void TestVortexScreen::reads_that_get_nothing_never_end_done_data()
@@ -642,7 +646,7 @@ void TestVortexScreen::reads_that_get_nothing_never_end_done()
     if (read == "information")
         f.screen.read_device_info();
     else
-        f.screen.read_media_params();
+        f.screen.media_block()->read_media_params();
     QCOMPARE(f.lines(), lines);
 }
 
@@ -667,7 +671,7 @@ void TestVortexScreen::medium_problems_shown_as_warnings()
     f.meter.state().vortex_mode = 0;
     if (fault == "liquid unit 92")
         f.meter.state().liquid_density_unit = 92;
-    f.screen.read_media_params();   // learns the mode first
+    f.screen.media_block()->read_media_params();   // learns the mode first
     // From here on the instrument answers the gas branch as the fault says.
     if (fault == "gas silent")
         f.meter.faults().silent_commands = {144};
@@ -675,9 +679,9 @@ void TestVortexScreen::medium_problems_shown_as_warnings()
         f.meter.faults().response_code[144] = 2;
     f.mark();
     if (fault.startsWith("gas"))
-        QVERIFY(!f.screen._load_media_branch("gas"));
+        QVERIFY(!f.screen.media_block()->_load_media_branch("gas"));
     else
-        f.screen.read_media_params();
+        f.screen.media_block()->read_media_params();
     QStringList got = f.lines();
     got.removeAll("✅ Диапазон прочитан");
     got.removeAll("✅ Параметры среды прочитаны");
@@ -705,8 +709,8 @@ void TestVortexScreen::mode_choice_loads_branch_only_when_empty()
     QFETCH(QStringList, requests);
     QFETCH(QString, rows);
     Fixture f;
-    VortexMediaBlock *b = f.screen.media_block;
-    const QList<QLineEdit *> fields{b->liquid_density_entry, b->gas_density_entry, b->gas_press_entry, b->gas_temp_entry};
+    VortexMediaBlock *b = f.screen.media_block();
+    const QList<QLineEdit *> fields{b->liquid_density_entry(), b->gas_density_entry(), b->gas_press_entry(), b->gas_temp_entry()};
     for (int i = 0; i < fields.size(); ++i)
         fields[i]->setText(entries[i]);
     f.mark();
@@ -714,9 +718,9 @@ void TestVortexScreen::mode_choice_loads_branch_only_when_empty()
     QCOMPARE(f.requests(), requests);
     QCOMPARE(rows_shown(b), rows);
     // Choosing writes nothing and leaves the instrument's mode as the check's mode.
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>());
+    QCOMPARE(f.screen.outputs_block()->_last_vortex_mode, std::optional<int>());
     if (!requests.isEmpty()) {
-        QLineEdit *loaded = mode <= 1 ? b->liquid_density_entry : b->gas_density_entry;
+        QLineEdit *loaded = mode <= 1 ? b->liquid_density_entry() : b->gas_density_entry();
         QCOMPARE(loaded->text(), QString(mode <= 1 ? "0.998" : "1.205"));
     }
 }

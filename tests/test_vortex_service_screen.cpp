@@ -1,10 +1,14 @@
 // The vortex service screen against the simulated meter: its own information
 // block, the writes and their silent re-reads.
+#include "devices/vortex_exp_device.h"
 #include "guis/choice_box.h"
 #include "guis/picture_label.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
-#include "guis/vortex_media_block.h"
 #include "guis/vortex_exp_gui.h"
+#include "guis/vortex_exp_identity_block.h"
+#include "guis/vortex_media_block.h"
+#include "guis/vortex_outputs_block.h"
 #include "expected_files.h"
 #include "layout_files.h"
 #include "vortex_screen_fixture.h"
@@ -26,12 +30,12 @@ using Fixture = VortexScreenFixture<VortexExpReaderFrame, VortexExpDevice>;
 QLineEdit *entry(VortexExpReaderFrame &screen, const QString &name)
 {
     if (name == "tag")
-        return screen.info_tag_var;
+        return screen.identity_block()->info_tag_var();
     if (name == "descriptor")
-        return screen.info_sn_var;
+        return screen.identity_block()->info_sn_var();
     if (name == "long tag")
-        return screen.info_name_var;
-    return screen.info_msg_var;
+        return screen.identity_block()->info_name_var();
+    return screen.identity_block()->info_msg_var();
 }
 
 // The entries a write takes its text from: the tag write takes two.
@@ -50,11 +54,11 @@ void type_into(VortexExpReaderFrame &screen, const QString &what, const QStringL
 void write(VortexExpReaderFrame &screen, const QString &what)
 {
     if (what == "tag")
-        screen.write_tag_serial();
+        screen.identity_block()->write_tag_serial();
     else if (what == "long tag")
-        screen.write_long_tag();
+        screen.identity_block()->write_long_tag();
     else
-        screen.write_message();
+        screen.identity_block()->write_message();
 }
 
 } // namespace
@@ -82,8 +86,8 @@ private slots:
 void TestVortexServiceScreen::replaces_the_information_block()
 {
     Fixture f;
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
-    for (QLineEdit *e : {f.screen.info_tag_var, f.screen.info_sn_var, f.screen.info_name_var, f.screen.info_msg_var})
+    QCOMPARE(f.screen.identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
+    for (QLineEdit *e : {f.screen.identity_block()->info_tag_var(), f.screen.identity_block()->info_sn_var(), f.screen.identity_block()->info_name_var(), f.screen.identity_block()->info_msg_var()})
         QCOMPARE(e->text(), QString("—"));
     // One information block, at the top, with the picture; the other blocks stay.
     const QStringList labels = [&] {
@@ -95,8 +99,8 @@ void TestVortexServiceScreen::replaces_the_information_block()
     QCOMPARE(labels.count("Информация о приборе"), 1);
     QCOMPARE(labels.count("Дескриптор (зав№):"), 1);
     QCOMPARE(labels.count("Параметры среды"), 1);
-    QCOMPARE(f.screen.device_img_label->text(), QString("—"));
-    QVERIFY(f.screen.device_img_label->parentWidget()->isAncestorOf(f.screen.info_sn_var));
+    QCOMPARE(f.screen.identity_block()->device_img_label()->text(), QString("—"));
+    QVERIFY(f.screen.identity_block()->device_img_label()->parentWidget()->isAncestorOf(f.screen.identity_block()->info_sn_var()));
     // The user screen's information buttons are gone: the header's read and a
     // read and a write for three rows, then readings 1, outputs 2, medium 2.
     QCOMPARE(f.screen.findChildren<QPushButton *>().size(), (1 + 3 * 2) + 1 + 2 + 2);
@@ -114,15 +118,15 @@ void TestVortexServiceScreen::information_read()
                                      "✅ Прочитана длинная метка: «Kredan FV-205 boiler feed»",
                                      "✅ Прочитано сообщение: «KREDAN DN50»", "✅ Информация о приборе прочитана"}));
     // The detected model reaches this line only through the full read.
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen.identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
 
     f.meter.faults().silent_commands = {13, 20, 12};
-    f.screen.info_msg_var->setText("KEEP");
+    f.screen.identity_block()->info_msg_var()->setText("KEEP");
     f.mark();
     f.screen.read_device_info();
     QCOMPARE(f.lines(), (QStringList{"⚠️ Cmd13: пустой ответ", "⚠️ Cmd20: пустой ответ", "⚠️ Cmd12: пустой ответ",
                                      "❌ Информация о приборе не прочитана"}));
-    QCOMPARE(f.screen.info_msg_var->text(), QString("KEEP"));
+    QCOMPARE(f.screen.identity_block()->info_msg_var()->text(), QString("KEEP"));
 
     // Part of it: no "✅" for the block.
     f.meter.faults().silent_commands = {20};
@@ -261,10 +265,10 @@ void TestVortexServiceScreen::tag_write_date()
     QFETCH(QDate, stored);
     Fixture f;
     f.meter.state().day = quint8(day_read);
-    f.screen.read_tag_serial();
-    f.screen.info_tag_var->setText("FT-2");
+    f.screen.identity_block()->read_tag_serial();
+    f.screen.identity_block()->info_tag_var()->setText("FT-2");
     f.mark();
-    f.screen.write_tag_serial();
+    f.screen.identity_block()->write_tag_serial();
     QCOMPARE(f.lines().value(0), "✅ Записаны тег «FT-2» и дескриптор «173916»" + note);
     const sim::State &s = f.meter.state();
     QCOMPARE(QDate(1900 + s.year, s.month, s.day), stored);
@@ -329,11 +333,11 @@ void TestVortexServiceScreen::full_read_report()
         QVERIFY(report.contains("Режим измерения: —\n\n[Ошибки чтения]\n"));
     }
     // The screen shows what was read.
-    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
-    QCOMPARE(f.screen.info_sn_var->text(), QString("173916"));
-    QCOMPARE(f.screen.info_name_var->text(), QString("Kredan FV-205 boiler feed"));
-    QCOMPARE(f.screen.upv_entry->text(), QString("60.00"));
-    QCOMPARE(f.screen._last_vortex_mode, layout_file ? std::optional<int>(0) : std::nullopt);
+    QCOMPARE(f.screen.identity_block()->info_tag_var()->text(), QString("FV-205"));
+    QCOMPARE(f.screen.identity_block()->info_sn_var()->text(), QString("173916"));
+    QCOMPARE(f.screen.identity_block()->info_name_var()->text(), QString("Kredan FV-205 boiler feed"));
+    QCOMPARE(f.screen.outputs_block()->upv_entry()->text(), QString("60.00"));
+    QCOMPARE(f.screen.outputs_block()->_last_vortex_mode, layout_file ? std::optional<int>(0) : std::nullopt);
 }
 
 void TestVortexServiceScreen::full_read_cancelled_or_unsaved_data()
@@ -364,12 +368,12 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
     }
     // Filled all the same: an empty descriptor shows the serial number, the
     // mode's unit list, and the range unit with the code it was read with.
-    QCOMPARE(f.screen.info_sn_var->text(), QString::number(0x02a35c));
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
-    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString("Газ, массовый расход"));
-    QCOMPARE(f.screen.unit_combobox->text(), QString("н.м³/ч"));
-    QCOMPARE(f.screen.unit_combobox->code(), std::optional<int>(188));
-    QVERIFY(f.screen.media_block->liquid_density_entry->isHidden());
+    QCOMPARE(f.screen.identity_block()->info_sn_var()->text(), QString::number(0x02a35c));
+    QCOMPARE(f.screen.identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen.media_block()->media_mode_combobox()->text(), QString("Газ, массовый расход"));
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->text(), QString("н.м³/ч"));
+    QCOMPARE(f.screen.outputs_block()->unit_combobox()->code(), std::optional<int>(188));
+    QVERIFY(f.screen.media_block()->liquid_density_entry()->isHidden());
 }
 
 void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and_in_report()
@@ -379,20 +383,20 @@ void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and
     f.meter.state().upper_range = std::numeric_limits<float>::infinity();
     f.meter.state().pv = -std::numeric_limits<float>::infinity();
     // The block reads.
-    f.screen.read_media_params();
-    f.screen.read_current_values();
-    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("—"));
-    QCOMPARE(f.screen.upv_entry->text(), QString("—"));
-    QCOMPARE(f.screen.current_table->rows().value(0), QString("Текущий расход: — м³/ч"));
+    f.screen.media_block()->read_media_params();
+    f.screen.readings_block()->read_current_values();
+    QCOMPARE(f.screen.media_block()->gas_press_entry()->text(), QString("—"));
+    QCOMPARE(f.screen.outputs_block()->upv_entry()->text(), QString("—"));
+    QCOMPARE(f.screen.readings_block()->table()->rows().value(0), QString("Текущий расход: — м³/ч"));
 
     // The full read, over other texts, and its report.
-    f.screen.media_block->gas_press_entry->setText("1");
-    f.screen.upv_entry->setText("1");
+    f.screen.media_block()->gas_press_entry()->setText("1");
+    f.screen.outputs_block()->upv_entry()->setText("1");
     QTemporaryDir dir;
     f.screen.ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
     f.screen.read_all_and_save();
-    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("—"));
-    QCOMPARE(f.screen.upv_entry->text(), QString("—"));
+    QCOMPARE(f.screen.media_block()->gas_press_entry()->text(), QString("—"));
+    QCOMPARE(f.screen.outputs_block()->upv_entry()->text(), QString("—"));
     QFile file(dir.filePath("r.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList report = QString::fromUtf8(file.readAll()).split('\n');

@@ -8,9 +8,9 @@
 #include "app/root_app.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
-#include "guis/electromag_readings_block.h"
-#include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
+#include "guis/readings_block.h"
+#include "guis/vortex_exp_gui.h"
 #include "sim_process.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "guis/log_pane.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
+#include "utils/dash.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
@@ -61,7 +62,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
         pulse_texts << text;
     }
     pulse_price_box_->set_choices(pulse_texts, pulse_codes);
-    pulse_price_box_->set_text(QStringLiteral("—"));
+    pulse_price_box_->set_text(dash());
     set_width_in_chars(pulse_price_box_, 17);
 
     add_row(QStringLiteral("Мин. расход (4 мА):"), lower_range_);
@@ -100,6 +101,16 @@ void ElectromagOutputsBlock::show_unit(int unit_code)
         unit_box_->set_read_value(label, unit_code);
     else
         unit_box_->set_text(label);
+}
+
+void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &outputs)
+{
+    if (outputs.unit_code)
+        show_unit(*outputs.unit_code);
+    if (outputs.max_flow)
+        upper_range_->setText(format_fixed(*outputs.max_flow, 2));
+    if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())
+        pulse_price_box_->set_text(*outputs.pulse_price_text);
 }
 
 void ElectromagOutputsBlock::read_output_params()

@@ -2,7 +2,7 @@
 
 #include "reports/report_values.h"
 #include "utils/number_text.h"
-#include "utils/unit_utils.h"
+#include "utils/dash.h"
 
 using namespace report;
 
@@ -20,13 +20,13 @@ void fill_text(QString &text, const std::optional<QString> &read)
 QStringList live_lines(const LiveReadings &values)
 {
     if (values.empty())
-        return {QStringLiteral("—")};
+        return {dash()};
     const LiveReadingRows readings = electromag_live_reading_rows(values);
     QStringList lines;
     for (const LiveReadingRow &row : readings.rows)
         lines << row.caption + QStringLiteral(": ") + row.value;
     if (!readings.complete)
-        lines << QStringLiteral("—");
+        lines << dash();
     return lines;
 }
 
@@ -35,11 +35,11 @@ QStringList output_lines(const ElectromagFullData::Outputs &outputs)
     const QString unit = unit_text(outputs.unit_code);
     QStringList lines{QStringLiteral("Макс. расход (20 мА): ")
                       + (outputs.max_flow ? format_fixed(*outputs.max_flow, 2) + QLatin1Char(' ') + unit
-                                          : QStringLiteral("—"))};
+                                          : dash())};
     if (outputs.min_flow)
         lines << QStringLiteral("Мин. расход (4 мА): %1 %2").arg(format_fixed(*outputs.min_flow, 2), unit);
     const QString pulse_text = outputs.pulse_price_text.value_or(QString());
-    lines << QStringLiteral("Цена импульса: ") + (pulse_text.isEmpty() ? QStringLiteral("—") : pulse_text);
+    lines << QStringLiteral("Цена импульса: ") + (pulse_text.isEmpty() ? dash() : pulse_text);
     return lines;
 }
 
@@ -47,11 +47,11 @@ QStringList extra_lines(const ElectromagFullData::Extra &extra)
 {
     return {
         QStringLiteral("Время демпфирования: ")
-            + (extra.damping_time_text ? *extra.damping_time_text + QStringLiteral(" сек") : QStringLiteral("—")),
+            + (extra.damping_time_text ? *extra.damping_time_text + QStringLiteral(" сек") : dash()),
         QStringLiteral("Направление потока: ")
             + switch_text(extra.flow_direction, QStringLiteral("обратное"), QStringLiteral("прямое")),
         QStringLiteral("Отсечка малых расходов: ")
-            + (extra.low_flow_cutoff ? format_fixed(*extra.low_flow_cutoff, 2) + QLatin1Char('%') : QStringLiteral("—")),
+            + (extra.low_flow_cutoff ? format_fixed(*extra.low_flow_cutoff, 2) + QLatin1Char('%') : dash()),
         QStringLiteral("Диагностика пустой трубы: ")
             + switch_text(extra.empty_pipe_diag, QStringLiteral("вкл"), QStringLiteral("выкл")),
     };
@@ -77,37 +77,6 @@ ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::Devi
     ElectromagIdentityTexts fresh;
     fresh.model_text = QStringLiteral("Модель: ") + model;
     return filled_identity_texts(fresh, device_info);
-}
-
-LiveReadingRows electromag_live_reading_rows(const LiveReadings &values)
-{
-    struct Reading {
-        const char *caption;
-        std::optional<double> LiveReadings::*value;
-        std::optional<int> LiveReadings::*unit;   // nullptr: milliamperes
-    };
-    static const Reading READINGS[] = {
-        {"Текущий расход", &LiveReadings::pv, &LiveReadings::pv_unit},
-        {"Объём прямого потока", &LiveReadings::tv, &LiveReadings::tv_unit},
-        {"Объём обратного потока", &LiveReadings::qv, &LiveReadings::qv_unit},
-        {"Разница накопленных объёмов", &LiveReadings::sv, &LiveReadings::sv_unit},
-        {"Ток", &LiveReadings::current, nullptr},
-    };
-    LiveReadingRows readings;
-    for (const Reading &r : READINGS) {
-        const std::optional<double> &value = values.*r.value;
-        if (!value)
-            continue;
-        const std::optional<int> unit = r.unit ? values.*r.unit : std::nullopt;
-        if (r.unit && !unit) {
-            readings.complete = false;
-            break;
-        }
-        const QString unit_label = unit ? get_unit_name(*unit) : QStringLiteral("мА");
-        readings.rows << LiveReadingRow{QString::fromUtf8(r.caption),
-                                        format_fixed(*value, 2) + QLatin1Char(' ') + unit_label};
-    }
-    return readings;
 }
 
 QString electromag_report_text(const ElectromagIdentityTexts &identity, const ElectromagFullData &data,

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "devices/full_read_records.h"
+#include "reports/live_reading_rows.h"
+#include "utils/dash.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 // The texts of the electromagnetic service screen's identity block, as shown:
 // the model line with its "Модель: " prefix and the five entries' texts.
 struct ElectromagIdentityTexts {
-    QString model_text = QStringLiteral("Модель: —");
-    QString tag = QStringLiteral("—");
-    QString descriptor = QStringLiteral("—");
-    QString long_tag = QStringLiteral("—");
-    QString message = QStringLiteral("—");
-    QString sensor_coeff = QStringLiteral("—");
+    QString model_text = QStringLiteral("Модель: ") + dash();
+    QString tag = dash();
+    QString descriptor = dash();
+    QString long_tag = dash();
+    QString message = dash();
+    QString sensor_coeff = dash();
 };
 
 // The identity texts after a full read filled them: each non-empty text of
@@ -29,21 +30,6 @@ ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown,
 // the full read does not read it.
 ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::DeviceInfo &device_info,
                                                   const QString &model);
-
-// One row of the live readings: its caption and its value with the unit.
-struct LiveReadingRow {
-    QString caption;
-    QString value;
-};
-
-// The live readings in the screens' order (flow rate, forward total, reverse
-// total, their difference, loop current), for the values there. A value
-// without its unit code ends the rows there, with `complete` false.
-struct LiveReadingRows {
-    QList<LiveReadingRow> rows;
-    bool complete = true;
-};
-LiveReadingRows electromag_live_reading_rows(const LiveReadings &values);
 
 // The electromagnetic full-read report: the identity texts as the screen shows
 // them, then live readings, outputs and extra parameters from the full read's

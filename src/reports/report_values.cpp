@@ -2,24 +2,25 @@
 
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
+#include "utils/dash.h"
 
 namespace report {
 
 QString unit_text(std::optional<int> code)
 {
-    return code ? get_unit_name(*code) : QStringLiteral("—");
+    return code ? get_unit_name(*code) : dash();
 }
 
 QString switch_text(std::optional<int> code, const QString &one, const QString &other)
 {
     if (!code)
-        return QStringLiteral("—");
+        return dash();
     return *code == 1 ? one : other;
 }
 
 QString fixed_or_dash(std::optional<double> value, int decimals)
 {
-    return value ? format_fixed(*value, decimals) : QStringLiteral("—");
+    return value ? format_fixed(*value, decimals) : dash();
 }
 
 QStringList errors_section(const QStringList &errors)

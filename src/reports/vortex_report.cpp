@@ -3,6 +3,7 @@
 #include "devices/vortex_modes.h"
 #include "reports/report_values.h"
 #include "utils/number_text.h"
+#include "utils/dash.h"
 
 using namespace report;
 
@@ -11,14 +12,14 @@ namespace {
 // The text, "—" when there is none (an empty text stays empty).
 QString text_or_dash(const std::optional<QString> &text)
 {
-    return text.value_or(QStringLiteral("—"));
+    return text.value_or(dash());
 }
 
 QStringList identity_lines(const VortexFullData::DeviceInfo &info)
 {
     QString descriptor = info.descriptor.value_or(QString());
     if (descriptor.isEmpty())
-        descriptor = info.serial_number ? QString::number(*info.serial_number) : QStringLiteral("—");
+        descriptor = info.serial_number ? QString::number(*info.serial_number) : dash();
     return {
         QStringLiteral("[Информация о приборе]"),
         QStringLiteral("Модель: ") + info.model.value_or(QStringLiteral("Кредан-А")),
@@ -33,7 +34,7 @@ QStringList identity_lines(const VortexFullData::DeviceInfo &info)
 QStringList live_lines(const LiveReadings &values)
 {
     if (values.empty())
-        return {QStringLiteral("—")};
+        return {dash()};
     const auto three_decimals = [](const std::optional<double> &value) { return format_fixed(value.value_or(0), 3); };
     return {
         QStringLiteral("Текущий расход (PV): %1 %2").arg(three_decimals(values.pv), unit_text(values.pv_unit)),
@@ -56,7 +57,7 @@ QStringList output_lines(const VortexFullData::Outputs &outputs)
 QString mode_text(const std::optional<int> &mode)
 {
     if (!mode)
-        return QStringLiteral("—");
+        return dash();
     const auto it = vortex_mode_labels().find(*mode);
     return it != vortex_mode_labels().end() ? it->second : QString::number(*mode);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guis/log_pane.h"
+#include "guis/vortex_outputs_block.h"
 #include "simulated_meter.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@ template <typename Screen, typename Driver>
 struct VortexScreenFixture {
     VortexScreenFixture() : meter(sim::DeviceKind::Vortex), screen(nullptr, meter.device)
     {
-        screen.unit_change_wait = [this] { ++waits; };
+        screen.outputs_block()->wait_after_unit_change = [this] { ++waits; };
     }
 
     void mark()

@@ -1,25 +1,25 @@
-#include "guis/electromag_readings_block.h"
+#include "guis/readings_block.h"
 
-#include "devices/electromag_family_device.h"
+#include "devices/base_device.h"
 #include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/readings_table.h"
-#include "reports/electromag_report.h"
 
 #include <QGridLayout>
 #include <QPushButton>
 
-ElectromagReadingsBlock::ElectromagReadingsBlock(ElectromagFamilyDevice &device, LogPane *log,
-                                                 HeaderButtons buttons, QWidget *parent)
+ReadingsBlock::ReadingsBlock(BaseDevice &device, LogPane *log, HeaderButtons buttons, int rows_high, Rows rows,
+                             QWidget *parent)
     : BlockFrame(QStringLiteral("Показания прибора"), buttons, parent), device_(device), log_(log),
-      table_(new ReadingsTable(5, this))
+      rows_(std::move(rows))
 {
     connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
-            &ElectromagReadingsBlock::read_current_values);
+            &ReadingsBlock::read_current_values);
+    table_ = new ReadingsTable(rows_high, this);
     grid()->addWidget(table_, 0, 0);
 }
 
-void ElectromagReadingsBlock::read_current_values()
+void ReadingsBlock::read_current_values()
 {
     BusyCursor busy;
     const auto values = device_.read_command_3();
@@ -32,9 +32,9 @@ void ElectromagReadingsBlock::read_current_values()
     log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
 }
 
-void ElectromagReadingsBlock::show_values(const LiveReadings &values)
+void ReadingsBlock::show_values(const LiveReadings &values)
 {
     table_->clear();
-    for (const LiveReadingRow &row : electromag_live_reading_rows(values).rows)
+    for (const LiveReadingRow &row : rows_(values).rows)
         table_->add_row(row.caption, row.value);
 }
