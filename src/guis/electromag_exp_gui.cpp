@@ -1,18 +1,14 @@
 #include "guis/electromag_exp_gui.h"
 
 #include "devices/electromag_exp_device.h"
-#include "guis/busy_cursor.h"
 #include "guis/electromag_exp_identity_block.h"
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_outputs_block.h"
-#include "guis/guarded_call.h"
+#include "guis/full_read_flow.h"
 #include "guis/log_pane.h"
 #include "guis/read_sequence.h"
 #include "guis/readings_block.h"
 #include "reports/electromag_report.h"
-#include "reports/report_file.h"
-
-#include <QDateTime>
 
 ElectromagExpReaderFrame::ElectromagExpReaderFrame(QWidget *parent, std::shared_ptr<ElectromagExpDevice> device_)
     : ReaderFrame(parent), ask_save_path(report_save_dialog(this)), device(std::move(device_)),
@@ -57,37 +53,18 @@ QString ElectromagExpReaderFrame::_format_read_all_text(const ElectromagFullData
     return electromag_report_text(identity_->identity_texts(), data, errors);
 }
 
-void ElectromagExpReaderFrame::end_full_read(const QString &line)
-{
-    log_->append_line(line);
-    log_->scroll_to_end();
-}
-
 void ElectromagExpReaderFrame::read_all_and_save()
 {
+    // These lines carry no sign and are in lower case.
     const QString failed = QStringLiteral("ошибка чтения данных");
-    ElectromagFullRead result;
-    try {
-        BusyCursor busy;
-        result = device->read_all_data();
-    } catch (const std::exception &) {
-        end_full_read(failed);
-        return;
-    }
-    _apply_read_all_data(result.data);
-
-    const auto path = ask_save_path(report_file_name(QStringLiteral("electromag"), QDateTime::currentDateTime()));
-    if (!path || path->isEmpty())
-        return;
-    ReportSave saved;
-    try {
-        saved = save_report(*path, _format_read_all_text(result.data, result.errors));
-    } catch (const std::exception &e) {
-        saved.error = error_text(e);
-    }
-    if (!saved.saved) {
-        end_full_read(QStringLiteral("%1: %2").arg(failed, saved.error));
-        return;
-    }
-    end_full_read(result.errors.isEmpty() ? QStringLiteral("данные прочитаны") : failed);
+    const FullReadLines lines{
+        QStringLiteral("electromag"), [failed](const QString &) { return failed; },
+        [failed](const QString &error) { return QStringLiteral("%1: %2").arg(failed, error); },
+        [failed](const QString &, const QStringList &errors) {
+            return QStringList{errors.isEmpty() ? QStringLiteral("данные прочитаны") : failed};
+        }};
+    read_fill_save<ElectromagFullRead>(
+        log_, ask_save_path, lines, [this] { return device->read_all_data(); },
+        [this](const ElectromagFullRead &result) { _apply_read_all_data(result.data); },
+        [this](const ElectromagFullRead &result) { return _format_read_all_text(result.data, result.errors); });
 }

@@ -47,8 +47,6 @@ public:
     std::shared_ptr<ElectromagExpDevice> device;
 
 private:
-    void end_full_read(const QString &line);
-
     LogPane *log_;
     ElectromagExpIdentityBlock *identity_;
     ReadingsBlock *readings_;

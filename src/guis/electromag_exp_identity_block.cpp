@@ -110,76 +110,81 @@ void ElectromagExpIdentityBlock::_load_device_image(const QString &device_id)
                           [this](const QString &line) { log_->append_line(line); });
 }
 
-bool ElectromagExpIdentityBlock::read_field(const QString &raised_line, const QString &not_read_line,
-                                          const QString &done_line, const std::function<bool()> &read)
+TextField ElectromagExpIdentityBlock::long_tag_field()
 {
-    BusyCursor busy;
-    bool got = false;
-    guarded_call(log_, raised_line, [&] {
-        got = read();
-        log_->append_line(got ? done_line : not_read_line);
-    });
-    return got;
+    return TextField{long_tag_, QString(), TextCharset::PrintableAscii, false,
+                     [this] { return device_.read_long_tag(); },
+                     [this](const QString &text) { return device_.write_long_tag(text); },
+                     {QStringLiteral("❌ Ошибка чтения имени прибора"),
+                      QStringLiteral("❌ Не удалось прочитать имя прибора"),
+                      QStringLiteral("✅ Имя прибора прочитано"),
+                      QStringLiteral("⚠️ Имя прибора пустое — записывать нечего"),
+                      QStringLiteral("❌ Имя прибора не записано"),
+                      QString(),
+                      QStringLiteral("❌ Ошибка записи имени прибора"),
+                      QStringLiteral("✅ Имя прибора записано"),
+                      QStringLiteral("❌ Не удалось записать имя прибора")}};
 }
 
-void ElectromagExpIdentityBlock::write_text_field(const TextWrite &write)
+TextField ElectromagExpIdentityBlock::message_field()
 {
-    BusyCursor busy;
-    const QString text = write.entry->text().trimmed();
-    if (text.isEmpty()) {
-        log_->append_line(write.empty_line);
-        return;
-    }
-    if (refuse_unwritable_text(log_, write.not_written_line, text, write.charset))
-        return;
-    guarded_call(log_, write.raised_line,
-                 [&] { report_write(log_, judge_write(write.send(text)), write.done_line, write.failed_line); });
+    return TextField{message_, QString(), TextCharset::PackedAscii, false,
+                     [this] { return device_.read_message(); },
+                     [this](const QString &text) { return device_.write_message(text); },
+                     {QStringLiteral("❌ Ошибка чтения сообщения"),
+                      QStringLiteral("❌ Не удалось прочитать сообщение"),
+                      QStringLiteral("✅ Сообщение прочитано"),
+                      QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
+                      QStringLiteral("❌ Сообщение не записано"),
+                      QString(),
+                      QStringLiteral("❌ Ошибка записи сообщения"),
+                      QStringLiteral("✅ Сообщение записано"),
+                      QStringLiteral("❌ Не удалось записать сообщение")}};
 }
 
 bool ElectromagExpIdentityBlock::read_tag_serial()
 {
-    return read_field(QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
-               QStringLiteral("❌ Не удалось прочитать тег и серийный номер"),
-               QStringLiteral("✅ Тег и серийный номер прочитаны"), [this] {
-                   const auto record = device_.read_tag();
-                   if (record) {
-                       show_in_entry(tag_, record->tag);
-                       show_in_entry(descriptor_, record->descriptor);
-                   }
-                   return record.has_value();
-               });
+    BusyCursor busy;
+    std::optional<TagRecord> record;
+    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
+                      [&] { record = device_.read_tag(); }))
+        return false;
+    if (!record) {
+        log_->append_line(QStringLiteral("❌ Не удалось прочитать тег и серийный номер"));
+        return false;
+    }
+    show_in_entry(tag_, record->tag);
+    show_in_entry(descriptor_, record->descriptor);
+    log_->append_line(QStringLiteral("✅ Тег и серийный номер прочитаны"));
+    return true;
 }
 
 void ElectromagExpIdentityBlock::write_tag_serial()
 {
     BusyCursor busy;
+    const TagPairLines lines{QStringLiteral("⚠️ Тег и серийный номер пустые — записывать нечего"),
+                             QStringLiteral("❌ Тег и серийный номер не записаны (тег)"),
+                             QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
+                             QStringLiteral("❌ Тег и серийный номер не записаны: не удалось прочитать то, "
+                                            "что хранит прибор (Cmd13)")};
     QString tag = tag_->text().trimmed();
     QString descriptor = descriptor_->text().trimmed();
-    if ((tag.isEmpty() || tag == dash()) && (descriptor.isEmpty() || descriptor == dash())) {
-        log_->append_line(QStringLiteral("⚠️ Тег и серийный номер пустые — записывать нечего"));
-        return;
-    }
-    if ((tag != dash() && refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (тег)"),
-                                               tag, TextCharset::PackedAscii))
-        || (descriptor != dash()
-            && refuse_unwritable_text(log_, QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
-                                      descriptor, TextCharset::PackedAscii)))
+    if (!tag_pair_writable(log_, tag, descriptor, lines))
         return;
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
-        // Command 18 writes both: a field still showing the dash was never
-        // read, so it goes back as the instrument holds it, or nothing is sent.
-        if (tag == dash() || descriptor == dash()) {
+        const bool tag_unread = tag == dash();
+        const bool descriptor_unread = descriptor == dash();
+        const bool complete = complete_tag_pair(log_, tag, descriptor, lines, [this] {
             const auto held = device_.read_tag();
-            if (!held) {
-                log_->append_line(QStringLiteral("❌ Тег и серийный номер не записаны: не удалось прочитать то, "
-                                                 "что хранит прибор (Cmd13)"));
-                return;
-            }
-            if (tag == dash())
-                show_in_entry(tag_, tag = held->tag);
-            if (descriptor == dash())
-                show_in_entry(descriptor_, descriptor = held->descriptor);
-        }
+            return held ? std::optional<std::pair<QString, QString>>({held->tag, held->descriptor}) : std::nullopt;
+        });
+        if (!complete)
+            return;
+        // What goes back as the instrument holds it shows as such.
+        if (tag_unread)
+            show_in_entry(tag_, tag);
+        if (descriptor_unread)
+            show_in_entry(descriptor_, descriptor);
         // Without a date the driver writes the day of the write.
         report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor)),
                      QStringLiteral("✅ Тег и серийный номер записаны"),
@@ -189,53 +194,36 @@ void ElectromagExpIdentityBlock::write_tag_serial()
 
 bool ElectromagExpIdentityBlock::read_long_tag()
 {
-    return read_field(QStringLiteral("❌ Ошибка чтения имени прибора"), QStringLiteral("❌ Не удалось прочитать имя прибора"),
-               QStringLiteral("✅ Имя прибора прочитано"), [this] {
-                   const auto long_tag = device_.read_long_tag();
-                   if (long_tag)
-                       show_in_entry(long_tag_, *long_tag);
-                   return long_tag.has_value();
-               });
+    return read_text_field(log_, long_tag_field());
 }
 
 void ElectromagExpIdentityBlock::write_long_tag()
 {
-    write_text_field({long_tag_, QStringLiteral("⚠️ Имя прибора пустое — записывать нечего"),
-                      QStringLiteral("❌ Имя прибора не записано"), TextCharset::PrintableAscii,
-                      QStringLiteral("❌ Ошибка записи имени прибора"),
-                      [this](const QString &text) { return device_.write_long_tag(text); },
-                      QStringLiteral("✅ Имя прибора записано"), QStringLiteral("❌ Не удалось записать имя прибора")});
+    write_text_field(log_, long_tag_field());
 }
 
 bool ElectromagExpIdentityBlock::read_message()
 {
-    return read_field(QStringLiteral("❌ Ошибка чтения сообщения"), QStringLiteral("❌ Не удалось прочитать сообщение"),
-               QStringLiteral("✅ Сообщение прочитано"), [this] {
-                   const auto message = device_.read_message();
-                   if (message)
-                       show_in_entry(message_, *message);
-                   return message.has_value();
-               });
+    return read_text_field(log_, message_field());
 }
 
 void ElectromagExpIdentityBlock::write_message()
 {
-    write_text_field({message_, QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
-                      QStringLiteral("❌ Сообщение не записано"), TextCharset::PackedAscii,
-                      QStringLiteral("❌ Ошибка записи сообщения"),
-                      [this](const QString &text) { return device_.write_message(text); },
-                      QStringLiteral("✅ Сообщение записано"), QStringLiteral("❌ Не удалось записать сообщение")});
+    write_text_field(log_, message_field());
 }
 
 bool ElectromagExpIdentityBlock::read_sensor_coeff()
 {
-    return read_field(QStringLiteral("❌ Ошибка чтения К-фактора"), QStringLiteral("❌ Не удалось прочитать К-фактор"),
-               QStringLiteral("✅ К-фактор прочитан"), [this] {
-                   const auto record = device_.read_sensor_coeff();
-                   if (record)
-                       show_in_entry(sensor_coeff_, format_general6(record->value));
-                   return record.has_value();
-               });
+    TextField field;
+    field.entry = sensor_coeff_;
+    field.read = [this]() -> std::optional<QString> {
+        const auto record = device_.read_sensor_coeff();
+        return record ? std::optional<QString>(format_general6(record->value)) : std::nullopt;
+    };
+    field.lines.read_raised = QStringLiteral("❌ Ошибка чтения К-фактора");
+    field.lines.not_read = QStringLiteral("❌ Не удалось прочитать К-фактор");
+    field.lines.read = QStringLiteral("✅ К-фактор прочитан");
+    return read_text_field(log_, field);
 }
 
 void ElectromagExpIdentityBlock::write_sensor_coeff()

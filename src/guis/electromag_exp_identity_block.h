@@ -2,11 +2,10 @@
 
 #include "devices/device_records.h"
 #include "devices/full_read_records.h"
-#include "guis/text_refusal.h"
+#include "guis/identity_fields.h"
 #include "reports/electromag_report.h"
 
 #include <QGroupBox>
-#include <functional>
 #include <optional>
 
 class ElectromagExpDevice;
@@ -52,24 +51,9 @@ public:
     PictureLabel *picture() const { return picture_; }
 
 private:
-    // One field read: `read` shows what came and says whether anything came;
-    // the line says which. Returns whether it came.
-    bool read_field(const QString &raised_line, const QString &not_read_line, const QString &done_line,
-                    const std::function<bool()> &read);
-
-    // One text field write: the entry's text, trimmed, sent unless it is
-    // empty or holds a character the instrument cannot keep; the reply judged.
-    struct TextWrite {
-        QLineEdit *entry;
-        QString empty_line;
-        QString not_written_line;
-        TextCharset charset;
-        QString raised_line;
-        std::function<std::optional<Response>(const QString &)> send;
-        QString done_line;
-        QString failed_line;
-    };
-    void write_text_field(const TextWrite &write);
+    // The long tag and the message as text fields of this block.
+    TextField long_tag_field();
+    TextField message_field();
 
     ElectromagExpDevice &device_;
     LogPane *log_;

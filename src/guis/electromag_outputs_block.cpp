@@ -17,11 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 
 namespace {
 
-constexpr int unit_change_wait_ms = 3000;
 constexpr int default_range_unit = 19;   // м³/ч
 
 } // namespace
@@ -29,7 +27,7 @@ constexpr int default_range_unit = 19;   // м³/ч
 ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, LogPane *log,
                                                HeaderButtons buttons, QWidget *parent)
     : BlockFrame(QStringLiteral("Выходные сигналы"), buttons, parent),
-      wait_after_unit_change([] { QThread::msleep(unit_change_wait_ms); }), device_(device), log_(log),
+      wait_after_unit_change(wait_for_unit_change), device_(device), log_(log),
       lower_range_(new QLineEdit(QStringLiteral("0.00"), this)), upper_range_(new QLineEdit(this)),
       unit_box_(new ChoiceBox(this)), pulse_price_box_(new ChoiceBox(this))
 {

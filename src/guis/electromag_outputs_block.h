@@ -32,8 +32,8 @@ public:
     // pulse weight text; the rest keeps what it showed.
     void show_full_read(const ElectromagFullData::Outputs &outputs);
 
-    // The pause the instrument needs between a new range unit (command 44)
-    // and the range in it (command 35); 3 s unless replaced.
+    // The pause between a new range unit and the range in it
+    // (wait_for_unit_change unless replaced).
     std::function<void()> wait_after_unit_change;
 
     QLineEdit *upper_range_entry() const { return upper_range_; }

@@ -1,18 +1,14 @@
 #include "guis/vortex_exp_gui.h"
 
 #include "devices/vortex_exp_device.h"
-#include "guis/busy_cursor.h"
-#include "guis/guarded_call.h"
+#include "guis/full_read_flow.h"
 #include "guis/log_pane.h"
 #include "guis/read_sequence.h"
 #include "guis/readings_block.h"
 #include "guis/vortex_exp_identity_block.h"
 #include "guis/vortex_media_block.h"
 #include "guis/vortex_outputs_block.h"
-#include "reports/report_file.h"
 #include "reports/vortex_report.h"
-
-#include <QDateTime>
 
 VortexExpReaderFrame::VortexExpReaderFrame(QWidget *parent, std::shared_ptr<VortexExpDevice> device_)
     : ReaderFrame(parent), ask_save_path(report_save_dialog(this)), device(std::move(device_)),
@@ -43,34 +39,22 @@ void VortexExpReaderFrame::read_device_info()
 
 void VortexExpReaderFrame::read_all_and_save()
 {
-    VortexFullRead result;
-    {
-        BusyCursor busy;
-        try {
-            result = device->read_all_data();
-        } catch (const std::exception &e) {
-            log_->append_line(QStringLiteral("❌ Ошибка чтения данных: %1").arg(error_text(e)));
-            return;
-        }
-        _apply_read_all_data(result.data);
-    }
-
-    const std::optional<QString> path =
-        ask_save_path(report_file_name(QStringLiteral("vortex"), QDateTime::currentDateTime()));
-    if (!path || path->isEmpty())
-        return;
-    const ReportSave saved = save_report(*path, _format_read_all_text(result.data, result.errors));
-    if (!saved.saved) {
-        log_->append_line(QStringLiteral("❌ Ошибка сохранения файла: %1").arg(saved.error));
-        return;
-    }
-    if (result.errors.isEmpty()) {
-        log_->append_line(QStringLiteral("✅ Данные сохранены в %1").arg(*path));
-        return;
-    }
-    log_->append_line(QStringLiteral("⚠️ Данные сохранены в %1 (были ошибки чтения)").arg(*path));
-    for (const QString &error : result.errors)
-        log_->append_line(QStringLiteral("   • %1").arg(error));
+    const FullReadLines lines{
+        QStringLiteral("vortex"),
+        [](const QString &error) { return QStringLiteral("❌ Ошибка чтения данных: %1").arg(error); },
+        [](const QString &error) { return QStringLiteral("❌ Ошибка сохранения файла: %1").arg(error); },
+        [](const QString &path, const QStringList &errors) {
+            if (errors.isEmpty())
+                return QStringList{QStringLiteral("✅ Данные сохранены в %1").arg(path)};
+            QStringList out{QStringLiteral("⚠️ Данные сохранены в %1 (были ошибки чтения)").arg(path)};
+            for (const QString &error : errors)
+                out << QStringLiteral("   • %1").arg(error);
+            return out;
+        }};
+    read_fill_save<VortexFullRead>(
+        log_, ask_save_path, lines, [this] { return device->read_all_data(); },
+        [this](const VortexFullRead &result) { _apply_read_all_data(result.data); },
+        [](const VortexFullRead &result) { return _format_read_all_text(result.data, result.errors); });
 }
 
 QString VortexExpReaderFrame::_format_read_all_text(const VortexFullData &data, const QStringList &errors)

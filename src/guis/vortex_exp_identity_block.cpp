@@ -42,8 +42,9 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
     info_model_var_ = new QLabel(QStringLiteral("Модель: %1").arg(device.model_name()), this);
     grid->addWidget(info_model_var_, 0, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry,
-                                   bool (VortexExpIdentityBlock::*read)(bool), void (VortexExpIdentityBlock::*write)()) {
+    using Read = bool (VortexExpIdentityBlock::*)(bool);
+    using Write = void (VortexExpIdentityBlock::*)();
+    const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry, Read read, Write write) {
         entry = new QLineEdit(dash(), this);
         set_width_in_chars(entry, entry_chars);
         auto *text = new QLabel(label, this);
@@ -98,16 +99,46 @@ void VortexExpIdentityBlock::_load_device_image(const std::optional<QString> &de
                                    [this](const QString &line) { log_->append_line(line); });
 }
 
+TextField VortexExpIdentityBlock::long_tag_field()
+{
+    return TextField{info_name_var_, dash(), TextCharset::PrintableAscii, true,
+                     [this] { return device_.read_long_tag(); },
+                     [this](const QString &text) { return device_.write_long_tag(text); },
+                     {QStringLiteral("❌ Длинная метка (Cmd20)"),
+                      QStringLiteral("⚠️ Cmd20: пустой ответ"),
+                      QStringLiteral("✅ Прочитана длинная метка: «%1»"),
+                      QStringLiteral("⚠️ Длинная метка — записывать нечего"),
+                      QStringLiteral("❌ Длинная метка не записана"),
+                      QString(),
+                      QStringLiteral("❌ Запись длинной метки (Cmd22)"),
+                      QStringLiteral("✅ Длинная метка записана: «%1»"),
+                      QStringLiteral("❌ Не удалось записать длинную метку")}};
+}
+
+TextField VortexExpIdentityBlock::message_field()
+{
+    // Packed ASCII has no lower-case letters: the entry shows what is sent.
+    return TextField{info_msg_var_, dash(), TextCharset::PackedAscii, true,
+                     [this] { return device_.read_message(); },
+                     [this](const QString &text) { return device_.write_message(text); },
+                     {QStringLiteral("❌ Сообщение (Cmd12)"),
+                      QStringLiteral("⚠️ Cmd12: пустой ответ"),
+                      QStringLiteral("✅ Прочитано сообщение: «%1»"),
+                      QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
+                      QStringLiteral("❌ Сообщение не записано"),
+                      QStringLiteral("ℹ️ Сообщение переведено в верхний регистр: «%1»"),
+                      QStringLiteral("❌ Запись сообщения (Cmd17)"),
+                      QStringLiteral("✅ Сообщение записано: «%1»"),
+                      QStringLiteral("❌ Не удалось записать сообщение")}};
+}
+
 bool VortexExpIdentityBlock::read_tag_serial(bool silent)
 {
     BusyCursor busy;
     std::optional<TagDescriptorDate> record;
-    try {
-        record = device_.read_tag_descriptor_date();
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Тег/Дескриптор (Cmd13): %1").arg(error_text(e)));
+    if (!guarded_call(log_, QStringLiteral("❌ Тег/Дескриптор (Cmd13)"),
+                      [&] { record = device_.read_tag_descriptor_date(); }))
         return false;
-    }
     if (!record) {
         if (!silent)
             log_->append_line(QStringLiteral("⚠️ Cmd13: пустой ответ"));
@@ -126,42 +157,35 @@ bool VortexExpIdentityBlock::read_tag_serial(bool silent)
 void VortexExpIdentityBlock::write_tag_serial()
 {
     BusyCursor busy;
+    const QString not_written = QStringLiteral("❌ Тег и дескриптор не записаны");
+    const TagPairLines lines{QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"), not_written,
+                             not_written,
+                             not_written + QStringLiteral(": не удалось прочитать то, что хранит прибор (Cmd13)")};
     QString tag = info_tag_var_->text().trimmed();
     QString serial = info_sn_var_->text().trimmed();
-    if ((tag.isEmpty() || tag == dash()) && (serial.isEmpty() || serial == dash())) {
-        log_->append_line(QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"));
-        return;
-    }
-    const QString not_written = QStringLiteral("❌ Тег и дескриптор не записаны");
-    if ((tag != dash() && refuse_unwritable_text(log_, not_written, tag, TextCharset::PackedAscii))
-        || (serial != dash() && refuse_unwritable_text(log_, not_written, serial, TextCharset::PackedAscii)))
+    if (!tag_pair_writable(log_, tag, serial, lines))
         return;
 
     WriteOutcome outcome;
     std::optional<PartialDate> date;
-    try {
-        // Command 18 writes both: a field still showing the dash was never
-        // read (or is empty on the instrument), so it goes back as the
-        // instrument holds it, or nothing is sent.
-        if (tag == dash() || serial == dash()) {
+    bool complete = false;
+    const bool sent = guarded_call(log_, QStringLiteral("❌ Запись тега/дескриптора (Cmd18)"), [&] {
+        // A half never read (or empty on the instrument) goes back as held, with the date held.
+        complete = complete_tag_pair(log_, tag, serial, lines, [this] {
             const std::optional<TagDescriptorDate> held = device_.read_tag_descriptor_date();
-            if (!held) {
-                log_->append_line(not_written + QStringLiteral(": не удалось прочитать то, что хранит прибор (Cmd13)"));
-                return;
-            }
+            if (!held)
+                return std::optional<std::pair<QString, QString>>();
             _last_date_tuple = PartialDate{held->day, held->month, held->year};
-            if (tag == dash())
-                tag = held->tag;
-            if (serial == dash())
-                serial = held->descriptor;
-        }
+            return std::optional<std::pair<QString, QString>>({held->tag, held->descriptor});
+        });
+        if (!complete)
+            return;
         if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
             date = _last_date_tuple;
         outcome = judge_write(device_.write_tag_descriptor_date(tag, serial, date));
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Запись тега/дескриптора (Cmd18): %1").arg(error_text(e)));
+    });
+    if (!sent || !complete)
         return;
-    }
     const QString note = date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
     if (!report_write(log_, outcome,
                       QStringLiteral("✅ Записаны тег «%1» и дескриптор «%2»%3").arg(tag, serial, note),
@@ -171,94 +195,25 @@ void VortexExpIdentityBlock::write_tag_serial()
     read_tag_serial(true);
 }
 
-bool VortexExpIdentityBlock::read_text(bool silent, const std::function<std::optional<QString>()> &read,
-                                     QLineEdit *entry, const QString &what, const QString &command,
-                                     const QString &done_line)
-{
-    BusyCursor busy;
-    std::optional<QString> text;
-    try {
-        text = read();
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ %1 (%2): %3").arg(what, command, error_text(e)));
-        return false;
-    }
-    if (!text) {
-        if (!silent)
-            log_->append_line(QStringLiteral("⚠️ %1: пустой ответ").arg(command));
-        return false;
-    }
-    show_in_entry(entry, or_dash(*text));
-    if (!silent)
-        log_->append_line(done_line.arg(entry->text()));
-    return true;
-}
-
-void VortexExpIdentityBlock::write_text(const std::function<std::optional<Response>()> &write, const QString &command,
-                                      const QString &done_line, const QString &failed_line,
-                                      const std::function<void()> &read_back)
-{
-    WriteOutcome outcome;
-    try {
-        outcome = judge_write(write());
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ %1: %2").arg(command, error_text(e)));
-        return;
-    }
-    if (report_write(log_, outcome, done_line, failed_line))
-        read_back();
-}
-
 bool VortexExpIdentityBlock::read_long_tag(bool silent)
 {
-    return read_text(silent, [this] { return device_.read_long_tag(); }, info_name_var_,
-              QStringLiteral("Длинная метка"),
-              QStringLiteral("Cmd20"), QStringLiteral("✅ Прочитана длинная метка: «%1»"));
+    return read_text_field(log_, long_tag_field(), silent);
 }
 
 void VortexExpIdentityBlock::write_long_tag()
 {
-    BusyCursor busy;
-    const QString name = info_name_var_->text().trimmed();
-    if (name.isEmpty() || name == dash()) {
-        log_->append_line(QStringLiteral("⚠️ Длинная метка — записывать нечего"));
-        return;
-    }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Длинная метка не записана"), name,
-                               TextCharset::PrintableAscii))
-        return;
-    write_text([&] { return device_.write_long_tag(name); }, QStringLiteral("Запись длинной метки (Cmd22)"),
-               QStringLiteral("✅ Длинная метка записана: «%1»").arg(name),
-               QStringLiteral("❌ Не удалось записать длинную метку"), [this] { read_long_tag(true); });
+    write_text_field(log_, long_tag_field());
 }
 
 bool VortexExpIdentityBlock::read_message(bool silent)
 {
-    return read_text(silent, [this] { return device_.read_message(); }, info_msg_var_, QStringLiteral("Сообщение"), QStringLiteral("Cmd12"),
-              QStringLiteral("✅ Прочитано сообщение: «%1»"));
+    return read_text_field(log_, message_field(), silent);
 }
 
 void VortexExpIdentityBlock::write_message()
 {
-    BusyCursor busy;
-    QString message = info_msg_var_->text().trimmed();
-    if (message.isEmpty() || message == dash()) {
-        log_->append_line(QStringLiteral("⚠️ Сообщение пустое — записывать нечего"));
-        return;
-    }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Сообщение не записано"), message, TextCharset::PackedAscii))
-        return;
-    const QString upper = message.toUpper();
-    if (upper != message) {
-        show_in_entry(info_msg_var_, upper);
-        log_->append_line(QStringLiteral("ℹ️ Сообщение переведено в верхний регистр: «%1»").arg(upper));
-        message = upper;
-    }
-    write_text([&] { return device_.write_message(message); }, QStringLiteral("Запись сообщения (Cmd17)"),
-               QStringLiteral("✅ Сообщение записано: «%1»").arg(message), QStringLiteral("❌ Не удалось записать сообщение"),
-               [this] { read_message(true); });
+    write_text_field(log_, message_field());
 }
-
 
 void VortexExpIdentityBlock::show_full_read(const VortexFullData::DeviceInfo &info)
 {

@@ -3,8 +3,8 @@
 #include "devices/device_records.h"
 #include "devices/full_read_records.h"
 #include "guis/block_frame.h"
+#include "guis/identity_fields.h"
 
-#include <functional>
 #include <optional>
 
 class LogPane;
@@ -50,14 +50,9 @@ public:
     PictureLabel *device_img_label() const { return device_img_label_; }
 
 private:
-    // A text read: an error as "❌ {what} ({command}): {e}", no reply as
-    // "⚠️ {command}: пустой ответ" unless silent, else the text (or "—") into
-    // the entry and, unless silent, `done_line` with it. Returns whether it came.
-    bool read_text(bool silent, const std::function<std::optional<QString>()> &read, QLineEdit *entry,
-                   const QString &what, const QString &command, const QString &done_line);
-    // A text write judged from its reply, then `read_back` when it was done.
-    void write_text(const std::function<std::optional<Response>()> &write, const QString &command,
-                    const QString &done_line, const QString &failed_line, const std::function<void()> &read_back);
+    // The long tag and the message as text fields of this block.
+    TextField long_tag_field();
+    TextField message_field();
 
     VortexExpDevice &device_;
     LogPane *log_;

@@ -67,15 +67,13 @@ void VortexIdentityBlock::read_device_info()
 
     QString tag_text = dash();
     bool tag_read = false;
-    try {
+    guarded_call(log_, QStringLiteral("⚠️ Cmd13 (тег): ошибка чтения"), [&] {
         const std::optional<TagDescriptorDate> record = device_.read_tag_descriptor_date();
         remember_tag_block(record);
         tag_read = record.has_value();
         if (record && !record->tag.trimmed().isEmpty())
             tag_text = record->tag.trimmed();
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("⚠️ Cmd13 (тег): ошибка чтения: %1").arg(error_text(e)));
-    }
+    });
 
     ShownDeviceInfo info;
     info.model = identity && !identity->model.isEmpty() ? identity->model : device_.model_name();
@@ -111,7 +109,7 @@ void VortexIdentityBlock::write_tag()
     }
     if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), new_tag, TextCharset::PackedAscii))
         return;
-    try {
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {
         // The descriptor and date go back as the instrument holds them; never
         // send a descriptor that was not read, or the instrument's would be blanked.
         if (!tag_block_known_) {
@@ -128,7 +126,5 @@ void VortexIdentityBlock::write_tag()
         const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
         report_write(log_, outcome, QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),
                      QStringLiteral("❌ Не удалось записать тег"));
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Ошибка записи тега: %1").arg(error_text(e)));
-    }
+    });
 }

@@ -150,12 +150,9 @@ bool VortexMediaBlock::_load_media_branch(const QString &branch)
 {
     const QString name = branch_name(branch);
     CommandResult result;
-    try {
-        result = device_.read_media_params(branch);
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, error_text(e)));
+    if (!guarded_call(log_, QStringLiteral("⚠️ Cmd144 (%1)").arg(name),
+                      [&] { result = device_.read_media_params(branch); }))
         return false;
-    }
     if (!result.ok) {
         log_->append_line(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, result.response_text));
         return false;
@@ -169,12 +166,9 @@ void VortexMediaBlock::read_media_params()
 {
     BusyCursor busy;
     CommandResult liquid;
-    try {
-        liquid = device_.read_media_params(LIQUID);
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Ошибка чтения параметров среды (Cmd144): %1").arg(error_text(e)));
+    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения параметров среды (Cmd144)"),
+                      [&] { liquid = device_.read_media_params(LIQUID); }))
         return;
-    }
     if (!liquid.ok) {
         log_->append_line(QStringLiteral("❌ Cmd144 (жидкость): %1").arg(liquid.response_text));
         return;
@@ -187,11 +181,8 @@ void VortexMediaBlock::read_media_params()
             media_mode_combobox_->set_text(label->second);
         outputs_->_last_vortex_mode = mode;
         outputs_->_apply_flow_unit_list(mode);
-        try {
-            outputs_->read_settings();
-        } catch (const std::exception &e) {
-            log_->append_line(QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»: %1").arg(error_text(e)));
-        }
+        guarded_call(log_, QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»"),
+                     [this] { outputs_->read_settings(); });
     }
     show_branch(LIQUID, media);
     report_problems(log_, liquid);
@@ -229,15 +220,13 @@ void VortexMediaBlock::write_media_params()
         return;
     }
     std::optional<double> liquid_density, gas_density, gas_press, gas_temp;
-    try {
-        liquid_density = entry_number(liquid_density_entry_);
-        gas_density = entry_number(gas_density_entry_);
-        gas_press = entry_number(gas_press_entry_);
-        gas_temp = entry_number(gas_temp_entry_);
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Некорректное числовое значение: %1").arg(error_text(e)));
+    if (!guarded_call(log_, QStringLiteral("❌ Некорректное числовое значение"), [&] {
+            liquid_density = entry_number(liquid_density_entry_);
+            gas_density = entry_number(gas_density_entry_);
+            gas_press = entry_number(gas_press_entry_);
+            gas_temp = entry_number(gas_temp_entry_);
+        }))
         return;
-    }
 
     struct Step {
         QString name;
@@ -277,12 +266,9 @@ void VortexMediaBlock::write_media_params()
     bool warned = false;
     for (const Step &step : steps) {
         CommandResult result;
-        try {
-            result = step.write();
-        } catch (const std::exception &e) {
-            log_->append_line(QStringLiteral("❌ Запись «%1» (Cmd149): %2").arg(step.name, error_text(e)));
+        if (!guarded_call(log_, QStringLiteral("❌ Запись «%1» (Cmd149)").arg(step.name),
+                          [&] { result = step.write(); }))
             return;
-        }
         const WriteOutcome outcome = judge_command(result);
         if (!outcome.applied()) {
             log_->append_line(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, outcome.reason));

@@ -18,11 +18,9 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 
 namespace {
 
-constexpr int unit_change_wait_ms = 3000;
 constexpr int entry_chars = 12;
 constexpr int unit_list_chars = 10;
 constexpr int default_unit_code = 19;   // м³/ч
@@ -48,7 +46,7 @@ std::optional<double> output_number(const QString &text, bool zero_allowed, cons
 
 VortexOutputsBlock::VortexOutputsBlock(VortexDevice &device, LogPane *log, QWidget *parent)
     : BlockFrame(QStringLiteral("Выходные сигналы"), HeaderButtons{}, parent),
-      wait_after_unit_change([] { QThread::msleep(unit_change_wait_ms); }), device_(device), log_(log)
+      wait_after_unit_change(wait_for_unit_change), device_(device), log_(log)
 {
     connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
             &VortexOutputsBlock::read_main_outputs);
@@ -127,11 +125,7 @@ void VortexOutputsBlock::_apply_flow_unit_list(std::optional<int> mode_code, std
 void VortexOutputsBlock::read_main_outputs()
 {
     BusyCursor busy;
-    try {
-        read_settings();
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Ошибка чтения диапазона: %1").arg(error_text(e)));
-    }
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [this] { read_settings(); });
 }
 
 void VortexOutputsBlock::read_settings()
@@ -159,11 +153,7 @@ void VortexOutputsBlock::read_settings()
 void VortexOutputsBlock::write_main_outputs()
 {
     BusyCursor busy;
-    try {
-        write_settings();
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Ошибка записи диапазона: %1").arg(error_text(e)));
-    }
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_settings(); });
 }
 
 void VortexOutputsBlock::write_settings()
@@ -186,21 +176,21 @@ void VortexOutputsBlock::write_settings()
 
     if (const std::optional<bool> need_mass = _flow_units_are_mass(_last_vortex_mode)) {
         if (*need_mass != (_mass_flow_codes.count(unit_code) > 0)) {
+            const QString flow = *need_mass ? QStringLiteral("массовый") : QStringLiteral("объёмный");
             log_->append_line(QStringLiteral("❌ «%1» не соответствует режиму измерения (%2 расход). Запись отменена — "
                                              "выберите единицу из списка.")
-                                  .arg(unit_name, *need_mass ? QStringLiteral("массовый") : QStringLiteral("объёмный")));
+                                  .arg(unit_name, flow));
             return;
         }
     }
 
-    try {
-        if (!write_range_in_unit(device_, log_, unit_code, *upper, unit_name, wait_after_unit_change,
-                                 [this] { read_settings(); }))
-            return;
-    } catch (const std::exception &e) {
-        log_->append_line(QStringLiteral("❌ Ошибка при записи диапазона: %1").arg(error_text(e)));
+    bool range_written = false;
+    guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
+        range_written = write_range_in_unit(device_, log_, unit_code, *upper, unit_name, wait_after_unit_change,
+                                            [this] { read_settings(); });
+    });
+    if (!range_written)
         return;
-    }
 
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
         report_write(log_, judge_write(device_.write_damping(*damping)),

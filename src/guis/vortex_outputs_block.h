@@ -46,8 +46,8 @@ public:
     // medium block's read and write and by the full read.
     std::optional<int> _last_vortex_mode;
 
-    // The pause the instrument needs between a new range unit (command 44)
-    // and the range in it (command 35); 3 s unless replaced.
+    // The pause between a new range unit and the range in it
+    // (wait_for_unit_change unless replaced).
     std::function<void()> wait_after_unit_change;
 
     QLineEdit *lpv_entry() const { return lpv_entry_; }
