@@ -12,7 +12,7 @@
 #include "guis/readings_table.h"
 #include "reports/report_file.h"
 #include "file_size_limit.h"
-#include "screen_on_meter.h"
+#include "screen_fixture.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,17 +30,8 @@ Q_DECLARE_METATYPE(ElectromagFullData)
 
 namespace {
 
-struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevice> {
-    ServiceScreen() : ScreenOnMeter(QStringLiteral("Сорвел-А")) {}
-
-    // The command numbers of the requests from the mark on.
-    QStringList sent_commands() const
-    {
-        QStringList out;
-        for (const QString &request : sent())
-            out << request.section(':', 0, 0);
-        return out;
-    }
+struct ServiceScreen : ScreenFixture<ElectromagExpReaderFrame, ElectromagExpDevice> {
+    ServiceScreen() { detect_as(QStringLiteral("Сорвел-А")); }
 
     QLineEdit *entry(const QString &name) const
     {
@@ -136,7 +127,7 @@ QByteArray file_content(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
-const QStringList ELEVEN_READS{"13", "20", "12", "132", "15", "128", "3", "128", "128", "132", "128"};
+const QList<int> ELEVEN_READS{13, 20, 12, 132, 15, 128, 3, 128, 128, 132, 128};
 
 } // namespace
 
@@ -191,42 +182,45 @@ void TestElectromagExpGui::read_sequence_reads_four_blocks()
 void TestElectromagExpGui::identity_field_read_data()
 {
     QTest::addColumn<QString>("handler");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("entries");   // "entry=text" after the read
 
-    QTest::newRow("tag and descriptor") << "read_tag_serial" << "" << QStringList{"13: "}
+    QTest::newRow("tag and descriptor") << "read_tag_serial" << Faults{} << QStringList{"13: "}
                                         << QStringList{"✅ Тег и серийный номер прочитаны"}
                                         << QStringList{"tag=FT-101", "descriptor=123456"};
     QTest::newRow("tag and descriptor, no answer")
-        << "read_tag_serial" << "mute@13" << QStringList{"13: "}
+        << "read_tag_serial" << Faults{Fault::mute(13)} << QStringList{"13: "}
         << QStringList{"❌ Не удалось прочитать тег и серийный номер"} << QStringList{"tag=—", "descriptor=—"};
-    QTest::newRow("long tag") << "read_long_tag" << "" << QStringList{"20: "}
+    QTest::newRow("long tag") << "read_long_tag" << Faults{} << QStringList{"20: "}
                               << QStringList{"✅ Имя прибора прочитано"}
                               << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag, no answer") << "read_long_tag" << "mute@20" << QStringList{"20: "}
+    QTest::newRow("long tag, no answer") << "read_long_tag" << Faults{Fault::mute(20)} << QStringList{"20: "}
                                          << QStringList{"❌ Не удалось прочитать имя прибора"}
                                          << QStringList{"long_tag=—"};
-    QTest::newRow("message") << "read_message" << "" << QStringList{"12: "} << QStringList{"✅ Сообщение прочитано"}
+    QTest::newRow("message") << "read_message" << Faults{} << QStringList{"12: "}
+        << QStringList{"✅ Сообщение прочитано"}
                              << QStringList{"message=SORVEL DN100 LINE 1"};
-    QTest::newRow("message, instrument refuses") << "read_message" << "rc64@12" << QStringList{"12: "}
+    QTest::newRow("message, instrument refuses") << "read_message" << Faults{Fault::response_code(12, 64)}
+        << QStringList{"12: "}
                                                  << QStringList{"❌ Не удалось прочитать сообщение"}
                                                  << QStringList{"message=—"};
-    QTest::newRow("sensor coefficient") << "read_sensor_coeff" << "" << QStringList{"132: 01"}
+    QTest::newRow("sensor coefficient") << "read_sensor_coeff" << Faults{} << QStringList{"132: 01"}
                                         << QStringList{"✅ К-фактор прочитан"} << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << "mute@132" << QStringList{"132: 01"}
+    QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << Faults{Fault::mute(132)}
+        << QStringList{"132: 01"}
                                                    << QStringList{"❌ Не удалось прочитать К-фактор"}
                                                    << QStringList{"sensor_coeff=—"};
     // The block's read ends with "✅" only when every field came.
     QTest::newRow("identity block, no long tag")
-        << "read_device_info" << "mute@20" << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << "read_device_info" << Faults{Fault::mute(20)} << QStringList{"13: ", "12: ", "20: ", "132: 01"}
         << QStringList{"✅ Тег и серийный номер прочитаны", "✅ Сообщение прочитано",
                        "❌ Не удалось прочитать имя прибора", "✅ К-фактор прочитан",
                        "⚠️ Информация о приборе прочитана не полностью"}
         << QStringList{"long_tag=—", "message=SORVEL DN100 LINE 1"};
     QTest::newRow("identity block, no answer")
-        << "read_device_info" << "silent" << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << "read_device_info" << Faults{Fault::silent()} << QStringList{"13: ", "12: ", "20: ", "132: 01"}
         << QStringList{"❌ Не удалось прочитать тег и серийный номер", "❌ Не удалось прочитать сообщение",
                        "❌ Не удалось прочитать имя прибора", "❌ Не удалось прочитать К-фактор",
                        "❌ Информация о приборе не прочитана"}
@@ -236,12 +230,12 @@ void TestElectromagExpGui::identity_field_read_data()
 void TestElectromagExpGui::identity_field_read()
 {
     QFETCH(QString, handler);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, entries);
     ServiceScreen s;
-    s.apply(fault);
+    s.apply(faults);
     s.run(handler);
     QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.lines(), lines);
@@ -268,15 +262,15 @@ void TestElectromagExpGui::identity_field_buttons()
     QTest::mouseClick(by_name("Записать: Сообщение"), Qt::LeftButton);
     s.screen->identity_block()->tag_entry()->setText("FT-7");
     QTest::mouseClick(by_name("Записать: Тег (позиция)"), Qt::LeftButton);
-    QCOMPARE(s.sent_commands(), (QStringList{"20", "132", "17", "13", "18"}));
+    QCOMPARE(s.commands(), (QList<int>{20, 132, 17, 13, 18}));
 }
 
 void TestElectromagExpGui::identity_field_write_data()
 {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QStringList>("entries");   // "entry=text" typed before the write
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("sent");        // command numbers
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("instrument");   // "key=value" after the write; {today} is the date of the day
 
@@ -285,113 +279,116 @@ void TestElectromagExpGui::identity_field_write_data()
     const QStringList untouched_tag{"tag=FT-101", "descriptor=123456", "date=14.03.2024"};
 
     QTest::newRow("tag and descriptor with the date of the day")
-        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << "" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << Faults{} << QList<int>{18}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-7", "descriptor=LINE 2", "date={today}"};
     // A field never read goes back as the instrument holds it, read first.
     QTest::newRow("descriptor never read goes back as held")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{} << QList<int>{13, 18}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-7", "descriptor=123456", "date={today}"};
     QTest::newRow("tag never read goes back as held")
-        << "write_tag_serial" << QStringList{"descriptor=SN 42"} << "" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"descriptor=SN 42"} << Faults{} << QList<int>{13, 18}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-101", "descriptor=SN 42", "date={today}"};
     QTest::newRow("descriptor never read and not readable: nothing written")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@13" << QStringList{"13"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(13)} << QList<int>{13}
         << QStringList{"❌ Тег и серийный номер не записаны: не удалось прочитать то, что хранит прибор (Cmd13)"}
         << untouched_tag;
     QTest::newRow("tag and descriptor never read")
-        << "write_tag_serial" << QStringList{} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{} << Faults{} << QList<int>{}
         << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
     QTest::newRow("descriptor alone with a blank tag")
-        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << "" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << Faults{} << QList<int>{18}
         << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=", "descriptor=SN 42", "date={today}"};
     QTest::newRow("tag and descriptor empty")
-        << "write_tag_serial" << QStringList{"tag=  ", "descriptor="} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{"tag=  ", "descriptor="} << Faults{} << QList<int>{}
         << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
     QTest::newRow("tag with a Cyrillic letter")
-        << "write_tag_serial" << QStringList{"tag=FT-1Б", "descriptor=123456"} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{"tag=FT-1Б", "descriptor=123456"} << Faults{} << QList<int>{}
         << QStringList{"❌ Тег и серийный номер не записаны (тег): " + refused.arg("Б")} << untouched_tag;
     QTest::newRow("descriptor with a Cyrillic letter")
-        << "write_tag_serial" << QStringList{"tag=FT-7", "descriptor=зав 12"} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{"tag=FT-7", "descriptor=зав 12"} << Faults{} << QList<int>{}
         << QStringList{"❌ Тег и серийный номер не записаны (серийный номер): " + refused.arg("з")} << untouched_tag;
     QTest::newRow("tag write protected")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc7@18" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::response_code(18, 7)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: In write protect mode"} << untouched_tag;
     QTest::newRow("tag access restricted")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc16@18" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::response_code(18, 16)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: Access restricted"} << untouched_tag;
     QTest::newRow("tag write unanswered")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@18" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(18)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: прибор не ответил"} << QStringList{};
 
-    QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << ""
-                              << QStringList{"22"} << QStringList{"✅ Имя прибора записано"}
+    QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << Faults{}
+                              << QList<int>{22} << QStringList{"✅ Имя прибора записано"}
                               << QStringList{"long_tag=Line 7 pump {a}"};
-    QTest::newRow("long tag empty") << "write_long_tag" << QStringList{"long_tag= "} << "" << QStringList{}
+    QTest::newRow("long tag empty") << "write_long_tag" << QStringList{"long_tag= "} << Faults{} << QList<int>{}
                                     << QStringList{"⚠️ Имя прибора пустое — записывать нечего"}
                                     << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag with an accented letter")
-        << "write_long_tag" << QStringList{"long_tag=Entrée 3"} << "" << QStringList{}
+        << "write_long_tag" << QStringList{"long_tag=Entrée 3"} << Faults{} << QList<int>{}
         << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("é")}
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag with a tab") << "write_long_tag" << QStringList{"long_tag=Line\t7"} << ""
-                                         << QStringList{} << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("U+0009")}
+    QTest::newRow("long tag with a tab") << "write_long_tag" << QStringList{"long_tag=Line\t7"} << Faults{}
+                                         << QList<int>{}
+                                         << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("U+0009")}
                                          << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag write protected")
-        << "write_long_tag" << QStringList{"long_tag=Line 7"} << "rc7@22" << QStringList{"22"}
+        << "write_long_tag" << QStringList{"long_tag=Line 7"} << Faults{Fault::response_code(22, 7)} << QList<int>{22}
         << QStringList{"❌ Не удалось записать имя прибора: In write protect mode"}
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"} << "mute@22"
-                                         << QStringList{"22"}
+    QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"}
+        << Faults{Fault::mute(22)}
+                                         << QList<int>{22}
                                          << QStringList{"❌ Не удалось записать имя прибора: прибор не ответил"}
                                          << QStringList{};
 
-    QTest::newRow("message") << "write_message" << QStringList{"message=pump 7 ok"} << "" << QStringList{"17"}
+    QTest::newRow("message") << "write_message" << QStringList{"message=pump 7 ok"} << Faults{} << QList<int>{17}
                              << QStringList{"✅ Сообщение записано"} << QStringList{"message=PUMP 7 OK"};
-    QTest::newRow("message empty") << "write_message" << QStringList{"message="} << "" << QStringList{}
+    QTest::newRow("message empty") << "write_message" << QStringList{"message="} << Faults{} << QList<int>{}
                                    << QStringList{"⚠️ Сообщение пустое — записывать нечего"}
                                    << QStringList{"message=SORVEL DN100 LINE 1"};
-    QTest::newRow("message never read") << "write_message" << QStringList{} << "" << QStringList{}
+    QTest::newRow("message never read") << "write_message" << QStringList{} << Faults{} << QList<int>{}
                                         << QStringList{"❌ Сообщение не записано: " + refused.arg("—")}
                                         << QStringList{"message=SORVEL DN100 LINE 1"};
     QTest::newRow("message access restricted")
-        << "write_message" << QStringList{"message=PUMP"} << "rc16@17" << QStringList{"17"}
+        << "write_message" << QStringList{"message=PUMP"} << Faults{Fault::response_code(17, 16)} << QList<int>{17}
         << QStringList{"❌ Не удалось записать сообщение: Access restricted"}
         << QStringList{"message=SORVEL DN100 LINE 1"};
-    QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << "mute@17"
-                                        << QStringList{"17"}
+    QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << Faults{Fault::mute(17)}
+                                        << QList<int>{17}
                                         << QStringList{"❌ Не удалось записать сообщение: прибор не ответил"}
                                         << QStringList{};
 
     QTest::newRow("coefficient with a comma")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff= 1,25 "} << "" << QStringList{"132", "133"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff= 1,25 "} << Faults{} << QList<int>{132, 133}
         << QStringList{"✅ К-фактор записан"} << QStringList{"sensor_coeff=1.25"};
-    QTest::newRow("coefficient empty") << "write_sensor_coeff" << QStringList{"sensor_coeff="} << ""
-                                       << QStringList{} << QStringList{"⚠️ К-фактор пустой — записывать нечего"}
+    QTest::newRow("coefficient empty") << "write_sensor_coeff" << QStringList{"sensor_coeff="} << Faults{}
+                                       << QList<int>{} << QStringList{"⚠️ К-фактор пустой — записывать нечего"}
                                        << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient no number") << "write_sensor_coeff" << QStringList{"sensor_coeff=abc"} << ""
-                                           << QStringList{} << QStringList{"⚠️ Неверный К-фактор: abc"}
+    QTest::newRow("coefficient no number") << "write_sensor_coeff" << QStringList{"sensor_coeff=abc"} << Faults{}
+                                           << QList<int>{} << QStringList{"⚠️ Неверный К-фактор: abc"}
                                            << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient never read") << "write_sensor_coeff" << QStringList{} << "" << QStringList{}
+    QTest::newRow("coefficient never read") << "write_sensor_coeff" << QStringList{} << Faults{} << QList<int>{}
                                             << QStringList{"⚠️ Неверный К-фактор: —"}
                                             << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient infinite") << "write_sensor_coeff" << QStringList{"sensor_coeff=inf"} << ""
-                                          << QStringList{} << QStringList{"⚠️ Неверный К-фактор: inf"}
+    QTest::newRow("coefficient infinite") << "write_sensor_coeff" << QStringList{"sensor_coeff=inf"} << Faults{}
+                                          << QList<int>{} << QStringList{"⚠️ Неверный К-фактор: inf"}
                                           << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient not a number") << "write_sensor_coeff" << QStringList{"sensor_coeff=NaN"} << ""
-                                              << QStringList{} << QStringList{"⚠️ Неверный К-фактор: NaN"}
+    QTest::newRow("coefficient not a number") << "write_sensor_coeff" << QStringList{"sensor_coeff=NaN"} << Faults{}
+                                              << QList<int>{} << QStringList{"⚠️ Неверный К-фактор: NaN"}
                                               << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient beyond single precision")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1e39"} << "" << QStringList{"132"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1e39"} << Faults{} << QList<int>{132}
         << QStringList{"❌ Ошибка записи К-фактора: Значение 1e+39 не представимо числом одинарной точности"}
         << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write protected")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "rc7@133" << QStringList{"132", "133"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << Faults{Fault::response_code(133, 7)}
+        << QList<int>{132, 133}
         << QStringList{"❌ Не удалось записать К-фактор: In write protect mode"} << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write unanswered")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "mute@133" << QStringList{"132", "133"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << Faults{Fault::mute(133)} << QList<int>{132, 133}
         << QStringList{"❌ Не удалось записать К-фактор: прибор не ответил"} << QStringList{};
 }
 
@@ -399,16 +396,16 @@ void TestElectromagExpGui::identity_field_write()
 {
     QFETCH(QString, handler);
     QFETCH(QStringList, entries);
-    QFETCH(QString, fault);
-    QFETCH(QStringList, sent);
+    QFETCH(Faults, faults);
+    QFETCH(QList<int>, sent);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, instrument);
     ServiceScreen s;
     for (const QString &entry : entries)
         s.entry(entry.section('=', 0, 0))->setText(entry.section('=', 1));
-    s.apply(fault);
+    s.apply(faults);
     s.run(handler);
-    QCOMPARE(s.sent_commands(), sent);
+    QCOMPARE(s.commands(), sent);
     QCOMPARE(s.lines(), lines);
     for (const QString &expected : instrument)
         QCOMPARE(s.instrument(expected.section('=', 0, 0)), QString(expected).replace("{today}", today()));
@@ -517,24 +514,24 @@ void TestElectromagExpGui::apply_read_all_data()
 
 void TestElectromagExpGui::full_read_saves_the_report_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QString>("expected_file");
     QTest::addColumn<QString>("final_line");
-    QTest::newRow("every read answered") << "" << "headless_electromag_simulator.txt" << "данные прочитаны";
-    QTest::newRow("long tag unanswered") << "mute@20" << "electromag_service_long_tag_unanswered.txt"
+    QTest::newRow("every read answered") << Faults{} << "headless_electromag_simulator.txt" << "данные прочитаны";
+    QTest::newRow("long tag unanswered") << Faults{Fault::mute(20)} << "electromag_service_long_tag_unanswered.txt"
                                          << "ошибка чтения данных";
 }
 
 void TestElectromagExpGui::full_read_saves_the_report()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QString, expected_file);
     QFETCH(QString, final_line);
     // As the main window opens the screen: the read sequence first.
     ServiceScreen s;
     s.screen->read_all();
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
-    s.apply(fault);
+    s.apply(faults);
     s.mark();
     QTemporaryDir dir;
     QStringList proposed;
@@ -546,12 +543,12 @@ void TestElectromagExpGui::full_read_saves_the_report()
     s.screen->read_all_and_save();
     const QString latest = report_file_name("electromag", QDateTime::currentDateTime());
 
-    QCOMPARE(s.sent_commands(), ELEVEN_READS);
+    QCOMPARE(s.commands(), ELEVEN_READS);
     QCOMPARE(proposed.size(), 1);
     QVERIFY2(QRegularExpression("^electromag_\\d{8}_\\d{6}\\.txt$").match(proposed[0]).hasMatch(), qPrintable(proposed[0]));
     QVERIFY(earliest <= proposed[0] && proposed[0] <= latest);
     QCOMPARE(file_content(dir.filePath(proposed[0])), expected_report(expected_file));
-    QCOMPARE(s.new_lines(), QStringList{final_line});
+    QCOMPARE(s.lines(), QStringList{final_line});
 
     // The file holds what the report function gives for the screen as shown.
     const ElectromagFullRead again = s.meter.device->read_all_data();
@@ -565,7 +562,7 @@ void TestElectromagExpGui::cancelled_save_writes_nothing()
     QTemporaryDir dir;
     s.screen->ask_save_path = [](const QString &) { return std::nullopt; };
     s.screen->read_all_and_save();
-    QCOMPARE(s.sent_commands(), ELEVEN_READS);
+    QCOMPARE(s.commands(), ELEVEN_READS);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(s.lines(), QStringList());
     // The screen keeps what the full read gave.
