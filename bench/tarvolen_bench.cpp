@@ -215,8 +215,8 @@ int main(int argc, char *argv[])
         report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
         ElectromagExpDevice service(nullptr, probe.address, link, quiet);
         all_within &= report("electromagnetic full read", measure(*link, [&] {
-                                 const FullReadResult r = service.read_all_data();
-                                 return r.errors.isEmpty() && !r.data.value("extra").toMap().isEmpty();
+                                 const ElectromagFullRead r = service.read_all_data();
+                                 return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
                              }));
     }
     {
@@ -230,8 +230,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         all_within &= report("vortex full read", measure(*link, [&] {
-                                 const FullReadResult r = device.read_all_data();
-                                 return r.errors.isEmpty() && !r.data.value("media").toMap().isEmpty();
+                                 const VortexFullRead r = device.read_all_data();
+                                 return r.errors.isEmpty() && r.data.media.gas_temperature.has_value();
                              }));
     }
 

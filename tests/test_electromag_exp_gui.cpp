@@ -4,14 +4,15 @@
 #include "devices/electromag_exp_device.h"
 #include "guis/choice_box.h"
 #include "guis/electromag_exp_gui.h"
+#include "guis/electromag_exp_identity_block.h"
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_outputs_block.h"
-#include "guis/electromag_readings_block.h"
 #include "guis/picture_label.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "reports/report_file.h"
 #include "file_size_limit.h"
-#include "screen_on_meter.h"
+#include "screen_fixture.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,30 +23,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <limits>
 #include <functional>
+#include <limits>
+
+Q_DECLARE_METATYPE(ElectromagFullData)
 
 namespace {
 
-struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevice> {
-    ServiceScreen() : ScreenOnMeter(QStringLiteral("Сорвел-А")) {}
-
-    // The command numbers of the requests from the mark on.
-    QStringList sent_commands() const
-    {
-        QStringList out;
-        for (const QString &request : sent())
-            out << request.section(':', 0, 0);
-        return out;
-    }
+struct ServiceScreen : ScreenFixture<ElectromagExpReaderFrame, ElectromagExpDevice> {
+    ServiceScreen() { detect_as(QStringLiteral("Сорвел-А")); }
 
     QLineEdit *entry(const QString &name) const
     {
-        const std::map<QString, QLineEdit *> entries{{"tag", screen->tag_entry()},
-                                                     {"descriptor", screen->descriptor_entry()},
-                                                     {"long_tag", screen->long_tag_entry()},
-                                                     {"message", screen->message_entry()},
-                                                     {"sensor_coeff", screen->sensor_coeff_entry()}};
+        const std::map<QString, QLineEdit *> entries{{"tag", screen->identity_block()->tag_entry()},
+                                                     {"descriptor", screen->identity_block()->descriptor_entry()},
+                                                     {"long_tag", screen->identity_block()->long_tag_entry()},
+                                                     {"message", screen->identity_block()->message_entry()},
+                                                     {"sensor_coeff", screen->identity_block()->sensor_coeff_entry()}};
         const auto it = entries.find(name);
         if (it == entries.end())
             qFatal("no entry %s", qPrintable(name));
@@ -58,14 +52,14 @@ struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevi
         ElectromagExpReaderFrame *f = screen.get();
         const std::map<QString, std::function<void()>> handlers{
             {"read_device_info", [f] { f->read_device_info(); }},
-            {"read_tag_serial", [f] { f->read_tag_serial(); }},
-            {"write_tag_serial", [f] { f->write_tag_serial(); }},
-            {"read_long_tag", [f] { f->read_long_tag(); }},
-            {"write_long_tag", [f] { f->write_long_tag(); }},
-            {"read_message", [f] { f->read_message(); }},
-            {"write_message", [f] { f->write_message(); }},
-            {"read_sensor_coeff", [f] { f->read_sensor_coeff(); }},
-            {"write_sensor_coeff", [f] { f->write_sensor_coeff(); }}};
+            {"read_tag_serial", [f] { f->identity_block()->read_tag_serial(); }},
+            {"write_tag_serial", [f] { f->identity_block()->write_tag_serial(); }},
+            {"read_long_tag", [f] { f->identity_block()->read_long_tag(); }},
+            {"write_long_tag", [f] { f->identity_block()->write_long_tag(); }},
+            {"read_message", [f] { f->identity_block()->read_message(); }},
+            {"write_message", [f] { f->identity_block()->write_message(); }},
+            {"read_sensor_coeff", [f] { f->identity_block()->read_sensor_coeff(); }},
+            {"write_sensor_coeff", [f] { f->identity_block()->write_sensor_coeff(); }}};
         const auto it = handlers.find(handler);
         if (it == handlers.end())
             qFatal("no handler %s", qPrintable(handler));
@@ -98,12 +92,12 @@ struct ServiceScreen : ScreenOnMeter<ElectromagExpReaderFrame, ElectromagExpDevi
 // Every field of the screen that a full read may fill, as text.
 QVariantMap shown_fields(const ElectromagExpReaderFrame &screen)
 {
-    return {{"tag", screen.tag_entry()->text()},
-            {"descriptor", screen.descriptor_entry()->text()},
-            {"long_tag", screen.long_tag_entry()->text()},
-            {"message", screen.message_entry()->text()},
-            {"sensor_coeff", screen.sensor_coeff_entry()->text()},
-            {"model", screen.model_label()->text()},
+    return {{"tag", screen.identity_block()->tag_entry()->text()},
+            {"descriptor", screen.identity_block()->descriptor_entry()->text()},
+            {"long_tag", screen.identity_block()->long_tag_entry()->text()},
+            {"message", screen.identity_block()->message_entry()->text()},
+            {"sensor_coeff", screen.identity_block()->sensor_coeff_entry()->text()},
+            {"model", screen.identity_block()->model_label()->text()},
             {"unit", screen.outputs_block()->unit_box()->text()},
             {"upper", screen.outputs_block()->upper_range_entry()->text()},
             {"pulse", screen.outputs_block()->pulse_price_box()->text()},
@@ -133,7 +127,7 @@ QByteArray file_content(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
-const QStringList ELEVEN_READS{"13", "20", "12", "132", "15", "128", "3", "128", "128", "132", "128"};
+const QList<int> ELEVEN_READS{13, 20, 12, 132, 15, 128, 3, 128, 128, 132, 128};
 
 } // namespace
 
@@ -182,48 +176,51 @@ void TestElectromagExpGui::read_sequence_reads_four_blocks()
                      "Разница накопленных объёмов: 12345.68 м³ | Ток: 8.00 мА"));
     QCOMPARE(shown["upper"].toString(), QString("100.00"));
     QCOMPARE(shown["empty_pipe"].toString(), QString("вкл"));
-    QCOMPARE(s.screen->picture()->text(), QString("нет изображения"));   // and no line about it
+    QCOMPARE(s.screen->identity_block()->picture()->text(), QString("нет изображения"));   // and no line about it
 }
 
 void TestElectromagExpGui::identity_field_read_data()
 {
     QTest::addColumn<QString>("handler");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("entries");   // "entry=text" after the read
 
-    QTest::newRow("tag and descriptor") << "read_tag_serial" << "" << QStringList{"13: "}
+    QTest::newRow("tag and descriptor") << "read_tag_serial" << Faults{} << QStringList{"13: "}
                                         << QStringList{"✅ Тег и серийный номер прочитаны"}
                                         << QStringList{"tag=FT-101", "descriptor=123456"};
     QTest::newRow("tag and descriptor, no answer")
-        << "read_tag_serial" << "mute@13" << QStringList{"13: "}
+        << "read_tag_serial" << Faults{Fault::mute(13)} << QStringList{"13: "}
         << QStringList{"❌ Не удалось прочитать тег и серийный номер"} << QStringList{"tag=—", "descriptor=—"};
-    QTest::newRow("long tag") << "read_long_tag" << "" << QStringList{"20: "}
+    QTest::newRow("long tag") << "read_long_tag" << Faults{} << QStringList{"20: "}
                               << QStringList{"✅ Имя прибора прочитано"}
                               << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag, no answer") << "read_long_tag" << "mute@20" << QStringList{"20: "}
+    QTest::newRow("long tag, no answer") << "read_long_tag" << Faults{Fault::mute(20)} << QStringList{"20: "}
                                          << QStringList{"❌ Не удалось прочитать имя прибора"}
                                          << QStringList{"long_tag=—"};
-    QTest::newRow("message") << "read_message" << "" << QStringList{"12: "} << QStringList{"✅ Сообщение прочитано"}
+    QTest::newRow("message") << "read_message" << Faults{} << QStringList{"12: "}
+        << QStringList{"✅ Сообщение прочитано"}
                              << QStringList{"message=SORVEL DN100 LINE 1"};
-    QTest::newRow("message, instrument refuses") << "read_message" << "rc64@12" << QStringList{"12: "}
+    QTest::newRow("message, instrument refuses") << "read_message" << Faults{Fault::response_code(12, 64)}
+        << QStringList{"12: "}
                                                  << QStringList{"❌ Не удалось прочитать сообщение"}
                                                  << QStringList{"message=—"};
-    QTest::newRow("sensor coefficient") << "read_sensor_coeff" << "" << QStringList{"132: 01"}
+    QTest::newRow("sensor coefficient") << "read_sensor_coeff" << Faults{} << QStringList{"132: 01"}
                                         << QStringList{"✅ К-фактор прочитан"} << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << "mute@132" << QStringList{"132: 01"}
+    QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << Faults{Fault::mute(132)}
+        << QStringList{"132: 01"}
                                                    << QStringList{"❌ Не удалось прочитать К-фактор"}
                                                    << QStringList{"sensor_coeff=—"};
     // The block's read ends with "✅" only when every field came.
     QTest::newRow("identity block, no long tag")
-        << "read_device_info" << "mute@20" << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << "read_device_info" << Faults{Fault::mute(20)} << QStringList{"13: ", "12: ", "20: ", "132: 01"}
         << QStringList{"✅ Тег и серийный номер прочитаны", "✅ Сообщение прочитано",
                        "❌ Не удалось прочитать имя прибора", "✅ К-фактор прочитан",
                        "⚠️ Информация о приборе прочитана не полностью"}
         << QStringList{"long_tag=—", "message=SORVEL DN100 LINE 1"};
     QTest::newRow("identity block, no answer")
-        << "read_device_info" << "silent" << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << "read_device_info" << Faults{Fault::silent()} << QStringList{"13: ", "12: ", "20: ", "132: 01"}
         << QStringList{"❌ Не удалось прочитать тег и серийный номер", "❌ Не удалось прочитать сообщение",
                        "❌ Не удалось прочитать имя прибора", "❌ Не удалось прочитать К-фактор",
                        "❌ Информация о приборе не прочитана"}
@@ -233,12 +230,12 @@ void TestElectromagExpGui::identity_field_read_data()
 void TestElectromagExpGui::identity_field_read()
 {
     QFETCH(QString, handler);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, entries);
     ServiceScreen s;
-    s.apply(fault);
+    s.apply(faults);
     s.run(handler);
     QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.lines(), lines);
@@ -261,19 +258,19 @@ void TestElectromagExpGui::identity_field_buttons()
     QCOMPARE(buttons.size(), 8);
     QTest::mouseClick(by_name("Прочитать: Длинная метка"), Qt::LeftButton);
     QTest::mouseClick(by_name("Прочитать: К-фактор"), Qt::LeftButton);
-    s.screen->message_entry()->setText("PUMP 7");
+    s.screen->identity_block()->message_entry()->setText("PUMP 7");
     QTest::mouseClick(by_name("Записать: Сообщение"), Qt::LeftButton);
-    s.screen->tag_entry()->setText("FT-7");
+    s.screen->identity_block()->tag_entry()->setText("FT-7");
     QTest::mouseClick(by_name("Записать: Тег (позиция)"), Qt::LeftButton);
-    QCOMPARE(s.sent_commands(), (QStringList{"20", "132", "17", "13", "18"}));
+    QCOMPARE(s.commands(), (QList<int>{20, 132, 17, 13, 18}));
 }
 
 void TestElectromagExpGui::identity_field_write_data()
 {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QStringList>("entries");   // "entry=text" typed before the write
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QStringList>("sent");        // command numbers
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("instrument");   // "key=value" after the write; {today} is the date of the day
 
@@ -282,113 +279,116 @@ void TestElectromagExpGui::identity_field_write_data()
     const QStringList untouched_tag{"tag=FT-101", "descriptor=123456", "date=14.03.2024"};
 
     QTest::newRow("tag and descriptor with the date of the day")
-        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << "" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << Faults{} << QList<int>{18}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-7", "descriptor=LINE 2", "date={today}"};
     // A field never read goes back as the instrument holds it, read first.
     QTest::newRow("descriptor never read goes back as held")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{} << QList<int>{13, 18}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-7", "descriptor=123456", "date={today}"};
     QTest::newRow("tag never read goes back as held")
-        << "write_tag_serial" << QStringList{"descriptor=SN 42"} << "" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"descriptor=SN 42"} << Faults{} << QList<int>{13, 18}
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-101", "descriptor=SN 42", "date={today}"};
     QTest::newRow("descriptor never read and not readable: nothing written")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@13" << QStringList{"13"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(13)} << QList<int>{13}
         << QStringList{"❌ Тег и серийный номер не записаны: не удалось прочитать то, что хранит прибор (Cmd13)"}
         << untouched_tag;
     QTest::newRow("tag and descriptor never read")
-        << "write_tag_serial" << QStringList{} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{} << Faults{} << QList<int>{}
         << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
     QTest::newRow("descriptor alone with a blank tag")
-        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << "" << QStringList{"18"}
+        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << Faults{} << QList<int>{18}
         << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=", "descriptor=SN 42", "date={today}"};
     QTest::newRow("tag and descriptor empty")
-        << "write_tag_serial" << QStringList{"tag=  ", "descriptor="} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{"tag=  ", "descriptor="} << Faults{} << QList<int>{}
         << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
     QTest::newRow("tag with a Cyrillic letter")
-        << "write_tag_serial" << QStringList{"tag=FT-1Б", "descriptor=123456"} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{"tag=FT-1Б", "descriptor=123456"} << Faults{} << QList<int>{}
         << QStringList{"❌ Тег и серийный номер не записаны (тег): " + refused.arg("Б")} << untouched_tag;
     QTest::newRow("descriptor with a Cyrillic letter")
-        << "write_tag_serial" << QStringList{"tag=FT-7", "descriptor=зав 12"} << "" << QStringList{}
+        << "write_tag_serial" << QStringList{"tag=FT-7", "descriptor=зав 12"} << Faults{} << QList<int>{}
         << QStringList{"❌ Тег и серийный номер не записаны (серийный номер): " + refused.arg("з")} << untouched_tag;
     QTest::newRow("tag write protected")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc7@18" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::response_code(18, 7)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: защита от записи (код 7)"} << untouched_tag;
     QTest::newRow("tag access restricted")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "rc16@18" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::response_code(18, 16)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: доступ ограничен (код 16)"} << untouched_tag;
     QTest::newRow("tag write unanswered")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << "mute@18" << QStringList{"13", "18"}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(18)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: прибор не ответил"} << QStringList{};
 
-    QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << ""
-                              << QStringList{"22"} << QStringList{"✅ Имя прибора записано"}
+    QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << Faults{}
+                              << QList<int>{22} << QStringList{"✅ Имя прибора записано"}
                               << QStringList{"long_tag=Line 7 pump {a}"};
-    QTest::newRow("long tag empty") << "write_long_tag" << QStringList{"long_tag= "} << "" << QStringList{}
+    QTest::newRow("long tag empty") << "write_long_tag" << QStringList{"long_tag= "} << Faults{} << QList<int>{}
                                     << QStringList{"⚠️ Имя прибора пустое — записывать нечего"}
                                     << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag with an accented letter")
-        << "write_long_tag" << QStringList{"long_tag=Entrée 3"} << "" << QStringList{}
+        << "write_long_tag" << QStringList{"long_tag=Entrée 3"} << Faults{} << QList<int>{}
         << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("é")}
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag with a tab") << "write_long_tag" << QStringList{"long_tag=Line\t7"} << ""
-                                         << QStringList{} << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("U+0009")}
+    QTest::newRow("long tag with a tab") << "write_long_tag" << QStringList{"long_tag=Line\t7"} << Faults{}
+                                         << QList<int>{}
+                                         << QStringList{"❌ Имя прибора не записано: " + refused_ascii.arg("U+0009")}
                                          << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag write protected")
-        << "write_long_tag" << QStringList{"long_tag=Line 7"} << "rc7@22" << QStringList{"22"}
+        << "write_long_tag" << QStringList{"long_tag=Line 7"} << Faults{Fault::response_code(22, 7)} << QList<int>{22}
         << QStringList{"❌ Не удалось записать имя прибора: защита от записи (код 7)"}
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"} << "mute@22"
-                                         << QStringList{"22"}
+    QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"}
+        << Faults{Fault::mute(22)}
+                                         << QList<int>{22}
                                          << QStringList{"❌ Не удалось записать имя прибора: прибор не ответил"}
                                          << QStringList{};
 
-    QTest::newRow("message") << "write_message" << QStringList{"message=pump 7 ok"} << "" << QStringList{"17"}
+    QTest::newRow("message") << "write_message" << QStringList{"message=pump 7 ok"} << Faults{} << QList<int>{17}
                              << QStringList{"✅ Сообщение записано"} << QStringList{"message=PUMP 7 OK"};
-    QTest::newRow("message empty") << "write_message" << QStringList{"message="} << "" << QStringList{}
+    QTest::newRow("message empty") << "write_message" << QStringList{"message="} << Faults{} << QList<int>{}
                                    << QStringList{"⚠️ Сообщение пустое — записывать нечего"}
                                    << QStringList{"message=SORVEL DN100 LINE 1"};
-    QTest::newRow("message never read") << "write_message" << QStringList{} << "" << QStringList{}
+    QTest::newRow("message never read") << "write_message" << QStringList{} << Faults{} << QList<int>{}
                                         << QStringList{"❌ Сообщение не записано: " + refused.arg("—")}
                                         << QStringList{"message=SORVEL DN100 LINE 1"};
     QTest::newRow("message access restricted")
-        << "write_message" << QStringList{"message=PUMP"} << "rc16@17" << QStringList{"17"}
+        << "write_message" << QStringList{"message=PUMP"} << Faults{Fault::response_code(17, 16)} << QList<int>{17}
         << QStringList{"❌ Не удалось записать сообщение: доступ ограничен (код 16)"}
         << QStringList{"message=SORVEL DN100 LINE 1"};
-    QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << "mute@17"
-                                        << QStringList{"17"}
+    QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << Faults{Fault::mute(17)}
+                                        << QList<int>{17}
                                         << QStringList{"❌ Не удалось записать сообщение: прибор не ответил"}
                                         << QStringList{};
 
     QTest::newRow("coefficient with a comma")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff= 1,25 "} << "" << QStringList{"132", "133"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff= 1,25 "} << Faults{} << QList<int>{132, 133}
         << QStringList{"✅ К-фактор записан"} << QStringList{"sensor_coeff=1.25"};
-    QTest::newRow("coefficient empty") << "write_sensor_coeff" << QStringList{"sensor_coeff="} << ""
-                                       << QStringList{} << QStringList{"⚠️ К-фактор пустой — записывать нечего"}
+    QTest::newRow("coefficient empty") << "write_sensor_coeff" << QStringList{"sensor_coeff="} << Faults{}
+                                       << QList<int>{} << QStringList{"⚠️ К-фактор пустой — записывать нечего"}
                                        << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient no number") << "write_sensor_coeff" << QStringList{"sensor_coeff=abc"} << ""
-                                           << QStringList{} << QStringList{"⚠️ Неверный К-фактор: abc"}
+    QTest::newRow("coefficient no number") << "write_sensor_coeff" << QStringList{"sensor_coeff=abc"} << Faults{}
+                                           << QList<int>{} << QStringList{"⚠️ Неверный К-фактор: abc"}
                                            << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient never read") << "write_sensor_coeff" << QStringList{} << "" << QStringList{}
+    QTest::newRow("coefficient never read") << "write_sensor_coeff" << QStringList{} << Faults{} << QList<int>{}
                                             << QStringList{"⚠️ Неверный К-фактор: —"}
                                             << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient infinite") << "write_sensor_coeff" << QStringList{"sensor_coeff=inf"} << ""
-                                          << QStringList{} << QStringList{"⚠️ Неверный К-фактор: inf"}
+    QTest::newRow("coefficient infinite") << "write_sensor_coeff" << QStringList{"sensor_coeff=inf"} << Faults{}
+                                          << QList<int>{} << QStringList{"⚠️ Неверный К-фактор: inf"}
                                           << QStringList{"sensor_coeff=1.0234"};
-    QTest::newRow("coefficient not a number") << "write_sensor_coeff" << QStringList{"sensor_coeff=NaN"} << ""
-                                              << QStringList{} << QStringList{"⚠️ Неверный К-фактор: NaN"}
+    QTest::newRow("coefficient not a number") << "write_sensor_coeff" << QStringList{"sensor_coeff=NaN"} << Faults{}
+                                              << QList<int>{} << QStringList{"⚠️ Неверный К-фактор: NaN"}
                                               << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient beyond single precision")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1e39"} << "" << QStringList{"132"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1e39"} << Faults{} << QList<int>{132}
         << QStringList{"❌ Ошибка записи К-фактора: Значение 1e+39 не представимо числом одинарной точности"}
         << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write protected")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "rc7@133" << QStringList{"132", "133"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << Faults{Fault::response_code(133, 7)}
+        << QList<int>{132, 133}
         << QStringList{"❌ Не удалось записать К-фактор: защита от записи (код 7)"} << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write unanswered")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << "mute@133" << QStringList{"132", "133"}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << Faults{Fault::mute(133)} << QList<int>{132, 133}
         << QStringList{"❌ Не удалось записать К-фактор: прибор не ответил"} << QStringList{};
 }
 
@@ -396,16 +396,16 @@ void TestElectromagExpGui::identity_field_write()
 {
     QFETCH(QString, handler);
     QFETCH(QStringList, entries);
-    QFETCH(QString, fault);
-    QFETCH(QStringList, sent);
+    QFETCH(Faults, faults);
+    QFETCH(QList<int>, sent);
     QFETCH(QStringList, lines);
     QFETCH(QStringList, instrument);
     ServiceScreen s;
     for (const QString &entry : entries)
         s.entry(entry.section('=', 0, 0))->setText(entry.section('=', 1));
-    s.apply(fault);
+    s.apply(faults);
     s.run(handler);
-    QCOMPARE(s.sent_commands(), sent);
+    QCOMPARE(s.commands(), sent);
     QCOMPARE(s.lines(), lines);
     for (const QString &expected : instrument)
         QCOMPARE(s.instrument(expected.section('=', 0, 0)), QString(expected).replace("{today}", today()));
@@ -413,57 +413,81 @@ void TestElectromagExpGui::identity_field_write()
 
 void TestElectromagExpGui::apply_read_all_data_data()
 {
-    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<ElectromagFullData>("data");
     QTest::addColumn<QVariantMap>("changed");   // the fields that change, with their new texts
 
-    QTest::newRow("no groups") << QVariantMap{} << QVariantMap{};
+    const auto with = [](const std::function<void(ElectromagFullData &)> &fill) {
+        ElectromagFullData data;
+        fill(data);
+        return data;
+    };
+    // Nothing read: every field, the live readings table included, keeps what it showed.
+    QTest::newRow("nothing read") << ElectromagFullData() << QVariantMap{};
     QTest::newRow("empty texts keep the entries")
-        << QVariantMap{{"device_info", QVariantMap{{"tag", ""}, {"descriptor", ""}, {"long_tag", ""}, {"message", ""}}}}
+        << with([](ElectromagFullData &d) { d.device_info.tag = d.device_info.descriptor = d.device_info.long_tag =
+                                                d.device_info.message = QString(); })
         << QVariantMap{};
     QTest::newRow("texts and coefficient")
-        << QVariantMap{{"device_info", QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"},
-                                                   {"message", "MSG 9"}, {"sensor_coeff", 1234567.0}}}}
+        << with([](ElectromagFullData &d) {
+               d.device_info.tag = "FT-9";
+               d.device_info.descriptor = "D 9";
+               d.device_info.long_tag = "Long 9";
+               d.device_info.message = "MSG 9";
+               d.device_info.sensor_coeff = 1234567.0;
+           })
         << QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"}, {"message", "MSG 9"},
                        {"sensor_coeff", "1.23457e+06"}};
-    QTest::newRow("coefficient that is no number shows its text")
-        << QVariantMap{{"device_info", QVariantMap{{"sensor_coeff", "abc"}}}} << QVariantMap{{"sensor_coeff", "abc"}};
-    QTest::newRow("coefficient without a value")
-        << QVariantMap{{"device_info", QVariantMap{{"sensor_coeff", QVariant()}}}} << QVariantMap{};
+    QTest::newRow("coefficient that is no number shows a dash")
+        << with([](ElectromagFullData &d) { d.device_info.sensor_coeff = std::numeric_limits<double>::quiet_NaN(); })
+        << QVariantMap{{"sensor_coeff", "—"}};
     QTest::newRow("direction and empty-pipe code 2")
-        << QVariantMap{{"extra", QVariantMap{{"flow_direction", 2}, {"empty_pipe_diag", 2}}}}
+        << with([](ElectromagFullData &d) { d.extra.flow_direction = d.extra.empty_pipe_diag = 2; })
         << QVariantMap{{"direction", "прямое"}, {"empty_pipe", "выкл"}};
     QTest::newRow("direction and empty-pipe code 1")
-        << QVariantMap{{"extra", QVariantMap{{"flow_direction", 1}, {"empty_pipe_diag", 1}}}}
+        << with([](ElectromagFullData &d) { d.extra.flow_direction = d.extra.empty_pipe_diag = 1; })
         << QVariantMap{{"direction", "обратное"}, {"empty_pipe", "вкл"}};
     QTest::newRow("damping and cut-off")
-        << QVariantMap{{"extra", QVariantMap{{"damping_time_text", "10"}, {"low_flow_cutoff", 0.5}}}}
+        << with([](ElectromagFullData &d) {
+               d.extra.damping_time_text = "10";
+               d.extra.low_flow_cutoff = 0.5;
+           })
         << QVariantMap{{"damping", "10"}, {"cutoff", "0.50"}};
-    QTest::newRow("empty live group keeps the table")
-        << QVariantMap{{"current_values", QVariantMap{}}} << QVariantMap{};
     QTest::newRow("live values present only")
-        << QVariantMap{{"current_values", QVariantMap{{"pv", 1.5}, {"pv_unit", 19}, {"current", 4.0}}}}
+        << with([](ElectromagFullData &d) {
+               d.current_values.pv = 1.5;
+               d.current_values.pv_unit = 19;
+               d.current_values.current = 4.0;
+           })
         << QVariantMap{{"table", "Текущий расход: 1.50 м³/ч | Ток: 4.00 мА"}};
     QTest::newRow("live value without its unit ends the rows")
-        << QVariantMap{{"current_values", QVariantMap{{"pv", 1.5}, {"pv_unit", 19}, {"tv", 2.0},
-                                                      {"tv_unit", QVariant()}, {"current", 4.0}}}}
+        << with([](ElectromagFullData &d) {
+               d.current_values.pv = 1.5;
+               d.current_values.pv_unit = 19;
+               d.current_values.tv = 2.0;
+               d.current_values.current = 4.0;
+           })
         << QVariantMap{{"table", "Текущий расход: 1.50 м³/ч"}};
     QTest::newRow("outputs")
-        << QVariantMap{{"outputs", QVariantMap{{"unit_code", 24}, {"max_flow", 12.5}, {"min_flow", 0.0},
-                                               {"pulse_price_text", "0.01 м³"}}}}
+        << with([](ElectromagFullData &d) {
+               d.outputs.unit_code = 24;
+               d.outputs.max_flow = 12.5;
+               d.outputs.min_flow = 0.0;
+               d.outputs.pulse_price_text = "0.01 м³";
+           })
         << QVariantMap{{"unit", "л/с"}, {"upper", "12.50"}, {"pulse", "0.01 м³"}};
-    QTest::newRow("numbers that cannot be shown empty their entries")
-        << QVariantMap{{"outputs", QVariantMap{{"max_flow", "x"}}}, {"extra", QVariantMap{{"low_flow_cutoff", "y"}}}}
-        << QVariantMap{{"upper", ""}, {"cutoff", ""}};
-    QTest::newRow("keys without values and an empty pulse text")
-        << QVariantMap{{"outputs", QVariantMap{{"unit_code", QVariant()}, {"max_flow", QVariant()},
-                                               {"pulse_price_text", ""}}},
-                       {"extra", QVariantMap{{"flow_direction", QVariant()}, {"damping_time_text", QVariant()}}}}
-        << QVariantMap{};
+    QTest::newRow("numbers that are no finite number show a dash")
+        << with([](ElectromagFullData &d) {
+               d.outputs.max_flow = std::numeric_limits<double>::quiet_NaN();
+               d.extra.low_flow_cutoff = std::numeric_limits<double>::infinity();
+           })
+        << QVariantMap{{"upper", "—"}, {"cutoff", "—"}};
+    QTest::newRow("an empty pulse text keeps the drop-down")
+        << with([](ElectromagFullData &d) { d.outputs.pulse_price_text = QString(); }) << QVariantMap{};
 }
 
 void TestElectromagExpGui::apply_read_all_data()
 {
-    QFETCH(QVariantMap, data);
+    QFETCH(ElectromagFullData, data);
     QFETCH(QVariantMap, changed);
     ServiceScreen s;
     // Every field shows something a full read could replace.
@@ -474,7 +498,9 @@ void TestElectromagExpGui::apply_read_all_data()
     s.screen->outputs_block()->pulse_price_box()->set_text("0.1 м³");
     s.screen->extra_block()->damping_box()->set_text("5");
     s.screen->extra_block()->cutoff_entry()->setText("7.00");
-    s.screen->readings_block()->show_values({{"current", 5.0}});
+    LiveReadings shown_current;
+    shown_current.current = 5.0;
+    s.screen->readings_block()->show_values(shown_current);
     const QVariantMap before = shown_fields(*s.screen);
 
     s.screen->_apply_read_all_data(data);
@@ -488,24 +514,24 @@ void TestElectromagExpGui::apply_read_all_data()
 
 void TestElectromagExpGui::full_read_saves_the_report_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QString>("expected_file");
     QTest::addColumn<QString>("final_line");
-    QTest::newRow("every read answered") << "" << "headless_electromag_simulator.txt" << "данные прочитаны";
-    QTest::newRow("long tag unanswered") << "mute@20" << "electromag_service_long_tag_unanswered.txt"
+    QTest::newRow("every read answered") << Faults{} << "headless_electromag_simulator.txt" << "данные прочитаны";
+    QTest::newRow("long tag unanswered") << Faults{Fault::mute(20)} << "electromag_service_long_tag_unanswered.txt"
                                          << "ошибка чтения данных";
 }
 
 void TestElectromagExpGui::full_read_saves_the_report()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QString, expected_file);
     QFETCH(QString, final_line);
     // As the main window opens the screen: the read sequence first.
     ServiceScreen s;
     s.screen->read_all();
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
-    s.apply(fault);
+    s.apply(faults);
     s.mark();
     QTemporaryDir dir;
     QStringList proposed;
@@ -517,17 +543,17 @@ void TestElectromagExpGui::full_read_saves_the_report()
     s.screen->read_all_and_save();
     const QString latest = report_file_name("electromag", QDateTime::currentDateTime());
 
-    QCOMPARE(s.sent_commands(), ELEVEN_READS);
+    QCOMPARE(s.commands(), ELEVEN_READS);
     QCOMPARE(proposed.size(), 1);
     QVERIFY2(QRegularExpression("^electromag_\\d{8}_\\d{6}\\.txt$").match(proposed[0]).hasMatch(), qPrintable(proposed[0]));
     QVERIFY(earliest <= proposed[0] && proposed[0] <= latest);
     QCOMPARE(file_content(dir.filePath(proposed[0])), expected_report(expected_file));
-    QCOMPARE(s.new_lines(), QStringList{final_line});
+    QCOMPARE(s.lines(), QStringList{final_line});
 
     // The file holds what the report function gives for the screen as shown.
-    const FullReadResult again = s.meter.device->read_all_data();
+    const ElectromagFullRead again = s.meter.device->read_all_data();
     QCOMPARE(file_content(dir.filePath(proposed[0])),
-             report_file_bytes(electromag_report_text(s.screen->identity_texts(), again.data, again.errors)));
+             report_file_bytes(electromag_report_text(s.screen->identity_block()->identity_texts(), again.data, again.errors)));
 }
 
 void TestElectromagExpGui::cancelled_save_writes_nothing()
@@ -536,11 +562,11 @@ void TestElectromagExpGui::cancelled_save_writes_nothing()
     QTemporaryDir dir;
     s.screen->ask_save_path = [](const QString &) { return std::nullopt; };
     s.screen->read_all_and_save();
-    QCOMPARE(s.sent_commands(), ELEVEN_READS);
+    QCOMPARE(s.commands(), ELEVEN_READS);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(s.lines(), QStringList());
     // The screen keeps what the full read gave.
-    QCOMPARE(s.screen->long_tag_entry()->text(), QString("Sorvel FT-101 water inlet"));
+    QCOMPARE(s.screen->identity_block()->long_tag_entry()->text(), QString("Sorvel FT-101 water inlet"));
     QCOMPARE(s.screen->extra_block()->damping_box()->text(), QString("3"));
 }
 
@@ -575,10 +601,10 @@ void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in
     s.meter.state().float_slots[1].value = std::numeric_limits<float>::quiet_NaN();
     s.meter.state().pv = std::numeric_limits<float>::quiet_NaN();
     // The block reads.
-    s.screen->read_main_outputs();
-    s.screen->read_extra_params();
-    s.screen->read_current_values();
-    s.screen->read_sensor_coeff();
+    s.screen->outputs_block()->read_main_outputs();
+    s.screen->extra_block()->read_extra_params();
+    s.screen->readings_block()->read_current_values();
+    s.screen->identity_block()->read_sensor_coeff();
     QVariantMap shown = shown_fields(*s.screen);
     QCOMPARE(shown["upper"].toString(), QString("—"));
     QCOMPARE(shown["cutoff"].toString(), QString("—"));

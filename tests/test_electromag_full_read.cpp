@@ -3,12 +3,49 @@
 #include "devices/write_outcome.h"
 #include "simulated_meter.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using sim::DeviceKind;
 
 namespace {
-QVariantMap block(const FullReadResult &r, const char *name) { return r.data.value(name).toMap(); }
+
+// The values the record holds, as "block.name".
+QStringList present_values(const ElectromagFullData &d)
+{
+    QStringList out;
+    const auto note = [&](const char *name, bool there) {
+        if (there)
+            out << name;
+    };
+    note("device_info.tag", d.device_info.tag.has_value());
+    note("device_info.descriptor", d.device_info.descriptor.has_value());
+    note("device_info.long_tag", d.device_info.long_tag.has_value());
+    note("device_info.message", d.device_info.message.has_value());
+    note("device_info.sensor_coeff", d.device_info.sensor_coeff.has_value());
+    note("outputs.unit_code", d.outputs.unit_code.has_value());
+    note("outputs.max_flow", d.outputs.max_flow.has_value());
+    note("outputs.min_flow", d.outputs.min_flow.has_value());
+    note("outputs.pulse_price_code", d.outputs.pulse_price_code.has_value());
+    note("outputs.pulse_price_text", d.outputs.pulse_price_text.has_value());
+    note("current_values.current", d.current_values.current.has_value());
+    note("current_values.pv", d.current_values.pv.has_value());
+    note("current_values.pv_unit", d.current_values.pv_unit.has_value());
+    note("current_values.sv", d.current_values.sv.has_value());
+    note("current_values.sv_unit", d.current_values.sv_unit.has_value());
+    note("current_values.tv", d.current_values.tv.has_value());
+    note("current_values.tv_unit", d.current_values.tv_unit.has_value());
+    note("current_values.qv", d.current_values.qv.has_value());
+    note("current_values.qv_unit", d.current_values.qv_unit.has_value());
+    note("extra.damping_time_code", d.extra.damping_time_code.has_value());
+    note("extra.damping_time_text", d.extra.damping_time_text.has_value());
+    note("extra.flow_direction", d.extra.flow_direction.has_value());
+    note("extra.low_flow_cutoff", d.extra.low_flow_cutoff.has_value());
+    note("extra.empty_pipe_diag", d.extra.empty_pipe_diag.has_value());
+    return out;
+}
+
+const QStringList BLOCKS{"device_info", "current_values", "outputs", "extra"};
 
 // The step labels of the full read, in its order.
 const QStringList STEP_LABELS{"Тег/Descriptor", "Имя прибора (Long Tag)", "Сообщение", "К-фактор",
@@ -38,32 +75,32 @@ void TestElectromagFullRead::reads_every_block()
 {
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     const sim::State &s = meter.state();
-    const FullReadResult r = meter.device->read_all_data();
+    const ElectromagFullRead r = meter.device->read_all_data();
 
     QCOMPARE(r.errors, QStringList());
-    QCOMPARE(r.data.keys(), (QStringList{"current_values", "device_info", "extra", "outputs"}));
-    const QVariantMap info = block(r, "device_info");
-    QCOMPARE(info.value("tag").toString(), s.tag);
-    QCOMPARE(info.value("descriptor").toString(), s.descriptor);
-    QCOMPARE(info.value("long_tag").toString(), QString::fromLatin1(s.long_tag).remove(QChar('\0')));
-    QCOMPARE(info.value("message").toString(), s.message);
-    QCOMPARE(info.value("sensor_coeff").toDouble(), double(s.float_slots.at(1).value));
+    QCOMPARE(present_values(r.data).size(), 24);   // every value of every block
+    const ElectromagFullData::DeviceInfo &info = r.data.device_info;
+    QCOMPARE(info.tag, std::optional<QString>(s.tag));
+    QCOMPARE(info.descriptor, std::optional<QString>(s.descriptor));
+    QCOMPARE(info.long_tag, std::optional<QString>(QString::fromLatin1(s.long_tag).remove(QChar('\0'))));
+    QCOMPARE(info.message, std::optional<QString>(s.message));
+    QCOMPARE(info.sensor_coeff, std::optional<double>(s.float_slots.at(1).value));
 
-    const QVariantMap outputs = block(r, "outputs");
-    QCOMPARE(outputs.value("unit_code").toInt(), int(s.range_unit));
-    QCOMPARE(outputs.value("max_flow").toDouble(), double(s.upper_range));
-    QCOMPARE(outputs.value("min_flow").toDouble(), double(s.lower_range));
-    QCOMPARE(outputs.value("pulse_price_code").toInt(), int(s.byte_slots.at(4)));
-    QCOMPARE(outputs.value("pulse_price_text").toString(), code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4)));
+    const ElectromagFullData::Outputs &outputs = r.data.outputs;
+    QCOMPARE(outputs.unit_code, std::optional<int>(s.range_unit));
+    QCOMPARE(outputs.max_flow, std::optional<double>(s.upper_range));
+    QCOMPARE(outputs.min_flow, std::optional<double>(s.lower_range));
+    QCOMPARE(outputs.pulse_price_code, std::optional<int>(s.byte_slots.at(4)));
+    QCOMPARE(outputs.pulse_price_text,
+             std::optional<QString>(code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4))));
 
-    const QVariantMap values = block(r, "current_values");
-    QCOMPARE(values.keys(), (QStringList{"current", "pv", "pv_unit", "qv", "qv_unit", "sv", "sv_unit", "tv", "tv_unit"}));
-    QCOMPARE(values.value("pv").toDouble(), double(s.pv));
+    QCOMPARE(r.data.current_values.pv, std::optional<double>(s.pv));
 
-    const QVariantMap extra = block(r, "extra");
-    QCOMPARE(extra.value("damping_time_code").toInt(), int(s.byte_slots.at(0)));
-    QCOMPARE(extra.value("damping_time_text").toString(), code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0)));
-    QCOMPARE(extra.value("low_flow_cutoff").toDouble(), double(s.float_slots.at(2).value));
+    const ElectromagFullData::Extra &extra = r.data.extra;
+    QCOMPARE(extra.damping_time_code, std::optional<int>(s.byte_slots.at(0)));
+    QCOMPARE(extra.damping_time_text,
+             std::optional<QString>(code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0))));
+    QCOMPARE(extra.low_flow_cutoff, std::optional<double>(s.float_slots.at(2).value));
 
     QCOMPARE(meter.requests(), (QStringList{"13: ", "20: ", "12: ", "132: 01", "15: ", "128: 04", "3: ", "128: 00",
                                             "128: 03", "132: 02", "128: 05"}));
@@ -74,26 +111,21 @@ void TestElectromagFullRead::zero_values_are_present()
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     meter.state().byte_slots[3] = 0;
     meter.state().byte_slots[5] = 0;
-    const QVariantMap extra = block(meter.device->read_all_data(), "extra");
-    QVERIFY(extra.contains("flow_direction"));
-    QCOMPARE(extra.value("flow_direction").toInt(), 0);
-    QVERIFY(extra.contains("empty_pipe_diag"));
-    QCOMPARE(extra.value("empty_pipe_diag").toInt(), 0);
+    const ElectromagFullData::Extra extra = meter.device->read_all_data().data.extra;
+    QCOMPARE(extra.flow_direction, std::optional<int>(0));
+    QCOMPARE(extra.empty_pipe_diag, std::optional<int>(0));
 }
 
 void TestElectromagFullRead::no_instrument_gives_empty_blocks()
 {
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     meter.faults().silent = true;
-    const FullReadResult r = meter.device->read_all_data();
+    const ElectromagFullRead r = meter.device->read_all_data();
     QStringList expected;
     for (const QString &label : STEP_LABELS)
         expected << nothing_read(label);
     QCOMPARE(r.errors, expected);
-    for (const char *name : {"device_info", "current_values", "outputs", "extra"}) {
-        QVERIFY2(r.data.contains(name), name);
-        QVERIFY2(block(r, name).isEmpty(), name);
-    }
+    QCOMPARE(present_values(r.data), QStringList());
     QCOMPARE(meter.log.frames().size(), 11);
 }
 
@@ -128,14 +160,14 @@ void TestElectromagFullRead::failed_steps_leave_their_keys_out()
         meter.faults().corrupt.insert(command);   // the first data byte, the slot number, is changed
     else
         meter.faults().truncate[command] = 3;
-    const FullReadResult r = meter.device->read_all_data();
+    const ElectromagFullRead r = meter.device->read_all_data();
     QCOMPARE(r.errors, errors);
-    const QVariantMap b = r.data.value(block).toMap();
+    const QStringList present = present_values(r.data);
     for (const QString &key : absent)
-        QVERIFY2(!b.contains(key), qPrintable(key));
-    for (const QString &other : r.data.keys()) {
-        if (other != block)
-            QVERIFY2(!r.data.value(other).toMap().isEmpty(), qPrintable(other));   // the read went on
+        QVERIFY2(!present.contains(block + '.' + key), qPrintable(key));
+    for (const QString &other : BLOCKS) {
+        if (other != block)   // the read went on
+            QVERIFY2(!present.filter(QRegularExpression('^' + other + "\\.")).isEmpty(), qPrintable(other));
     }
 }
 
@@ -143,7 +175,7 @@ void TestElectromagFullRead::missing_address_gives_one_error_among_the_empty_ste
 {
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     meter.device->address = std::nullopt;
-    const FullReadResult r = meter.device->read_all_data();
+    const ElectromagFullRead r = meter.device->read_all_data();
     // The range read raises; every other step sends nothing and so gets nothing.
     QStringList expected;
     for (const QString &label : STEP_LABELS)
@@ -174,10 +206,10 @@ void TestElectromagFullRead::refused_steps_keep_their_reason()
     QFETCH(QStringList, errors);
     SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
     meter.faults().response_code[command] = quint8(response_code);
-    const FullReadResult r = meter.device->read_all_data();
+    const ElectromagFullRead r = meter.device->read_all_data();
     QCOMPARE(r.errors, errors);
     if (errors.isEmpty())
-        QVERIFY(block(r, "device_info").contains("sensor_coeff"));
+        QVERIFY(r.data.device_info.sensor_coeff.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestElectromagFullRead)

@@ -4,11 +4,12 @@
 #include "guis/choice_box.h"
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_gui.h"
+#include "guis/electromag_identity_block.h"
 #include "guis/electromag_outputs_block.h"
-#include "guis/electromag_readings_block.h"
 #include "guis/log_pane.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
-#include "screen_on_meter.h"
+#include "screen_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +18,8 @@
 
 namespace {
 
-struct UserScreen : ScreenOnMeter<ElectromagReaderFrame, ElectromagDevice> {
-    UserScreen() : ScreenOnMeter(QStringLiteral("Сорвел")) {}
+struct UserScreen : ScreenFixture<ElectromagReaderFrame, ElectromagDevice> {
+    UserScreen() { detect_as(QStringLiteral("Сорвел")); }
 };
 
 } // namespace
@@ -61,9 +62,9 @@ void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
                                      "✅ Цена импульса (прочитано): 0.01 м³", "✅ Демпфирование (прочитано): 3 сек",
                                      "✅ Направление (прочитано)", "✅ Отсечка (прочитано): 1.00%",
                                      "✅ Дополнительные параметры прочитаны"}));
-    QCOMPARE(s.screen->model_label()->text(), QString("Модель: Сорвел"));
-    QCOMPARE(s.screen->tag_entry()->text(), QString("FT-101"));
-    QCOMPARE(s.screen->coefficient_label()->text(), QString("К-фактор: 1.0234"));
+    QCOMPARE(s.screen->identity_block()->model_label()->text(), QString("Модель: Сорвел"));
+    QCOMPARE(s.screen->identity_block()->tag_entry()->text(), QString("FT-101"));
+    QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), QString("К-фактор: 1.0234"));
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), QString("100.00"));
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), QString("м³/ч"));
     QCOMPARE(s.screen->extra_block()->empty_pipe_box()->text(), QString("вкл"));
@@ -82,28 +83,28 @@ void TestElectromagGui::read_sequence_ends_with_the_screen()
 
 void TestElectromagGui::identity_block_read_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("tag_shown");
     QTest::addColumn<QString>("coefficient");
     QTest::addColumn<QStringList>("lines");
     const QStringList done{"✅ Информация о приборе прочитана"};
-    QTest::newRow("instrument answers") << "" << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: 1.0234"
+    QTest::newRow("instrument answers") << Faults{} << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: 1.0234"
                                         << done;
-    QTest::newRow("empty tag shows a dash") << "" << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234" << done;
+    QTest::newRow("empty tag shows a dash") << Faults{} << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234" << done;
     // A read that got nothing never ends with "✅".
     QTest::newRow("no coefficient")
-        << "mute@132" << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: —"
+        << Faults{Fault::mute(132)} << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: —"
         << QStringList{"❌ Не удалось прочитать К-фактор", "⚠️ Информация о приборе прочитана не полностью"};
-    QTest::newRow("no answer") << "silent" << "FT-101" << "Модель: Сорвел" << "—" << "К-фактор: —"
+    QTest::newRow("no answer") << Faults{Fault::silent()} << "FT-101" << "Модель: Сорвел" << "—" << "К-фактор: —"
                                << QStringList{"❌ Не удалось прочитать К-фактор", "❌ Не удалось прочитать тег",
                                               "❌ Информация о приборе не прочитана"};
 }
 
 void TestElectromagGui::identity_block_read()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QString, tag);
     QFETCH(QString, model);
     QFETCH(QString, tag_shown);
@@ -111,19 +112,19 @@ void TestElectromagGui::identity_block_read()
     QFETCH(QStringList, lines);
     UserScreen s;
     s.meter.state().tag = tag;
-    s.apply(fault);
+    s.apply(faults);
     QTest::mouseClick(button_of(s.screen->identity_block(), "📥 Прочитать"), Qt::LeftButton);
     QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: "}));
-    QCOMPARE(s.screen->model_label()->text(), model);
-    QCOMPARE(s.screen->tag_entry()->text(), tag_shown);
-    QCOMPARE(s.screen->coefficient_label()->text(), coefficient);
+    QCOMPARE(s.screen->identity_block()->model_label()->text(), model);
+    QCOMPARE(s.screen->identity_block()->tag_entry()->text(), tag_shown);
+    QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), coefficient);
     QCOMPARE(s.lines(), lines);
 }
 
 void TestElectromagGui::tag_write_data()
 {
     QTest::addColumn<bool>("read_first");
-    QTest::addColumn<QString>("fault");   // applied after the read
+    QTest::addColumn<Faults>("faults");   // applied after the read
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("lines");
@@ -132,37 +133,37 @@ void TestElectromagGui::tag_write_data()
     // Tag "FT-7" and descriptor "123456" packed, then the date read: 14.03.2024.
     const QString tag_18 = "18: 19 4b 77 82 08 20 c7 2c f4 d7 68 20 82 08 20 82 08 20 0e 03 7c";
     QTest::newRow("after a read, lower case")
-        << true << "" << "ft-7" << QStringList{tag_18} << QStringList{"✅ Тег записан: ft-7"} << "FT-7";
+        << true << Faults{} << "ft-7" << QStringList{tag_18} << QStringList{"✅ Тег записан: ft-7"} << "FT-7";
     QTest::newRow("without a read the descriptor and date are read first")
-        << false << "" << "FT-7" << QStringList{"13: ", tag_18} << QStringList{"✅ Тег записан: FT-7"} << "FT-7";
+        << false << Faults{} << "FT-7" << QStringList{"13: ", tag_18} << QStringList{"✅ Тег записан: FT-7"} << "FT-7";
     QTest::newRow("without a read and without an answer nothing is written")
-        << false << "silent" << "FT-7" << QStringList{"13: "}
+        << false << Faults{Fault::silent()} << "FT-7" << QStringList{"13: "}
         << QStringList{"❌ Тег не записан: не удалось прочитать дескриптор и дату прибора"} << "FT-101";
     QTest::newRow("write protected")
-        << true << "rc7@18" << "FT-7" << QStringList{tag_18}
+        << true << Faults{Fault::response_code(18, 7)} << "FT-7" << QStringList{tag_18}
         << QStringList{"❌ Не удалось записать тег: защита от записи (код 7)"} << "FT-101";
     QTest::newRow("access restricted")
-        << true << "rc16@18" << "FT-7" << QStringList{tag_18}
+        << true << Faults{Fault::response_code(18, 16)} << "FT-7" << QStringList{tag_18}
         << QStringList{"❌ Не удалось записать тег: доступ ограничен (код 16)"} << "FT-101";
     QTest::newRow("no answer to the write")
-        << true << "mute@18" << "FT-7" << QStringList{tag_18}
+        << true << Faults{Fault::mute(18)} << "FT-7" << QStringList{tag_18}
         << QStringList{"❌ Не удалось записать тег: прибор не ответил"} << "FT-101";
     QTest::newRow("Cyrillic letter")
-        << true << "" << "FT-1Б" << QStringList{}
+        << true << Faults{} << "FT-1Б" << QStringList{}
         << QStringList{"❌ Тег не записан: символ «Б» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)"}
         << "FT-101";
     QTest::newRow("the dash of a tag never read")
-        << false << "" << "—" << QStringList{}
+        << false << Faults{} << "—" << QStringList{}
         << QStringList{"❌ Тег не записан: символ «—» прибор сохранить не может (допустимы латинские буквы, цифры и знаки)"}
         << "FT-101";
-    QTest::newRow("empty") << true << "" << "   " << QStringList{}
+    QTest::newRow("empty") << true << Faults{} << "   " << QStringList{}
                            << QStringList{"⚠️ Тег пустой — записывать нечего"} << "FT-101";
 }
 
 void TestElectromagGui::tag_write()
 {
     QFETCH(bool, read_first);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QString, entry);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, lines);
@@ -170,12 +171,12 @@ void TestElectromagGui::tag_write()
     UserScreen s;
     if (read_first)
         s.screen->read_device_info();
-    s.apply(fault);
+    s.apply(faults);
     s.mark();
-    s.screen->tag_entry()->setText(entry);
+    s.screen->identity_block()->tag_entry()->setText(entry);
     QTest::mouseClick(button_of(s.screen->identity_block(), "💾 Записать"), Qt::LeftButton);
-    QCOMPARE(s.sent(), sent);
-    QCOMPARE(s.new_lines(), lines);
+    QCOMPARE(s.requests(), sent);
+    QCOMPARE(s.lines(), lines);
     QCOMPARE(s.meter.state().tag.trimmed(), tag_after);
     QCOMPARE(s.meter.state().descriptor.trimmed(), QString("123456"));
     const sim::State &kept = s.meter.state();
@@ -184,64 +185,64 @@ void TestElectromagGui::tag_write()
 
 void TestElectromagGui::live_readings_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("line");
-    QTest::newRow("values") << ""
+    QTest::newRow("values") << Faults{}
                             << QStringList{"Текущий расход: 25.00 м³/ч", "Объём прямого потока: 12500.00 м³",
                                            "Объём обратного потока: 154.32 м³",
                                            "Разница накопленных объёмов: 12345.68 м³", "Ток: 8.00 мА"}
                             << "✅ Текущие показания успешно прочитаны";
-    QTest::newRow("no answer empties the table") << "silent" << QStringList{}
+    QTest::newRow("no answer empties the table") << Faults{Fault::silent()} << QStringList{}
                                                  << "❌ Не удалось прочитать текущие значения";
 }
 
 void TestElectromagGui::live_readings()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QStringList, rows);
     QFETCH(QString, line);
     UserScreen s;
-    s.screen->read_current_values();   // the table holds rows before the one that matters
-    s.apply(fault);
+    s.screen->readings_block()->read_current_values();   // the table holds rows before the one that matters
+    s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(s.screen->readings_block(), "📥 Прочитать"), Qt::LeftButton);
     QCOMPARE(s.screen->readings_block()->table()->rows(), rows);
-    QCOMPARE(s.new_lines(), QStringList{line});
-    QCOMPARE(s.sent(), QStringList{"3: "});
+    QCOMPARE(s.lines(), QStringList{line});
+    QCOMPARE(s.requests(), QStringList{"3: "});
 }
 
 void TestElectromagGui::output_block_read_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("unit_shown");
     QTest::addColumn<QString>("upper_shown");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("instrument answers") << "" << 19 << "м³/ч" << "100.00"
+    QTest::newRow("instrument answers") << Faults{} << 19 << "м³/ч" << "100.00"
                                         << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"};
-    QTest::newRow("a unit outside the list") << "" << 121 << "н.м³/ч" << "100.00"
+    QTest::newRow("a unit outside the list") << Faults{} << 121 << "н.м³/ч" << "100.00"
                                              << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"};
-    QTest::newRow("no answer leaves the fields") << "silent" << 19 << "м³/ч" << ""
+    QTest::newRow("no answer leaves the fields") << Faults{Fault::silent()} << 19 << "м³/ч" << ""
                                                  << QStringList{"❌ Не удалось прочитать Основные параметры",
                                                                 "⚠️ Не удалось прочитать цену импульса"};
 }
 
 void TestElectromagGui::output_block_read()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(int, unit);
     QFETCH(QString, unit_shown);
     QFETCH(QString, upper_shown);
     QFETCH(QStringList, lines);
     UserScreen s;
     s.meter.state().range_unit = static_cast<quint8>(unit);
-    s.apply(fault);
+    s.apply(faults);
     QTest::mouseClick(button_of(s.screen->outputs_block(), "📥 Прочитать"), Qt::LeftButton);
     QCOMPARE(s.meter.requests(), (QStringList{"15: ", "128: 04"}));
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), unit_shown);
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), upper_shown);
-    QCOMPARE(s.screen->outputs_block()->pulse_price_box()->text(), QString(fault.isEmpty() ? "0.01 м³" : "—"));
+    QCOMPARE(s.screen->outputs_block()->pulse_price_box()->text(), QString(faults.isEmpty() ? "0.01 м³" : "—"));
     QCOMPARE(s.lines(), lines);
 }
 
@@ -250,58 +251,61 @@ void TestElectromagGui::range_write_data()
     QTest::addColumn<int>("unit_read");     // 0: no read, the drop-down as built
     QTest::addColumn<QString>("pick");      // a label picked from the list afterwards, or none
     QTest::addColumn<QString>("upper");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("waited");
     QTest::addColumn<QStringList>("lines");
 
     const QString range_100 = "35: 13 42 c8 00 00 00 00 00 00";
     QTest::newRow("written as entered")
-        << 0 << "" << "100" << "" << QStringList{"44: 13", range_100} << true
+        << 0 << "" << "100" << Faults{} << QStringList{"44: 13", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч"};
     QTest::newRow("a picked unit is sent with the list's code")
-        << 0 << "л/с" << "12.5" << "" << QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00"} << true
+        << 0 << "л/с" << "12.5" << Faults{} << QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00"} << true
         << QStringList{"✅ Диапазон записан: 0 … 12.50 л/с"};
     QTest::newRow("a label of two codes keeps the code read")
-        << 188 << "" << "100" << "rc0@44,rc0@35" << QStringList{"44: bc", "35: bc 42 c8 00 00 00 00 00 00"} << true
+        << 188 << "" << "100" << Faults{Fault::response_code(44, 0), Fault::response_code(35, 0)}
+        << QStringList{"44: bc", "35: bc 42 c8 00 00 00 00 00 00"} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 н.м³/ч"};
     QTest::newRow("the first of the two codes too")
-        << 121 << "" << "100" << "rc0@44,rc0@35" << QStringList{"44: 79", "35: 79 42 c8 00 00 00 00 00 00"} << true
+        << 121 << "" << "100" << Faults{Fault::response_code(44, 0), Fault::response_code(35, 0)}
+        << QStringList{"44: 79", "35: 79 42 c8 00 00 00 00 00 00"} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 н.м³/ч"};
     QTest::newRow("a code without a label is written as м³/ч")
-        << 56 << "" << "100" << "rc0@44,rc0@35" << QStringList{"44: 13", range_100} << true
+        << 56 << "" << "100" << Faults{Fault::response_code(44, 0), Fault::response_code(35, 0)}
+        << QStringList{"44: 13", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 неизвестно (56)"};
-    QTest::newRow("zero") << 0 << "" << "0" << "" << QStringList{} << false
+    QTest::newRow("zero") << 0 << "" << "0" << Faults{} << QStringList{} << false
                           << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
-    QTest::newRow("negative") << 0 << "" << "-5" << "" << QStringList{} << false
+    QTest::newRow("negative") << 0 << "" << "-5" << Faults{} << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
-    QTest::newRow("comma") << 0 << "" << "12,5" << "" << QStringList{} << false
+    QTest::newRow("comma") << 0 << "" << "12,5" << Faults{} << QStringList{} << false
                            << QStringList{"❌ Некорректное значение диапазона: «12,5» не является числом"};
-    QTest::newRow("infinity") << 0 << "" << "inf" << "" << QStringList{} << false
+    QTest::newRow("infinity") << 0 << "" << "inf" << Faults{} << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: «inf» не является числом"};
     QTest::newRow("beyond single precision: refused before the unit")
-        << 0 << "" << "1e39" << "" << QStringList{} << false
+        << 0 << "" << "1e39" << Faults{} << QStringList{} << false
         << QStringList{"❌ Некорректное значение диапазона: «1e39» не является числом"};
     QTest::newRow("unit refused: no wait, no range")
-        << 0 << "" << "100" << "rc7@44" << QStringList{"44: 13"} << false
+        << 0 << "" << "100" << Faults{Fault::response_code(44, 7)} << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"};
     QTest::newRow("unit unanswered: no wait, no range")
-        << 0 << "" << "100" << "mute@44" << QStringList{"44: 13"} << false
+        << 0 << "" << "100" << Faults{Fault::mute(44)} << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
     // The unit taken and the range not: the fields show what the instrument holds.
     const QString half_done = "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
                               "поля показывают то, что держит прибор";
     QTest::newRow("range refused")
-        << 0 << "" << "100" << "rc16@35" << QStringList{"44: 13", range_100, "15: "} << true
+        << 0 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
         << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range beyond the sensor")
-        << 0 << "" << "300" << "" << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
+        << 0 << "" << "300" << Faults{} << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
         << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range unanswered")
-        << 0 << "" << "100" << "mute@35" << QStringList{"44: 13", range_100, "15: "} << true
+        << 0 << "" << "100" << Faults{Fault::mute(35)} << QStringList{"44: 13", range_100, "15: "} << true
         << QStringList{"❌ Диапазон не записан: прибор не ответил"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
     QTest::newRow("range with a warning")
-        << 0 << "" << "100" << "rc8@35" << QStringList{"44: 13", range_100} << true
+        << 0 << "" << "100" << Faults{Fault::response_code(35, 8)} << QStringList{"44: 13", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)"};
 }
 
@@ -310,7 +314,7 @@ void TestElectromagGui::range_write()
     QFETCH(int, unit_read);
     QFETCH(QString, pick);
     QFETCH(QString, upper);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QStringList, sent);
     QFETCH(bool, waited);
     QFETCH(QStringList, lines);
@@ -322,32 +326,32 @@ void TestElectromagGui::range_write()
     }
     if (!pick.isEmpty())
         emit block->unit_box()->activated(block->unit_box()->findText(pick));
-    s.apply(fault);
+    s.apply(faults);
     s.mark();
     block->upper_range_entry()->setText(upper);
     block->write_settings();
-    QCOMPARE(s.sent(), sent);
+    QCOMPARE(s.requests(), sent);
     // The pause comes between the two commands, and only when the unit was taken.
     QCOMPARE(s.requests_at_wait, waited ? QStringList{sent.first()} : QStringList{});
-    QCOMPARE(s.new_lines(), lines);
+    QCOMPARE(s.lines(), lines);
 }
 
 void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("range refused") << "rc16@35";
-    QTest::newRow("range unanswered") << "mute@35";
+    QTest::addColumn<Faults>("faults");
+    QTest::newRow("range refused") << Faults{Fault::response_code(35, 16)};
+    QTest::newRow("range unanswered") << Faults{Fault::mute(35)};
 }
 
 void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     UserScreen s;
     ElectromagOutputsBlock *block = s.screen->outputs_block();
     block->read_settings();
     emit block->unit_box()->activated(block->unit_box()->findText("л/с"));
     block->upper_range_entry()->setText("12.5");
-    s.apply(fault);
+    s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
     // The instrument took the unit and converted its old range into it.
@@ -356,50 +360,51 @@ void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
     QVERIFY(qAbs(held.upper_range - 100.0f / 3.6f) < 0.01f);
     QCOMPARE(block->unit_box()->text(), QString("л/с"));
     QCOMPARE(block->upper_range_entry()->text(), QString("27.78"));
-    QVERIFY(s.new_lines().contains("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: "
+    QVERIFY(s.lines().contains("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: "
                                    "поля показывают то, что держит прибор"));
-    QCOMPARE(s.sent().mid(0, 3), (QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00", "15: "}));
+    QCOMPARE(s.requests().mid(0, 3), (QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00", "15: "}));
 }
 
 void TestElectromagGui::pulse_weight_write_data()
 {
     QTest::addColumn<QString>("wanted");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("code_after");
     const QString unchanged = "ℹ️ Цена импульса не менялась";
-    QTest::newRow("equal: nothing sent") << "0.01 м³" << "" << QStringList{"128: 04"} << QStringList{unchanged} << 5;
-    QTest::newRow("differs") << "1 Литр" << "" << QStringList{"128: 04", "129: 04 03"}
+    QTest::newRow("equal: nothing sent") << "0.01 м³" << Faults{} << QStringList{"128: 04"}
+        << QStringList{unchanged} << 5;
+    QTest::newRow("differs") << "1 Литр" << Faults{} << QStringList{"128: 04", "129: 04 03"}
                              << QStringList{"✳️ Цена импульса: 0.01 м³ → 1 Литр"} << 3;
     QTest::newRow("never read")
-        << "—" << "" << QStringList{}
+        << "—" << Faults{} << QStringList{}
         << QStringList{"⚠️ Неизвестное значение цены импульса: —", unchanged} << 5;
     QTest::newRow("unknown code shown")
-        << "неизвестно (0)" << "" << QStringList{}
+        << "неизвестно (0)" << Faults{} << QStringList{}
         << QStringList{"⚠️ Неизвестное значение цены импульса: неизвестно (0)", unchanged} << 5;
-    QTest::newRow("no answer") << "1 Литр" << "silent" << QStringList{"128: 04"}
+    QTest::newRow("no answer") << "1 Литр" << Faults{Fault::silent()} << QStringList{"128: 04"}
                                << QStringList{"⚠️ Не удалось прочитать текущую цену импульса", unchanged} << 5;
     QTest::newRow("write protected")
-        << "1 Литр" << "rc7@129" << QStringList{"128: 04", "129: 04 03"}
+        << "1 Литр" << Faults{Fault::response_code(129, 7)} << QStringList{"128: 04", "129: 04 03"}
         << QStringList{"❌ Цена импульса не записана: защита от записи (код 7)", unchanged} << 5;
     QTest::newRow("access restricted")
-        << "1 Литр" << "rc16@129" << QStringList{"128: 04", "129: 04 03"}
+        << "1 Литр" << Faults{Fault::response_code(129, 16)} << QStringList{"128: 04", "129: 04 03"}
         << QStringList{"❌ Цена импульса не записана: доступ ограничен (код 16)", unchanged} << 5;
     QTest::newRow("write unanswered")
-        << "1 Литр" << "mute@129" << QStringList{"128: 04", "129: 04 03"}
+        << "1 Литр" << Faults{Fault::mute(129)} << QStringList{"128: 04", "129: 04 03"}
         << QStringList{"❌ Цена импульса не записана: прибор не ответил", unchanged} << 5;
 }
 
 void TestElectromagGui::pulse_weight_write()
 {
     QFETCH(QString, wanted);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, lines);
     QFETCH(int, code_after);
     UserScreen s;
-    s.apply(fault);
+    s.apply(faults);
     s.screen->outputs_block()->pulse_price_box()->set_text(wanted);
     s.screen->outputs_block()->write_output_params();
     QCOMPARE(s.meter.requests(), sent);
@@ -421,27 +426,27 @@ void TestElectromagGui::output_write_button_runs_both_halves()
 
 void TestElectromagGui::extra_block_read_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<int>("damping");
     QTest::addColumn<int>("direction");
     QTest::addColumn<int>("empty_pipe");
     QTest::addColumn<QStringList>("shown");   // damping, direction, cut-off, empty pipe
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("factory values")
-        << "" << 2 << 0 << 1 << QStringList{"3", "прямое", "1.00", "вкл"}
+        << Faults{} << 2 << 0 << 1 << QStringList{"3", "прямое", "1.00", "вкл"}
         << QStringList{"✅ Демпфирование (прочитано): 3 сек", "✅ Направление (прочитано)",
                        "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"};
     QTest::newRow("codes outside the tables")
-        << "" << 11 << 2 << 2 << QStringList{"неизвестно (11)", "обратное", "1.00", "выкл"}
+        << Faults{} << 11 << 2 << 2 << QStringList{"неизвестно (11)", "обратное", "1.00", "выкл"}
         << QStringList{"✅ Демпфирование (прочитано): неизвестно (11) сек", "✅ Направление (прочитано)",
                        "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"};
     QTest::newRow("no answer")
-        << "silent" << 2 << 0 << 1 << QStringList{"—", "—", "", "—"}
+        << Faults{Fault::silent()} << 2 << 0 << 1 << QStringList{"—", "—", "", "—"}
         << QStringList{"⚠️ Не удалось прочитать время демпфирования", "⚠️ Не удалось прочитать направление потока",
                        "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
                        "⚠️ Не удалось прочитать 'Диагностика пустой трубы'", "❌ Дополнительные параметры не прочитаны"};
     QTest::newRow("no cut-off")
-        << "mute@132" << 2 << 0 << 1 << QStringList{"3", "прямое", "", "вкл"}
+        << Faults{Fault::mute(132)} << 2 << 0 << 1 << QStringList{"3", "прямое", "", "вкл"}
         << QStringList{"✅ Демпфирование (прочитано): 3 сек", "✅ Направление (прочитано)",
                        "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
                        "⚠️ Дополнительные параметры прочитаны не полностью"};
@@ -449,7 +454,7 @@ void TestElectromagGui::extra_block_read_data()
 
 void TestElectromagGui::extra_block_read()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(int, damping);
     QFETCH(int, direction);
     QFETCH(int, empty_pipe);
@@ -459,7 +464,7 @@ void TestElectromagGui::extra_block_read()
     s.meter.state().byte_slots[0] = static_cast<quint8>(damping);
     s.meter.state().byte_slots[3] = static_cast<quint8>(direction);
     s.meter.state().byte_slots[5] = static_cast<quint8>(empty_pipe);
-    s.apply(fault);
+    s.apply(faults);
     ElectromagExtraBlock *block = s.screen->extra_block();
     QTest::mouseClick(button_of(block, "📥 Прочитать"), Qt::LeftButton);
     QCOMPARE(s.meter.requests(), (QStringList{"128: 00", "128: 03", "132: 02", "128: 05"}));
@@ -473,41 +478,42 @@ void TestElectromagGui::extra_block_write_data()
 {
     QTest::addColumn<bool>("read_first");
     QTest::addColumn<QStringList>("wanted");   // damping, direction, cut-off, empty pipe
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("writes");
     QTest::addColumn<QStringList>("lines");
 
     const QStringList all_changed{"10", "обратное", "1,5", "выкл"};
     const QStringList all_writes{"129: 03 01", "133: 02 39 3f c0 00 00", "129: 00 06", "129: 05 00"};
     QTest::newRow("as read: nothing to write")
-        << true << QStringList{} << "" << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+        << true << QStringList{} << Faults{} << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
     QTest::newRow("all four differ")
-        << true << all_changed << "" << all_writes
+        << true << all_changed << Faults{} << all_writes
         << QStringList{"✳️ Направление потока: прямое → обратное", "✳️ Отсечка: 1.00% → 1.50%",
                        "✳️ Демпфирование: 3 → 10 сек", "✳️ Пустая труба: вкл → выкл", "✅ Записано параметров: 4"};
     QTest::newRow("cut-off within the tolerance")
-        << true << QStringList{"", "", "1.0005", ""} << "" << QStringList{}
+        << true << QStringList{"", "", "1.0005", ""} << Faults{} << QStringList{}
         << QStringList{"ℹ️ Изменений нет — записывать нечего"};
     QTest::newRow("cut-off beyond the tolerance")
-        << true << QStringList{"", "", "1.002", ""} << "" << QStringList{"133: 02 39 3f 80 41 89"}
+        << true << QStringList{"", "", "1.002", ""} << Faults{} << QStringList{"133: 02 39 3f 80 41 89"}
         << QStringList{"✳️ Отсечка: 1.00% → 1.00%", "✅ Записано параметров: 1"};
     QTest::newRow("fields never read are left out")
-        << false << QStringList{"", "", "", ""} << "" << QStringList{}
+        << false << QStringList{"", "", "", ""} << Faults{} << QStringList{}
         << QStringList{"ℹ️ Изменений нет — записывать нечего"};
     QTest::newRow("no answer")
-        << true << all_changed << "silent" << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+        << true << all_changed << Faults{Fault::silent()} << QStringList{}
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"};
     QTest::newRow("byte slots write protected")
-        << true << all_changed << "rc7@129" << all_writes
+        << true << all_changed << Faults{Fault::response_code(129, 7)} << all_writes
         << QStringList{"❌ Направление потока не записано: защита от записи (код 7)", "✳️ Отсечка: 1.00% → 1.50%",
                        "❌ Демпфирование не записано: защита от записи (код 7)",
                        "❌ 'Диагностика пустой трубы' не записана: защита от записи (код 7)", "✅ Записано параметров: 1"};
     QTest::newRow("every write restricted")
-        << true << all_changed << "rc16@129,rc16@133" << all_writes
+        << true << all_changed << Faults{Fault::response_code(129, 16), Fault::response_code(133, 16)} << all_writes
         << QStringList{"❌ Направление потока не записано: доступ ограничен (код 16)",
                        "❌ Отсечка не записана: доступ ограничен (код 16)", "❌ Демпфирование не записано: доступ ограничен (код 16)",
                        "❌ 'Диагностика пустой трубы' не записана: доступ ограничен (код 16)", "❌ Параметры не записаны"};
     QTest::newRow("writes unanswered")
-        << true << QStringList{"", "обратное", "", ""} << "mute@129" << QStringList{"129: 03 01"}
+        << true << QStringList{"", "обратное", "", ""} << Faults{Fault::mute(129)} << QStringList{"129: 03 01"}
         << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"};
 }
 
@@ -515,7 +521,7 @@ void TestElectromagGui::extra_block_write()
 {
     QFETCH(bool, read_first);
     QFETCH(QStringList, wanted);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QStringList, writes);
     QFETCH(QStringList, lines);
     UserScreen s;
@@ -532,12 +538,12 @@ void TestElectromagGui::extra_block_write()
         if (!wanted[3].isEmpty())
             block->empty_pipe_box()->set_text(wanted[3]);
     }
-    s.apply(fault);
+    s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
     // Four reads of what the instrument holds, then only the writes of what differs.
-    QCOMPARE(s.sent(), QStringList({"128: 03", "132: 02", "128: 00", "128: 05"}) + writes);
-    QCOMPARE(s.new_lines(), lines);
+    QCOMPARE(s.requests(), QStringList({"128: 03", "132: 02", "128: 00", "128: 05"}) + writes);
+    QCOMPARE(s.lines(), lines);
 }
 
 QTEST_MAIN(TestElectromagGui)

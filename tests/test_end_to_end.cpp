@@ -22,27 +22,25 @@ namespace {
 
 
 
-// Compares a full-read block with the expected record, key by key, naming the
-// first key that differs.
-void compare_block(const QVariantMap &actual, const QVariantMap &expected, const char *block)
+// The live readings as the simulated meter holds them.
+LiveReadings expected_live_values(const sim::State &s)
 {
-    QVERIFY2(actual.keys() == expected.keys(),
-             qPrintable(QStringLiteral("%1 keys: %2").arg(block, actual.keys().join(", "))));
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QVariant got = actual.value(it.key());
-        QVERIFY2(got == it.value(),
-                 qPrintable(QStringLiteral("%1.%2: got %3, want %4")
-                                .arg(block, it.key(), got.toString(), it.value().toString())));
-    }
+    return {double(s.loop_current), int(s.pv_unit), double(s.pv), int(s.sv_unit), double(s.sv),
+            int(s.tv_unit),         double(s.tv),   int(s.qv_unit), double(s.qv)};
 }
 
-QVariantMap expected_live_values(const sim::State &s)
+// Compares live readings value by value, naming the first that differs.
+void compare_live(const LiveReadings &actual, const LiveReadings &expected)
 {
-    return {{"current", double(s.loop_current)},
-            {"pv_unit", int(s.pv_unit)}, {"pv", double(s.pv)},
-            {"sv_unit", int(s.sv_unit)}, {"sv", double(s.sv)},
-            {"tv_unit", int(s.tv_unit)}, {"tv", double(s.tv)},
-            {"qv_unit", int(s.qv_unit)}, {"qv", double(s.qv)}};
+    QCOMPARE(actual.current, expected.current);
+    QCOMPARE(actual.pv_unit, expected.pv_unit);
+    QCOMPARE(actual.pv, expected.pv);
+    QCOMPARE(actual.sv_unit, expected.sv_unit);
+    QCOMPARE(actual.sv, expected.sv);
+    QCOMPARE(actual.tv_unit, expected.tv_unit);
+    QCOMPARE(actual.tv, expected.tv);
+    QCOMPARE(actual.qv_unit, expected.qv_unit);
+    QCOMPARE(actual.qv, expected.qv);
 }
 
 QString long_tag_text(const sim::State &s)
@@ -124,32 +122,31 @@ void TestEndToEnd::electromag_detection_and_full_read()
     QCOMPARE(probe.address, std::optional<QByteArray>(s.device_type + s.device_id));
 
     ElectromagExpDevice service(nullptr, probe.address, link, log.callback());
-    const FullReadResult r = service.read_all_data();
+    const ElectromagFullRead r = service.read_all_data();
 
     QCOMPARE(r.errors, QStringList());
     QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
-    compare_block(r.data.value("device_info").toMap(),
-                  {{"tag", s.tag},
-                   {"descriptor", s.descriptor},
-                   {"long_tag", long_tag_text(s)},
-                   {"message", s.message},
-                   {"sensor_coeff", double(s.float_slots.at(1).value)}},
-                  "device_info");
-    compare_block(r.data.value("outputs").toMap(),
-                  {{"unit_code", int(s.range_unit)},
-                   {"max_flow", double(s.upper_range)},
-                   {"min_flow", double(s.lower_range)},
-                   {"pulse_price_code", int(s.byte_slots.at(4))},
-                   {"pulse_price_text", code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4))}},
-                  "outputs");
-    compare_block(r.data.value("current_values").toMap(), expected_live_values(s), "current_values");
-    compare_block(r.data.value("extra").toMap(),
-                  {{"damping_time_code", int(s.byte_slots.at(0))},
-                   {"damping_time_text", code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0))},
-                   {"flow_direction", int(s.byte_slots.at(3))},
-                   {"low_flow_cutoff", double(s.float_slots.at(2).value)},
-                   {"empty_pipe_diag", int(s.byte_slots.at(5))}},
-                  "extra");
+    const ElectromagFullData::DeviceInfo &info = r.data.device_info;
+    QCOMPARE(info.tag, std::optional<QString>(s.tag));
+    QCOMPARE(info.descriptor, std::optional<QString>(s.descriptor));
+    QCOMPARE(info.long_tag, std::optional<QString>(long_tag_text(s)));
+    QCOMPARE(info.message, std::optional<QString>(s.message));
+    QCOMPARE(info.sensor_coeff, std::optional<double>(s.float_slots.at(1).value));
+    const ElectromagFullData::Outputs &outputs = r.data.outputs;
+    QCOMPARE(outputs.unit_code, std::optional<int>(s.range_unit));
+    QCOMPARE(outputs.max_flow, std::optional<double>(s.upper_range));
+    QCOMPARE(outputs.min_flow, std::optional<double>(s.lower_range));
+    QCOMPARE(outputs.pulse_price_code, std::optional<int>(s.byte_slots.at(4)));
+    QCOMPARE(outputs.pulse_price_text,
+             std::optional<QString>(code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4))));
+    compare_live(r.data.current_values, expected_live_values(s));
+    const ElectromagFullData::Extra &extra = r.data.extra;
+    QCOMPARE(extra.damping_time_code, std::optional<int>(s.byte_slots.at(0)));
+    QCOMPARE(extra.damping_time_text,
+             std::optional<QString>(code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0))));
+    QCOMPARE(extra.flow_direction, std::optional<int>(s.byte_slots.at(3)));
+    QCOMPARE(extra.low_flow_cutoff, std::optional<double>(s.float_slots.at(2).value));
+    QCOMPARE(extra.empty_pipe_diag, std::optional<int>(s.byte_slots.at(5)));
 }
 
 void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
@@ -162,7 +159,7 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
     LogRecorder log;
 
     VortexExpDevice device(nullptr, std::nullopt, link, log.callback());
-    const FullReadResult r = device.read_all_data();
+    const VortexFullRead r = device.read_all_data();
 
     QCOMPARE(r.errors, QStringList());
     QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
@@ -175,35 +172,35 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
     QCOMPARE(device.address, std::optional<QByteArray>(s.device_type + s.device_id));
 
     const int year = 1900 + s.year;
-    compare_block(r.data.value("device_info").toMap(),
-                  {{"model", QStringLiteral("Кредан-А")},
-                   {"device_id", QStringLiteral("C2D9")},
-                   {"serial_number", serial_number(s)},
-                   {"tag", s.tag},
-                   {"descriptor", s.descriptor},
-                   {"date", QDate(year, s.month, s.day).toString(QStringLiteral("dd.MM.yyyy"))},
-                   {"date_tuple", QVariantList{int(s.day), int(s.month), year}},
-                   {"long_tag", long_tag_text(s)},
-                   {"message", s.message}},
-                  "device_info");
-    compare_block(r.data.value("outputs").toMap(),
-                  {{"unit_code", int(s.range_unit)},
-                   {"max_flow", double(s.upper_range)},
-                   {"min_flow", double(s.lower_range)},
-                   {"avg_damping", double(s.damping)}},
-                  "outputs");
-    compare_block(r.data.value("current_values").toMap(), expected_live_values(s), "current_values");
-    compare_block(r.data.value("media").toMap(),
-                  {{"vortex_mode", int(s.vortex_mode)},
-                   {"liquid_density", double(s.liquid_density)},
-                   {"liquid_density_unit", int(s.liquid_density_unit)},
-                   {"gas_density", double(s.gas_density)},
-                   {"gas_density_unit", int(s.gas_density_unit)},
-                   {"gas_press", double(s.gas_pressure)},
-                   {"gas_press_unit", int(s.gas_pressure_unit)},
-                   {"gas_temperature", double(s.gas_temperature)},
-                   {"gas_temperature_unit", int(s.gas_temperature_unit)}},
-                  "media");
+    const VortexFullData::DeviceInfo &info = r.data.device_info;
+    QCOMPARE(info.model, std::optional<QString>(QStringLiteral("Кредан-А")));
+    QCOMPARE(info.device_id, std::optional<QString>(QStringLiteral("C2D9")));
+    QCOMPARE(info.serial_number, std::optional<quint32>(serial_number(s)));
+    QCOMPARE(info.tag, std::optional<QString>(s.tag));
+    QCOMPARE(info.descriptor, std::optional<QString>(s.descriptor));
+    QCOMPARE(info.date, std::optional<QString>(QDate(year, s.month, s.day).toString(QStringLiteral("dd.MM.yyyy"))));
+    QVERIFY(info.date_tuple);
+    QCOMPARE(info.date_tuple->day, std::optional<int>(s.day));
+    QCOMPARE(info.date_tuple->month, std::optional<int>(s.month));
+    QCOMPARE(info.date_tuple->year, std::optional<int>(year));
+    QCOMPARE(info.long_tag, std::optional<QString>(long_tag_text(s)));
+    QCOMPARE(info.message, std::optional<QString>(s.message));
+    const VortexFullData::Outputs &outputs = r.data.outputs;
+    QCOMPARE(outputs.unit_code, std::optional<int>(s.range_unit));
+    QCOMPARE(outputs.max_flow, std::optional<double>(s.upper_range));
+    QCOMPARE(outputs.min_flow, std::optional<double>(s.lower_range));
+    QCOMPARE(outputs.avg_damping, std::optional<double>(s.damping));
+    compare_live(r.data.current_values, expected_live_values(s));
+    const VortexMedia &media = r.data.media;
+    QCOMPARE(media.vortex_mode, std::optional<int>(s.vortex_mode));
+    QCOMPARE(media.liquid_density, std::optional<double>(s.liquid_density));
+    QCOMPARE(media.liquid_density_unit, std::optional<int>(s.liquid_density_unit));
+    QCOMPARE(media.gas_density, std::optional<double>(s.gas_density));
+    QCOMPARE(media.gas_density_unit, std::optional<int>(s.gas_density_unit));
+    QCOMPARE(media.gas_press, std::optional<double>(s.gas_pressure));
+    QCOMPARE(media.gas_press_unit, std::optional<int>(s.gas_pressure_unit));
+    QCOMPARE(media.gas_temperature, std::optional<double>(s.gas_temperature));
+    QCOMPARE(media.gas_temperature_unit, std::optional<int>(s.gas_temperature_unit));
 }
 
 void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
@@ -250,7 +247,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     screen->outputs_block()->write_output_params();
     QCOMPARE(log_lines().last(), QStringLiteral("✳️ Цена импульса: %1 → %2").arg(factory_pulse, wanted));
     pulse_box->set_text(QStringLiteral("—"));
-    screen->read_main_outputs();
+    screen->outputs_block()->read_main_outputs();
     QCOMPARE(pulse_box->text(), wanted);
     QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
 }

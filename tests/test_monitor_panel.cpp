@@ -8,12 +8,13 @@
 #include "flaky_link.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
-#include "guis/electromag_readings_block.h"
+#include "guis/electromag_outputs_block.h"
 #include "guis/monitor_panel.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "guis/trend_chart.h"
 #include "guis/vortex_gui.h"
-#include "screen_on_meter.h"
+#include "screen_fixture.h"
 #include "utils/number_text.h"
 
 #include <QComboBox>
@@ -27,10 +28,10 @@ namespace {
 
 // An electromagnetic screen whose driver talks through a FlakyLink, the flow moving.
 template <typename Screen, typename Driver>
-struct MonitoredScreen : ScreenOnMeter<Screen, Driver> {
-    explicit MonitoredScreen(const QString &model = QStringLiteral("Сорвел"))
-        : ScreenOnMeter<Screen, Driver>(model), flaky(std::make_shared<FlakyLink>(this->meter.link))
+struct MonitoredScreen : ScreenFixture<Screen, Driver> {
+    MonitoredScreen() : flaky(std::make_shared<FlakyLink>(this->meter.link))
     {
+        this->detect_as(QStringLiteral("Сорвел"));
         this->meter.device->serial = flaky;
         this->meter.state().flow_moves = true;
     }
@@ -119,7 +120,7 @@ void TestMonitorPanel::run_follows_samples_while_the_screen_waits()
     QCOMPARE(s.panel()->chart()->flow_axis()->titleText(), QStringLiteral("Текущий расход, м³/ч"));
     QCOMPARE(s.panel()->chart()->drawn(LiveVariable::Current).size(), 1);
 
-    QCOMPARE(s.new_lines(),
+    QCOMPARE(s.lines(),
              (QStringList{QStringLiteral("ℹ️ Непрерывное чтение начато, интервал: как позволяет линия"),
                           QStringLiteral("ℹ️ Непрерывное чтение остановлено: показаний %1, из них без ответа 0")
                               .arg(samples.size())}));
@@ -136,7 +137,7 @@ void TestMonitorPanel::silence_is_logged_once_and_leaves_a_gap()
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(s.samples() >= 8, 10000);
     s.stop();
-    const QStringList lines = s.new_lines();
+    const QStringList lines = s.lines();
     QCOMPARE(lines.filter(QStringLiteral("Прибор не отвечает")),
              QStringList{QStringLiteral("⚠️ Прибор не отвечает (❌ Команда 3 не найдена в ответе) — до его ответа в "
                                         "записи пропуски")});
@@ -155,7 +156,7 @@ void TestMonitorPanel::broken_link_ends_the_run_and_frees_the_screen()
     s.mark();
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!s.panel()->running(), 10000);
-    QCOMPARE(s.new_lines().mid(1),
+    QCOMPARE(s.lines().mid(1),
              (QStringList{QStringLiteral("❌ Непрерывное чтение прервано, связь с прибором потеряна: Ошибка записи в "
                                          "порт: устройство отключено"),
                           QStringLiteral("ℹ️ Непрерывное чтение остановлено: показаний 2, из них без ответа 0")}));
@@ -197,7 +198,7 @@ void TestMonitorPanel::csv_holds_every_sample()
     };
     s.mark();
     QTest::mouseClick(s.panel()->save_csv_button(), Qt::LeftButton);
-    QCOMPARE(s.new_lines(), QStringList{QStringLiteral("⚠️ Нет показаний для CSV: непрерывное чтение ещё не запускалось")});
+    QCOMPARE(s.lines(), QStringList{QStringLiteral("⚠️ Нет показаний для CSV: непрерывное чтение ещё не запускалось")});
     QVERIFY(!proposed);
 
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
@@ -209,7 +210,7 @@ void TestMonitorPanel::csv_holds_every_sample()
     QVERIFY2(QRegularExpression(QStringLiteral("^monitor_\\d{8}_\\d{6}\\.csv$")).match(*proposed).hasMatch(),
              qPrintable(*proposed));
     const QString path = dir.filePath(*proposed);
-    QCOMPARE(s.new_lines(),
+    QCOMPARE(s.lines(),
              QStringList{QStringLiteral("✅ CSV сохранён: %1 (показаний: %2)").arg(path).arg(s.samples())});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -220,7 +221,7 @@ void TestMonitorPanel::csv_holds_every_sample()
 
 void TestMonitorPanel::full_read_is_refused_while_running()
 {
-    MonitoredScreen<ElectromagExpReaderFrame, ElectromagExpDevice> s(QStringLiteral("Сорвел"));
+    MonitoredScreen<ElectromagExpReaderFrame, ElectromagExpDevice> s;
     bool asked = false;
     s.screen->ask_save_path = [&asked](const QString &) {
         asked = true;
@@ -230,11 +231,11 @@ void TestMonitorPanel::full_read_is_refused_while_running()
     QTRY_VERIFY_WITH_TIMEOUT(s.samples() >= 1, 10000);
     s.mark();
     s.screen->read_all_and_save();
-    QCOMPARE(s.new_lines(),
+    QCOMPARE(s.lines(),
              QStringList{QStringLiteral("⚠️ Идёт непрерывное чтение — остановите его, чтобы обращаться к прибору")});
     QVERIFY(!asked);
     s.stop();
-    for (const QString &request : s.sent())
+    for (const QString &request : s.requests())
         QVERIFY2(request.startsWith(QStringLiteral("3:")), qPrintable(request));
 }
 
@@ -245,7 +246,7 @@ void TestMonitorPanel::start_waits_for_the_screens_read_sequence()
     s.mark();
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QVERIFY(!s.panel()->running());
-    QCOMPARE(s.new_lines(),
+    QCOMPARE(s.lines(),
              QStringList{QStringLiteral("⚠️ Экран ещё читает прибор — непрерывное чтение можно начать после этого")});
     QTRY_VERIFY_WITH_TIMEOUT(s.lines().contains(QStringLiteral("✅ Дополнительные параметры прочитаны")), 10000);
     QTest::qWait(100);
@@ -293,18 +294,19 @@ void TestMonitorPanel::vortex_screen_runs_too()
     SimulatedMeter<VortexDevice> meter(sim::DeviceKind::Vortex);
     meter.state().flow_moves = true;
     VortexReaderFrame screen(nullptr, meter.device);
-    QTest::mouseClick(screen.monitor_panel->toggle_button(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(screen.monitor_panel->monitor().samples().size() >= 3, 10000);
-    QTest::mouseClick(screen.monitor_panel->toggle_button(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.monitor_panel->running(), 10000);
-    const SampleStore &samples = screen.monitor_panel->monitor().samples();
+    MonitorPanel *panel = screen.readings_block()->monitor();
+    QTest::mouseClick(panel->toggle_button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->monitor().samples().size() >= 3, 10000);
+    QTest::mouseClick(panel->toggle_button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->running(), 10000);
+    const SampleStore &samples = panel->monitor().samples();
     const LiveSample last = samples.at(samples.size() - 1);
-    QCOMPARE(screen.current_table->rows(),
+    QCOMPARE(screen.readings_block()->table()->rows(),
              (QStringList{QStringLiteral("Текущий расход: %1 м³/ч").arg(QString::number(last.values->pv, 'f', 3)),
                           QStringLiteral("Накопленный расход: %1 м³").arg(QString::number(last.values->tv, 'f', 3)),
                           QStringLiteral("Процент от шкалы: %1 %").arg(QString::number(last.values->sv, 'f', 3)),
                           QStringLiteral("Ток: %1 мА").arg(QString::number(last.values->current, 'f', 3))}));
-    QCOMPARE(screen.monitor_panel->chart()->drawn(LiveVariable::Pv).size(), 1);
+    QCOMPARE(panel->chart()->drawn(LiveVariable::Pv).size(), 1);
 }
 
 QTEST_MAIN(TestMonitorPanel)

@@ -11,8 +11,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(ElectromagFullData)
+Q_DECLARE_METATYPE(ElectromagFullData::DeviceInfo)
+Q_DECLARE_METATYPE(VortexFullData)
 
 namespace {
 
@@ -30,76 +35,114 @@ ElectromagIdentityTexts identity_from(const QStringList &texts)
     return identity;
 }
 
-QVariantMap electromag_complete()
+LiveReadings live(double current, int pv_unit, double pv, int sv_unit, double sv, int tv_unit, double tv, int qv_unit,
+                  double qv)
 {
-    return {{"device_info", QVariantMap{}},
-            {"current_values", QVariantMap{{"current", 11.996}, {"pv_unit", 19}, {"pv", 25.5},
-                                           {"sv_unit", 43}, {"sv", 1488.256}, {"tv_unit", 43},
-                                           {"tv", 1500.257}, {"qv_unit", 43}, {"qv", 12.001}}},
-            {"outputs", QVariantMap{{"unit_code", 19}, {"max_flow", 100.0}, {"min_flow", 0.0},
-                                    {"pulse_price_code", 5}, {"pulse_price_text", "0.01 м³"}}},
-            {"extra", QVariantMap{{"damping_time_code", 6}, {"damping_time_text", "10"},
-                                  {"flow_direction", 2}, {"low_flow_cutoff", 0.5}, {"empty_pipe_diag", 1}}}};
+    return {current, pv_unit, pv, sv_unit, sv, tv_unit, tv, qv_unit, qv};
 }
 
-QVariantMap electromag_without_live_values()
+ElectromagFullData electromag_complete()
 {
-    return {{"current_values", QVariantMap{}},
-            {"outputs", QVariantMap{{"max_flow", 50.0}, {"pulse_price_code", 9}, {"pulse_price_text", ""}}},
-            {"extra", QVariantMap{{"flow_direction", 1}, {"empty_pipe_diag", 2}}}};
+    ElectromagFullData data;
+    data.current_values = live(11.996, 19, 25.5, 43, 1488.256, 43, 1500.257, 43, 12.001);
+    data.outputs.unit_code = 19;
+    data.outputs.max_flow = 100.0;
+    data.outputs.min_flow = 0.0;
+    data.outputs.pulse_price_code = 5;
+    data.outputs.pulse_price_text = "0.01 м³";
+    data.extra = {6, "10", 2, 0.5, 1};
+    return data;
+}
+
+ElectromagFullData electromag_without_live_values()
+{
+    ElectromagFullData data;
+    data.outputs.max_flow = 50.0;
+    data.outputs.pulse_price_code = 9;
+    data.outputs.pulse_price_text = "";
+    data.extra.flow_direction = 1;
+    data.extra.empty_pipe_diag = 2;
+    return data;
 }
 
 // Range and damping failed; the live readings lack the forward total's unit.
-QVariantMap electromag_with_read_errors()
+ElectromagFullData electromag_with_read_errors()
 {
-    return {{"current_values", QVariantMap{{"current", 4.0}, {"pv_unit", 19}, {"pv", 1.5}, {"tv_unit", QVariant()},
-                                           {"tv", 2.0}, {"qv_unit", 41}, {"qv", 3.0}, {"sv_unit", 41}, {"sv", 1.0}}},
-            {"outputs", QVariantMap{{"pulse_price_code", 2}, {"pulse_price_text", "0.1 м³"}}},
-            {"extra", QVariantMap{{"flow_direction", 0}, {"low_flow_cutoff", 0.0}, {"empty_pipe_diag", 0}}}};
+    ElectromagFullData data;
+    data.current_values = live(4.0, 19, 1.5, 41, 1.0, 0, 2.0, 41, 3.0);
+    data.current_values.tv_unit.reset();
+    data.outputs.pulse_price_code = 2;
+    data.outputs.pulse_price_text = "0.1 м³";
+    data.extra.flow_direction = 0;
+    data.extra.low_flow_cutoff = 0.0;
+    data.extra.empty_pipe_diag = 0;
+    return data;
 }
 
-QVariantMap vortex_identity(const QString &descriptor)
+VortexFullData::DeviceInfo vortex_identity(const QString &descriptor)
 {
-    return {{"model", "Кредан-А"}, {"device_id", "C2D9"}, {"serial_number", 172892u},
-            {"tag", "FT-202"}, {"descriptor", descriptor}, {"date", "14.03.2024"},
-            {"date_tuple", QVariantList{14, 3, 2024}}, {"long_tag", "Kredan steam line"}, {"message", "STEAM 2"}};
+    VortexFullData::DeviceInfo info;
+    info.model = "Кредан-А";
+    info.device_id = "C2D9";
+    info.serial_number = 172892u;
+    info.tag = "FT-202";
+    info.descriptor = descriptor;
+    info.date = "14.03.2024";
+    info.date_tuple = PartialDate{14, 3, 2024};
+    info.long_tag = "Kredan steam line";
+    info.message = "STEAM 2";
+    return info;
 }
 
-const QVariantMap VORTEX_OUTPUTS{{"unit_code", 19}, {"max_flow", 200.0}, {"min_flow", 0.0}, {"avg_damping", 2.5}};
-
-QVariantMap vortex_complete()
+VortexFullData::Outputs vortex_outputs()
 {
-    return {{"device_info", vortex_identity("")},
-            {"current_values", QVariantMap{{"current", 12.3456}, {"pv_unit", 19}, {"pv", 3.14159},
-                                           {"sv_unit", 57}, {"sv", 45.6789}, {"tv_unit", 43},
-                                           {"tv", 1234.5}, {"qv_unit", 43}, {"qv", 7.0}}},
-            {"outputs", VORTEX_OUTPUTS},
-            {"media", QVariantMap{{"vortex_mode", 2}, {"liquid_density", 998.2}, {"liquid_density_unit", 91},
-                                  {"gas_density", double(1.205f)}, {"gas_density_unit", 92},
-                                  {"gas_press", 101.325}, {"gas_press_unit", 12},
-                                  {"gas_temperature", 20.0}, {"gas_temperature_unit", 32}}}};
+    VortexFullData::Outputs outputs;
+    outputs.unit_code = 19;
+    outputs.max_flow = 200.0;
+    outputs.min_flow = 0.0;
+    outputs.avg_damping = 2.5;
+    return outputs;
 }
 
-QVariantMap vortex_without_layout_file()
+VortexFullData vortex_complete()
 {
-    return {{"device_info", vortex_identity("FACTORY 7")},
-            {"current_values", QVariantMap{{"current", 3.8}, {"pv_unit", 19}, {"pv", -0.25},
-                                           {"sv_unit", 57}, {"tv_unit", 43}, {"tv", 0.0}}},
-            {"outputs", VORTEX_OUTPUTS},
-            {"media", QVariantMap{}}};
+    VortexFullData data;
+    data.device_info = vortex_identity("");
+    data.current_values = live(12.3456, 19, 3.14159, 57, 45.6789, 43, 1234.5, 43, 7.0);
+    data.outputs = vortex_outputs();
+    data.media = {2, 998.2, 91, double(1.205f), 92, 101.325, 12, 20.0, 32};
+    return data;
+}
+
+VortexFullData vortex_without_layout_file()
+{
+    VortexFullData data;
+    data.device_info = vortex_identity("FACTORY 7");
+    data.current_values.current = 3.8;
+    data.current_values.pv_unit = 19;
+    data.current_values.pv = -0.25;
+    data.current_values.sv_unit = 57;
+    data.current_values.tv_unit = 43;
+    data.current_values.tv = 0.0;
+    data.outputs = vortex_outputs();
+    return data;
 }
 
 // No range, no live values, the liquid branch refused; the gas branch gave an
 // unknown mode, a pressure without its unit and no temperature.
-QVariantMap vortex_with_read_errors()
+VortexFullData vortex_with_read_errors()
 {
-    return {{"device_info", QVariantMap{{"tag", ""}, {"descriptor", ""}, {"date", "—"},
-                                        {"date_tuple", QVariantList{0, 3, 2024}}}},
-            {"current_values", QVariantMap{}},
-            {"outputs", QVariantMap{}},
-            {"media", QVariantMap{{"vortex_mode", 9}, {"gas_density", 0.7}, {"gas_density_unit", 92},
-                                  {"gas_press", 0.5}, {"gas_press_unit", QVariant()},
-                                  {"gas_temperature", QVariant()}, {"gas_temperature_unit", 32}}}};
+    VortexFullData data;
+    data.device_info.tag = "";
+    data.device_info.descriptor = "";
+    data.device_info.date = "—";
+    data.device_info.date_tuple = PartialDate{0, 3, 2024};
+    data.media.vortex_mode = 9;
+    data.media.gas_density = 0.7;
+    data.media.gas_density_unit = 92;
+    data.media.gas_press = 0.5;
+    data.media.gas_temperature_unit = 32;
+    return data;
 }
 
 } // namespace
@@ -124,7 +167,8 @@ void TestReports::report_text_data()
 {
     QTest::addColumn<bool>("electromag");
     QTest::addColumn<QStringList>("identity");   // the electromagnetic screen's texts; empty: a fresh screen
-    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<ElectromagFullData>("electromag_data");
+    QTest::addColumn<VortexFullData>("vortex_data");
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<QString>("expected_file");
 
@@ -132,22 +176,23 @@ void TestReports::report_text_data()
         << true
         << QStringList{"Модель: Сорвел-А", "FT-101", "123456", "Sorvel FT-101 water inlet", "SORVEL DN100 LINE 1",
                        "1.0234"}
-        << electromag_complete() << QStringList() << "electromag_complete.txt";
+        << electromag_complete() << VortexFullData() << QStringList() << "electromag_complete.txt";
     QTest::newRow("electromagnetic, without live values")
         << true << QStringList{"Модель: Сорвел-А", "—", "SN 42", "—", "HELLO", "1.23457e+06"}
-        << electromag_without_live_values() << QStringList() << "electromag_without_live_values.txt";
+        << electromag_without_live_values() << VortexFullData() << QStringList()
+        << "electromag_without_live_values.txt";
     QTest::newRow("electromagnetic, two read errors")
-        << true << QStringList() << electromag_with_read_errors()
+        << true << QStringList() << electromag_with_read_errors() << VortexFullData()
         << QStringList{"Диапазон: нет данных", "Демпфирование: нет данных"} << "electromag_two_read_errors.txt";
-    QTest::newRow("vortex, complete") << false << QStringList() << vortex_complete() << QStringList()
-                                      << "vortex_complete.txt";
+    QTest::newRow("vortex, complete") << false << QStringList() << ElectromagFullData() << vortex_complete()
+                                      << QStringList() << "vortex_complete.txt";
     QTest::newRow("vortex, without the layout file")
-        << false << QStringList() << vortex_without_layout_file()
+        << false << QStringList() << ElectromagFullData() << vortex_without_layout_file()
         << QStringList{"Параметры среды — жидкость (Cmd144): Файл описания команд не найден: devices/hart_commands.json",
                        "Параметры среды — газ (Cmd144): Файл описания команд не найден: devices/hart_commands.json"}
         << "vortex_without_layout_file.txt";
     QTest::newRow("vortex, read errors")
-        << false << QStringList() << vortex_with_read_errors()
+        << false << QStringList() << ElectromagFullData() << vortex_with_read_errors()
         << QStringList{"Диапазон (Cmd15): нет данных", "Показания прибора (Cmd3): нет данных",
                        "Параметры среды — жидкость (Cmd144): команда не поддерживается (код 64)"}
         << "vortex_read_errors.txt";
@@ -157,12 +202,13 @@ void TestReports::report_text()
 {
     QFETCH(bool, electromag);
     QFETCH(QStringList, identity);
-    QFETCH(QVariantMap, data);
+    QFETCH(ElectromagFullData, electromag_data);
+    QFETCH(VortexFullData, vortex_data);
     QFETCH(QStringList, errors);
     QFETCH(QString, expected_file);
 
-    const QString text = electromag ? electromag_report_text(identity_from(identity), data, errors)
-                                    : vortex_report_text(data, errors);
+    const QString text = electromag ? electromag_report_text(identity_from(identity), electromag_data, errors)
+                                    : vortex_report_text(vortex_data, errors);
     const QString expected = expected_text(expected_file);
     QCOMPARE(text.split('\n'), expected.split('\n'));   // names the first line that differs
     QCOMPARE(text, expected);
@@ -170,28 +216,27 @@ void TestReports::report_text()
 
 void TestReports::identity_texts_data()
 {
-    QTest::addColumn<QVariantMap>("device_info");
+    using Info = ElectromagFullData::DeviceInfo;
+    QTest::addColumn<Info>("device_info");
     QTest::addColumn<QStringList>("texts");   // model line, tag, descriptor, long tag, message, coefficient
 
     QTest::newRow("everything read")
-        << QVariantMap{{"tag", "FT-101"}, {"descriptor", "123456"}, {"long_tag", "Sorvel water inlet"},
-                       {"message", "LINE 1"}, {"sensor_coeff", double(1.0234f)}}
+        << Info{{"FT-101", "123456", "Sorvel water inlet", "LINE 1"}, double(1.0234f)}
         << QStringList{"Модель: Сорвел-А", "FT-101", "123456", "Sorvel water inlet", "LINE 1", "1.0234"};
     QTest::newRow("empty texts keep the fresh dash")
-        << QVariantMap{{"tag", ""}, {"descriptor", ""}, {"long_tag", ""}, {"message", ""}, {"sensor_coeff", 0.0}}
-        << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "0"};
-    QTest::newRow("nothing read") << QVariantMap()
-                                  << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "—"};
+        << Info{{"", "", "", ""}, 0.0} << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "0"};
+    QTest::newRow("nothing read") << Info() << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "—"};
     QTest::newRow("coefficient without a value")
-        << QVariantMap{{"sensor_coeff", QVariant()}, {"tag", "T"}}
-        << QStringList{"Модель: Сорвел-А", "T", "—", "—", "—", "—"};
-    QTest::newRow("coefficient as text") << QVariantMap{{"sensor_coeff", "abc"}}
-                                         << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "abc"};
+        << Info{{"T", {}, {}, {}}, {}} << QStringList{"Модель: Сорвел-А", "T", "—", "—", "—", "—"};
+    // What the instrument sends that is no finite number reads as a missing value.
+    QTest::newRow("coefficient that is no number")
+        << Info{{}, std::numeric_limits<double>::quiet_NaN()}
+        << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "—"};
 }
 
 void TestReports::identity_texts()
 {
-    QFETCH(QVariantMap, device_info);
+    QFETCH(ElectromagFullData::DeviceInfo, device_info);
     QFETCH(QStringList, texts);
     const ElectromagIdentityTexts t = electromag_identity_texts(device_info, "Сорвел-А");
     QCOMPARE((QStringList{t.model_text, t.tag, t.descriptor, t.long_tag, t.message, t.sensor_coeff}), texts);

@@ -1,9 +1,10 @@
 // The pieces every screen is built from: number texts, the packed-ASCII check,
 // the refusal of texts the instrument cannot hold, the closing line of a block read,
 // drop-downs that remember the code read, the picture, the write report, the
-// block header and the deferred read sequence.
+// block header, the deferred read sequence and the full read with its report.
 #include "guis/block_frame.h"
 #include "guis/choice_box.h"
+#include "guis/full_read_flow.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -48,6 +50,8 @@ private slots:
     void rows_carry_their_label();
     void read_sequence_order_and_errors();
     void read_sequence_ends_with_its_screen();
+    void full_read_flow_data();
+    void full_read_flow();
 };
 
 void TestScreenPieces::number_texts_data()
@@ -398,6 +402,81 @@ void TestScreenPieces::read_sequence_ends_with_its_screen()
     QTest::qWait(200);
     QCOMPARE(ran, QStringList{"info"});
     QCOMPARE(log.toPlainText(), QString());
+}
+
+namespace {
+struct TestFullRead {
+    QStringList errors;
+};
+} // namespace
+
+void TestScreenPieces::full_read_flow_data()
+{
+    QTest::addColumn<QString>("step");   // the step that raises, or "cancel" when the user cancels
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QStringList>("lines");   // {path}: the path chosen
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved") << "" << QStringList{} << true << true << QStringList{"сохранено в {path}"} << true;
+    QTest::newRow("saved with read errors")
+        << "" << QStringList{"Диапазон: нет данных"} << true << true
+        << QStringList{"сохранено в {path}", "• Диапазон: нет данных"} << true;
+    // A full read that fails touches neither the screen nor the disk.
+    QTest::newRow("the read raises") << "read" << QStringList{} << false << false
+                                     << QStringList{"не прочитано: нет связи"} << false;
+    QTest::newRow("cancelled") << "cancel" << QStringList{} << true << true << QStringList{} << false;
+    // Building the report is guarded like the save itself.
+    QTest::newRow("the report raises") << "report" << QStringList{} << true << true
+                                       << QStringList{"не сохранено: нет связи"} << false;
+}
+
+void TestScreenPieces::full_read_flow()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, errors);
+    QFETCH(bool, filled);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, saved);
+    LogPane log;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.txt");
+    QStringList proposed;
+    const ReportSaveDialog ask = [&](const QString &name) -> std::optional<QString> {
+        proposed << name;
+        return step == "cancel" ? std::nullopt : std::optional<QString>(path);
+    };
+    const FullReadLines texts{
+        "meter", [](const QString &e) { return "не прочитано: " + e; },
+        [](const QString &e) { return "не сохранено: " + e; },
+        [](const QString &where, const QStringList &read_errors) {
+            QStringList out{"сохранено в " + where};
+            for (const QString &e : read_errors)
+                out << "• " + e;
+            return out;
+        }};
+    bool was_filled = false;
+    read_fill_save<TestFullRead>(
+        &log, ask, texts,
+        [&]() -> TestFullRead {
+            if (step == "read")
+                throw std::runtime_error("нет связи");
+            return {errors};
+        },
+        [&](const TestFullRead &) { was_filled = true; },
+        [&](const TestFullRead &) -> QString {
+            if (step == "report")
+                throw std::runtime_error("нет связи");
+            return "отчёт\n";
+        });
+    QCOMPARE(was_filled, filled);
+    QCOMPARE(proposed.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(QRegularExpression("^meter_\\d{8}_\\d{6}\\.txt$").match(proposed[0]).hasMatch(),
+                 qPrintable(proposed[0]));
+    QCOMPARE(log.toPlainText(), lines.join('\n').replace("{path}", path));
+    QCOMPARE(QFile::exists(path), saved);
 }
 
 QTEST_MAIN(TestScreenPieces)

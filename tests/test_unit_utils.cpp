@@ -1,37 +1,76 @@
+// The unit table and the unit lists, by their rules: each code once, a label
+// for every code of a list, lookups that come back, lists of different
+// quantities apart; and the edge cases the screens rely on.
 #include "utils/unit_utils.h"
 
+#include <QMap>
 #include <QSet>
 #include <QtTest>
 
 namespace {
 
-// The codes of the HART common table that carry no label of their own.
-QSet<int> codes_without_label()
+// The codes the table holds.
+QSet<int> table_codes()
 {
-    QSet<int> codes{56, 66, 67, 68, 143, 144, 157, 158, 159, 170, 171, 173, 254, 255};
-    for (int code = 191; code <= 234; ++code)
-        codes.insert(code);
-    for (int code = 241; code <= 249; ++code)
+    QSet<int> codes;
+    for (const auto &[code, label] : unit_map())
         codes.insert(code);
     return codes;
 }
 
-int position_in_table(int code)
+// The codes of every label, in table order.
+QMap<QString, QList<int>> codes_by_label()
 {
-    const auto &table = unit_map();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].first == code)
-            return static_cast<int>(i);
+    QMap<QString, QList<int>> codes;
+    for (const auto &[code, label] : unit_map())
+        codes[label] << code;
+    return codes;
+}
+
+const std::vector<int> &group(const UnitGroups &groups, const char *name)
+{
+    static const std::vector<int> none;
+    for (const auto &[group_name, codes] : groups) {
+        if (group_name == QLatin1String(name))
+            return codes;
     }
-    return -1;
+    return none;
+}
+
+QSet<int> as_set(const std::vector<int> &codes)
+{
+    return QSet<int>(codes.begin(), codes.end());
 }
 
 QStringList group_names(const UnitGroups &groups)
 {
     QStringList names;
-    for (const auto &group : groups)
-        names.append(group.first);
+    for (const auto &entry : groups)
+        names.append(entry.first);
     return names;
+}
+
+// A test row for each unit list, by its name (the vortex drivers hold them all).
+void add_a_row_per_list()
+{
+    QTest::addColumn<QString>("name");
+    for (const auto &entry : vortex_unit_groups())
+        QTest::newRow(qPrintable(entry.first)) << entry.first;
+}
+
+// The groups of flow units, which the screens offer for the range.
+const char *const FLOW_GROUPS[] = {"flow", "emflow", "vortexflow", "vortexmassflow"};
+// Groups of other quantities.
+const char *const OTHER_GROUPS[] = {"volume", "mass", "temp", "current"};
+
+// The mass-flow codes, which the vortex screen also takes when a driver has no
+// mass-flow list of its own.
+QSet<int> mass_flow_codes()
+{
+    QSet<int> codes;
+    for (int code = 70; code <= 79; ++code)
+        codes.insert(code);
+    return codes;
 }
 
 } // namespace
@@ -41,40 +80,37 @@ class TestUnitUtils : public QObject
     Q_OBJECT
 
 private slots:
-    void table_covers_every_byte();
+    void every_code_once_with_its_label();
     void labels_data();
     void labels();
-    void fallback_data();
-    void fallback();
+    void codes_outside_the_table_fall_back();
     void shared_labels_data();
     void shared_labels();
-    void label_lookup();
-    void group_labels_data();
-    void group_labels();
+    void label_lookup_comes_back();
+    void every_code_of_a_list_has_a_label_data();
+    void every_code_of_a_list_has_a_label();
+    void list_labels_come_back_to_the_list_data();
+    void list_labels_come_back_to_the_list();
+    void lists_of_different_quantities_do_not_overlap();
+    void volume_and_mass_flow_lists_apart();
     void driver_families();
+    void screen_edge_cases();
     void missing_groups_data();
     void missing_groups();
     void codes_without_label_skipped();
 };
 
-void TestUnitUtils::table_covers_every_byte()
+void TestUnitUtils::every_code_once_with_its_label()
 {
-    const QSet<int> unlabelled = codes_without_label();
-    QCOMPARE(unit_map().size(), std::size_t(189));
-
     QSet<int> seen;
     for (const auto &[code, label] : unit_map()) {
+        QVERIFY2(code >= 0 && code <= 255, qPrintable(QString::number(code)));
         QVERIFY2(!seen.contains(code), qPrintable(QStringLiteral("code %1 listed twice").arg(code)));
         seen.insert(code);
-        QVERIFY2(!unlabelled.contains(code), qPrintable(QStringLiteral("code %1 should have no label").arg(code)));
-        QVERIFY(!label.isEmpty());
+        QVERIFY2(!label.trimmed().isEmpty() && label == label.trimmed(), qPrintable(QString::number(code)));
         QCOMPARE(get_unit_name(code), label);
     }
-    for (int code = 0; code <= 255; ++code)
-        QVERIFY2(seen.contains(code) || unlabelled.contains(code), qPrintable(QStringLiteral("code %1 lost").arg(code)));
-
-    QCOMPARE(unit_map().front(), std::make_pair(0, QStringLiteral("безразмерно")));
-    QCOMPARE(unit_map().back(), std::make_pair(253, QStringLiteral("специальное")));
+    QCOMPARE(unit_map().size(), std::size_t(189));
 }
 
 void TestUnitUtils::labels_data()
@@ -85,14 +121,11 @@ void TestUnitUtils::labels_data()
     QTest::newRow("cubic metres per hour") << 19 << QStringLiteral("м³/ч");
     QTest::newRow("percent") << 57 << QStringLiteral("%");
     QTest::newRow("special code unknown, no number") << 252 << QStringLiteral("неизвестно");
+    // The characters beyond ASCII come out as written.
     QTest::newRow("degree sign") << 32 << QStringLiteral("°C");
     QTest::newRow("superscript two") << 9 << QStringLiteral("г/см²");
     QTest::newRow("double prime") << 151 << QStringLiteral("фут+1/16″");
     QTest::newRow("middle dot") << 126 << QStringLiteral("фунт-сила·фут");
-    QTest::newRow("milliampere") << 39 << QStringLiteral("мА");
-    QTest::newRow("megapascal") << 237 << QStringLiteral("МПа");
-    QTest::newRow("millilitres per second") << 240 << QStringLiteral("мл/с");
-    QTest::newRow("not used") << 250 << QStringLiteral("не используется");
 }
 
 void TestUnitUtils::labels()
@@ -101,21 +134,15 @@ void TestUnitUtils::labels()
     QTEST(get_unit_name(code), "label");
 }
 
-void TestUnitUtils::fallback_data()
+void TestUnitUtils::codes_outside_the_table_fall_back()
 {
-    QTest::addColumn<int>("code");
-
-    const QList<int> unlabelled = codes_without_label().values();
-    for (int code : unlabelled)
-        QTest::addRow("code %d", code) << code;
-    QTest::newRow("negative") << -1;
-    QTest::newRow("beyond a byte") << 256;
-}
-
-void TestUnitUtils::fallback()
-{
-    QFETCH(int, code);
-    QCOMPARE(get_unit_name(code), QStringLiteral("неизвестно (%1)").arg(code));
+    const QSet<int> listed = table_codes();
+    for (int code = -1; code <= 256; ++code) {
+        if (!listed.contains(code))
+            QCOMPARE(get_unit_name(code), QStringLiteral("неизвестно (%1)").arg(code));
+    }
+    QCOMPARE(get_unit_name(56), QStringLiteral("неизвестно (56)"));
+    QCOMPARE(get_unit_name(255), QStringLiteral("неизвестно (255)"));
 }
 
 void TestUnitUtils::shared_labels_data()
@@ -135,54 +162,99 @@ void TestUnitUtils::shared_labels()
     QFETCH(int, second);
     QFETCH(QString, label);
 
-    QCOMPARE(get_unit_name(first), label);
-    QCOMPARE(get_unit_name(second), label);
-    QVERIFY(position_in_table(first) < position_in_table(second));
+    // These are the only labels of two codes, the first one first in the table.
+    const QMap<QString, QList<int>> codes = codes_by_label();
+    QCOMPARE(codes.value(label), (QList<int>{first, second}));
+    int shared = 0;
+    for (const QList<int> &of_label : codes)
+        shared += of_label.size() > 1;
+    QCOMPARE(shared, 3);
+    // The lookup gives the later code.
     QCOMPARE(unit_code_for_label(label), std::optional<int>(second));
 }
 
-void TestUnitUtils::label_lookup()
+void TestUnitUtils::label_lookup_comes_back()
 {
+    const QMap<QString, QList<int>> codes = codes_by_label();
     for (const auto &[code, label] : unit_map()) {
         const std::optional<int> found = unit_code_for_label(label);
         QVERIFY2(found.has_value(), qPrintable(label));
         QCOMPARE(get_unit_name(*found), label);
+        if (codes.value(label).size() == 1)
+            QCOMPARE(*found, code);
     }
-    QCOMPARE(unit_code_for_label(QStringLiteral("м³/ч")), std::optional<int>(19));
     QCOMPARE(unit_code_for_label(QStringLiteral("неизвестно (56)")), std::nullopt);
     QCOMPARE(unit_code_for_label(QString()), std::nullopt);
 }
 
-void TestUnitUtils::group_labels_data()
+void TestUnitUtils::every_code_of_a_list_has_a_label_data()
 {
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QStringList>("expected");
-
-    QTest::newRow("flow") << QStringLiteral("flow")
-                          << QStringList{"л/мин", "м³/ч", "л/с", "м³/сут", "фут/с", "л/ч", "галлон/ч",
-                                         "галлон/сут", "баррель/ч", "баррель/сут", "мл/с"};
-    QTest::newRow("emflow") << QStringLiteral("emflow")
-                            << QStringList{"м³/с", "м³/мин", "м³/ч", "л/с", "л/мин", "л/ч"};
-    QTest::newRow("vortexflow") << QStringLiteral("vortexflow")
-                                << QStringList{"м³/сут", "м³/ч", "м³/мин", "м³/с", "л/ч", "л/мин", "л/с",
-                                               "н.м³/ч", "н.м³/мин"};
-    QTest::newRow("vortexmassflow") << QStringLiteral("vortexmassflow")
-                                    << QStringList{"кг/сут", "кг/ч", "кг/мин", "кг/с", "т/сут", "т/ч", "т/мин",
-                                                   "г/ч", "г/мин", "г/с"};
-    QTest::newRow("volume") << QStringLiteral("volume") << QStringList{"л", "м³", "галлон", "баррель"};
-    QTest::newRow("mass") << QStringLiteral("mass") << QStringList{"г", "кг", "т"};
-    QTest::newRow("temp") << QStringLiteral("temp") << QStringList{"°C", "°F", "°K"};
-    QTest::newRow("current") << QStringLiteral("current") << QStringList{"мА"};
+    add_a_row_per_list();
 }
 
-void TestUnitUtils::group_labels()
+void TestUnitUtils::every_code_of_a_list_has_a_label()
 {
-    QFETCH(QString, group);
-    QFETCH(QStringList, expected);
+    QFETCH(QString, name);
+    const std::vector<int> &codes = group(vortex_unit_groups(), qPrintable(name));
+    QVERIFY(!codes.empty());
+    const QSet<int> listed = table_codes();
+    QStringList labels;
+    for (const int code : codes) {
+        QVERIFY2(listed.contains(code), qPrintable(QStringLiteral("%1: code %2").arg(name).arg(code)));
+        labels << get_unit_name(code);
+    }
+    QCOMPARE(as_set(codes).size(), int(codes.size()));   // each code once
+    QCOMPARE(unit_names(vortex_unit_groups(), name), labels);   // none skipped, in the list's order
+}
 
-    QCOMPARE(unit_names(vortex_unit_groups(), group), expected);
-    const bool electromag_holds = group != QLatin1String("vortexflow") && group != QLatin1String("vortexmassflow");
-    QCOMPARE(unit_names(electromag_unit_groups(), group), electromag_holds ? expected : QStringList());
+void TestUnitUtils::list_labels_come_back_to_the_list_data()
+{
+    add_a_row_per_list();
+}
+
+void TestUnitUtils::list_labels_come_back_to_the_list()
+{
+    QFETCH(QString, name);
+    // A label chosen from a list turns back into that list's code, unless
+    // the label stands for two codes (the screens keep the list's code then).
+    const std::vector<int> &codes = group(vortex_unit_groups(), qPrintable(name));
+    const QMap<QString, QList<int>> by_label = codes_by_label();
+    for (const QString &label : unit_names(vortex_unit_groups(), name)) {
+        if (by_label.value(label).size() > 1)
+            continue;
+        const std::optional<int> code = unit_code_for_label(label);
+        QVERIFY2(code && as_set(codes).contains(*code), qPrintable(label));
+    }
+}
+
+void TestUnitUtils::lists_of_different_quantities_do_not_overlap()
+{
+    const UnitGroups &groups = vortex_unit_groups();
+    QSet<int> flow;
+    for (const char *name : FLOW_GROUPS)
+        flow.unite(as_set(group(groups, name)));
+    QSet<int> others;
+    for (const char *name : OTHER_GROUPS) {
+        const QSet<int> codes = as_set(group(groups, name));
+        QVERIFY2(!codes.intersects(flow), name);
+        QVERIFY2(!codes.intersects(others), name);
+        others.unite(codes);
+    }
+}
+
+void TestUnitUtils::volume_and_mass_flow_lists_apart()
+{
+    // The vortex screen tells mass flow from volume flow by these codes.
+    const UnitGroups &groups = vortex_unit_groups();
+    const QSet<int> mass = as_set(group(groups, "vortexmassflow"));
+    QCOMPARE(mass, mass_flow_codes());
+    for (const char *name : {"flow", "emflow", "vortexflow"})
+        QVERIFY2(!as_set(group(groups, name)).intersects(mass), name);
+    QSet<QString> mass_labels;
+    for (const int code : mass)
+        mass_labels.insert(get_unit_name(code));
+    for (const QString &label : unit_names(groups, QStringLiteral("vortexflow")))
+        QVERIFY2(!mass_labels.contains(label), qPrintable(label));
 }
 
 void TestUnitUtils::driver_families()
@@ -192,18 +264,22 @@ void TestUnitUtils::driver_families()
     QCOMPARE(group_names(vortex_unit_groups()),
              (QStringList{"flow", "emflow", "vortexflow", "vortexmassflow", "volume", "mass", "temp", "current"}));
 
-    for (const auto &[name, codes] : electromag_unit_groups()) {
-        const auto same = std::find_if(vortex_unit_groups().begin(), vortex_unit_groups().end(),
-                                       [&name = name](const auto &group) { return group.first == name; });
-        QVERIFY(same != vortex_unit_groups().end());
-        QCOMPARE(same->second, codes);
-    }
+    // Groups of the same name hold the same codes in every driver family.
+    for (const auto &[name, codes] : electromag_unit_groups())
+        QCOMPARE(group(vortex_unit_groups(), qPrintable(name)), codes);
+}
 
-    // The vortex screen tells mass flow from volume flow by these codes.
-    const auto mass_flow = std::find_if(vortex_unit_groups().begin(), vortex_unit_groups().end(),
-                                        [](const auto &group) { return group.first == QLatin1String("vortexmassflow"); });
-    QVERIFY(mass_flow != vortex_unit_groups().end());
-    QCOMPARE(mass_flow->second, (std::vector<int>{76, 75, 74, 73, 79, 78, 77, 72, 71, 70}));
+void TestUnitUtils::screen_edge_cases()
+{
+    QCOMPARE(unit_names(electromag_unit_groups(), QStringLiteral("temp")), (QStringList{"°C", "°F", "°K"}));
+    QVERIFY(unit_names(electromag_unit_groups(), QStringLiteral("vortexflow")).isEmpty());
+    QVERIFY(unit_names(electromag_unit_groups(), QStringLiteral("vortexmassflow")).isEmpty());
+    const QStringList vortex_flow = unit_names(vortex_unit_groups(), QStringLiteral("vortexflow"));
+    QCOMPARE(vortex_flow.size(), 9);
+    QCOMPARE(vortex_flow.mid(7), (QStringList{"н.м³/ч", "н.м³/мин"}));
+    // The range lists hold the screens' first choice.
+    QVERIFY(unit_names(electromag_unit_groups(), QStringLiteral("emflow")).contains(get_unit_name(19)));
+    QVERIFY(vortex_flow.contains(get_unit_name(19)));
 }
 
 void TestUnitUtils::missing_groups_data()

@@ -10,7 +10,14 @@
 using sim::DeviceKind;
 
 namespace {
-QVariantMap block(const FullReadResult &r, const char *name) { return r.data.value(name).toMap(); }
+// Day, month and year of a date, -1 for a part missing; none without a date.
+QList<int> date_parts(const std::optional<PartialDate> &date)
+{
+    if (!date)
+        return {};
+    return {date->day.value_or(-1), date->month.value_or(-1), date->year.value_or(-1)};
+}
+
 
 const QByteArray REPLY_ADDRESS = hex("82 d9 02 a3 5c");
 
@@ -57,33 +64,32 @@ void TestVortexFullRead::reads_every_block()
     SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
     meter.device->address = std::nullopt;   // the full read detects the instrument itself
     const sim::State &s = meter.state();
-    const FullReadResult r = meter.device->read_all_data();
+    const VortexFullRead r = meter.device->read_all_data();
     QCOMPARE(r.errors, QStringList());
 
-    const QVariantMap info = block(r, "device_info");
-    QCOMPARE(info.value("model").toString(), QString("Кредан-А"));
-    QCOMPARE(info.value("device_id").toString(), QString("C2D9"));
-    QCOMPARE(info.value("serial_number").toUInt(), 0x02a35cu);
-    QCOMPARE(info.value("tag").toString(), s.tag);
-    QCOMPARE(info.value("descriptor").toString(), s.descriptor);
-    QCOMPARE(info.value("date").toString(), QString("14.03.2024"));
-    QCOMPARE(info.value("date_tuple").toList(), (QVariantList{14, 3, 2024}));
-    QCOMPARE(info.value("message").toString(), s.message);
-    QVERIFY(info.contains("long_tag"));
+    const VortexFullData::DeviceInfo &info = r.data.device_info;
+    QCOMPARE(info.model, std::optional<QString>("Кредан-А"));
+    QCOMPARE(info.device_id, std::optional<QString>("C2D9"));
+    QCOMPARE(info.serial_number, std::optional<quint32>(0x02a35cu));
+    QCOMPARE(info.tag, std::optional<QString>(s.tag));
+    QCOMPARE(info.descriptor, std::optional<QString>(s.descriptor));
+    QCOMPARE(info.date, std::optional<QString>("14.03.2024"));
+    QCOMPARE(date_parts(info.date_tuple), (QList<int>{14, 3, 2024}));
+    QCOMPARE(info.message, std::optional<QString>(s.message));
+    QVERIFY(info.long_tag.has_value());
 
-    const QVariantMap outputs = block(r, "outputs");
-    QCOMPARE(outputs.value("max_flow").toDouble(), double(s.upper_range));
-    QCOMPARE(outputs.value("avg_damping").toDouble(), double(s.damping));
-    QCOMPARE(block(r, "current_values").value("tv").toDouble(), double(s.tv));
+    QCOMPARE(r.data.outputs.max_flow, std::optional<double>(s.upper_range));
+    QCOMPARE(r.data.outputs.avg_damping, std::optional<double>(s.damping));
+    QCOMPARE(r.data.current_values.tv, std::optional<double>(s.tv));
 
-    const QVariantMap media = block(r, "media");
-    QCOMPARE(media.value("vortex_mode").toInt(), int(s.vortex_mode));
-    QCOMPARE(media.value("liquid_density").toDouble(), double(s.liquid_density));
-    QCOMPARE(media.value("liquid_density_unit").toInt(), 91);
-    QCOMPARE(media.value("gas_density_unit").toInt(), 92);
-    QCOMPARE(media.value("gas_press").toDouble(), double(s.gas_pressure));
-    QCOMPARE(media.value("gas_press_unit").toInt(), 12);
-    QCOMPARE(media.value("gas_temperature_unit").toInt(), 32);
+    const VortexMedia &media = r.data.media;
+    QCOMPARE(media.vortex_mode, std::optional<int>(s.vortex_mode));
+    QCOMPARE(media.liquid_density, std::optional<double>(s.liquid_density));
+    QCOMPARE(media.liquid_density_unit, std::optional<int>(91));
+    QCOMPARE(media.gas_density_unit, std::optional<int>(92));
+    QCOMPARE(media.gas_press, std::optional<double>(s.gas_pressure));
+    QCOMPARE(media.gas_press_unit, std::optional<int>(12));
+    QCOMPARE(media.gas_temperature_unit, std::optional<int>(32));
 
     // One command-0 transaction, then the reads in their order.
     QCOMPARE(meter.instrument->requests().size(), 8);
@@ -94,16 +100,17 @@ void TestVortexFullRead::measuring_mode_merge_data()
 {
     QTest::addColumn<QByteArray>("liquid");
     QTest::addColumn<int>("liquid_rc");
-    QTest::addColumn<QVariant>("mode");
-    QTest::addColumn<bool>("liquid_keys");
+    QTest::addColumn<QVariant>("mode");            // invalid: no mode
+    QTest::addColumn<bool>("liquid_density");      // whether the liquid density is there
     QTest::addColumn<QStringList>("media_errors");
     QTest::newRow("liquid mode 2 stands over gas mode 3")
         << hex("00 02 3f 7f 8a 09 5b") << 0 << QVariant(2) << true << QStringList();
     QTest::newRow("liquid refused: the gas mode is taken")
         << QByteArray() << 0x40 << QVariant(3) << false
         << QStringList{"Параметры среды — жидкость (Cmd144): команда не поддерживается (код 64)"};
-    QTest::newRow("liquid read without a mode: present without value")
-        << hex("00") << 0 << QVariant() << true << QStringList();
+    // The liquid branch was read: its missing mode stands, the gas mode 3 is not taken.
+    QTest::newRow("liquid read without a mode: no mode")
+        << hex("00") << 0 << QVariant() << false << QStringList();
 }
 
 void TestVortexFullRead::measuring_mode_merge()
@@ -111,28 +118,24 @@ void TestVortexFullRead::measuring_mode_merge()
     QFETCH(QByteArray, liquid);
     QFETCH(int, liquid_rc);
     QFETCH(QVariant, mode);
-    QFETCH(bool, liquid_keys);
+    QFETCH(bool, liquid_density);
     QFETCH(QStringList, media_errors);
     VortexExpDevice device(nullptr, std::nullopt, media_only(liquid, liquid_rc, GAS_MODE_3), discard_log());
-    const FullReadResult r = device.read_all_data();
+    const VortexFullRead r = device.read_all_data();
     QCOMPARE(r.errors, SILENT_STEPS + media_errors);
-    const QVariantMap media = block(r, "media");
-    QVERIFY(media.contains("vortex_mode"));
-    QCOMPARE(media.value("vortex_mode").isValid(), mode.isValid());
-    if (mode.isValid())
-        QCOMPARE(media.value("vortex_mode").toInt(), mode.toInt());
-    QCOMPARE(media.contains("liquid_density"), liquid_keys);
-    QCOMPARE(media.value("gas_press_unit").toInt(), 12);
+    const VortexMedia &media = r.data.media;
+    QCOMPARE(media.vortex_mode, mode.isValid() ? std::optional<int>(mode.toInt()) : std::nullopt);
+    QCOMPARE(media.liquid_density.has_value(), liquid_density);
+    QCOMPARE(media.gas_press_unit, std::optional<int>(12));
 }
 
 void TestVortexFullRead::gas_reply_without_a_unit()
 {
     VortexExpDevice device(nullptr, std::nullopt,
                            media_only(hex("00 00 3f 7f 8a 09 5b"), 0, GAS_MODE_3.left(11)), discard_log());
-    const QVariantMap media = block(device.read_all_data(), "media");
-    QVERIFY(media.contains("gas_press_unit"));
-    QVERIFY(!media.value("gas_press_unit").isValid());
-    QCOMPARE(media.value("gas_density").toDouble(), double(1.205f));
+    const VortexMedia media = device.read_all_data().data.media;
+    QCOMPARE(media.gas_press_unit, std::nullopt);
+    QCOMPARE(media.gas_density, std::optional<double>(1.205f));
 }
 
 void TestVortexFullRead::without_layout_file()
@@ -140,21 +143,24 @@ void TestVortexFullRead::without_layout_file()
     LayoutFiles files;
     use_vortex_spec_file(files.missing());
     SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
-    const FullReadResult r = meter.device->read_all_data();
+    const VortexFullRead r = meter.device->read_all_data();
     QCOMPARE(r.errors.size(), 2);
     QVERIFY(r.errors[0].startsWith("Параметры среды — жидкость (Cmd144): "));
     QVERIFY(r.errors[1].startsWith("Параметры среды — газ (Cmd144): "));
-    QVERIFY(block(r, "media").isEmpty());
-    QVERIFY(!block(r, "outputs").isEmpty());
+    const VortexMedia &media = r.data.media;
+    QVERIFY(!media.vortex_mode && !media.liquid_density && !media.liquid_density_unit && !media.gas_density
+            && !media.gas_density_unit && !media.gas_press && !media.gas_press_unit && !media.gas_temperature
+            && !media.gas_temperature_unit);
+    QVERIFY(r.data.outputs.max_flow.has_value());
 }
 
 void TestVortexFullRead::impossible_date()
 {
     SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
     meter.state().day = 0;
-    const QVariantMap info = block(meter.device->read_all_data(), "device_info");
-    QCOMPARE(info.value("date").toString(), QString("—"));
-    QCOMPARE(info.value("date_tuple").toList(), (QVariantList{0, 3, 2024}));
+    const VortexFullData::DeviceInfo info = meter.device->read_all_data().data.device_info;
+    QCOMPARE(info.date, std::optional<QString>("—"));
+    QCOMPARE(date_parts(info.date_tuple), (QList<int>{0, 3, 2024}));
 }
 
 void TestVortexFullRead::missing_address_is_one_error_among_the_empty_steps()
@@ -162,7 +168,7 @@ void TestVortexFullRead::missing_address_is_one_error_among_the_empty_steps()
     SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
     meter.faults().silent_commands.insert(0);   // detection finds nothing and stores no address
     meter.device->address = std::nullopt;
-    const FullReadResult r = meter.device->read_all_data();
+    const VortexFullRead r = meter.device->read_all_data();
     // The range read raises; every other step sends nothing and so gets nothing.
     const QString no_reply = "нет ответа / команда не найдена в кадре";
     QCOMPARE(r.errors, (QStringList{nothing_read("Идентификация (Cmd0)"),
@@ -173,7 +179,9 @@ void TestVortexFullRead::missing_address_is_one_error_among_the_empty_steps()
                                     nothing_read("Показания прибора (Cmd3)"),
                                     "Параметры среды — жидкость (Cmd144): " + no_reply,
                                     "Параметры среды — газ (Cmd144): " + no_reply}));
-    QVERIFY(block(r, "device_info").isEmpty());
+    const VortexFullData::DeviceInfo &info = r.data.device_info;
+    QVERIFY(!info.model && !info.device_id && !info.serial_number && !info.tag && !info.descriptor && !info.date
+            && !info.date_tuple && !info.long_tag && !info.message);
 }
 
 void TestVortexFullRead::refused_steps_keep_their_reason()
@@ -183,11 +191,11 @@ void TestVortexFullRead::refused_steps_keep_their_reason()
     meter.faults().response_code[3] = 32;    // refused
     meter.faults().response_code[15] = 8;    // a warning: carried out, data sent
     meter.faults().truncate[12] = 3;         // answered short: nothing to name
-    const FullReadResult r = meter.device->read_all_data();
+    const VortexFullRead r = meter.device->read_all_data();
     const auto text = [](int rc) { return describe_response_code(rc, hart_response_codes()); };
     QCOMPARE(r.errors, (QStringList{"Тег/Дескриптор/Дата (Cmd13): " + text(16), nothing_read("Сообщение (Cmd12)"),
                                     "Показания прибора (Cmd3): " + text(32)}));
-    QVERIFY(block(r, "outputs").contains("max_flow"));
+    QVERIFY(r.data.outputs.max_flow.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestVortexFullRead)

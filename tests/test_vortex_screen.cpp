@@ -1,13 +1,17 @@
 // The vortex user screen against the simulated meter: the blocks' reads and
 // writes, the flow-unit class rule and the medium block.
+#include "devices/vortex_device.h"
 #include "guis/choice_box.h"
 #include "guis/picture_label.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "guis/vortex_gui.h"
+#include "guis/vortex_identity_block.h"
 #include "guis/vortex_media_block.h"
+#include "guis/vortex_outputs_block.h"
 #include "layout_files.h"
 #include "utils/number_text.h"
-#include "vortex_screen_fixture.h"
+#include "screen_fixture.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -16,7 +20,7 @@
 
 namespace {
 
-using Fixture = VortexScreenFixture<VortexReaderFrame, VortexDevice>;
+using Fixture = ScreenFixture<VortexReaderFrame, VortexDevice>;
 
 const QStringList VOLUME_UNITS{"м³/сут", "м³/ч", "м³/мин", "м³/с", "л/ч", "л/мин", "л/с", "н.м³/ч", "н.м³/мин"};
 const QStringList MASS_UNITS{"кг/сут", "кг/ч", "кг/мин", "кг/с", "т/сут", "т/ч", "т/мин", "г/ч", "г/мин", "г/с"};
@@ -33,10 +37,10 @@ QStringList items(const QComboBox *box)
 QString rows_shown(const VortexMediaBlock *block)
 {
     QString out;
-    if (!block->liquid_density_entry->isHidden())
+    if (!block->liquid_density_entry()->isHidden())
         out += "L";
-    const bool gas = !block->gas_density_entry->isHidden();
-    if (gas != !block->gas_press_entry->isHidden() || gas != !block->gas_temp_entry->isHidden())
+    const bool gas = !block->gas_density_entry()->isHidden();
+    if (gas != !block->gas_press_entry()->isHidden() || gas != !block->gas_temp_entry()->isHidden())
         return "mixed";
     if (gas)
         out += "G";
@@ -46,7 +50,7 @@ QString rows_shown(const VortexMediaBlock *block)
 // Picks a mode from the list as the user does.
 void choose_mode(VortexReaderFrame &screen, int code)
 {
-    ChoiceBox *box = screen.media_block->media_mode_combobox;
+    ChoiceBox *box = screen.media_block()->media_mode_combobox();
     const int index = box->findData(code);
     box->setCurrentIndex(index);
     emit box->activated(index);
@@ -91,27 +95,28 @@ private slots:
 void TestVortexScreen::construction_state()
 {
     Fixture f;
-    QCOMPARE(f.screen.unit_combobox->text(), QString("м³/ч"));
-    QCOMPARE(items(f.screen.unit_combobox), VOLUME_UNITS);
-    QCOMPARE(f.screen.lpv_entry->text(), QString("0.00"));
-    QVERIFY(f.screen.lpv_entry->isReadOnly());
-    QCOMPARE(f.screen.avg_damping_entry->text(), QString("—"));
-    QCOMPARE(f.screen.info_tag_var->text(), QString("—"));
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: —"));
-    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString());
-    QCOMPARE(rows_shown(f.screen.media_block), QString("LG"));
-    QCOMPARE(f.screen.media_block->liquid_density_unit_label->text(), QString("г/см³"));
-    QCOMPARE(f.screen.media_block->gas_density_unit_label->text(), QString("кг/м³ (ст. усл.)"));
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("м³/ч"));
+    QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), VOLUME_UNITS);
+    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("0.00"));
+    QVERIFY(f.screen->outputs_block()->lpv_entry()->isReadOnly());
+    QCOMPARE(f.screen->outputs_block()->avg_damping_entry()->text(), QString("—"));
+    QCOMPARE(f.screen->identity_block()->info_tag_var()->text(), QString("—"));
+    QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: —"));
+    QCOMPARE(f.screen->media_block()->media_mode_combobox()->text(), QString());
+    QCOMPARE(rows_shown(f.screen->media_block()), QString("LG"));
+    QCOMPARE(f.screen->media_block()->liquid_density_unit_label()->text(), QString("г/см³"));
+    QCOMPARE(f.screen->media_block()->gas_density_unit_label()->text(), QString("кг/м³ (ст. усл.)"));
     // Every entry and drop-down carries its label as its accessible name.
-    const QList<QWidget *> fields{f.screen.info_tag_var, f.screen.upv_entry, f.screen.avg_damping_entry,
-                                  f.screen.media_block->gas_temp_entry};
+    const QList<QWidget *> fields{f.screen->identity_block()->info_tag_var(), f.screen->outputs_block()->upv_entry(),
+                                  f.screen->outputs_block()->avg_damping_entry(),
+                                  f.screen->media_block()->gas_temp_entry()};
     const QStringList names{"Тег (позиция):", "Макс. расход (20 мА):", "Время демпфирования:", "Температура газа:"};
     for (int i = 0; i < fields.size(); ++i)
         QCOMPARE(QAccessible::queryAccessibleInterface(fields[i])->text(QAccessible::Name), names[i]);
-    QCOMPARE(f.screen.unit_combobox->accessibleName(), QString("Единица расхода"));
-    const auto labels = f.screen.media_block->findChildren<QLabel *>();
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->accessibleName(), QString("Единица расхода"));
+    const auto labels = f.screen->media_block()->findChildren<QLabel *>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) {
-        return l->buddy() == f.screen.media_block->media_mode_combobox && l->text() == "Режим измерения:";
+        return l->buddy() == f.screen->media_block()->media_mode_combobox() && l->text() == "Режим измерения:";
     }));
 }
 
@@ -146,17 +151,17 @@ void TestVortexScreen::medium_read_sets_mode_and_units()
     f.meter.state().range_unit = quint8(range_unit);
     f.meter.state().gas_pressure = 250.5f;
     f.mark();
-    f.screen.read_media_params();
+    f.screen->media_block()->read_media_params();
 
     QCOMPARE(f.commands(), commands);
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(mode));
-    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), mode_text);
-    QCOMPARE(items(f.screen.unit_combobox), unit_list);
-    QCOMPARE(f.screen.unit_combobox->text(), get_unit_name(range_unit));
-    QCOMPARE(rows_shown(f.screen.media_block), rows);
-    QCOMPARE(f.screen.media_block->liquid_density_entry->text(), QString("0.998"));
-    QCOMPARE(f.screen.media_block->gas_density_entry->text(), QString("1.205"));
-    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("250.5"));
+    QCOMPARE(f.screen->outputs_block()->_last_vortex_mode, std::optional<int>(mode));
+    QCOMPARE(f.screen->media_block()->media_mode_combobox()->text(), mode_text);
+    QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), unit_list);
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), get_unit_name(range_unit));
+    QCOMPARE(rows_shown(f.screen->media_block()), rows);
+    QCOMPARE(f.screen->media_block()->liquid_density_entry()->text(), QString("0.998"));
+    QCOMPARE(f.screen->media_block()->gas_density_entry()->text(), QString("1.205"));
+    QCOMPARE(f.screen->media_block()->gas_press_entry()->text(), QString("250.5"));
     QCOMPARE(f.lines(), (QStringList{"✅ Диапазон прочитан", "✅ Параметры среды прочитаны"}));
 }
 
@@ -178,18 +183,18 @@ void TestVortexScreen::read_all_reads_outputs_once()
     QFETCH(QString, last_line);
     Fixture f;
     if (!medium_answers)
-        f.meter.faults().silent_commands = {144};
-    f.screen.detected_info = f.meter.device->identify_device();
+        f.apply({Fault::mute(144)});
+    f.screen->detected_info = f.meter.device->identify_device();
     f.mark();
-    f.screen.read_all();
+    f.screen->read_all();
     QTRY_COMPARE(f.commands(), commands);
     QTRY_COMPARE(f.lines().value(f.lines().size() - 1), last_line);
     // Nothing follows the last step.
     QTest::qWait(200);
     QCOMPARE(f.commands(), commands);
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
-    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
-    QCOMPARE(f.screen.current_table->topLevelItemCount(), 4);
+    QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen->identity_block()->info_tag_var()->text(), QString("FV-205"));
+    QCOMPARE(f.screen->readings_block()->table()->topLevelItemCount(), 4);
 }
 
 void TestVortexScreen::range_unit_list_data()
@@ -219,16 +224,16 @@ void TestVortexScreen::range_unit_list()
     QFETCH(QString, warning);
     Fixture f;
     if (known_mode >= 0)
-        f.screen._last_vortex_mode = known_mode;
+        f.screen->outputs_block()->_last_vortex_mode = known_mode;
     f.meter.state().range_unit = quint8(range_unit);
     f.meter.state().upper_range = 42.5f;
     f.meter.state().damping = 2.25f;
     f.mark();
-    f.screen.read_main_outputs();
-    QCOMPARE(items(f.screen.unit_combobox), unit_list);
-    QCOMPARE(f.screen.unit_combobox->text(), shown);
-    QCOMPARE(f.screen.upv_entry->text(), QString("42.50"));
-    QCOMPARE(f.screen.avg_damping_entry->text(), QString("2.25"));
+    f.screen->outputs_block()->read_main_outputs();
+    QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), unit_list);
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), shown);
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("42.50"));
+    QCOMPARE(f.screen->outputs_block()->avg_damping_entry()->text(), QString("2.25"));
     QStringList expected;
     if (!warning.isEmpty())
         expected << warning;
@@ -274,46 +279,46 @@ void TestVortexScreen::outputs_write_refused_before_sending()
     Fixture f;
     if (read_unit >= 0) {
         f.meter.state().range_unit = quint8(read_unit);
-        f.screen.read_main_outputs();
+        f.screen->outputs_block()->read_main_outputs();
     }
     if (known_mode >= 0)
-        f.screen._last_vortex_mode = known_mode;
-    f.screen.upv_entry->setText(upper);
-    f.screen.avg_damping_entry->setText(damping);
+        f.screen->outputs_block()->_last_vortex_mode = known_mode;
+    f.screen->outputs_block()->upv_entry()->setText(upper);
+    f.screen->outputs_block()->avg_damping_entry()->setText(damping);
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen->outputs_block()->write_main_outputs();
     QCOMPARE(f.lines(), QStringList{line});
     QCOMPARE(f.requests(), QStringList());
-    QCOMPARE(f.waits, 0);
+    QCOMPARE(f.requests_at_wait.size(), 0);
 }
 
 void TestVortexScreen::outputs_write_judged_from_replies_data()
 {
-    QTest::addColumn<QString>("fault");   // which command misbehaves, and how
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<int>("waits");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<float>("upper_after");
     const QStringList read_back{"↻ Перечитываю «Выходные сигналы»…", "✅ Диапазон прочитан"};
-    QTest::newRow("all taken") << "" << QList<int>{44, 35, 34, 15} << 1
+    QTest::newRow("all taken") << Faults{} << QList<int>{44, 35, 34, 15} << 1
                                << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
                                                "✅ Время демпфирования записано: 7.50 сек"} + read_back)
                                << 120.0f;
-    QTest::newRow("unit refused: no wait, no range") << "44 refused" << QList<int>{44} << 0
+    QTest::newRow("unit refused: no wait, no range") << Faults{Fault::response_code(44, 7)} << QList<int>{44} << 0
                                                      << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"}
                                                      << 60.0f;
-    QTest::newRow("unit unanswered: no wait, no range") << "44 silent" << QList<int>{44} << 0
+    QTest::newRow("unit unanswered: no wait, no range") << Faults{Fault::mute(44)} << QList<int>{44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
     QTest::newRow("range refused: no damping, the range read back")
-        << "35 refused" << QList<int>{44, 35, 15} << 1
+        << Faults{Fault::response_code(35, 7)} << QList<int>{44, 35, 15} << 1
         << QStringList{"❌ Диапазон не записан: защита от записи (код 7)", "↻ Перечитываю диапазон…",
                        "✅ Диапазон прочитан",
                        "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: поля показывают то, что "
                        "держит прибор"}
         << 60.0f;
     QTest::newRow("damping refused: range stays, read back")
-        << "34 refused" << QList<int>{44, 35, 34, 15} << 1
+        << Faults{Fault::response_code(34, 7)} << QList<int>{44, 35, 34, 15} << 1
         << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
                         "❌ Ошибка при записи демпфирования: защита от записи (код 7)"} +
             read_back)
@@ -322,26 +327,21 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
 
 void TestVortexScreen::outputs_write_judged_from_replies()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QList<int>, commands);
     QFETCH(int, waits);
     QFETCH(QStringList, lines);
     QFETCH(float, upper_after);
     Fixture f;
-    f.screen.read_main_outputs();
-    f.screen.upv_entry->setText(" 120 ");
-    f.screen.avg_damping_entry->setText("7.5");
-    if (!fault.isEmpty()) {
-        const int command = fault.section(' ', 0, 0).toInt();
-        if (fault.endsWith("silent"))
-            f.meter.faults().silent_commands = {command};
-        else
-            f.meter.faults().response_code[command] = 7;
-    }
+    f.screen->outputs_block()->read_main_outputs();
+    f.screen->outputs_block()->upv_entry()->setText(" 120 ");
+    f.screen->outputs_block()->avg_damping_entry()->setText("7.5");
+    f.apply(faults);
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen->outputs_block()->write_main_outputs();
     QCOMPARE(f.commands(), commands);
-    QCOMPARE(f.waits, waits);
+    // The pause comes between the two commands, and only when the unit was taken.
+    QCOMPARE(f.requests_at_wait, waits ? QStringList{f.requests().first()} : QStringList{});
     QCOMPARE(f.lines(), lines);
     QCOMPARE(f.meter.state().upper_range, upper_after);
     if (commands.size() > 1)
@@ -350,34 +350,31 @@ void TestVortexScreen::outputs_write_judged_from_replies()
 
 void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("range refused") << "refused";
-    QTest::newRow("range unanswered") << "silent";
+    QTest::addColumn<Faults>("faults");
+    QTest::newRow("range refused") << Faults{Fault::response_code(35, 16)};
+    QTest::newRow("range unanswered") << Faults{Fault::mute(35)};
 }
 
 void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
 {
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     Fixture f;
-    f.screen.read_main_outputs();
-    const int litres_per_second = f.screen.unit_combobox->findText("л/с");
-    f.screen.unit_combobox->setCurrentIndex(litres_per_second);
-    emit f.screen.unit_combobox->activated(litres_per_second);
-    f.screen.upv_entry->setText("12.5");
-    f.screen.avg_damping_entry->setText("7.5");
-    if (fault == "silent")
-        f.meter.faults().silent_commands = {35};
-    else
-        f.meter.faults().response_code[35] = 16;
+    f.screen->outputs_block()->read_main_outputs();
+    const int litres_per_second = f.screen->outputs_block()->unit_combobox()->findText("л/с");
+    f.screen->outputs_block()->unit_combobox()->setCurrentIndex(litres_per_second);
+    emit f.screen->outputs_block()->unit_combobox()->activated(litres_per_second);
+    f.screen->outputs_block()->upv_entry()->setText("12.5");
+    f.screen->outputs_block()->avg_damping_entry()->setText("7.5");
+    f.apply(faults);
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen->outputs_block()->write_main_outputs();
     // No damping write; the range as the instrument holds it, in its new unit.
     QCOMPARE(f.commands(), (QList<int>{44, 35, 15}));
     const sim::State &held = f.meter.state();
     QCOMPARE(int(held.range_unit), 24);
-    QCOMPARE(f.screen.unit_combobox->text(), QString("л/с"));
-    QCOMPARE(f.screen.upv_entry->text(), format_fixed(held.upper_range, 2));
-    QCOMPARE(f.screen.upv_entry->text(), QString("16.67"));
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("л/с"));
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), format_fixed(held.upper_range, 2));
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("16.67"));
     QCOMPARE(f.lines().last(), QString("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: поля "
                                        "показывают то, что держит прибор"));
 }
@@ -401,11 +398,11 @@ void TestVortexScreen::range_unit_written_with_code_read()
     QFETCH(QString, unit_request);
     Fixture f;
     f.meter.state().range_unit = quint8(read_unit);
-    f.screen.read_main_outputs();
+    f.screen->outputs_block()->read_main_outputs();
     if (pick >= 0)
-        emit f.screen.unit_combobox->activated(pick);
+        emit f.screen->outputs_block()->unit_combobox()->activated(pick);
     f.mark();
-    f.screen.write_main_outputs();
+    f.screen->outputs_block()->write_main_outputs();
     QVERIFY(!f.requests().isEmpty());
     QCOMPARE(f.requests().first(), unit_request);
 }
@@ -414,25 +411,30 @@ void TestVortexScreen::tag_write_data()
 {
     QTest::addColumn<bool>("read_first");   // the information block read before
     QTest::addColumn<QString>("tag");
-    QTest::addColumn<QString>("fault");     // "", "13 silent", "18 refused", "day 0"
+    QTest::addColumn<int>("day");           // the day of the instrument's date
+    QTest::addColumn<Faults>("faults");     // applied after the read
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("stored_tag");
     QTest::newRow("written with the descriptor read")
-        << true << " ft-101 " << "" << QList<int>{18} << "✅ Тег записан: ft-101" << "FT-101";
+        << true << " ft-101 " << 14 << Faults{} << QList<int>{18} << "✅ Тег записан: ft-101" << "FT-101";
     QTest::newRow("descriptor read first when never read")
-        << false << "FT-7" << "" << QList<int>{13, 18} << "✅ Тег записан: FT-7" << "FT-7";
+        << false << "FT-7" << 14 << Faults{} << QList<int>{13, 18} << "✅ Тег записан: FT-7" << "FT-7";
     QTest::newRow("descriptor unreadable: nothing written")
-        << false << "FT-7" << "13 silent" << QList<int>{13}
+        << false << "FT-7" << 14 << Faults{Fault::mute(13)} << QList<int>{13}
         << "❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)" << "FV-205";
-    QTest::newRow("refused by the instrument") << true << "FT-7" << "18 refused" << QList<int>{18}
-                                               << "❌ Не удалось записать тег: защита от записи (код 7)" << "FV-205";
+    QTest::newRow("refused by the instrument")
+        << true << "FT-7" << 14 << Faults{Fault::response_code(18, 7)} << QList<int>{18}
+        << "❌ Не удалось записать тег: защита от записи (код 7)" << "FV-205";
     QTest::newRow("date never valid: today's date")
-        << true << "FT-7" << "day 0" << QList<int>{18} << "✅ Тег записан: FT-7 (дата — текущая, ранее не читалась)"
+        << true << "FT-7" << 0 << Faults{} << QList<int>{18}
+        << "✅ Тег записан: FT-7 (дата — текущая, ранее не читалась)"
         << "FT-7";
-    QTest::newRow("dash") << true << "—" << "" << QList<int>{} << "⚠️ Тег пустой — записывать нечего" << "FV-205";
-    QTest::newRow("blanks") << true << "   " << "" << QList<int>{} << "⚠️ Тег пустой — записывать нечего" << "FV-205";
-    QTest::newRow("Cyrillic letter") << true << "РАС-1" << "" << QList<int>{}
+    QTest::newRow("dash") << true << "—" << 14 << Faults{} << QList<int>{} << "⚠️ Тег пустой — записывать нечего"
+                          << "FV-205";
+    QTest::newRow("blanks") << true << "   " << 14 << Faults{} << QList<int>{} << "⚠️ Тег пустой — записывать нечего"
+                            << "FV-205";
+    QTest::newRow("Cyrillic letter") << true << "РАС-1" << 14 << Faults{} << QList<int>{}
                                      << "❌ Тег не записан: символ «Р» прибор сохранить не может (допустимы "
                                         "латинские буквы, цифры и знаки)"
                                      << "FV-205";
@@ -442,44 +444,41 @@ void TestVortexScreen::tag_write()
 {
     QFETCH(bool, read_first);
     QFETCH(QString, tag);
-    QFETCH(QString, fault);
+    QFETCH(int, day);
+    QFETCH(Faults, faults);
     QFETCH(QList<int>, commands);
     QFETCH(QString, line);
     QFETCH(QString, stored_tag);
     Fixture f;
-    f.screen.detected_info = f.meter.device->identify_device();
+    f.screen->detected_info = f.meter.device->identify_device();
     sim::State &s = f.meter.state();
     const QString descriptor = s.descriptor;
-    if (fault == "day 0")
-        s.day = 0;
+    s.day = quint8(day);
     if (read_first)
-        f.screen.read_device_info();
-    if (fault == "13 silent")
-        f.meter.faults().silent_commands = {13};
-    if (fault == "18 refused")
-        f.meter.faults().response_code[18] = 7;
-    f.screen.info_tag_var->setText(tag);
+        f.screen->read_device_info();
+    f.apply(faults);
+    f.screen->identity_block()->info_tag_var()->setText(tag);
     f.mark();
-    f.screen.write_tag();
+    f.screen->identity_block()->write_tag();
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.lines(), QStringList{line});
     QCOMPARE(s.tag.trimmed(), stored_tag);
     QCOMPARE(s.descriptor.trimmed(), descriptor.trimmed());
-    if (fault.isEmpty())
-        QCOMPARE(int(s.day), 14);
+    if (faults.isEmpty() && day != 0)
+        QCOMPARE(int(s.day), 14);   // the date read goes back
 }
 
 void TestVortexScreen::readings()
 {
     Fixture f;
-    f.screen.read_current_values();
-    QCOMPARE(f.screen.current_table->rows(),
+    f.screen->readings_block()->read_current_values();
+    QCOMPARE(f.screen->readings_block()->table()->rows(),
              (QStringList{"Текущий расход: 18.500 м³/ч", "Накопленный расход: 5321.250 м³",
                           "Процент от шкалы: 30.833 %", "Ток: 8.933 мА"}));
-    f.meter.faults().silent_commands = {3};
+    f.apply({Fault::mute(3)});
     f.mark();
-    f.screen.read_current_values();
-    QCOMPARE(f.screen.current_table->topLevelItemCount(), 0);
+    f.screen->readings_block()->read_current_values();
+    QCOMPARE(f.screen->readings_block()->table()->topLevelItemCount(), 0);
     QCOMPARE(f.lines(), QStringList{"❌ Не удалось прочитать текущие значения"});
 }
 
@@ -489,10 +488,10 @@ void TestVortexScreen::information_of_unknown_device()
     f.meter.state().device_type = QByteArray::fromHex("c2ff");
     f.meter.device->address = std::nullopt;   // found by detection
     f.mark();
-    f.screen.read_device_info();
+    f.screen->read_device_info();
     QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тег: «FV-205»", "✅ Информация о приборе прочитана"}));
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: ID C2FF"));
-    QCOMPARE(f.screen.device_img_label->text(), QString("нет изображения"));
+    QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: ID C2FF"));
+    QCOMPARE(f.screen->identity_block()->device_img_label()->text(), QString("нет изображения"));
     QCOMPARE(f.commands(), QList<int>{13});
 }
 
@@ -500,7 +499,7 @@ void TestVortexScreen::medium_write_data()
 {
     QTest::addColumn<int>("mode");              // -1: none chosen
     QTest::addColumn<QStringList>("entries");   // liquid density, gas density, pressure, temperature
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("write_protect");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("mode_after");
@@ -509,20 +508,20 @@ void TestVortexScreen::medium_write_data()
     const QString pad_value = " 00 00 00 00 00 00 00 00 00 00 00 00";
     const QStringList reread{"↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"};
     QTest::newRow("liquid mode, letters in a hidden gas entry")
-        << 1 << QStringList{"1,25", "abc?", "", ""} << "" << QStringList{}
+        << 1 << QStringList{"1,25", "abc?", "", ""} << false << QStringList{}
         << QStringList{"❌ Некорректное числовое значение: «abc?» — не число"} << 0;
     QTest::newRow("liquid mode: liquid value only")
-        << 0 << QStringList{"1,25", "2", "300", "20"} << ""
+        << 0 << QStringList{"1,25", "2", "300", "20"} << false
         << QStringList{"149: " + key + " 06 00" + pad_mode, "149: " + key + " 08 3f a0 00 00 5b" + pad_value, "15: "}
         << (QStringList{"✅ Режим измерения записан: Жидкость, объёмный расход",
                         "✅ Плотность жидкости записана: 1.25 г/см³"} +
             reread)
         << 0;
     QTest::newRow("liquid mode, empty density: mode only")
-        << 0 << QStringList{"", "2", "", ""} << "" << QStringList{"149: " + key + " 06 00" + pad_mode, "15: "}
+        << 0 << QStringList{"", "2", "", ""} << false << QStringList{"149: " + key + " 06 00" + pad_mode, "15: "}
         << (QStringList{"✅ Режим измерения записан: Жидкость, объёмный расход"} + reread) << 0;
     QTest::newRow("gas mode: the gas values")
-        << 3 << QStringList{"1", "2", "300", "—"} << ""
+        << 3 << QStringList{"1", "2", "300", "—"} << false
         << QStringList{"149: " + key + " 06 03" + pad_mode, "149: " + key + " 0b 40 00 00 00 5c" + pad_value,
                        "149: " + key + " 0c 43 96 00 00 0c" + pad_value, "15: "}
         << (QStringList{"✅ Режим измерения записан: Газ, массовый расход",
@@ -533,15 +532,15 @@ void TestVortexScreen::medium_write_data()
                         "✅ Диапазон прочитан"})
         << 3;
     QTest::newRow("mode refused: nothing further")
-        << 3 << QStringList{"", "2", "300", "20"} << "protect" << QStringList{"149: " + key + " 06 03" + pad_mode}
+        << 3 << QStringList{"", "2", "300", "20"} << true << QStringList{"149: " + key + " 06 03" + pad_mode}
         << QStringList{"❌ Запись «режим измерения»: защита от записи (код 7)"} << 0;
     QTest::newRow("density out of the meter's range refused")
-        << 2 << QStringList{"", "75", "300", "20"} << ""
+        << 2 << QStringList{"", "75", "300", "20"} << false
         << QStringList{"149: " + key + " 06 02" + pad_mode, "149: " + key + " 0b 42 96 00 00 5c" + pad_value}
         << QStringList{"✅ Режим измерения записан: Газ, объёмный расход",
                        "❌ Запись «плотность газа»: переданный параметр слишком велик (код 3)"}
         << 2;
-    QTest::newRow("no mode chosen") << -1 << QStringList{"1", "", "", ""} << "" << QStringList{}
+    QTest::newRow("no mode chosen") << -1 << QStringList{"1", "", "", ""} << false << QStringList{}
                                     << QStringList{"❌ Не выбран режим измерения"} << 0;
 }
 
@@ -549,22 +548,21 @@ void TestVortexScreen::medium_write()
 {
     QFETCH(int, mode);
     QFETCH(QStringList, entries);
-    QFETCH(QString, fault);
+    QFETCH(bool, write_protect);
     QFETCH(QStringList, requests);
     QFETCH(QStringList, lines);
     QFETCH(int, mode_after);
     Fixture f;
-    if (fault == "protect")
-        f.meter.state().write_protect = true;
-    f.screen._last_vortex_mode = 0;
+    f.meter.state().write_protect = write_protect;
+    f.screen->outputs_block()->_last_vortex_mode = 0;
     if (mode >= 0)
-        choose_mode(f.screen, mode);
-    VortexMediaBlock *b = f.screen.media_block;
-    const QList<QLineEdit *> fields{b->liquid_density_entry, b->gas_density_entry, b->gas_press_entry, b->gas_temp_entry};
+        choose_mode(*f.screen, mode);
+    VortexMediaBlock *b = f.screen->media_block();
+    const QList<QLineEdit *> fields{b->liquid_density_entry(), b->gas_density_entry(), b->gas_press_entry(), b->gas_temp_entry()};
     for (int i = 0; i < fields.size(); ++i)
         fields[i]->setText(entries[i]);
     f.mark();
-    f.screen.write_media_params();
+    f.screen->media_block()->write_media_params();
     QStringList sent = f.requests();
     for (QString &r : sent)
         r = r.trimmed();
@@ -573,21 +571,22 @@ void TestVortexScreen::medium_write()
     QCOMPARE(sent, requests);
     QCOMPARE(f.lines(), lines);
     QCOMPARE(int(f.meter.state().vortex_mode), mode_after);
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(lines.last() == "✅ Диапазон прочитан" ? mode : 0));
+    QCOMPARE(f.screen->outputs_block()->_last_vortex_mode,
+             std::optional<int>(lines.last() == "✅ Диапазон прочитан" ? mode : 0));
 }
 
 void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
 {
     Fixture f;
     f.meter.state().medium_to_nearest = true;
-    f.screen._last_vortex_mode = 0;
-    choose_mode(f.screen, 2);
-    VortexMediaBlock *b = f.screen.media_block;
-    b->gas_density_entry->setText("75");   // above the meter's 50
-    b->gas_press_entry->setText("300");
-    b->gas_temp_entry->setText("20");
+    f.screen->outputs_block()->_last_vortex_mode = 0;
+    choose_mode(*f.screen, 2);
+    VortexMediaBlock *b = f.screen->media_block();
+    b->gas_density_entry()->setText("75");   // above the meter's 50
+    b->gas_press_entry()->setText("300");
+    b->gas_temp_entry()->setText("20");
     f.mark();
-    f.screen.write_media_params();
+    f.screen->media_block()->write_media_params();
     // The warning counts the step done: the rest follows, then what the meter holds.
     QCOMPARE(f.commands(), (QList<int>{149, 149, 149, 149, 144, 15}));
     QCOMPARE(f.requests().at(4), QString("144: 01"));
@@ -598,21 +597,22 @@ void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
                                      "↻ Перечитываю «Параметры среды»…",
                                      "↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"}));
     QCOMPARE(f.meter.state().gas_density, 50.0f);
-    QCOMPARE(b->gas_density_entry->text(), QString("50"));
+    QCOMPARE(b->gas_density_entry()->text(), QString("50"));
     QCOMPARE(f.meter.state().gas_temperature, 20.0f);
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>(2));
+    QCOMPARE(f.screen->outputs_block()->_last_vortex_mode, std::optional<int>(2));
 }
 
 void TestVortexScreen::reads_that_get_nothing_never_end_done_data()
 {
     QTest::addColumn<QString>("read");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<bool>("unknown_gas_request");   // the layout's gas request is one the meter does not know
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("tag unanswered") << "information" << "13 silent"
+    QTest::newRow("tag unanswered") << "information" << Faults{Fault::mute(13)} << false
                                     << QStringList{"❌ Не удалось прочитать тег", "❌ Информация о приборе не прочитана"};
     // A layout whose gas request the meter does not know: the liquid branch alone comes.
     QTest::newRow("gas branch refused")
-        << "medium" << "gas selector 7"
+        << "medium" << Faults{} << true
         << QStringList{"✅ Диапазон прочитан", "⚠️ Cmd144 (газ): " + describe_response_code(2, vortex_spec().response_codes),
                        "⚠️ Параметры среды прочитаны не полностью"};
 }
@@ -620,13 +620,13 @@ void TestVortexScreen::reads_that_get_nothing_never_end_done_data()
 void TestVortexScreen::reads_that_get_nothing_never_end_done()
 {
     QFETCH(QString, read);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
+    QFETCH(bool, unknown_gas_request);
     QFETCH(QStringList, lines);
     Fixture f;
     LayoutFiles layouts;
-    if (fault == "13 silent")
-        f.meter.faults().silent_commands = {13};
-    if (fault == "gas selector 7")
+    f.apply(faults);
+    if (unknown_gas_request)
         use_vortex_spec_file(layouts.variant("gas7.json", [](QJsonObject &root) {
             edit_path(root, {"commands", "144"}, [](QJsonValueRef command) {
                 QJsonObject c = command.toObject();
@@ -640,44 +640,41 @@ void TestVortexScreen::reads_that_get_nothing_never_end_done()
         }));
     f.mark();
     if (read == "information")
-        f.screen.read_device_info();
+        f.screen->read_device_info();
     else
-        f.screen.read_media_params();
+        f.screen->media_block()->read_media_params();
     QCOMPARE(f.lines(), lines);
 }
 
 void TestVortexScreen::medium_problems_shown_as_warnings_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("liquid_unit");   // the unit code the meter sends with the liquid density
+    QTest::addColumn<Faults>("gas_faults");  // applied after the first read; then the gas branch alone is read
     QTest::addColumn<QStringList>("warnings");
     QTest::newRow("a unit the layout does not permit")
-        << "liquid unit 92"
+        << 92 << Faults{}
         << QStringList{"⚠️ vortex_liquid_density_unit=92 != единственного допустимого 91 (г/см³) — сверить с прибором"};
     QTest::newRow("gas branch silent")
-        << "gas silent" << QStringList{"⚠️ Cmd144 (газ): нет ответа / команда не найдена в кадре"};
+        << 91 << Faults{Fault::mute(144)} << QStringList{"⚠️ Cmd144 (газ): нет ответа / команда не найдена в кадре"};
     QTest::newRow("gas branch refused")
-        << "gas refused" << QStringList{"⚠️ Cmd144 (газ): недопустимый выбор (код 2)"};
+        << 91 << Faults{Fault::response_code(144, 2)} << QStringList{"⚠️ Cmd144 (газ): недопустимый выбор (код 2)"};
 }
 
 void TestVortexScreen::medium_problems_shown_as_warnings()
 {
-    QFETCH(QString, fault);
+    QFETCH(int, liquid_unit);
+    QFETCH(Faults, gas_faults);
     QFETCH(QStringList, warnings);
     Fixture f;
     f.meter.state().vortex_mode = 0;
-    if (fault == "liquid unit 92")
-        f.meter.state().liquid_density_unit = 92;
-    f.screen.read_media_params();   // learns the mode first
-    // From here on the instrument answers the gas branch as the fault says.
-    if (fault == "gas silent")
-        f.meter.faults().silent_commands = {144};
-    if (fault == "gas refused")
-        f.meter.faults().response_code[144] = 2;
+    f.meter.state().liquid_density_unit = quint8(liquid_unit);
+    f.screen->media_block()->read_media_params();   // learns the mode first
+    f.apply(gas_faults);
     f.mark();
-    if (fault.startsWith("gas"))
-        QVERIFY(!f.screen._load_media_branch("gas"));
+    if (!gas_faults.isEmpty())
+        QVERIFY(!f.screen->media_block()->_load_media_branch("gas"));
     else
-        f.screen.read_media_params();
+        f.screen->media_block()->read_media_params();
     QStringList got = f.lines();
     got.removeAll("✅ Диапазон прочитан");
     got.removeAll("✅ Параметры среды прочитаны");
@@ -705,18 +702,18 @@ void TestVortexScreen::mode_choice_loads_branch_only_when_empty()
     QFETCH(QStringList, requests);
     QFETCH(QString, rows);
     Fixture f;
-    VortexMediaBlock *b = f.screen.media_block;
-    const QList<QLineEdit *> fields{b->liquid_density_entry, b->gas_density_entry, b->gas_press_entry, b->gas_temp_entry};
+    VortexMediaBlock *b = f.screen->media_block();
+    const QList<QLineEdit *> fields{b->liquid_density_entry(), b->gas_density_entry(), b->gas_press_entry(), b->gas_temp_entry()};
     for (int i = 0; i < fields.size(); ++i)
         fields[i]->setText(entries[i]);
     f.mark();
-    choose_mode(f.screen, mode);
+    choose_mode(*f.screen, mode);
     QCOMPARE(f.requests(), requests);
     QCOMPARE(rows_shown(b), rows);
     // Choosing writes nothing and leaves the instrument's mode as the check's mode.
-    QCOMPARE(f.screen._last_vortex_mode, std::optional<int>());
+    QCOMPARE(f.screen->outputs_block()->_last_vortex_mode, std::optional<int>());
     if (!requests.isEmpty()) {
-        QLineEdit *loaded = mode <= 1 ? b->liquid_density_entry : b->gas_density_entry;
+        QLineEdit *loaded = mode <= 1 ? b->liquid_density_entry() : b->gas_density_entry();
         QCOMPARE(loaded->text(), QString(mode <= 1 ? "0.998" : "1.205"));
     }
 }

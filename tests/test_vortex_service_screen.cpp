@@ -1,13 +1,17 @@
 // The vortex service screen against the simulated meter: its own information
 // block, the writes and their silent re-reads.
+#include "devices/vortex_exp_device.h"
 #include "guis/choice_box.h"
 #include "guis/picture_label.h"
+#include "guis/readings_block.h"
 #include "guis/readings_table.h"
-#include "guis/vortex_media_block.h"
 #include "guis/vortex_exp_gui.h"
+#include "guis/vortex_exp_identity_block.h"
+#include "guis/vortex_media_block.h"
+#include "guis/vortex_outputs_block.h"
 #include "expected_files.h"
 #include "layout_files.h"
-#include "vortex_screen_fixture.h"
+#include "screen_fixture.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -20,18 +24,18 @@
 
 namespace {
 
-using Fixture = VortexScreenFixture<VortexExpReaderFrame, VortexExpDevice>;
+using Fixture = ScreenFixture<VortexExpReaderFrame, VortexExpDevice>;
 
 // The entry a row of the tests writes, by name.
 QLineEdit *entry(VortexExpReaderFrame &screen, const QString &name)
 {
     if (name == "tag")
-        return screen.info_tag_var;
+        return screen.identity_block()->info_tag_var();
     if (name == "descriptor")
-        return screen.info_sn_var;
+        return screen.identity_block()->info_sn_var();
     if (name == "long tag")
-        return screen.info_name_var;
-    return screen.info_msg_var;
+        return screen.identity_block()->info_name_var();
+    return screen.identity_block()->info_msg_var();
 }
 
 // The entries a write takes its text from: the tag write takes two.
@@ -50,11 +54,11 @@ void type_into(VortexExpReaderFrame &screen, const QString &what, const QStringL
 void write(VortexExpReaderFrame &screen, const QString &what)
 {
     if (what == "tag")
-        screen.write_tag_serial();
+        screen.identity_block()->write_tag_serial();
     else if (what == "long tag")
-        screen.write_long_tag();
+        screen.identity_block()->write_long_tag();
     else
-        screen.write_message();
+        screen.identity_block()->write_message();
 }
 
 } // namespace
@@ -62,7 +66,7 @@ void write(VortexExpReaderFrame &screen, const QString &what)
 class TestVortexServiceScreen : public QObject {
     Q_OBJECT
 private slots:
-    void replaces_the_information_block();
+    void has_its_own_information_block();
     void information_read();
     void writes_are_read_back_silently_data();
     void writes_are_read_back_silently();
@@ -79,56 +83,57 @@ private slots:
     void cleanup() { use_vortex_spec_file(); }
 };
 
-void TestVortexServiceScreen::replaces_the_information_block()
+void TestVortexServiceScreen::has_its_own_information_block()
 {
     Fixture f;
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
-    for (QLineEdit *e : {f.screen.info_tag_var, f.screen.info_sn_var, f.screen.info_name_var, f.screen.info_msg_var})
+    VortexExpIdentityBlock *info = f.screen->identity_block();
+    QCOMPARE(info->info_model_var()->text(), QString("Модель: Кредан-А"));
+    for (QLineEdit *e : {info->info_tag_var(), info->info_sn_var(), info->info_name_var(), info->info_msg_var()})
         QCOMPARE(e->text(), QString("—"));
     // One information block, at the top, with the picture; the other blocks stay.
     const QStringList labels = [&] {
         QStringList out;
-        for (QLabel *l : f.screen.findChildren<QLabel *>())
+        for (QLabel *l : f.screen->findChildren<QLabel *>())
             out << l->text();
         return out;
     }();
     QCOMPARE(labels.count("Информация о приборе"), 1);
     QCOMPARE(labels.count("Дескриптор (зав№):"), 1);
     QCOMPARE(labels.count("Параметры среды"), 1);
-    QCOMPARE(f.screen.device_img_label->text(), QString("—"));
-    QVERIFY(f.screen.device_img_label->parentWidget()->isAncestorOf(f.screen.info_sn_var));
-    // The user screen's information buttons are gone: the header's read and a
-    // read and a write for three rows, then readings 3 (the read, continuous
-    // reading and its CSV), outputs 2, medium 2.
-    QCOMPARE(f.screen.findChildren<QPushButton *>().size(), (1 + 3 * 2) + 3 + 2 + 2);
+    QCOMPARE(info->device_img_label()->text(), QString("—"));
+    QVERIFY(info->device_img_label()->parentWidget()->isAncestorOf(info->info_sn_var()));
+    // No buttons of the user screen's information block: the header's read
+    // and a read and a write for three rows, then readings 3 (the read,
+    // continuous reading and its CSV), outputs 2, medium 2.
+    QCOMPARE(f.screen->findChildren<QPushButton *>().size(), (1 + 3 * 2) + 3 + 2 + 2);
 }
 
 void TestVortexServiceScreen::information_read()
 {
     Fixture f;
     f.meter.state().tag = QString();
-    f.screen.detected_info = f.meter.device->identify_device();
+    f.screen->detected_info = f.meter.device->identify_device();
     f.mark();
-    f.screen.read_device_info();
+    f.screen->read_device_info();
     QCOMPARE(f.commands(), (QList<int>{13, 20, 12}));
     QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тэг (позиция): «—»", "✅ Прочитан дескриптор (зав№): «173916»",
                                      "✅ Прочитана длинная метка: «Kredan FV-205 boiler feed»",
                                      "✅ Прочитано сообщение: «KREDAN DN50»", "✅ Информация о приборе прочитана"}));
     // The detected model reaches this line only through the full read.
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
 
-    f.meter.faults().silent_commands = {13, 20, 12};
-    f.screen.info_msg_var->setText("KEEP");
+    f.apply({Fault::mute(13), Fault::mute(20), Fault::mute(12)});
+    f.screen->identity_block()->info_msg_var()->setText("KEEP");
     f.mark();
-    f.screen.read_device_info();
+    f.screen->read_device_info();
     QCOMPARE(f.lines(), (QStringList{"⚠️ Cmd13: пустой ответ", "⚠️ Cmd20: пустой ответ", "⚠️ Cmd12: пустой ответ",
                                      "❌ Информация о приборе не прочитана"}));
-    QCOMPARE(f.screen.info_msg_var->text(), QString("KEEP"));
+    QCOMPARE(f.screen->identity_block()->info_msg_var()->text(), QString("KEEP"));
 
     // Part of it: no "✅" for the block.
-    f.meter.faults().silent_commands = {20};
+    f.apply({Fault::mute(20)});
     f.mark();
-    f.screen.read_device_info();
+    f.screen->read_device_info();
     QCOMPARE(f.lines().mid(2), (QStringList{"⚠️ Cmd20: пустой ответ", "✅ Прочитано сообщение: «KREDAN DN50»",
                                             "⚠️ Информация о приборе прочитана не полностью"}));
 }
@@ -173,50 +178,53 @@ void TestVortexServiceScreen::writes_are_read_back_silently()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, shown);
     Fixture f;
-    type_into(f.screen, what, typed);
+    type_into(*f.screen, what, typed);
     f.mark();
-    write(f.screen, what);
+    write(*f.screen, what);
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.lines(), lines);
     const QStringList names = entries_of(what);
     for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(entry(f.screen, names[i])->text(), shown[i]);
+        QCOMPARE(entry(*f.screen, names[i])->text(), shown[i]);
 }
 
 void TestVortexServiceScreen::writes_refused_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QStringList>("typed");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Faults>("faults");
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<QString>("line");
     QTest::newRow("tag and descriptor never read")
-        << "tag" << QStringList{"—", " "} << "" << QList<int>{} << "⚠️ Тег и дескриптор пустые — записывать нечего";
-    QTest::newRow("Cyrillic tag") << "tag" << QStringList{"ПОЗ-1", "555"} << "" << QList<int>{}
+        << "tag" << QStringList{"—", " "} << Faults{} << QList<int>{}
+        << "⚠️ Тег и дескриптор пустые — записывать нечего";
+    QTest::newRow("Cyrillic tag") << "tag" << QStringList{"ПОЗ-1", "555"} << Faults{} << QList<int>{}
                                   << "❌ Тег и дескриптор не записаны: символ «П» прибор сохранить не может (допустимы "
                                      "латинские буквы, цифры и знаки)";
     QTest::newRow("number sign in the descriptor")
-        << "tag" << QStringList{"FT-1", "№555"} << "" << QList<int>{}
+        << "tag" << QStringList{"FT-1", "№555"} << Faults{} << QList<int>{}
         << "❌ Тег и дескриптор не записаны: символ «№» прибор сохранить не может (допустимы латинские буквы, цифры "
            "и знаки)";
     QTest::newRow("descriptor never read and not readable")
-        << "tag" << QStringList{"FT-1", "—"} << "mute13" << QList<int>{13}
+        << "tag" << QStringList{"FT-1", "—"} << Faults{Fault::mute(13)} << QList<int>{13}
         << "❌ Тег и дескриптор не записаны: не удалось прочитать то, что хранит прибор (Cmd13)";
-    QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"} << "protect" << QList<int>{18}
+    QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"}
+        << Faults{Fault::response_code(18, 7)} << QList<int>{18}
                                                    << "❌ Не удалось записать тег/дескриптор: защита от записи (код 7)";
-    QTest::newRow("long tag in Cyrillic") << "long tag" << QStringList{"Котёл 7"} << "" << QList<int>{}
+    QTest::newRow("long tag in Cyrillic") << "long tag" << QStringList{"Котёл 7"} << Faults{} << QList<int>{}
                                           << "❌ Длинная метка не записана: символ «К» прибор сохранить не может "
                                              "(допустимы печатные символы ASCII)";
-    QTest::newRow("long tag never read") << "long tag" << QStringList{"—"} << "" << QList<int>{}
+    QTest::newRow("long tag never read") << "long tag" << QStringList{"—"} << Faults{} << QList<int>{}
                                          << "⚠️ Длинная метка — записывать нечего";
-    QTest::newRow("long tag unanswered") << "long tag" << QStringList{"B7"} << "silent" << QList<int>{22}
+    QTest::newRow("long tag unanswered") << "long tag" << QStringList{"B7"} << Faults{Fault::silent()} << QList<int>{22}
                                          << "❌ Не удалось записать длинную метку: прибор не ответил";
-    QTest::newRow("message never read") << "message" << QStringList{"—"} << "" << QList<int>{}
+    QTest::newRow("message never read") << "message" << QStringList{"—"} << Faults{} << QList<int>{}
                                         << "⚠️ Сообщение пустое — записывать нечего";
-    QTest::newRow("message with a tilde") << "message" << QStringList{"A~B"} << "" << QList<int>{}
+    QTest::newRow("message with a tilde") << "message" << QStringList{"A~B"} << Faults{} << QList<int>{}
                                           << "❌ Сообщение не записано: символ «~» прибор сохранить не может (допустимы "
                                              "латинские буквы, цифры и знаки)";
-    QTest::newRow("message refused") << "message" << QStringList{"OK"} << "protect" << QList<int>{17}
+    QTest::newRow("message refused") << "message" << QStringList{"OK"} << Faults{Fault::response_code(17, 7)}
+        << QList<int>{17}
                                      << "❌ Не удалось записать сообщение: защита от записи (код 7)";
 }
 
@@ -224,20 +232,15 @@ void TestVortexServiceScreen::writes_refused()
 {
     QFETCH(QString, what);
     QFETCH(QStringList, typed);
-    QFETCH(QString, fault);
+    QFETCH(Faults, faults);
     QFETCH(QList<int>, commands);
     QFETCH(QString, line);
     Fixture f;
     const sim::State before = f.meter.state();
-    if (fault == "protect")
-        f.meter.state().write_protect = true;
-    if (fault == "silent")
-        f.meter.faults().silent = true;
-    if (fault == "mute13")
-        f.meter.faults().silent_commands = {13};
-    type_into(f.screen, what, typed);
+    f.apply(faults);
+    type_into(*f.screen, what, typed);
     f.mark();
-    write(f.screen, what);
+    write(*f.screen, what);
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.lines(), QStringList{line});
     QCOMPARE(f.meter.state().tag, before.tag);
@@ -262,10 +265,10 @@ void TestVortexServiceScreen::tag_write_date()
     QFETCH(QDate, stored);
     Fixture f;
     f.meter.state().day = quint8(day_read);
-    f.screen.read_tag_serial();
-    f.screen.info_tag_var->setText("FT-2");
+    f.screen->identity_block()->read_tag_serial();
+    f.screen->identity_block()->info_tag_var()->setText("FT-2");
     f.mark();
-    f.screen.write_tag_serial();
+    f.screen->identity_block()->write_tag_serial();
     QCOMPARE(f.lines().value(0), "✅ Записаны тег «FT-2» и дескриптор «173916»" + note);
     const sim::State &s = f.meter.state();
     QCOMPARE(QDate(1900 + s.year, s.month, s.day), stored);
@@ -274,9 +277,9 @@ void TestVortexServiceScreen::tag_write_date()
 void TestVortexServiceScreen::read_all_order()
 {
     Fixture f;
-    f.screen.detected_info = f.meter.device->identify_device();
+    f.screen->detected_info = f.meter.device->identify_device();
     f.mark();
-    f.screen.read_all();
+    f.screen->read_all();
     const QList<int> order{13, 20, 12, 3, 144, 15, 144};
     QTRY_COMPARE(f.commands(), order);
     QTRY_COMPARE(f.lines().value(f.lines().size() - 1), QString("✅ Параметры среды прочитаны"));
@@ -307,12 +310,12 @@ void TestVortexServiceScreen::full_read_report()
     QTemporaryDir dir;
     const QString path = dir.filePath("report.txt");
     QString proposed;
-    f.screen.ask_save_path = [&](const QString &name) -> std::optional<QString> {
+    f.screen->ask_save_path = [&](const QString &name) -> std::optional<QString> {
         proposed = name;
         return path;
     };
     f.mark();
-    f.screen.read_all_and_save();
+    f.screen->read_all_and_save();
     QVERIFY2(QRegularExpression("^vortex_\\d{8}_\\d{6}\\.txt$").match(proposed).hasMatch(), qPrintable(proposed));
 
     QFile file(path);
@@ -330,11 +333,11 @@ void TestVortexServiceScreen::full_read_report()
         QVERIFY(report.contains("Режим измерения: —\n\n[Ошибки чтения]\n"));
     }
     // The screen shows what was read.
-    QCOMPARE(f.screen.info_tag_var->text(), QString("FV-205"));
-    QCOMPARE(f.screen.info_sn_var->text(), QString("173916"));
-    QCOMPARE(f.screen.info_name_var->text(), QString("Kredan FV-205 boiler feed"));
-    QCOMPARE(f.screen.upv_entry->text(), QString("60.00"));
-    QCOMPARE(f.screen._last_vortex_mode, layout_file ? std::optional<int>(0) : std::nullopt);
+    QCOMPARE(f.screen->identity_block()->info_tag_var()->text(), QString("FV-205"));
+    QCOMPARE(f.screen->identity_block()->info_sn_var()->text(), QString("173916"));
+    QCOMPARE(f.screen->identity_block()->info_name_var()->text(), QString("Kredan FV-205 boiler feed"));
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("60.00"));
+    QCOMPARE(f.screen->outputs_block()->_last_vortex_mode, layout_file ? std::optional<int>(0) : std::nullopt);
 }
 
 void TestVortexServiceScreen::full_read_cancelled_or_unsaved_data()
@@ -353,9 +356,9 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
     f.meter.state().range_unit = 188;
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/report.txt");
-    f.screen.ask_save_path = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
+    f.screen->ask_save_path = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
     f.mark();
-    f.screen.read_all_and_save();
+    f.screen->read_all_and_save();
     QVERIFY(!QFile::exists(path));
     if (cancel) {
         QCOMPARE(f.lines(), QStringList());
@@ -365,12 +368,12 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
     }
     // Filled all the same: an empty descriptor shows the serial number, the
     // mode's unit list, and the range unit with the code it was read with.
-    QCOMPARE(f.screen.info_sn_var->text(), QString::number(0x02a35c));
-    QCOMPARE(f.screen.info_model_var->text(), QString("Модель: Кредан-А"));
-    QCOMPARE(f.screen.media_block->media_mode_combobox->text(), QString("Газ, массовый расход"));
-    QCOMPARE(f.screen.unit_combobox->text(), QString("н.м³/ч"));
-    QCOMPARE(f.screen.unit_combobox->code(), std::optional<int>(188));
-    QVERIFY(f.screen.media_block->liquid_density_entry->isHidden());
+    QCOMPARE(f.screen->identity_block()->info_sn_var()->text(), QString::number(0x02a35c));
+    QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
+    QCOMPARE(f.screen->media_block()->media_mode_combobox()->text(), QString("Газ, массовый расход"));
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("н.м³/ч"));
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->code(), std::optional<int>(188));
+    QVERIFY(f.screen->media_block()->liquid_density_entry()->isHidden());
 }
 
 void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and_in_report()
@@ -380,20 +383,20 @@ void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and
     f.meter.state().upper_range = std::numeric_limits<float>::infinity();
     f.meter.state().pv = -std::numeric_limits<float>::infinity();
     // The block reads.
-    f.screen.read_media_params();
-    f.screen.read_current_values();
-    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("—"));
-    QCOMPARE(f.screen.upv_entry->text(), QString("—"));
-    QCOMPARE(f.screen.current_table->rows().value(0), QString("Текущий расход: — м³/ч"));
+    f.screen->media_block()->read_media_params();
+    f.screen->readings_block()->read_current_values();
+    QCOMPARE(f.screen->media_block()->gas_press_entry()->text(), QString("—"));
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("—"));
+    QCOMPARE(f.screen->readings_block()->table()->rows().value(0), QString("Текущий расход: — м³/ч"));
 
     // The full read, over other texts, and its report.
-    f.screen.media_block->gas_press_entry->setText("1");
-    f.screen.upv_entry->setText("1");
+    f.screen->media_block()->gas_press_entry()->setText("1");
+    f.screen->outputs_block()->upv_entry()->setText("1");
     QTemporaryDir dir;
-    f.screen.ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
-    f.screen.read_all_and_save();
-    QCOMPARE(f.screen.media_block->gas_press_entry->text(), QString("—"));
-    QCOMPARE(f.screen.upv_entry->text(), QString("—"));
+    f.screen->ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
+    f.screen->read_all_and_save();
+    QCOMPARE(f.screen->media_block()->gas_press_entry()->text(), QString("—"));
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("—"));
     QFile file(dir.filePath("r.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList report = QString::fromUtf8(file.readAll()).split('\n');

@@ -12,6 +12,7 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/readings_block.h"
 #include "sim_process.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ int main(int argc, char *argv[])
         panel->toggle_button()->click();
         wait_ms(monitor_seconds * 1000);
     } else if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame)) {
-        electromag->read_current_values();
+        electromag->readings_block()->read_current_values();
     }
     QTemporaryDir reports;
     const ReportSaveDialog save_in_temp = [&reports](const QString &name) {

@@ -32,16 +32,15 @@ Report electromag_report(const DeviceIdentity &id, const std::shared_ptr<SerialL
                          const std::optional<QByteArray> &address)
 {
     ElectromagExpDevice device(nullptr, address, link);
-    const FullReadResult result = device.read_all_data();
+    const ElectromagFullRead result = device.read_all_data();
     const QString model = id.model.isEmpty() ? device.model_name() : id.model;
-    const ElectromagIdentityTexts identity =
-        electromag_identity_texts(result.data.value("device_info").toMap(), model);
+    const ElectromagIdentityTexts identity = electromag_identity_texts(result.data.device_info, model);
     return {electromag_report_text(identity, result.data, result.errors), int(result.errors.size())};
 }
 
 Report vortex_report(const std::shared_ptr<SerialLink> &link, const std::optional<QByteArray> &address)
 {
-    const FullReadResult result = VortexExpDevice(nullptr, address, link).read_all_data();
+    const VortexFullRead result = VortexExpDevice(nullptr, address, link).read_all_data();
     return {vortex_report_text(result.data, result.errors), int(result.errors.size())};
 }
 

@@ -23,46 +23,43 @@ std::optional<DeviceIdentity> ElectromagExpDevice::identify_device()
     return std::nullopt;
 }
 
-FullReadResult ElectromagExpDevice::read_all_data()
+ElectromagFullRead ElectromagExpDevice::read_all_data()
 {
-    FullReadResult result;
-    QVariantMap device_info, current_values, outputs, extra;
+    ElectromagFullRead result;
+    QStringList &errors = result.errors;
+    ElectromagFullData::DeviceInfo &info = result.data.device_info;
+    ElectromagFullData::Outputs &outputs = result.data.outputs;
+    ElectromagFullData::Extra &extra = result.data.extra;
 
-    read_step(result, *this, "Тег/Descriptor", [&] { return read_tag(); }, [&](const TagRecord &r) {
-        device_info["tag"] = r.tag;
-        device_info["descriptor"] = r.descriptor;
+    read_step(errors, *this, "Тег/Descriptor", [&] { return read_tag(); }, [&](const TagRecord &r) {
+        info.tag = r.tag;
+        info.descriptor = r.descriptor;
     });
-    read_step(result, *this, "Имя прибора (Long Tag)", [&] { return read_long_tag(); },
-              [&](const QString &r) { device_info["long_tag"] = r; });
-    read_step(result, *this, "Сообщение", [&] { return read_message(); },
-              [&](const QString &r) { device_info["message"] = r; });
-    read_step(result, *this, "К-фактор", [&] { return read_sensor_coeff(); },
-              [&](const FloatSlot &r) { device_info["sensor_coeff"] = r.value; });
-    read_step(result, *this, "Диапазон", [&] { return read_settings(); }, [&](const RangeSettings &r) {
-        outputs["unit_code"] = r.unit_code;
-        outputs["max_flow"] = r.max_flow;
-        outputs["min_flow"] = r.min_flow;
+    read_step(errors, *this, "Имя прибора (Long Tag)", [&] { return read_long_tag(); },
+              [&](const QString &r) { info.long_tag = r; });
+    read_step(errors, *this, "Сообщение", [&] { return read_message(); }, [&](const QString &r) { info.message = r; });
+    read_step(errors, *this, "К-фактор", [&] { return read_sensor_coeff(); },
+              [&](const FloatSlot &r) { info.sensor_coeff = r.value; });
+    read_step(errors, *this, "Диапазон", [&] { return read_settings(); }, [&](const RangeSettings &r) {
+        outputs.unit_code = r.unit_code;
+        outputs.max_flow = r.max_flow;
+        outputs.min_flow = r.min_flow;
     });
-    read_step(result, *this, "Цена импульса", [&] { return read_pulse_price(); }, [&](const ByteSlotRecord &r) {
-        outputs["pulse_price_code"] = r.value;
-        outputs["pulse_price_text"] = r.text;
+    read_step(errors, *this, "Цена импульса", [&] { return read_pulse_price(); }, [&](const ByteSlotRecord &r) {
+        outputs.pulse_price_code = r.value;
+        outputs.pulse_price_text = r.text;
     });
-    read_step(result, *this, "Показания прибора", [&] { return read_command_3(); },
-              [&](const LiveValues &r) { current_values = live_values_record(r); });
-    read_step(result, *this, "Демпфирование", [&] { return read_damping_time(); }, [&](const ByteSlotRecord &r) {
-        extra["damping_time_code"] = r.value;
-        extra["damping_time_text"] = r.text;
+    read_step(errors, *this, "Показания прибора", [&] { return read_command_3(); },
+              [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
+    read_step(errors, *this, "Демпфирование", [&] { return read_damping_time(); }, [&](const ByteSlotRecord &r) {
+        extra.damping_time_code = r.value;
+        extra.damping_time_text = r.text;
     });
-    read_step(result, *this, "Направление потока", [&] { return read_flow_direction(); },
-              [&](int r) { extra["flow_direction"] = r; });
-    read_step(result, *this, "Отсечка малых расходов", [&] { return read_low_flow_cutoff(); },
-              [&](const FloatSlot &r) { extra["low_flow_cutoff"] = r.value; });
-    read_step(result, *this, "Диагностика пустой трубы", [&] { return read_empty_pipe_diag(); },
-              [&](int r) { extra["empty_pipe_diag"] = r; });
-
-    result.data = {{"device_info", device_info},
-                   {"current_values", current_values},
-                   {"outputs", outputs},
-                   {"extra", extra}};
+    read_step(errors, *this, "Направление потока", [&] { return read_flow_direction(); },
+              [&](int r) { extra.flow_direction = r; });
+    read_step(errors, *this, "Отсечка малых расходов", [&] { return read_low_flow_cutoff(); },
+              [&](const FloatSlot &r) { extra.low_flow_cutoff = r.value; });
+    read_step(errors, *this, "Диагностика пустой трубы", [&] { return read_empty_pipe_diag(); },
+              [&](int r) { extra.empty_pipe_diag = r; });
     return result;
 }

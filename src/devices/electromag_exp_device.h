@@ -28,5 +28,5 @@ public:
     using BaseDevice::write_sensor_coeff;
 
     // Every readable setting and value, each step guarded on its own.
-    FullReadResult read_all_data();
+    ElectromagFullRead read_all_data();
 };

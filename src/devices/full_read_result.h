@@ -1,20 +1,22 @@
 #pragma once
 
-#include "devices/device_records.h"
+#include "devices/full_read_records.h"
 
 #include <QStringList>
-#include <QVariantMap>
 #include <exception>
 #include <optional>
 
-// The outcome of a service driver's full read. `data` holds one record per
-// block; a key is present only when its step gave a result, and a key present
-// with an invalid QVariant stands for a value the instrument did not give.
-// `errors` holds "{step label}: {why}" for each step that got nothing or failed.
+// The outcome of a service driver's full read: what it learned (`data`, the
+// meter family's record) and, in the order of the steps, "{step label}: {why}"
+// for each step that got nothing or failed (`errors`).
+template <typename Data>
 struct FullReadResult {
-    QVariantMap data;
+    Data data;
     QStringList errors;
 };
+
+using ElectromagFullRead = FullReadResult<ElectromagFullData>;
+using VortexFullRead = FullReadResult<VortexFullData>;
 
 // Why a step that got no reply, a short one or the wrong slot failed.
 inline const QString NOTHING_READ = QStringLiteral("нет данных");
@@ -23,7 +25,7 @@ inline const QString NOTHING_READ = QStringLiteral("нет данных");
 // or the reason it did not; that reason, or the text of an error it throws,
 // becomes "{label}: {reason}" in `errors`, and the read goes on.
 template <typename Step>
-void guarded_step(FullReadResult &result, const QString &label, Step &&step)
+void guarded_step(QStringList &errors, const QString &label, Step &&step)
 {
     std::optional<QString> failure;
     try {
@@ -32,7 +34,7 @@ void guarded_step(FullReadResult &result, const QString &label, Step &&step)
         failure = QString::fromUtf8(e.what());
     }
     if (failure)
-        result.errors << label + QStringLiteral(": ") + *failure;
+        errors << label + QStringLiteral(": ") + *failure;
 }
 
 // A step whose operation gives a record or nothing: `fill` takes the record.
@@ -40,9 +42,9 @@ void guarded_step(FullReadResult &result, const QString &label, Step &&step)
 // which the instrument refused the command (`device.last_refusal()`), or
 // "нет данных" when no reply, a short one or one for another slot came.
 template <typename Device, typename Read, typename Fill>
-void read_step(FullReadResult &result, const Device &device, const QString &label, Read &&read, Fill &&fill)
+void read_step(QStringList &errors, const Device &device, const QString &label, Read &&read, Fill &&fill)
 {
-    guarded_step(result, label, [&]() -> std::optional<QString> {
+    guarded_step(errors, label, [&]() -> std::optional<QString> {
         const auto record = read();
         if (!record)
             return device.last_refusal().value_or(NOTHING_READ);
@@ -50,6 +52,3 @@ void read_step(FullReadResult &result, const Device &device, const QString &labe
         return std::nullopt;
     });
 }
-
-// The command-3 record as a full-read block.
-QVariantMap live_values_record(const LiveValues &values);

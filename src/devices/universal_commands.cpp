@@ -5,6 +5,7 @@
 #include "hart/packed_ascii.h"
 #include "hart/wire_float.h"
 #include "utils/console.h"
+#include "utils/dash.h"
 
 #include <QDate>
 #include <algorithm>
@@ -143,7 +144,7 @@ std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
                               .arg(record.day, 2, 10, QChar('0'))
                               .arg(record.month, 2, 10, QChar('0'))
                               .arg(record.year, 4, 10, QChar('0'))
-                        : QStringLiteral("—");
+                        : dash();
     return record;
 }
 

@@ -15,5 +15,5 @@ public:
 
     // Identity, tag block, long tag, message, range, live values and both
     // medium branches, each step guarded on its own.
-    FullReadResult read_all_data();
+    VortexFullRead read_all_data();
 };

@@ -9,6 +9,8 @@
 #include "guis/log_pane.h"
 #include "guis/read_tally.h"
 #include "guis/write_report.h"
+#include "reports/report_values.h"
+#include "utils/dash.h"
 #include "utils/number_text.h"
 
 #include <QGridLayout>
@@ -27,7 +29,7 @@ QString direction_text(int code)
     return code == 0 ? QStringLiteral("прямое") : QStringLiteral("обратное");
 }
 
-QString switch_text(int code)
+QString on_off_text(int code)
 {
     return code != 0 ? QStringLiteral("вкл") : QStringLiteral("выкл");
 }
@@ -81,9 +83,9 @@ ElectromagExtraBlock::ElectromagExtraBlock(ElectromagFamilyDevice &device, LogPa
     }
     damping_box_->set_choices(damping_texts, damping_codes);
     direction_box_->set_choices({direction_text(0), direction_text(1)}, {0, 1});
-    empty_pipe_box_->set_choices({switch_text(0), switch_text(1)}, {0, 1});
+    empty_pipe_box_->set_choices({on_off_text(0), on_off_text(1)}, {0, 1});
     for (ChoiceBox *box : {damping_box_, direction_box_, empty_pipe_box_}) {
-        box->set_text(QStringLiteral("—"));
+        box->set_text(dash());
         set_width_in_chars(box, 14);
     }
     set_width_in_chars(cutoff_entry_, 17);
@@ -142,11 +144,23 @@ void ElectromagExtraBlock::read_extra_params()
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать 'Диагностика пустой трубы'"));
             return false;
         }
-        empty_pipe_box_->set_text(*empty_pipe == 1 ? switch_text(1) : switch_text(0));
+        empty_pipe_box_->set_text(*empty_pipe == 1 ? on_off_text(1) : on_off_text(0));
         return true;
     });
     reads.close(log_, QStringLiteral("Дополнительные параметры прочитаны"),
                 QStringLiteral("Дополнительные параметры не прочитаны"));
+}
+
+void ElectromagExtraBlock::show_full_read(const ElectromagFullData::Extra &extra)
+{
+    if (extra.damping_time_text)
+        damping_box_->set_text(*extra.damping_time_text);
+    if (extra.flow_direction)
+        direction_box_->set_text(report::switch_text(extra.flow_direction, direction_text(1), direction_text(0)));
+    if (extra.low_flow_cutoff)
+        cutoff_entry_->setText(format_fixed(*extra.low_flow_cutoff, 2));
+    if (extra.empty_pipe_diag)
+        empty_pipe_box_->set_text(report::switch_text(extra.empty_pipe_diag, on_off_text(1), on_off_text(0)));
 }
 
 void ElectromagExtraBlock::write_extra_params()
@@ -168,7 +182,7 @@ void ElectromagExtraBlock::write_extra_params()
     const auto wanted_direction = code_of(direction_box_->text(), direction_text(0), direction_text(1));
     const auto wanted_cutoff = parse_number(QString(cutoff_entry_->text()).replace(QLatin1Char(','), QLatin1Char('.')));
     const auto wanted_damping = damping_box_->code();
-    const auto wanted_empty_pipe = code_of(empty_pipe_box_->text(), switch_text(0), switch_text(1));
+    const auto wanted_empty_pipe = code_of(empty_pipe_box_->text(), on_off_text(0), on_off_text(1));
 
     int changes = 0;
     int attempts = 0;
@@ -210,7 +224,7 @@ void ElectromagExtraBlock::write_extra_params()
         write(QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"), [&] {
             return report_write(log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
                                 QStringLiteral("✳️ Пустая труба: %1 → %2")
-                                    .arg(switch_text(*current_empty_pipe), switch_text(*wanted_empty_pipe)),
+                                    .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
                                 QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));
         });
     }

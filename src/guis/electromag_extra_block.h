@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/full_read_records.h"
 #include "guis/block_frame.h"
 
 class ChoiceBox;
@@ -18,6 +19,9 @@ public:
 
     void read_extra_params();
     void write_extra_params();
+    // Shows what a full read gave; the rest keeps what it showed. Here only
+    // direction code 1 is "обратное" (the block read: only 0 is "прямое").
+    void show_full_read(const ElectromagFullData::Extra &extra);
 
     ChoiceBox *damping_box() const { return damping_box_; }
     ChoiceBox *direction_box() const { return direction_box_; }

@@ -9,6 +9,7 @@
 #include "guis/log_pane.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
+#include "utils/dash.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
@@ -16,11 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 
 namespace {
 
-constexpr int unit_change_wait_ms = 3000;
 constexpr int default_range_unit = 19;   // м³/ч
 
 } // namespace
@@ -28,7 +27,7 @@ constexpr int default_range_unit = 19;   // м³/ч
 ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, LogPane *log,
                                                HeaderButtons buttons, QWidget *parent)
     : BlockFrame(QStringLiteral("Выходные сигналы"), buttons, parent),
-      wait_after_unit_change([] { QThread::msleep(unit_change_wait_ms); }), device_(device), log_(log),
+      wait_after_unit_change(wait_for_unit_change), device_(device), log_(log),
       lower_range_(new QLineEdit(QStringLiteral("0.00"), this)), upper_range_(new QLineEdit(this)),
       unit_box_(new ChoiceBox(this)), pulse_price_box_(new ChoiceBox(this))
 {
@@ -61,7 +60,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
         pulse_texts << text;
     }
     pulse_price_box_->set_choices(pulse_texts, pulse_codes);
-    pulse_price_box_->set_text(QStringLiteral("—"));
+    pulse_price_box_->set_text(dash());
     set_width_in_chars(pulse_price_box_, 17);
 
     add_row(QStringLiteral("Мин. расход (4 мА):"), lower_range_);
@@ -100,6 +99,16 @@ void ElectromagOutputsBlock::show_unit(int unit_code)
         unit_box_->set_read_value(label, unit_code);
     else
         unit_box_->set_text(label);
+}
+
+void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &outputs)
+{
+    if (outputs.unit_code)
+        show_unit(*outputs.unit_code);
+    if (outputs.max_flow)
+        upper_range_->setText(format_fixed(*outputs.max_flow, 2));
+    if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())
+        pulse_price_box_->set_text(*outputs.pulse_price_text);
 }
 
 void ElectromagOutputsBlock::read_output_params()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/full_read_records.h"
 #include "guis/block_frame.h"
 
 #include <functional>
@@ -27,9 +28,12 @@ public:
     // Shows the label of a range unit code the instrument reported; a label
     // that stands for two codes keeps the code it was read with.
     void show_unit(int unit_code);
+    // Shows what a full read gave: the unit, the upper range and a non-empty
+    // pulse weight text; the rest keeps what it showed.
+    void show_full_read(const ElectromagFullData::Outputs &outputs);
 
-    // The pause the instrument needs between a new range unit (command 44)
-    // and the range in it (command 35); 3 s unless replaced.
+    // The pause between a new range unit and the range in it
+    // (wait_for_unit_change unless replaced).
     std::function<void()> wait_after_unit_change;
 
     QLineEdit *upper_range_entry() const { return upper_range_; }

@@ -7,11 +7,20 @@ QString error_text(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-void guarded_call(LogPane *log, const QString &error_line, const std::function<void()> &step)
+bool guarded_call(LogPane *log, const std::function<QString(const QString &error)> &line_of,
+                  const std::function<void()> &step)
 {
     try {
         step();
+        return true;
     } catch (const std::exception &e) {
-        log->append_line(QStringLiteral("%1: %2").arg(error_line, error_text(e)));
+        log->append_line(line_of(error_text(e)));
+        return false;
     }
+}
+
+bool guarded_call(LogPane *log, const QString &error_line, const std::function<void()> &step)
+{
+    return guarded_call(
+        log, [&error_line](const QString &error) { return QStringLiteral("%1: %2").arg(error_line, error); }, step);
 }

@@ -10,5 +10,10 @@ class LogPane;
 QString error_text(const std::exception &e);
 
 // Runs one guarded step of a handler: an error it raises is written as
-// "{error_line}: {e}" and the handler goes on with its next step.
-void guarded_call(LogPane *log, const QString &error_line, const std::function<void()> &step);
+// `line_of(e)`, and the handler decides from the result (whether the step ran
+// to its end) how to go on.
+bool guarded_call(LogPane *log, const std::function<QString(const QString &error)> &line_of,
+                  const std::function<void()> &step);
+
+// The same, with the error written as "{error_line}: {e}".
+bool guarded_call(LogPane *log, const QString &error_line, const std::function<void()> &step);

@@ -2,6 +2,7 @@
 
 #include "devices/device_map.h"
 #include "utils/resource_utils.h"
+#include "utils/dash.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,7 +14,7 @@ PictureLabel::PictureLabel(QWidget *parent) : QLabel(parent)
     setWordWrap(true);
     setMinimumSize(picture_width, picture_height);
     setAccessibleName(QStringLiteral("Изображение прибора"));
-    show_text(QStringLiteral("—"));
+    show_text(dash());
 }
 
 void PictureLabel::show_text(const QString &text)

@@ -6,6 +6,17 @@
 #include "guis/write_report.h"
 #include "utils/number_text.h"
 
+#include <QThread>
+
+namespace {
+constexpr int unit_change_wait_ms = 3000;
+} // namespace
+
+void wait_for_unit_change()
+{
+    QThread::msleep(unit_change_wait_ms);
+}
+
 bool write_range_in_unit(BaseDevice &device, LogPane *log, int unit_code, double upper_range,
                          const QString &unit_label, const std::function<void()> &wait,
                          const std::function<void()> &show_held_range)

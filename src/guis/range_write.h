@@ -6,6 +6,11 @@
 class BaseDevice;
 class LogPane;
 
+// The pause the instrument needs between a new range unit (command 44) and
+// the range in it (command 35): 3 s. The outputs blocks wait with it unless
+// told otherwise.
+void wait_for_unit_change();
+
 // Sets the range unit (command 44) and, once the instrument has taken it and
 // `wait` is over, the upper range in that unit (command 35), each judged from
 // its reply. A unit the instrument refused or did not answer stops the write

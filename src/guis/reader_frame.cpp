@@ -6,11 +6,12 @@
 
 #include <QVBoxLayout>
 
-std::optional<DeviceIdentity> ReaderFrame::known_identity(BaseDevice &device, const QString &error_line)
+std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity> &detected, BaseDevice &device,
+                                             LogPane *log, const QString &error_line)
 {
-    std::optional<DeviceIdentity> identity = detected_info;
+    std::optional<DeviceIdentity> identity = detected;
     if (!identity)
-        guarded_call(log(), error_line, [&] { identity = device.identify_device(); });
+        guarded_call(log, error_line, [&] { identity = device.identify_device(); });
     return identity;
 }
 

@@ -8,11 +8,18 @@
 class BaseDevice;
 class LogPane;
 
+// The identity found by detection (`detected`), else the instrument's answer
+// to command 0; an error is written as "{error_line}: {e}" and gives nothing.
+std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity> &detected, BaseDevice &device,
+                                             LogPane *log, const QString &error_line);
+
 // What the main window knows of an instrument's screen: it is built with the
 // screen area and the driver, fills the screen area while shown, carries the
 // identity found by detection and a log pane. The operations a screen may
 // offer are virtual; `offers_*` says which of them the screen has, so the
-// window calls whichever it finds.
+// window calls whichever it finds. A screen is a stack of blocks, each owning
+// its widgets and its reads and writes; the screen runs the read sequence
+// over them and, at the service level, the full read.
 class ReaderFrame : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +38,6 @@ public:
     virtual void read_all_and_save() {}
 
 protected:
-    // The identity found by detection, else the instrument's answer to
-    // command 0; an error is written as "{error_line}: {e}" and gives nothing.
-    std::optional<DeviceIdentity> known_identity(BaseDevice &device, const QString &error_line);
-
     // The screen's blocks from top to bottom, 10 px in from the sides (the
     // first 4 px below the top, 2 px between blocks), then the log pane
     // taking the remaining height, 10 px above the bottom.

@@ -1,52 +1,91 @@
 #include "guis/vortex_media_block.h"
 
+#include "devices/vortex_device.h"
 #include "devices/vortex_modes.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
+#include "guis/entry_text.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/read_tally.h"
+#include "guis/vortex_outputs_block.h"
+#include "guis/write_report.h"
+#include "utils/dash.h"
+#include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace {
+
 constexpr int mode_list_chars = 36;
 constexpr int entry_chars = 12;
+
+const QString LIQUID = QStringLiteral("liquid");
+const QString GAS = QStringLiteral("gas");
+
+QString branch_name(const QString &branch)
+{
+    return branch == LIQUID ? QStringLiteral("жидкость") : QStringLiteral("газ");
+}
+
+// 6 significant digits; "—" without a value or for one that is no finite number.
+QString general_or_dash(std::optional<double> value)
+{
+    return value ? format_general6(*value) : dash();
+}
+
+void report_problems(LogPane *log, const CommandResult &result)
+{
+    for (const QString &problem : result.problems)
+        log->append_line(QStringLiteral("⚠️ %1").arg(problem));
+}
+
 } // namespace
 
-VortexMediaBlock::VortexMediaBlock(QWidget *parent)
-    : BlockFrame(QStringLiteral("Параметры среды"), HeaderButtons{}, parent),
-      read_button(add_button(QStringLiteral("📥 Прочитать"))),
-      write_button(add_button(QStringLiteral("💾 Записать"))),
-      media_mode_combobox(new ChoiceBox(this))
+VortexMediaBlock::VortexMediaBlock(VortexDevice &device, LogPane *log, VortexOutputsBlock *outputs, QWidget *parent)
+    : BlockFrame(QStringLiteral("Параметры среды"), HeaderButtons{}, parent), device_(device), log_(log),
+      outputs_(outputs)
 {
+    connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
+            &VortexMediaBlock::read_media_params);
+    connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
+            &VortexMediaBlock::write_media_params);
+    media_mode_combobox_ = new ChoiceBox(this);
+
     QStringList labels;
     QList<int> codes;
     for (const auto &[code, label] : vortex_mode_labels()) {
         labels << label;
         codes << code;
     }
-    media_mode_combobox->set_choices(labels, codes);
-    media_mode_combobox->set_text(QString());
-    set_width_in_chars(media_mode_combobox, mode_list_chars);
+    media_mode_combobox_->set_choices(labels, codes);
+    media_mode_combobox_->set_text(QString());
+    set_width_in_chars(media_mode_combobox_, mode_list_chars);
+    connect(media_mode_combobox_, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { _on_media_mode_change(); });
     // The list is wider than the entries below it: it spans their unit column too.
     auto *mode_label = new QLabel(QStringLiteral("Режим измерения:"), this);
-    mode_label->setBuddy(media_mode_combobox);
+    mode_label->setBuddy(media_mode_combobox_);
     grid()->addWidget(mode_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid()->addWidget(media_mode_combobox, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid()->addWidget(media_mode_combobox_, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    _media_rows[QStringLiteral("liquid")] = {
-        make_row(QStringLiteral("Плотность жидкости:"), liquid_density_entry, liquid_density_unit_label,
-                 get_unit_name(_liquid_density_unit_code))};
-    _media_rows[QStringLiteral("gas")] = {
-        make_row(QStringLiteral("Плотность газа:"), gas_density_entry, gas_density_unit_label,
+    _media_rows[LIQUID] = {make_row(QStringLiteral("Плотность жидкости:"), liquid_density_entry_,
+                                    liquid_density_unit_label_, get_unit_name(_liquid_density_unit_code))};
+    _media_rows[GAS] = {
+        make_row(QStringLiteral("Плотность газа:"), gas_density_entry_, gas_density_unit_label_,
                  get_unit_name(_gas_density_unit_code)),
-        make_row(QStringLiteral("Давление газа:"), gas_press_entry, gas_press_unit_label, QStringLiteral("кПа")),
-        make_row(QStringLiteral("Температура газа:"), gas_temp_entry, gas_temp_unit_label, QStringLiteral("°C")),
+        make_row(QStringLiteral("Давление газа:"), gas_press_entry_, gas_press_unit_label_, QStringLiteral("кПа")),
+        make_row(QStringLiteral("Температура газа:"), gas_temp_entry_, gas_temp_unit_label_, QStringLiteral("°C")),
     };
     grid()->setColumnStretch(3, 1);
-    show_rows_for(std::nullopt);
+    _update_media_visibility();
 }
 
 VortexMediaBlock::MediaRow VortexMediaBlock::make_row(const QString &label, QLineEdit *&entry, QLabel *&unit,
@@ -60,18 +99,18 @@ VortexMediaBlock::MediaRow VortexMediaBlock::make_row(const QString &label, QLin
     return {text, entry, unit};
 }
 
-std::optional<int> VortexMediaBlock::mode_code() const
+std::optional<int> VortexMediaBlock::_current_mode_code() const
 {
-    return vortex_mode_for_label(media_mode_combobox->text().trimmed());
+    return vortex_mode_for_label(media_mode_combobox_->text().trimmed());
 }
 
-void VortexMediaBlock::show_rows_for(std::optional<int> mode)
+void VortexMediaBlock::_update_media_visibility()
 {
+    const std::optional<int> mode = _current_mode_code();
     const bool liquid = !mode || vortex_liquid_modes().count(*mode) > 0;
     const bool gas = !mode || vortex_liquid_modes().count(*mode) == 0;
     int row = 1;
-    for (const auto &[branch, shown] : {std::make_pair(QStringLiteral("liquid"), liquid),
-                                        std::make_pair(QStringLiteral("gas"), gas)}) {
+    for (const auto &[branch, shown] : {std::make_pair(LIQUID, liquid), std::make_pair(GAS, gas)}) {
         for (const MediaRow &r : _media_rows.at(branch)) {
             for (QWidget *w : {static_cast<QWidget *>(r.label), static_cast<QWidget *>(r.entry),
                                static_cast<QWidget *>(r.unit)}) {
@@ -86,4 +125,188 @@ void VortexMediaBlock::show_rows_for(std::optional<int> mode)
             ++row;
         }
     }
+}
+
+void VortexMediaBlock::_apply_unit_label(QLabel *label, std::optional<int> unit_code)
+{
+    if (unit_code)
+        label->setText(get_unit_name(*unit_code));
+}
+
+void VortexMediaBlock::show_branch(const QString &branch, const VortexMedia &media)
+{
+    if (branch == LIQUID) {
+        show_in_entry(liquid_density_entry_, general_or_dash(media.liquid_density));
+        _apply_unit_label(liquid_density_unit_label_, media.liquid_density_unit);
+    } else {
+        show_in_entry(gas_density_entry_, general_or_dash(media.gas_density));
+        show_in_entry(gas_press_entry_, general_or_dash(media.gas_press));
+        show_in_entry(gas_temp_entry_, general_or_dash(media.gas_temperature));
+        _apply_unit_label(gas_density_unit_label_, media.gas_density_unit);
+    }
+}
+
+bool VortexMediaBlock::_load_media_branch(const QString &branch)
+{
+    const QString name = branch_name(branch);
+    CommandResult result;
+    if (!guarded_call(log_, QStringLiteral("⚠️ Cmd144 (%1)").arg(name),
+                      [&] { result = device_.read_media_params(branch); }))
+        return false;
+    if (!result.ok) {
+        log_->append_line(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, result.response_text));
+        return false;
+    }
+    show_branch(branch, media_of_reply(branch, result.parsed));
+    report_problems(log_, result);
+    return true;
+}
+
+void VortexMediaBlock::read_media_params()
+{
+    BusyCursor busy;
+    CommandResult liquid;
+    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения параметров среды (Cmd144)"),
+                      [&] { liquid = device_.read_media_params(LIQUID); }))
+        return;
+    if (!liquid.ok) {
+        log_->append_line(QStringLiteral("❌ Cmd144 (жидкость): %1").arg(liquid.response_text));
+        return;
+    }
+
+    const VortexMedia media = media_of_reply(LIQUID, liquid.parsed);
+    if (const std::optional<int> mode = media.vortex_mode) {
+        const auto label = vortex_mode_labels().find(*mode);
+        if (label != vortex_mode_labels().end())
+            media_mode_combobox_->set_text(label->second);
+        outputs_->_last_vortex_mode = mode;
+        outputs_->_apply_flow_unit_list(mode);
+        guarded_call(log_, QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»"),
+                     [this] { outputs_->read_settings(); });
+    }
+    show_branch(LIQUID, media);
+    report_problems(log_, liquid);
+
+    ReadTally reads;
+    reads.count(true);   // the liquid branch
+    reads.count(_load_media_branch(GAS));
+    _update_media_visibility();
+    reads.close(log_, QStringLiteral("Параметры среды прочитаны"), QStringLiteral("Параметры среды не прочитаны"));
+}
+
+void VortexMediaBlock::_on_media_mode_change()
+{
+    BusyCursor busy;
+    _update_media_visibility();
+    const std::optional<int> mode = _current_mode_code();
+    if (!mode)
+        return;
+    if (vortex_liquid_modes().count(*mode)) {
+        if (blank_or_dash(liquid_density_entry_->text()))
+            _load_media_branch(LIQUID);
+        return;
+    }
+    if (blank_or_dash(gas_density_entry_->text()) || blank_or_dash(gas_press_entry_->text())
+        || blank_or_dash(gas_temp_entry_->text()))
+        _load_media_branch(GAS);
+}
+
+void VortexMediaBlock::write_media_params()
+{
+    BusyCursor busy;
+    const std::optional<int> mode = _current_mode_code();
+    if (!mode) {
+        log_->append_line(QStringLiteral("❌ Не выбран режим измерения"));
+        return;
+    }
+    std::optional<double> liquid_density, gas_density, gas_press, gas_temp;
+    if (!guarded_call(log_, QStringLiteral("❌ Некорректное числовое значение"), [&] {
+            liquid_density = entry_number(liquid_density_entry_);
+            gas_density = entry_number(gas_density_entry_);
+            gas_press = entry_number(gas_press_entry_);
+            gas_temp = entry_number(gas_temp_entry_);
+        }))
+        return;
+
+    struct Step {
+        QString name;
+        std::function<CommandResult()> write;
+        QString done;
+    };
+    const auto value_line = [](const QString &what, double value, const QLabel *unit) {
+        return QStringLiteral("✅ %1: %2 %3").arg(what, general_or_dash(value), unit->text());
+    };
+    const bool liquid_mode = vortex_liquid_modes().count(*mode) > 0;
+    const QString mode_label = media_mode_combobox_->text().trimmed();
+    std::vector<Step> steps{{QStringLiteral("режим измерения"), [&] { return device_.write_vortex_mode(*mode); },
+                             QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label)}};
+    if (liquid_mode) {
+        if (liquid_density)
+            steps.push_back({QStringLiteral("плотность жидкости"),
+                             [&] { return device_.write_liquid_density(*liquid_density); },
+                             value_line(QStringLiteral("Плотность жидкости записана"), *liquid_density,
+                                        liquid_density_unit_label_)});
+    } else {
+        if (gas_density)
+            steps.push_back({QStringLiteral("плотность газа"), [&] { return device_.write_gas_density(*gas_density); },
+                             value_line(QStringLiteral("Плотность газа записана"), *gas_density,
+                                        gas_density_unit_label_)});
+        if (gas_press)
+            steps.push_back({QStringLiteral("давление газа"), [&] { return device_.write_gas_pressure(*gas_press); },
+                             value_line(QStringLiteral("Давление газа записано"), *gas_press, gas_press_unit_label_)});
+        if (gas_temp)
+            steps.push_back({QStringLiteral("температура газа"),
+                             [&] { return device_.write_gas_temperature(*gas_temp); },
+                             value_line(QStringLiteral("Температура газа записана"), *gas_temp,
+                                        gas_temp_unit_label_)});
+    }
+
+    // A warning ("set to nearest possible value") leaves the step done; the
+    // values the instrument then holds are read back at the end.
+    bool warned = false;
+    for (const Step &step : steps) {
+        CommandResult result;
+        if (!guarded_call(log_, QStringLiteral("❌ Запись «%1» (Cmd149)").arg(step.name),
+                          [&] { result = step.write(); }))
+            return;
+        const WriteOutcome outcome = judge_command(result);
+        if (!outcome.applied()) {
+            log_->append_line(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, outcome.reason));
+            return;
+        }
+        report_problems(log_, result);
+        report_write(log_, outcome, step.done, QString());
+        warned = warned || outcome.kind == WriteOutcome::DoneWithWarning;
+    }
+
+    _update_media_visibility();
+    outputs_->_last_vortex_mode = mode;
+    if (warned) {
+        log_->append_line(QStringLiteral("↻ Перечитываю «Параметры среды»…"));
+        _load_media_branch(liquid_mode ? LIQUID : GAS);
+    }
+    log_->append_line(QStringLiteral("↻ Обновляю «Выходные сигналы» после записи режима…"));
+    outputs_->read_main_outputs();
+}
+
+void VortexMediaBlock::show_full_read(const VortexMedia &media)
+{
+    if (media.vortex_mode) {
+        const int mode = *media.vortex_mode;
+        outputs_->_last_vortex_mode = mode;
+        const auto label = vortex_mode_labels().find(mode);
+        if (label != vortex_mode_labels().end())
+            media_mode_combobox_->set_text(label->second);
+        outputs_->_apply_flow_unit_list(mode);
+    }
+    const std::pair<const std::optional<double> &, QLineEdit *> values[] = {
+        {media.liquid_density, liquid_density_entry_},
+        {media.gas_density, gas_density_entry_},
+        {media.gas_press, gas_press_entry_},
+        {media.gas_temperature, gas_temp_entry_}};
+    for (const auto &[value, entry] : values) {
+        if (value)
+            show_in_entry(entry, format_general6(*value));
+    }
+    _update_media_visibility();
 }

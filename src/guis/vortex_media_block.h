@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/full_read_records.h"
 #include "guis/block_frame.h"
 
 #include <QString>
@@ -8,50 +9,77 @@
 #include <vector>
 
 class ChoiceBox;
+class LogPane;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class VortexDevice;
+class VortexOutputsBlock;
 
-// The vortex screen's block "Параметры среды": the measuring mode and the
-// medium values of the mode's branch. Only the widgets and which rows show;
-// the screen reads and writes them.
+// "Параметры среды" of the vortex screens: the measuring mode and the medium
+// values of the mode's branch (command 144 reads both branches, command 149
+// writes one value at a time). The mode it learns or writes is handed to the
+// outputs block, whose unit list and write check follow it.
 class VortexMediaBlock : public BlockFrame {
     Q_OBJECT
 public:
-    explicit VortexMediaBlock(QWidget *parent = nullptr);
+    VortexMediaBlock(VortexDevice &device, LogPane *log, VortexOutputsBlock *outputs, QWidget *parent = nullptr);
+
+    void read_media_params();
+    void write_media_params();
+    // The user chose a mode: the rows follow it, and a branch with an empty
+    // value is read. Nothing is written.
+    void _on_media_mode_change();
+    // Reads one branch ("liquid" or "gas") into its rows; says whether it came.
+    bool _load_media_branch(const QString &branch);
 
     // The mode whose label the list shows, or nothing.
-    std::optional<int> mode_code() const;
-
+    std::optional<int> _current_mode_code() const;
     // Shows the liquid row for a liquid mode, the gas rows for any other mode,
     // all four without a mode, placed from row 1 down without gaps. A hidden
     // row keeps its entry's text.
-    void show_rows_for(std::optional<int> mode);
+    void _update_media_visibility();
 
-    QPushButton *read_button;
-    QPushButton *write_button;
-    ChoiceBox *media_mode_combobox;
-    QLineEdit *liquid_density_entry;
-    QLineEdit *gas_density_entry;
-    QLineEdit *gas_press_entry;
-    QLineEdit *gas_temp_entry;
-    QLabel *liquid_density_unit_label;
-    QLabel *gas_density_unit_label;
-    QLabel *gas_press_unit_label;
-    QLabel *gas_temp_unit_label;
+    // Shows what a full read gave: the mode (handed to the outputs block) and
+    // each value there; the unit labels stay.
+    void show_full_read(const VortexMedia &media);
+
+    ChoiceBox *media_mode_combobox() const { return media_mode_combobox_; }
+    QLineEdit *liquid_density_entry() const { return liquid_density_entry_; }
+    QLineEdit *gas_density_entry() const { return gas_density_entry_; }
+    QLineEdit *gas_press_entry() const { return gas_press_entry_; }
+    QLineEdit *gas_temp_entry() const { return gas_temp_entry_; }
+    QLabel *liquid_density_unit_label() const { return liquid_density_unit_label_; }
+    QLabel *gas_density_unit_label() const { return gas_density_unit_label_; }
+    QLabel *gas_press_unit_label() const { return gas_press_unit_label_; }
+    QLabel *gas_temp_unit_label() const { return gas_temp_unit_label_; }
 
     // The unit codes the two density labels stand for at construction.
     const int _liquid_density_unit_code = 91;
     const int _gas_density_unit_code = 92;
 
+private:
     struct MediaRow {
         QLabel *label;
         QLineEdit *entry;
         QLabel *unit;
     };
+    MediaRow make_row(const QString &label, QLineEdit *&entry, QLabel *&unit, const QString &unit_text);
+    // Shows the values of a branch's reply: its entries and density unit.
+    void show_branch(const QString &branch, const VortexMedia &media);
+    void _apply_unit_label(QLabel *label, std::optional<int> unit_code);
+
+    VortexDevice &device_;
+    LogPane *log_;
+    VortexOutputsBlock *outputs_;
+    ChoiceBox *media_mode_combobox_ = nullptr;
+    QLineEdit *liquid_density_entry_;
+    QLineEdit *gas_density_entry_;
+    QLineEdit *gas_press_entry_;
+    QLineEdit *gas_temp_entry_;
+    QLabel *liquid_density_unit_label_;
+    QLabel *gas_density_unit_label_;
+    QLabel *gas_press_unit_label_;
+    QLabel *gas_temp_unit_label_;
     // Each branch's rows, "liquid" and "gas", in display order.
     std::map<QString, std::vector<MediaRow>> _media_rows;
-
-private:
-    MediaRow make_row(const QString &label, QLineEdit *&entry, QLabel *&unit, const QString &unit_text);
 };

@@ -1,65 +1,26 @@
 #include "reports/report_values.h"
 
+#include "utils/number_text.h"
 #include "utils/unit_utils.h"
-
-#include <cmath>
-#include <limits>
+#include "utils/dash.h"
 
 namespace report {
 
-std::optional<QVariant> value_of(const QVariantMap &record, const QString &key)
+QString unit_text(std::optional<int> code)
 {
-    const auto it = record.constFind(key);
-    if (it == record.constEnd() || !it->isValid())
-        return std::nullopt;
-    return *it;
+    return code ? get_unit_name(*code) : dash();
 }
 
-std::optional<double> number_of(const QVariantMap &record, const QString &key)
+QString switch_text(std::optional<int> code, const QString &one, const QString &other)
 {
-    const auto value = value_of(record, key);
-    if (!value)
-        return std::nullopt;
-    switch (value->typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value->toDouble();
-    default:
-        return std::nullopt;
-    }
+    if (!code)
+        return dash();
+    return *code == 1 ? one : other;
 }
 
-std::optional<int> code_of(const QVariantMap &record, const QString &key)
+QString fixed_or_dash(std::optional<double> value, int decimals)
 {
-    const auto number = number_of(record, key);
-    if (!number || std::floor(*number) != *number || *number < std::numeric_limits<int>::min()
-        || *number > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*number);
-}
-
-QString unit_of(const QVariantMap &record, const QString &key)
-{
-    const auto code = code_of(record, key);
-    return code ? get_unit_name(*code) : QStringLiteral("—");
-}
-
-QString switch_text(const QVariantMap &record, const QString &key, const QString &one, const QString &other)
-{
-    if (!value_of(record, key))
-        return QStringLiteral("—");
-    return code_of(record, key) == 1 ? one : other;
+    return value ? format_fixed(*value, decimals) : dash();
 }
 
 QStringList errors_section(const QStringList &errors)

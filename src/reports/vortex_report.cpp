@@ -3,108 +3,95 @@
 #include "devices/vortex_modes.h"
 #include "reports/report_values.h"
 #include "utils/number_text.h"
+#include "utils/dash.h"
 
 using namespace report;
 
 namespace {
 
-// The key's text, "—" when it is absent (an empty text stays empty).
-QString text_or_dash(const QVariantMap &record, const QString &key)
+// The text, "—" when there is none (an empty text stays empty).
+QString text_or_dash(const std::optional<QString> &text)
 {
-    const auto value = value_of(record, key);
-    return value ? value->toString() : QStringLiteral("—");
+    return text.value_or(dash());
 }
 
-QStringList identity_lines(const QVariantMap &info)
+QStringList identity_lines(const VortexFullData::DeviceInfo &info)
 {
-    const auto model = value_of(info, "model");
-    QString descriptor = value_of(info, "descriptor").value_or(QVariant()).toString();
-    if (descriptor.isEmpty()) {
-        const auto serial = code_of(info, "serial_number");
-        descriptor = serial ? QString::number(*serial) : QStringLiteral("—");
-    }
+    QString descriptor = info.descriptor.value_or(QString());
+    if (descriptor.isEmpty())
+        descriptor = info.serial_number ? QString::number(*info.serial_number) : dash();
     return {
         QStringLiteral("[Информация о приборе]"),
-        QStringLiteral("Модель: ") + (model ? model->toString() : QStringLiteral("Кредан-А")),
-        QStringLiteral("Тег (позиция): ") + text_or_dash(info, "tag"),
+        QStringLiteral("Модель: ") + info.model.value_or(QStringLiteral("Кредан-А")),
+        QStringLiteral("Тег (позиция): ") + text_or_dash(info.tag),
         QStringLiteral("Дескриптор (зав№): ") + descriptor,
-        QStringLiteral("Длинная метка: ") + text_or_dash(info, "long_tag"),
-        QStringLiteral("Сообщение: ") + text_or_dash(info, "message"),
-        QStringLiteral("Дата (Cmd13): ") + text_or_dash(info, "date"),
+        QStringLiteral("Длинная метка: ") + text_or_dash(info.long_tag),
+        QStringLiteral("Сообщение: ") + text_or_dash(info.message),
+        QStringLiteral("Дата (Cmd13): ") + text_or_dash(info.date),
     };
 }
 
-QStringList live_lines(const QVariantMap &values)
+QStringList live_lines(const LiveReadings &values)
 {
-    if (values.isEmpty())
-        return {QStringLiteral("—")};
-    const auto three_decimals = [&](const char *key) { return format_fixed(number_of(values, key).value_or(0), 3); };
+    if (values.empty())
+        return {dash()};
+    const auto three_decimals = [](const std::optional<double> &value) { return format_fixed(value.value_or(0), 3); };
     return {
-        QStringLiteral("Текущий расход (PV): %1 %2").arg(three_decimals("pv"), unit_of(values, "pv_unit")),
-        QStringLiteral("Накопленный расход (TV): %1 %2").arg(three_decimals("tv"), unit_of(values, "tv_unit")),
-        QStringLiteral("Процент от шкалы (SV): %1 %2").arg(three_decimals("sv"), unit_of(values, "sv_unit")),
-        QStringLiteral("Ток: %1 мА").arg(three_decimals("current")),
+        QStringLiteral("Текущий расход (PV): %1 %2").arg(three_decimals(values.pv), unit_text(values.pv_unit)),
+        QStringLiteral("Накопленный расход (TV): %1 %2").arg(three_decimals(values.tv), unit_text(values.tv_unit)),
+        QStringLiteral("Процент от шкалы (SV): %1 %2").arg(three_decimals(values.sv), unit_text(values.sv_unit)),
+        QStringLiteral("Ток: %1 мА").arg(three_decimals(values.current)),
     };
 }
 
-QStringList output_lines(const QVariantMap &outputs)
+QStringList output_lines(const VortexFullData::Outputs &outputs)
 {
-    const auto two_decimals = [&](const char *key) {
-        const auto number = number_of(outputs, key);
-        return number ? format_fixed(*number, 2) : QStringLiteral("—");
-    };
-    const QString unit = unit_of(outputs, "unit_code");
+    const QString unit = unit_text(outputs.unit_code);
     return {
-        QStringLiteral("Мин. расход (4 мА): %1 %2").arg(two_decimals("min_flow"), unit),
-        QStringLiteral("Макс. расход (20 мА): %1 %2").arg(two_decimals("max_flow"), unit),
-        QStringLiteral("Время демпфирования: %1 сек").arg(two_decimals("avg_damping")),
+        QStringLiteral("Мин. расход (4 мА): %1 %2").arg(fixed_or_dash(outputs.min_flow, 2), unit),
+        QStringLiteral("Макс. расход (20 мА): %1 %2").arg(fixed_or_dash(outputs.max_flow, 2), unit),
+        QStringLiteral("Время демпфирования: %1 сек").arg(fixed_or_dash(outputs.avg_damping, 2)),
     };
 }
 
-QString mode_text(const QVariantMap &media)
+QString mode_text(const std::optional<int> &mode)
 {
-    if (!value_of(media, "vortex_mode"))
-        return QStringLiteral("—");
-    if (const auto code = code_of(media, "vortex_mode")) {
-        const auto it = vortex_mode_labels().find(*code);
-        return it != vortex_mode_labels().end() ? it->second : QString::number(*code);
-    }
-    return media.value("vortex_mode").toString();
+    if (!mode)
+        return dash();
+    const auto it = vortex_mode_labels().find(*mode);
+    return it != vortex_mode_labels().end() ? it->second : QString::number(*mode);
 }
 
-QStringList media_lines(const QVariantMap &media)
+QStringList media_lines(const VortexMedia &media)
 {
-    QStringList lines{QStringLiteral("Режим измерения: ") + mode_text(media)};
+    QStringList lines{QStringLiteral("Режим измерения: ") + mode_text(media.vortex_mode)};
     struct Medium {
         const char *caption;
-        const char *key;
-        const char *unit_key;
+        std::optional<double> VortexMedia::*value;
+        std::optional<int> VortexMedia::*unit;
     };
     static const Medium MEDIUM[] = {
-        {"Плотность жидкости", "liquid_density", "liquid_density_unit"},
-        {"Плотность газа", "gas_density", "gas_density_unit"},
-        {"Давление газа", "gas_press", "gas_press_unit"},
-        {"Температура газа", "gas_temperature", "gas_temperature_unit"},
+        {"Плотность жидкости", &VortexMedia::liquid_density, &VortexMedia::liquid_density_unit},
+        {"Плотность газа", &VortexMedia::gas_density, &VortexMedia::gas_density_unit},
+        {"Давление газа", &VortexMedia::gas_press, &VortexMedia::gas_press_unit},
+        {"Температура газа", &VortexMedia::gas_temperature, &VortexMedia::gas_temperature_unit},
     };
     for (const Medium &m : MEDIUM) {
-        if (!value_of(media, m.key))
-            continue;
-        const auto number = number_of(media, m.key);
-        lines << QStringLiteral("%1: %2 %3")
-                     .arg(QString::fromUtf8(m.caption),
-                          number ? format_general6(*number) : QStringLiteral("—"), unit_of(media, m.unit_key));
+        if (const std::optional<double> &value = media.*m.value)
+            lines << QStringLiteral("%1: %2 %3")
+                         .arg(QString::fromUtf8(m.caption), format_general6(*value), unit_text(media.*m.unit));
     }
     return lines;
 }
 
 } // namespace
 
-QString vortex_report_text(const QVariantMap &data, const QStringList &errors)
+QString vortex_report_text(const VortexFullData &data, const QStringList &errors)
 {
-    QStringList lines = identity_lines(data.value("device_info").toMap());
-    lines << QString() << QStringLiteral("[Показания прибора]") << live_lines(data.value("current_values").toMap());
-    lines << QString() << QStringLiteral("[Выходные сигналы]") << output_lines(data.value("outputs").toMap());
-    lines << QString() << QStringLiteral("[Параметры среды]") << media_lines(data.value("media").toMap());
+    QStringList lines = identity_lines(data.device_info);
+    lines << QString() << QStringLiteral("[Показания прибора]") << live_lines(data.current_values);
+    lines << QString() << QStringLiteral("[Выходные сигналы]") << output_lines(data.outputs);
+    lines << QString() << QStringLiteral("[Параметры среды]") << media_lines(data.media);
     lines << errors_section(errors);
     return joined_lines(lines);
 }

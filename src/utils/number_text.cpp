@@ -1,4 +1,5 @@
 #include "utils/number_text.h"
+#include "utils/dash.h"
 
 #include <cfloat>
 #include <cmath>
@@ -39,16 +40,12 @@ std::optional<double> number_from(const QVariant &value)
     }
 }
 
-namespace {
-const QString not_a_number_text = QStringLiteral("—");
-} // namespace
-
 QString format_fixed(double value, int decimals)
 {
-    return std::isfinite(value) ? QString::number(value, 'f', decimals) : not_a_number_text;
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : dash();
 }
 
 QString format_general6(double value)
 {
-    return std::isfinite(value) ? QString::number(value, 'g', 6) : not_a_number_text;
+    return std::isfinite(value) ? QString::number(value, 'g', 6) : dash();
 }

@@ -1,34 +1,33 @@
-#include "guis/electromag_readings_block.h"
+#include "guis/readings_block.h"
 
-#include "devices/electromag_family_device.h"
+#include "devices/base_device.h"
 #include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/readings_table.h"
-#include "devices/full_read_result.h"
-#include "reports/electromag_report.h"
 
 #include <QGridLayout>
 #include <QPushButton>
 
-ElectromagReadingsBlock::ElectromagReadingsBlock(std::shared_ptr<ElectromagFamilyDevice> device, LogPane *log,
-                                                 HeaderButtons buttons, QWidget *parent)
+ReadingsBlock::ReadingsBlock(std::shared_ptr<BaseDevice> device, LogPane *log, HeaderButtons buttons, int rows_high,
+                             Rows rows, QList<LiveColumn> columns, QWidget *parent)
     : BlockFrame(QStringLiteral("Показания прибора"), buttons, parent), device_(std::move(device)), log_(log),
-      table_(new ReadingsTable(5, this))
+      rows_(std::move(rows))
 {
     connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
-            &ElectromagReadingsBlock::read_current_values);
+            &ReadingsBlock::read_current_values);
+    table_ = new ReadingsTable(rows_high, this);
     grid()->addWidget(table_, 0, 0);
-    monitor_ = new MonitorPanel(device_, log_, electromag_live_columns(), [this](const std::optional<LiveValues> &values) {
+    monitor_ = new MonitorPanel(device_, log_, std::move(columns), [this](const std::optional<LiveValues> &values) {
         if (values)
-            show_values(live_values_record(*values));
+            show_values(live_readings(*values));
         else
             table_->clear();
     }, this);
     grid()->addWidget(monitor_, 1, 0);
 }
 
-void ElectromagReadingsBlock::read_current_values()
+void ReadingsBlock::read_current_values()
 {
     BusyCursor busy;
     const auto values = device_->read_command_3();
@@ -37,13 +36,13 @@ void ElectromagReadingsBlock::read_current_values()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
         return;
     }
-    show_values(live_values_record(*values));
+    show_values(live_readings(*values));
     log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
 }
 
-void ElectromagReadingsBlock::show_values(const QVariantMap &values)
+void ReadingsBlock::show_values(const LiveReadings &values)
 {
     table_->clear();
-    for (const LiveReadingRow &row : electromag_live_reading_rows(values).rows)
+    for (const LiveReadingRow &row : rows_(values).rows)
         table_->add_row(row.caption, row.value);
 }

@@ -1,0 +1,278 @@
+#include "guis/electromag_exp_identity_block.h"
+
+#include "devices/electromag_exp_device.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/char_width.h"
+#include "guis/entry_text.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/picture_label.h"
+#include "guis/read_tally.h"
+#include "guis/reader_frame.h"
+#include "guis/write_report.h"
+#include "utils/dash.h"
+#include "utils/number_text.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The identity grid: label, entry, read button, write button, picture; the
+// gaps between them are columns of their own.
+enum IdentityColumn { LabelColumn = 0, EntryColumn = 2, ReadColumn = 4, WriteColumn = 6, PictureColumn = 8 };
+constexpr int identity_rows = 6;
+constexpr int identity_entry_chars = 18;
+
+} // namespace
+
+ElectromagExpIdentityBlock::ElectromagExpIdentityBlock(ElectromagExpDevice &device, LogPane *log,
+                                                       const std::optional<DeviceIdentity> &detected, QWidget *parent)
+    : QGroupBox(QStringLiteral("Информация о приборе"), parent), device_(device), log_(log), detected_(detected),
+      model_(new QLabel(QStringLiteral("Модель: ") + dash())), tag_(new QLineEdit(dash())),
+      descriptor_(new QLineEdit(dash())), long_tag_(new QLineEdit(dash())), message_(new QLineEdit(dash())),
+      sensor_coeff_(new QLineEdit(dash())), picture_(new PictureLabel)
+{
+    // The caption is bold; what the box holds keeps the normal font.
+    QFont caption(QStringLiteral("Segoe UI"), 10);
+    caption.setBold(true);
+    QFont normal = font();
+    normal.setFamily(normal.family());
+    normal.setPointSizeF(normal.pointSizeF());
+    normal.setBold(false);
+    setFont(caption);
+    auto *content = new QWidget(this);
+    content->setFont(normal);
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(content);
+
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(10, 4, 10, 8);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(LabelColumn + 1, 6);
+    grid->setColumnMinimumWidth(EntryColumn + 1, 8);
+    grid->setColumnMinimumWidth(ReadColumn + 1, 6);
+    grid->setColumnMinimumWidth(WriteColumn + 1, 20);
+    grid->setColumnStretch(PictureColumn, 1);
+
+    grid->addWidget(model_, 0, LabelColumn, 1, ReadColumn + 1);
+
+    struct Row {
+        QString label;
+        QLineEdit *entry;
+        bool (ElectromagExpIdentityBlock::*read)();   // nullptr: read and written with the row above
+        void (ElectromagExpIdentityBlock::*write)();
+    };
+    const Row rows[] = {
+        {QStringLiteral("Тег (позиция):"), tag_, &ElectromagExpIdentityBlock::read_tag_serial,
+         &ElectromagExpIdentityBlock::write_tag_serial},
+        {QStringLiteral("Дескриптор (зав№):"), descriptor_, nullptr, nullptr},
+        {QStringLiteral("Длинная метка:"), long_tag_, &ElectromagExpIdentityBlock::read_long_tag,
+         &ElectromagExpIdentityBlock::write_long_tag},
+        {QStringLiteral("Сообщение:"), message_, &ElectromagExpIdentityBlock::read_message,
+         &ElectromagExpIdentityBlock::write_message},
+        {QStringLiteral("К-фактор:"), sensor_coeff_, &ElectromagExpIdentityBlock::read_sensor_coeff,
+         &ElectromagExpIdentityBlock::write_sensor_coeff},
+    };
+    int row_index = 1;
+    for (const Row &row : rows) {
+        auto *label = new QLabel(row.label);
+        label->setBuddy(row.entry);
+        set_width_in_chars(row.entry, identity_entry_chars);
+        grid->addWidget(label, row_index, LabelColumn);
+        grid->addWidget(row.entry, row_index, EntryColumn);
+        const QString field = QString(row.label).remove(QLatin1Char(':'));
+        if (row.read) {
+            auto *read = new QPushButton(QStringLiteral("📥 Прочитать"));
+            auto *write = new QPushButton(QStringLiteral("💾 Записать"));
+            read->setAccessibleName(QStringLiteral("Прочитать: %1").arg(field));
+            write->setAccessibleName(QStringLiteral("Записать: %1").arg(field));
+            connect(read, &QPushButton::clicked, this, row.read);
+            connect(write, &QPushButton::clicked, this, row.write);
+            grid->addWidget(read, row_index, ReadColumn);
+            grid->addWidget(write, row_index, WriteColumn);
+        }
+        ++row_index;
+    }
+    grid->addWidget(picture_, 0, PictureColumn, identity_rows, 1, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void ElectromagExpIdentityBlock::_load_device_image(const QString &device_id)
+{
+    picture_->show_device(device_id, PictureLabel::QuietMissingFile,
+                          [this](const QString &line) { log_->append_line(line); });
+}
+
+TextField ElectromagExpIdentityBlock::long_tag_field()
+{
+    return TextField{long_tag_, QString(), TextCharset::PrintableAscii, false,
+                     [this] { return device_.read_long_tag(); },
+                     [this](const QString &text) { return device_.write_long_tag(text); },
+                     {QStringLiteral("❌ Ошибка чтения имени прибора"),
+                      QStringLiteral("❌ Не удалось прочитать имя прибора"),
+                      QStringLiteral("✅ Имя прибора прочитано"),
+                      QStringLiteral("⚠️ Имя прибора пустое — записывать нечего"),
+                      QStringLiteral("❌ Имя прибора не записано"),
+                      QString(),
+                      QStringLiteral("❌ Ошибка записи имени прибора"),
+                      QStringLiteral("✅ Имя прибора записано"),
+                      QStringLiteral("❌ Не удалось записать имя прибора")}};
+}
+
+TextField ElectromagExpIdentityBlock::message_field()
+{
+    return TextField{message_, QString(), TextCharset::PackedAscii, false,
+                     [this] { return device_.read_message(); },
+                     [this](const QString &text) { return device_.write_message(text); },
+                     {QStringLiteral("❌ Ошибка чтения сообщения"),
+                      QStringLiteral("❌ Не удалось прочитать сообщение"),
+                      QStringLiteral("✅ Сообщение прочитано"),
+                      QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
+                      QStringLiteral("❌ Сообщение не записано"),
+                      QString(),
+                      QStringLiteral("❌ Ошибка записи сообщения"),
+                      QStringLiteral("✅ Сообщение записано"),
+                      QStringLiteral("❌ Не удалось записать сообщение")}};
+}
+
+bool ElectromagExpIdentityBlock::read_tag_serial()
+{
+    BusyCursor busy;
+    std::optional<TagRecord> record;
+    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
+                      [&] { record = device_.read_tag(); }))
+        return false;
+    if (!record) {
+        log_->append_line(QStringLiteral("❌ Не удалось прочитать тег и серийный номер"));
+        return false;
+    }
+    show_in_entry(tag_, record->tag);
+    show_in_entry(descriptor_, record->descriptor);
+    log_->append_line(QStringLiteral("✅ Тег и серийный номер прочитаны"));
+    return true;
+}
+
+void ElectromagExpIdentityBlock::write_tag_serial()
+{
+    BusyCursor busy;
+    const TagPairLines lines{QStringLiteral("⚠️ Тег и серийный номер пустые — записывать нечего"),
+                             QStringLiteral("❌ Тег и серийный номер не записаны (тег)"),
+                             QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
+                             QStringLiteral("❌ Тег и серийный номер не записаны: не удалось прочитать то, "
+                                            "что хранит прибор (Cmd13)")};
+    QString tag = tag_->text().trimmed();
+    QString descriptor = descriptor_->text().trimmed();
+    if (!tag_pair_writable(log_, tag, descriptor, lines))
+        return;
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
+        const bool tag_unread = tag == dash();
+        const bool descriptor_unread = descriptor == dash();
+        const bool complete = complete_tag_pair(log_, tag, descriptor, lines, [this] {
+            const auto held = device_.read_tag();
+            return held ? std::optional<std::pair<QString, QString>>({held->tag, held->descriptor}) : std::nullopt;
+        });
+        if (!complete)
+            return;
+        // What goes back as the instrument holds it shows as such.
+        if (tag_unread)
+            show_in_entry(tag_, tag);
+        if (descriptor_unread)
+            show_in_entry(descriptor_, descriptor);
+        // Without a date the driver writes the day of the write.
+        report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor)),
+                     QStringLiteral("✅ Тег и серийный номер записаны"),
+                     QStringLiteral("❌ Не удалось записать тег и серийный номер"));
+    });
+}
+
+bool ElectromagExpIdentityBlock::read_long_tag()
+{
+    return read_text_field(log_, long_tag_field());
+}
+
+void ElectromagExpIdentityBlock::write_long_tag()
+{
+    write_text_field(log_, long_tag_field());
+}
+
+bool ElectromagExpIdentityBlock::read_message()
+{
+    return read_text_field(log_, message_field());
+}
+
+void ElectromagExpIdentityBlock::write_message()
+{
+    write_text_field(log_, message_field());
+}
+
+bool ElectromagExpIdentityBlock::read_sensor_coeff()
+{
+    TextField field;
+    field.entry = sensor_coeff_;
+    field.read = [this]() -> std::optional<QString> {
+        const auto record = device_.read_sensor_coeff();
+        return record ? std::optional<QString>(format_general6(record->value)) : std::nullopt;
+    };
+    field.lines.read_raised = QStringLiteral("❌ Ошибка чтения К-фактора");
+    field.lines.not_read = QStringLiteral("❌ Не удалось прочитать К-фактор");
+    field.lines.read = QStringLiteral("✅ К-фактор прочитан");
+    return read_text_field(log_, field);
+}
+
+void ElectromagExpIdentityBlock::write_sensor_coeff()
+{
+    BusyCursor busy;
+    const QString text = sensor_coeff_->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty()) {
+        log_->append_line(QStringLiteral("⚠️ К-фактор пустой — записывать нечего"));
+        return;
+    }
+    const auto value = parse_number(text);
+    if (!value) {
+        log_->append_line(QStringLiteral("⚠️ Неверный К-фактор: %1").arg(text));
+        return;
+    }
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
+        report_write(log_, judge_write(device_.write_sensor_coeff(*value)), QStringLiteral("✅ К-фактор записан"),
+                     QStringLiteral("❌ Не удалось записать К-фактор"));
+    });
+}
+
+void ElectromagExpIdentityBlock::read_device_info()
+{
+    BusyCursor busy;
+    const DeviceIdentity record =
+        known_identity(detected_, device_, log_, QStringLiteral("❌ Идентификация (Cmd0)")).value_or(DeviceIdentity{});
+    model_->setText(QStringLiteral("Модель: %1").arg(record.model.isEmpty() ? device_.model_name() : record.model));
+    _load_device_image(record.device_id);
+    ReadTally reads;
+    reads.count(read_tag_serial());
+    reads.count(read_message());
+    reads.count(read_long_tag());
+    reads.count(read_sensor_coeff());
+    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
+                QStringLiteral("Информация о приборе не прочитана"));
+}
+
+ElectromagIdentityTexts ElectromagExpIdentityBlock::identity_texts() const
+{
+    return {model_->text(), tag_->text(), descriptor_->text(), long_tag_->text(), message_->text(),
+            sensor_coeff_->text()};
+}
+
+void ElectromagExpIdentityBlock::show_full_read(const ElectromagFullData::DeviceInfo &device_info)
+{
+    const ElectromagIdentityTexts identity = filled_identity_texts(identity_texts(), device_info);
+    show_in_entry(tag_, identity.tag);
+    show_in_entry(descriptor_, identity.descriptor);
+    show_in_entry(long_tag_, identity.long_tag);
+    show_in_entry(message_, identity.message);
+    show_in_entry(sensor_coeff_, identity.sensor_coeff);
+}

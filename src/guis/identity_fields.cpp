@@ -1,0 +1,89 @@
+#include "guis/identity_fields.h"
+
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/entry_text.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/write_report.h"
+#include "utils/dash.h"
+
+#include <QLineEdit>
+
+namespace {
+
+QString with_text(const QString &line, const QString &text)
+{
+    return line.contains(QLatin1String("%1")) ? line.arg(text) : line;
+}
+
+} // namespace
+
+bool read_text_field(LogPane *log, const TextField &field, bool silent)
+{
+    BusyCursor busy;
+    std::optional<QString> text;
+    if (!guarded_call(log, field.lines.read_raised, [&] { text = field.read(); }))
+        return false;
+    if (!text) {
+        if (!silent)
+            log->append_line(field.lines.not_read);
+        return false;
+    }
+    show_in_entry(field.entry, text->isEmpty() ? field.no_text : *text);
+    if (!silent)
+        log->append_line(with_text(field.lines.read, field.entry->text()));
+    return true;
+}
+
+void write_text_field(LogPane *log, const TextField &field)
+{
+    BusyCursor busy;
+    QString text = field.entry->text().trimmed();
+    if (text.isEmpty() || text == field.no_text) {
+        log->append_line(field.lines.empty);
+        return;
+    }
+    if (refuse_unwritable_text(log, field.lines.not_written, text, field.charset))
+        return;
+    if (!field.lines.upper_cased.isEmpty() && text.toUpper() != text) {
+        text = text.toUpper();
+        show_in_entry(field.entry, text);
+        log->append_line(with_text(field.lines.upper_cased, text));
+    }
+    bool written = false;
+    guarded_call(log, field.lines.write_raised, [&] {
+        written = report_write(log, judge_write(field.write(text)), with_text(field.lines.written, text),
+                               field.lines.write_failed);
+    });
+    if (written && field.read_back)
+        read_text_field(log, field, true);
+}
+
+bool tag_pair_writable(LogPane *log, const QString &tag, const QString &descriptor, const TagPairLines &lines)
+{
+    if (blank_or_dash(tag) && blank_or_dash(descriptor)) {
+        log->append_line(lines.empty);
+        return false;
+    }
+    return !(tag != dash() && refuse_unwritable_text(log, lines.tag_not_written, tag, TextCharset::PackedAscii))
+           && !(descriptor != dash()
+                && refuse_unwritable_text(log, lines.descriptor_not_written, descriptor, TextCharset::PackedAscii));
+}
+
+bool complete_tag_pair(LogPane *log, QString &tag, QString &descriptor, const TagPairLines &lines,
+                       const std::function<std::optional<std::pair<QString, QString>>()> &read_held)
+{
+    if (tag != dash() && descriptor != dash())
+        return true;
+    const auto held = read_held();
+    if (!held) {
+        log->append_line(lines.held_not_read);
+        return false;
+    }
+    if (tag == dash())
+        tag = held->first;
+    if (descriptor == dash())
+        descriptor = held->second;
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "devices/device_records.h"
+#include "guis/text_refusal.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class LogPane;
+class QLineEdit;
+
+// What the identity blocks of both meter families share: the read and the
+// write of one text field (long tag, message, also the sensor coefficient's
+// read), and the checks of the tag and descriptor that command 18 writes
+// together. Each meter gives its own lines; a line that says "%1" gets the
+// field's text there.
+
+struct TextFieldLines {
+    QString read_raised;    // "{read_raised}: {e}" when the read raises, silent or not
+    QString not_read;       // no reply (not when silent)
+    QString read;           // the text came and is shown (not when silent)
+    QString empty;          // nothing to write
+    QString not_written;    // "{not_written}: символ «…» …" for a character the instrument cannot keep
+    QString upper_cased;    // when given, the text goes in upper case, put into the entry with this line
+    QString write_raised;   // "{write_raised}: {e}" when the write raises
+    QString written;        // the instrument carried the write out
+    QString write_failed;   // "{write_failed}: {why}" when it did not
+};
+
+struct TextField {
+    QLineEdit *entry = nullptr;
+    // The entry's text for an empty one from the instrument; it counts as
+    // nothing to write ("—", or empty where the dash of a field never read is
+    // refused as a character the instrument cannot keep).
+    QString no_text;
+    TextCharset charset = TextCharset::PackedAscii;
+    // A write the instrument carried out is read back silently.
+    bool read_back = false;
+    std::function<std::optional<QString>()> read;
+    std::function<std::optional<Response>(const QString &text)> write;
+    TextFieldLines lines;
+};
+
+// Reads the field into its entry; says whether the instrument gave it.
+bool read_text_field(LogPane *log, const TextField &field, bool silent = false);
+
+// Writes the entry's text, trimmed, unless it is empty or holds a character
+// the instrument cannot keep; the reply is judged.
+void write_text_field(LogPane *log, const TextField &field);
+
+struct TagPairLines {
+    QString empty;                    // both texts empty or never read
+    QString tag_not_written;          // a character of the tag the instrument cannot keep
+    QString descriptor_not_written;   // one of the descriptor
+    QString held_not_read;            // a half never read, and the instrument gave nothing
+};
+
+// Whether the tag and the descriptor, trimmed, are worth sending: not both
+// empty or "—", and no character the instrument cannot keep ("—" aside).
+// Otherwise the line says why.
+bool tag_pair_writable(LogPane *log, const QString &tag, const QString &descriptor, const TagPairLines &lines);
+
+// A half that still shows "—" was never read: it goes back as the instrument
+// holds it, read now with `read_held` (tag, descriptor). False, with the line,
+// when that was needed and nothing came.
+bool complete_tag_pair(LogPane *log, QString &tag, QString &descriptor, const TagPairLines &lines,
+                       const std::function<std::optional<std::pair<QString, QString>>()> &read_held);

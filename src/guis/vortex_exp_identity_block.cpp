@@ -1,0 +1,235 @@
+#include "guis/vortex_exp_identity_block.h"
+
+#include "devices/vortex_exp_device.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/char_width.h"
+#include "guis/entry_text.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/picture_label.h"
+#include "guis/read_tally.h"
+#include "guis/reader_frame.h"
+#include "guis/text_refusal.h"
+#include "guis/write_report.h"
+#include "utils/dash.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int entry_chars = 18;
+constexpr int read_button_gap = 8;
+constexpr int write_button_gap = 6;
+constexpr int picture_left_gap = 20;
+constexpr int picture_right_gap = 10;
+
+} // namespace
+
+VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane *log,
+                                               const std::optional<DeviceIdentity> &detected, QWidget *parent)
+    : BlockFrame(QStringLiteral("Информация о приборе"), HeaderButtons{HeaderButtons::AfterTitle, 12, 8}, parent),
+      device_(device), log_(log), detected_(detected)
+{
+    connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
+            [this] { read_device_info(); });
+
+    QGridLayout *grid = this->grid();
+    info_model_var_ = new QLabel(QStringLiteral("Модель: %1").arg(device.model_name()), this);
+    grid->addWidget(info_model_var_, 0, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+
+    using Read = bool (VortexExpIdentityBlock::*)(bool);
+    using Write = void (VortexExpIdentityBlock::*)();
+    const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry, Read read, Write write) {
+        entry = new QLineEdit(dash(), this);
+        set_width_in_chars(entry, entry_chars);
+        auto *text = new QLabel(label, this);
+        text->setBuddy(entry);
+        grid->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(entry, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        if (!read)
+            return;
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(write_button_gap);
+        buttons->setContentsMargins(read_button_gap - grid->horizontalSpacing(), 0, 0, 0);
+        auto *read_button = new QPushButton(QStringLiteral("📥 Прочитать"), this);
+        auto *write_button = new QPushButton(QStringLiteral("💾 Записать"), this);
+        buttons->addWidget(read_button);
+        buttons->addWidget(write_button);
+        grid->addLayout(buttons, row, 2, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        connect(read_button, &QPushButton::clicked, this, [this, read] { (this->*read)(false); });
+        connect(write_button, &QPushButton::clicked, this, [this, write] { (this->*write)(); });
+    };
+    add_entry_row(1, QStringLiteral("Тег (позиция):"), info_tag_var_, &VortexExpIdentityBlock::read_tag_serial,
+                  &VortexExpIdentityBlock::write_tag_serial);
+    add_entry_row(2, QStringLiteral("Дескриптор (зав№):"), info_sn_var_, nullptr, nullptr);
+    add_entry_row(3, QStringLiteral("Длинная метка:"), info_name_var_, &VortexExpIdentityBlock::read_long_tag,
+                  &VortexExpIdentityBlock::write_long_tag);
+    add_entry_row(4, QStringLiteral("Сообщение:"), info_msg_var_, &VortexExpIdentityBlock::read_message,
+                  &VortexExpIdentityBlock::write_message);
+
+    device_img_label_ = new PictureLabel(this);
+    device_img_label_->setContentsMargins(picture_left_gap, 0, picture_right_gap, 0);
+    device_img_label_->setMinimumSize(PictureLabel::picture_width + picture_left_gap + picture_right_gap,
+                                      PictureLabel::picture_height);
+    grid->addWidget(device_img_label_, 0, 4, 5, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->setColumnStretch(4, 1);
+}
+
+void VortexExpIdentityBlock::read_device_info()
+{
+    BusyCursor busy;
+    const auto identity = known_identity(detected_, device_, log_, QStringLiteral("❌ Идентификация (Cmd0)"));
+    ReadTally reads;
+    reads.count(read_tag_serial());
+    reads.count(read_long_tag());
+    reads.count(read_message());
+    _load_device_image(identity ? std::optional<QString>(identity->device_id) : std::nullopt);
+    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
+                QStringLiteral("Информация о приборе не прочитана"));
+}
+
+void VortexExpIdentityBlock::_load_device_image(const std::optional<QString> &device_id)
+{
+    device_img_label_->show_device(device_id.value_or(QString()), PictureLabel::QuietMissingFile,
+                                   [this](const QString &line) { log_->append_line(line); });
+}
+
+TextField VortexExpIdentityBlock::long_tag_field()
+{
+    return TextField{info_name_var_, dash(), TextCharset::PrintableAscii, true,
+                     [this] { return device_.read_long_tag(); },
+                     [this](const QString &text) { return device_.write_long_tag(text); },
+                     {QStringLiteral("❌ Длинная метка (Cmd20)"),
+                      QStringLiteral("⚠️ Cmd20: пустой ответ"),
+                      QStringLiteral("✅ Прочитана длинная метка: «%1»"),
+                      QStringLiteral("⚠️ Длинная метка — записывать нечего"),
+                      QStringLiteral("❌ Длинная метка не записана"),
+                      QString(),
+                      QStringLiteral("❌ Запись длинной метки (Cmd22)"),
+                      QStringLiteral("✅ Длинная метка записана: «%1»"),
+                      QStringLiteral("❌ Не удалось записать длинную метку")}};
+}
+
+TextField VortexExpIdentityBlock::message_field()
+{
+    // Packed ASCII has no lower-case letters: the entry shows what is sent.
+    return TextField{info_msg_var_, dash(), TextCharset::PackedAscii, true,
+                     [this] { return device_.read_message(); },
+                     [this](const QString &text) { return device_.write_message(text); },
+                     {QStringLiteral("❌ Сообщение (Cmd12)"),
+                      QStringLiteral("⚠️ Cmd12: пустой ответ"),
+                      QStringLiteral("✅ Прочитано сообщение: «%1»"),
+                      QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
+                      QStringLiteral("❌ Сообщение не записано"),
+                      QStringLiteral("ℹ️ Сообщение переведено в верхний регистр: «%1»"),
+                      QStringLiteral("❌ Запись сообщения (Cmd17)"),
+                      QStringLiteral("✅ Сообщение записано: «%1»"),
+                      QStringLiteral("❌ Не удалось записать сообщение")}};
+}
+
+bool VortexExpIdentityBlock::read_tag_serial(bool silent)
+{
+    BusyCursor busy;
+    std::optional<TagDescriptorDate> record;
+    if (!guarded_call(log_, QStringLiteral("❌ Тег/Дескриптор (Cmd13)"),
+                      [&] { record = device_.read_tag_descriptor_date(); }))
+        return false;
+    if (!record) {
+        if (!silent)
+            log_->append_line(QStringLiteral("⚠️ Cmd13: пустой ответ"));
+        return false;
+    }
+    show_in_entry(info_tag_var_, or_dash(record->tag));
+    show_in_entry(info_sn_var_, or_dash(record->descriptor));
+    _last_date_tuple = PartialDate{record->day, record->month, record->year};
+    if (!silent) {
+        log_->append_line(QStringLiteral("✅ Прочитан тэг (позиция): «%1»").arg(info_tag_var_->text()));
+        log_->append_line(QStringLiteral("✅ Прочитан дескриптор (зав№): «%1»").arg(info_sn_var_->text()));
+    }
+    return true;
+}
+
+void VortexExpIdentityBlock::write_tag_serial()
+{
+    BusyCursor busy;
+    const QString not_written = QStringLiteral("❌ Тег и дескриптор не записаны");
+    const TagPairLines lines{QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"), not_written,
+                             not_written,
+                             not_written + QStringLiteral(": не удалось прочитать то, что хранит прибор (Cmd13)")};
+    QString tag = info_tag_var_->text().trimmed();
+    QString serial = info_sn_var_->text().trimmed();
+    if (!tag_pair_writable(log_, tag, serial, lines))
+        return;
+
+    WriteOutcome outcome;
+    std::optional<PartialDate> date;
+    bool complete = false;
+    const bool sent = guarded_call(log_, QStringLiteral("❌ Запись тега/дескриптора (Cmd18)"), [&] {
+        // A half never read (or empty on the instrument) goes back as held, with the date held.
+        complete = complete_tag_pair(log_, tag, serial, lines, [this] {
+            const std::optional<TagDescriptorDate> held = device_.read_tag_descriptor_date();
+            if (!held)
+                return std::optional<std::pair<QString, QString>>();
+            _last_date_tuple = PartialDate{held->day, held->month, held->year};
+            return std::optional<std::pair<QString, QString>>({held->tag, held->descriptor});
+        });
+        if (!complete)
+            return;
+        if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
+            date = _last_date_tuple;
+        outcome = judge_write(device_.write_tag_descriptor_date(tag, serial, date));
+    });
+    if (!sent || !complete)
+        return;
+    const QString note = date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
+    if (!report_write(log_, outcome,
+                      QStringLiteral("✅ Записаны тег «%1» и дескриптор «%2»%3").arg(tag, serial, note),
+                      QStringLiteral("❌ Не удалось записать тег/дескриптор")))
+        return;
+    log_->append_line(QStringLiteral("↻ Перечитываю…"));
+    read_tag_serial(true);
+}
+
+bool VortexExpIdentityBlock::read_long_tag(bool silent)
+{
+    return read_text_field(log_, long_tag_field(), silent);
+}
+
+void VortexExpIdentityBlock::write_long_tag()
+{
+    write_text_field(log_, long_tag_field());
+}
+
+bool VortexExpIdentityBlock::read_message(bool silent)
+{
+    return read_text_field(log_, message_field(), silent);
+}
+
+void VortexExpIdentityBlock::write_message()
+{
+    write_text_field(log_, message_field());
+}
+
+void VortexExpIdentityBlock::show_full_read(const VortexFullData::DeviceInfo &info)
+{
+    if (info.serial_number)
+        show_in_entry(info_sn_var_, QString::number(*info.serial_number));
+    // The instrument's descriptor wins; the serial number shows when it is empty.
+    const std::pair<const std::optional<QString> &, QLineEdit *> texts[] = {{info.descriptor, info_sn_var_},
+                                                                           {info.tag, info_tag_var_},
+                                                                           {info.long_tag, info_name_var_},
+                                                                           {info.message, info_msg_var_}};
+    for (const auto &[text, entry] : texts) {
+        if (text && !text->isEmpty())
+            show_in_entry(entry, *text);
+    }
+    if (info.date_tuple)
+        _last_date_tuple = info.date_tuple;
+    if (info.model && !info.model->isEmpty())
+        info_model_var_->setText(QStringLiteral("Модель: %1").arg(*info.model));
+}

@@ -1,0 +1,217 @@
+#include "guis/vortex_outputs_block.h"
+
+#include "devices/vortex_device.h"
+#include "devices/vortex_modes.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/char_width.h"
+#include "guis/choice_box.h"
+#include "guis/entry_text.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "guis/range_write.h"
+#include "guis/write_report.h"
+#include "utils/dash.h"
+#include "utils/number_text.h"
+#include "utils/unit_utils.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int entry_chars = 12;
+constexpr int unit_list_chars = 10;
+constexpr int default_unit_code = 19;   // м³/ч
+
+// A positive or non-negative number typed into an outputs entry, or the reason
+// it cannot be written.
+std::optional<double> output_number(const QString &text, bool zero_allowed, const QString &sign_message,
+                                    QString &error)
+{
+    const auto value = parse_instrument_number(text);
+    if (!value) {
+        error = QStringLiteral("«%1» — не число").arg(text.trimmed());
+        return std::nullopt;
+    }
+    if (*value < 0 || (*value == 0 && !zero_allowed)) {
+        error = sign_message;
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+VortexOutputsBlock::VortexOutputsBlock(VortexDevice &device, LogPane *log, QWidget *parent)
+    : BlockFrame(QStringLiteral("Выходные сигналы"), HeaderButtons{}, parent),
+      wait_after_unit_change(wait_for_unit_change), device_(device), log_(log)
+{
+    connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
+            &VortexOutputsBlock::read_main_outputs);
+    connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
+            &VortexOutputsBlock::write_main_outputs);
+    lpv_entry_ = new QLineEdit(QStringLiteral("0.00"), this);
+    upv_entry_ = new QLineEdit(this);
+    avg_damping_entry_ = new QLineEdit(dash(), this);
+    unit_combobox_ = new ChoiceBox(this);
+
+    _vol_flow_units = device_.get_unit_names(QStringLiteral("vortexflow"));
+    _mass_flow_units = device_.get_unit_names(QStringLiteral("vortexmassflow"));
+    for (const int code : flow_group_codes(QStringLiteral("vortexmassflow")))
+        _mass_flow_codes.insert(code);
+    if (_mass_flow_codes.empty()) {
+        for (int code = 70; code <= 79; ++code)
+            _mass_flow_codes.insert(code);
+    }
+
+    lpv_entry_->setReadOnly(true);
+    for (QLineEdit *entry : {lpv_entry_, upv_entry_, avg_damping_entry_})
+        set_width_in_chars(entry, entry_chars);
+    set_width_in_chars(unit_combobox_, unit_list_chars);
+    unit_combobox_->set_choices(_vol_flow_units, flow_group_codes(QStringLiteral("vortexflow")));
+    const QString shown = get_unit_name(default_unit_code);
+    unit_combobox_->set_text(_vol_flow_units.contains(shown) || _vol_flow_units.isEmpty() ? shown
+                                                                                          : _vol_flow_units.first());
+
+    add_row(QStringLiteral("Мин. расход (4 мА):"), lpv_entry_);
+    add_row(QStringLiteral("Макс. расход (20 мА):"), upv_entry_);
+    grid()->addWidget(unit_combobox_, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    name_range_unit_box(unit_combobox_);
+    add_row(QStringLiteral("Время демпфирования:"), avg_damping_entry_, QStringLiteral("сек"));
+    grid()->setColumnStretch(3, 1);
+}
+
+QList<int> VortexOutputsBlock::flow_group_codes(const QString &group) const
+{
+    for (const auto &[name, codes] : device_.unit_groups()) {
+        if (name == group)
+            return QList<int>(codes.begin(), codes.end());
+    }
+    return {};
+}
+
+void VortexOutputsBlock::_read_outputs_if_needed()
+{
+    if (!_last_vortex_mode)
+        read_main_outputs();
+}
+
+std::optional<bool> VortexOutputsBlock::_flow_units_are_mass(std::optional<int> mode_code,
+                                                             std::optional<int> unit_code) const
+{
+    if (mode_code && vortex_volume_modes().count(*mode_code))
+        return false;
+    if (mode_code && vortex_mass_modes().count(*mode_code))
+        return true;
+    if (unit_code)
+        return _mass_flow_codes.count(*unit_code) > 0;
+    return std::nullopt;
+}
+
+void VortexOutputsBlock::_apply_flow_unit_list(std::optional<int> mode_code, std::optional<int> unit_code)
+{
+    const std::optional<bool> mass = _flow_units_are_mass(mode_code, unit_code);
+    if (!mass)
+        return;
+    const QStringList &labels = *mass ? _mass_flow_units : _vol_flow_units;
+    if (labels.isEmpty())
+        return;
+    unit_combobox_->set_choices(labels, flow_group_codes(*mass ? QStringLiteral("vortexmassflow")
+                                                               : QStringLiteral("vortexflow")));
+}
+
+void VortexOutputsBlock::read_main_outputs()
+{
+    BusyCursor busy;
+    guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [this] { read_settings(); });
+}
+
+void VortexOutputsBlock::read_settings()
+{
+    const std::optional<RangeSettings> settings = device_.read_settings();
+    if (!settings) {
+        log_->append_line(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
+        return;
+    }
+    const QString unit_name = get_unit_name(settings->unit_code);
+    _apply_flow_unit_list(_last_vortex_mode, settings->unit_code);
+    if (unit_combobox_->findText(unit_name) < 0) {
+        unit_combobox_->addItem(unit_name, settings->unit_code);
+        log_->append_line(
+            QStringLiteral("⚠️ Единица прибора «%1» не соответствует списку для текущего режима — показана как есть")
+                .arg(unit_name));
+    }
+    // Shown with the code read, so that a label two codes share goes back as read.
+    unit_combobox_->set_read_value(unit_name, settings->unit_code);
+    show_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
+    show_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
+    log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
+}
+
+void VortexOutputsBlock::write_main_outputs()
+{
+    BusyCursor busy;
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_settings(); });
+}
+
+void VortexOutputsBlock::write_settings()
+{
+    const QString unit_name = unit_combobox_->text().trimmed();
+    QString error;
+    const std::optional<double> upper =
+        output_number(upv_entry_->text(), false, QStringLiteral("Верхний предел должен быть > 0"), error);
+    if (!upper) {
+        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
+        return;
+    }
+    const std::optional<double> damping = output_number(
+        avg_damping_entry_->text(), true, QStringLiteral("Время демпфирования не может быть отрицательным"), error);
+    if (!damping) {
+        log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
+        return;
+    }
+    const int unit_code = unit_combobox_->code().value_or(unit_code_for_label(unit_name).value_or(default_unit_code));
+
+    if (const std::optional<bool> need_mass = _flow_units_are_mass(_last_vortex_mode)) {
+        if (*need_mass != (_mass_flow_codes.count(unit_code) > 0)) {
+            const QString flow = *need_mass ? QStringLiteral("массовый") : QStringLiteral("объёмный");
+            log_->append_line(QStringLiteral("❌ «%1» не соответствует режиму измерения (%2 расход). Запись отменена — "
+                                             "выберите единицу из списка.")
+                                  .arg(unit_name, flow));
+            return;
+        }
+    }
+
+    bool range_written = false;
+    guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
+        range_written = write_range_in_unit(device_, log_, unit_code, *upper, unit_name, wait_after_unit_change,
+                                            [this] { read_settings(); });
+    });
+    if (!range_written)
+        return;
+
+    guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
+        report_write(log_, judge_write(device_.write_damping(*damping)),
+                     QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(format_fixed(*damping, 2)),
+                     QStringLiteral("❌ Ошибка при записи демпфирования"));
+    });
+
+    log_->append_line(QStringLiteral("↻ Перечитываю «Выходные сигналы»…"));
+    read_settings();
+}
+
+void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)
+{
+    if (outputs.unit_code) {
+        _apply_flow_unit_list(_last_vortex_mode, *outputs.unit_code);
+        // Shown with the code read, so that a write sends it back as it was.
+        unit_combobox_->set_read_value(get_unit_name(*outputs.unit_code), *outputs.unit_code);
+    }
+    // A value the instrument sent that is no finite number shows as in the report.
+    if (outputs.max_flow)
+        show_in_entry(upv_entry_, format_fixed(*outputs.max_flow, 2));
+    if (outputs.avg_damping)
+        show_in_entry(avg_damping_entry_, format_fixed(*outputs.avg_damping, 2));
+}
