@@ -259,32 +259,6 @@ QByteArray key_bytes(const QString &path, const QJsonValue &key_prefix)
     return key;
 }
 
-const struct { int mask; const char *text; } COMM_ERROR_BITS[] = {
-    {0x40, "ошибка вертикальной чётности"},
-    {0x20, "переполнение приёмника"},
-    {0x10, "ошибка кадра"},
-    {0x08, "ошибка продольной чётности"},
-    {0x04, "(резерв)"},
-    {0x02, "переполнение буфера"},
-    {0x01, "(резерв)"},
-};
-
-const struct { int mask; const char *text; } DEVICE_STATUS_BITS[] = {
-    {0x80, "неисправность прибора"},
-    {0x40, "конфигурация изменена"},
-    {0x20, "холодный старт"},
-    {0x10, "есть дополнительный статус"},
-    {0x08, "ток петли зафиксирован"},
-    {0x04, "ток петли в насыщении"},
-    {0x02, "неосновная переменная вне пределов"},
-    {0x01, "основная переменная вне пределов"},
-};
-
-QString hex2(int value)
-{
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 } // namespace
 
 QString SPEC_PATH()
@@ -481,28 +455,4 @@ QByteArray encode_fields(const QJsonArray &fields, const QVariantMap &values, co
         }
     }
     return out;
-}
-
-QString describe_response_code(int rc, const CodeTexts &table)
-{
-    if (rc & 0x80) {
-        QStringList errors;
-        for (const auto &bit : COMM_ERROR_BITS)
-            if (rc & bit.mask)
-                errors.append(QString::fromUtf8(bit.text));
-        return QStringLiteral("ошибка связи: %1 (код %2)")
-            .arg(errors.isEmpty() ? QStringLiteral("без уточнения") : errors.join(QStringLiteral(", ")), hex2(rc));
-    }
-    const auto it = table.find(rc);
-    return QStringLiteral("%1 (код %2)")
-        .arg(it != table.end() ? it->second : QStringLiteral("неизвестный код ответа"), QString::number(rc));
-}
-
-QStringList describe_device_status(int ds)
-{
-    QStringList flags;
-    for (const auto &bit : DEVICE_STATUS_BITS)
-        if (ds & bit.mask)
-            flags.append(QString::fromUtf8(bit.text));
-    return flags;
 }

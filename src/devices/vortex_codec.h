@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/response_codes.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,8 +32,6 @@ public:
 
 // Code to label, per variable name.
 using EnumTables = std::map<QString, std::map<qint64, QString>>;
-// Response code to its description.
-using CodeTexts = std::map<qint64, QString>;
 
 // devices/hart_commands.json beside the program.
 QString SPEC_PATH();
@@ -87,12 +87,3 @@ DecodeResult decode_fields(const QJsonArray &fields, const QByteArray &raw,
 // Throws CodecError on a malformed entry, a missing value or a value that does not fit.
 QByteArray encode_fields(const QJsonArray &fields, const QVariantMap &values,
                          const EnumTables &enums = {});
-
-// The one wording of a response code wherever a reason is shown, the code kept
-// visible: "защита от записи (код 7)" from the table's text; with bit 7 set the
-// communication error bits, "ошибка связи: ошибка кадра (код 0x90)"; a code the
-// table lacks, "неизвестный код ответа (код 69)".
-QString describe_response_code(int rc, const CodeTexts &table);
-
-// Texts of the device status bits that are set, from 0x80 down to 0x01.
-QStringList describe_device_status(int ds);

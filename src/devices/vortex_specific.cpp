@@ -28,9 +28,6 @@ LoadedSpec &loaded_spec()
     return loaded;
 }
 
-// "0x" and two upper-case hexadecimal digits.
-QString hex2(qint64 value) { return "0x" + QString::number(value, 16).rightJustified(2, '0').toUpper(); }
-
 // The reply layout without its leading response code and device status entries.
 QJsonArray without_status(const QJsonArray &layout)
 {
@@ -190,9 +187,9 @@ QString CommandResult::text() const
     QStringList lines;
     lines << QStringLiteral("CMD %1: %2 (rc=%3 %4)")
                  .arg(command)
-                 .arg(ok ? "OK" : "FAIL", response_code ? hex2(*response_code) : QStringLiteral("??"), response_text);
+                 .arg(ok ? "OK" : "FAIL", response_code ? hex_byte(*response_code) : QStringLiteral("??"), response_text);
     if (!device_status_flags.isEmpty())
-        lines << QStringLiteral("  device_status %1: %2").arg(hex2(device_status.value_or(0)), device_status_flags.join(", "));
+        lines << QStringLiteral("  device_status %1: %2").arg(hex_byte(device_status.value_or(0)), device_status_flags.join(", "));
     for (const QString &key : parsed_keys)
         lines << QStringLiteral("  %1 = %2").arg(key, value_text(parsed.value(key)));
     for (const QString &p : problems)
@@ -247,13 +244,13 @@ CommandResult VortexSpecificMixin::write_media_param(int subcode, const QVariant
         const int code = key.toInt(&ok, 16);
         if (!ok)
             throw SpecError(QStringLiteral("cmd149: субкод «%1» не шестнадцатеричное число").arg(it.key()).toStdString());
-        known << QStringLiteral("'%1'").arg(hex2(code));
+        known << QStringLiteral("'%1'").arg(hex_byte(code));
         if (code == subcode)
             fields = field_list(subcodes, it.key().toUtf8().constData(), "cmd149");
     }
     if (!fields)
         throw SpecError(QStringLiteral("cmd149: субкод %1 неизвестен; есть [%2]")
-                            .arg(hex2(subcode), known.join(", "))
+                            .arg(hex_byte(subcode), known.join(", "))
                             .toStdString());
 
     QVariantMap filled = values;

@@ -6,10 +6,6 @@
 
 #include <optional>
 
-// The texts of the HART universal response codes, in the same words as the
-// layout file's `response_codes`; describe_response_code shows them.
-const CodeTexts &hart_response_codes();
-
 // Whether a response code is one of the HART warnings: the command was carried
 // out, the instrument only remarks on it (8 "set to nearest possible value").
 bool is_warning_code(int response_code);
