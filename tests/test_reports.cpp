@@ -221,16 +221,16 @@ void TestReports::identity_texts_data()
     QTest::addColumn<QStringList>("texts");   // model line, tag, descriptor, long tag, message, coefficient
 
     QTest::newRow("everything read")
-        << Info{{"FT-101", "123456", "Sorvel water inlet", "LINE 1"}, double(1.0234f)}
+        << Info{{"FT-101", "123456", "Sorvel water inlet", "LINE 1"}, double(1.0234f), DayMonthYear{17, 5, 2024}}
         << QStringList{"Модель: Сорвел-А", "FT-101", "123456", "Sorvel water inlet", "LINE 1", "1.0234"};
     QTest::newRow("empty texts keep the fresh dash")
-        << Info{{"", "", "", ""}, 0.0} << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "0"};
+        << Info{{"", "", "", ""}, 0.0, {}} << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "0"};
     QTest::newRow("nothing read") << Info() << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "—"};
     QTest::newRow("coefficient without a value")
-        << Info{{"T", {}, {}, {}}, {}} << QStringList{"Модель: Сорвел-А", "T", "—", "—", "—", "—"};
+        << Info{{"T", {}, {}, {}}, {}, {}} << QStringList{"Модель: Сорвел-А", "T", "—", "—", "—", "—"};
     // What the instrument sends that is no finite number reads as a missing value.
     QTest::newRow("coefficient that is no number")
-        << Info{{}, std::numeric_limits<double>::quiet_NaN()}
+        << Info{{}, std::numeric_limits<double>::quiet_NaN(), {}}
         << QStringList{"Модель: Сорвел-А", "—", "—", "—", "—", "—"};
 }
 

@@ -31,9 +31,10 @@ ElectromagFullRead ElectromagExpDevice::read_all_data()
     ElectromagFullData::Outputs &outputs = result.data.outputs;
     ElectromagFullData::Extra &extra = result.data.extra;
 
-    read_step(errors, *this, "Тег/Descriptor", [&] { return read_tag(); }, [&](const TagRecord &r) {
+    read_step(errors, *this, "Тег/Descriptor", [&] { return read_tag_record(true); }, [&](const TagRecord &r) {
         info.tag = r.tag;
         info.descriptor = r.descriptor;
+        info.date = r.date;
     });
     read_step(errors, *this, "Имя прибора (Long Tag)", [&] { return read_long_tag(); },
               [&](const QString &r) { info.long_tag = r; });

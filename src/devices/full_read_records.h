@@ -51,6 +51,7 @@ LiveReadings live_readings(const LiveValues &values);
 struct ElectromagFullData {
     struct DeviceInfo : IdentityTexts {
         std::optional<double> sensor_coeff;   // float slot 1
+        std::optional<DayMonthYear> date;     // command 13, as sent
     };
     struct Outputs : RangeValues {
         std::optional<int> pulse_price_code;       // byte slot 4, a code of pulse_price_table

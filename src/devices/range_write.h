@@ -1,0 +1,30 @@
+#pragma once
+
+#include "devices/write_outcome.h"
+
+#include <functional>
+#include <optional>
+
+class BaseDevice;
+
+// The pause the instrument needs between a new range unit (command 44) and
+// the range in it (command 35): 3 s.
+void wait_for_unit_change();
+
+// What became of a range write in a unit: the unit (command 44) and, when the
+// instrument took it, the range (command 35).
+struct RangeWrite {
+    WriteOutcome unit;
+    std::optional<WriteOutcome> range;   // absent when the unit was not taken
+
+    // Whether the instrument now holds the unit but not the range.
+    bool half_done() const { return unit.applied() && range && !range->applied(); }
+};
+
+// Sets the range unit and, once the instrument has taken it and `wait` is
+// over, the upper range in that unit (lower range 0), each judged from its
+// reply. A unit refused or unanswered stops the write before the wait: the
+// range would land in the old unit. Argument errors of the driver reach the
+// caller.
+RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
+                               const std::function<void()> &wait);
