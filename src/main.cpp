@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/headless_config.h"
 #include "app/headless_full_read.h"
 #include "app/headless_monitor.h"
 #include "app/password_command.h"
@@ -70,6 +71,8 @@ int main(int argc, char *argv[])
     }
     case StartUp::Mode::Monitor:
         return run_headless_monitor(QCoreApplication::arguments());
+    case StartUp::Mode::Config:
+        return run_headless_config(QCoreApplication::arguments());
     case StartUp::Mode::FullRead:
         break;
     }

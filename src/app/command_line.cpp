@@ -10,6 +10,8 @@ namespace {
 const QString FULL_READ = QStringLiteral("full-read");
 const QString MONITOR = QStringLiteral("monitor");
 const QStringList MONITOR_OPTIONS{QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("csv")};
+const QStringList CONFIG_OPTIONS{QStringLiteral("save-config"), QStringLiteral("compare-config"),
+                                 QStringLiteral("restore-config")};
 
 void describe(QCommandLineParser &parser)
 {
@@ -20,6 +22,8 @@ void describe(QCommandLineParser &parser)
         "(подробнее: tarvolen --full-read --help).\n"
         "Непрерывное чтение без окна: tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
         "(подробнее: tarvolen --monitor --help).\n"
+        "Конфигурация без окна: tarvolen --port ПОРТ --save-config ФАЙЛ, --compare-config ФАЙЛ\n"
+        "или --restore-config ФАЙЛ [--yes] (без --yes только показывает, что будет записано).\n"
         "\n")
         + exit_status_text());
     // Qt's own help option would add --help-all, for Qt's options, which this
@@ -39,6 +43,14 @@ void describe(QCommandLineParser &parser)
                       QStringLiteral("N")});
     parser.addOption({MONITOR_OPTIONS[2], QStringLiteral("Вместе с --monitor: файл CSV со всеми показаниями."),
                       QStringLiteral("ФАЙЛ")});
+    parser.addOption({CONFIG_OPTIONS[0], QStringLiteral("Сохранить конфигурацию прибора в файл."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({CONFIG_OPTIONS[1], QStringLiteral("Сравнить прибор с файлом конфигурации."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({CONFIG_OPTIONS[2], QStringLiteral("Восстановить конфигурацию прибора из файла."),
+                      QStringLiteral("ФАЙЛ")});
+    parser.addOption({QStringLiteral("yes"),
+                      QStringLiteral("Вместе с --restore-config: записать без вопроса.")});
     parser.addOption({QStringLiteral("set-service-password"),
                       QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
                                      "(по строке на каждый ввод).")});
@@ -69,7 +81,17 @@ StartUp parse_command_line(const QStringList &arguments)
 
     const bool monitor_option = std::any_of(MONITOR_OPTIONS.begin(), MONITOR_OPTIONS.end(),
                                             [&parser](const QString &name) { return parser.isSet(name); });
-    if (parser.isSet(MONITOR)) {
+    const bool config_option = std::any_of(CONFIG_OPTIONS.begin(), CONFIG_OPTIONS.end(),
+                                           [&parser](const QString &name) { return parser.isSet(name); });
+    if (config_option) {
+        if (set_password || parser.isSet(FULL_READ) || parser.isSet(MONITOR) || parser.isSet(QStringLiteral("output"))
+            || monitor_option)
+            return error(QStringLiteral("--save-config, --compare-config и --restore-config не сочетаются с "
+                                        "--full-read, --monitor и --set-service-password"));
+        s.mode = StartUp::Mode::Config;
+    } else if (parser.isSet(QStringLiteral("yes"))) {
+        return error(QStringLiteral("--yes действует только вместе с --restore-config"));
+    } else if (parser.isSet(MONITOR)) {
         if (set_password || parser.isSet(FULL_READ) || parser.isSet(QStringLiteral("output")))
             return error(QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password"));
         s.mode = StartUp::Mode::Monitor;

@@ -2,7 +2,6 @@
 
 #include "app/exit_status.h"
 #include "devices/device_map.h"
-#include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
 #include "hart/link_settings.h"
@@ -44,12 +43,6 @@ Report vortex_report(const std::shared_ptr<SerialLink> &link, const std::optiona
     return {vortex_report_text(result.data, result.errors), int(result.errors.size())};
 }
 
-void print_error_line(const QString &line)
-{
-    std::fprintf(stderr, "tarvolen: %s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
-
 } // namespace
 
 HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link)
@@ -60,26 +53,16 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
             return {EXIT_WRONG_USAGE, QStringLiteral("--output: %1").arg(problem)};
     }
 
-    std::shared_ptr<SerialLink> link;
-    try {
-        link = open_link(port);
-    } catch (const std::exception &e) {
-        // The link's message already names the port, with the system's reason.
-        return {EXIT_FAILED, QString::fromUtf8(e.what())};
-    }
-
-    ElectromagDevice probe(nullptr, std::nullopt, link);
-    const auto id = probe.identify_device();
-    if (!id)
-        return {EXIT_FAILED, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(port)};
-
-    const DriverClass cls = driver_class_for(id->device_id);
+    auto found = find_meter_on_port(port, open_link);
+    if (const auto *failed = std::get_if<HeadlessOutcome>(&found))
+        return *failed;
+    const FoundMeter &meter = std::get<FoundMeter>(found);
     Report report;
-    if (cls == DriverClass::Vortex) {
-        console_print(QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(id->device_id)));
-        report = vortex_report(link, probe.address);
+    if (meter.family == DriverClass::Vortex) {
+        console_print(QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(meter.identity.device_id)));
+        report = vortex_report(meter.link, meter.address);
     } else {
-        report = electromag_report(*id, link, probe.address);
+        report = electromag_report(meter.identity, meter.link, meter.address);
     }
 
     if (output.isEmpty()) {

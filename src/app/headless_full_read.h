@@ -1,21 +1,11 @@
 #pragma once
 
-#include "hart/serial_link.h"
+#include "app/headless_meter.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
 
 // The full read without a window: tarvolen --port PORT --full-read [--output FILE].
-
-// Opens a port by name; throws LinkError when it cannot.
-using LinkOpener = std::function<std::shared_ptr<SerialLink>(const QString &port)>;
-
-struct HeadlessOutcome {
-    int exit_code = 1;   // an ExitStatus: done, failed, wrong usage, report with read errors
-    QString reason;      // the line for standard error; empty when there is nothing to say
-};
 
 // Refuses an `output` that no report could be saved to before the port is
 // opened. Detects the instrument on `port` as the main window does, runs the service

@@ -11,18 +11,11 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 constexpr double shortest_interval_s = 0.1;
 constexpr double longest_interval_s = 86400;
-
-void print_error_line(const QString &line)
-{
-    std::fprintf(stderr, "tarvolen: %s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
 
 // The driver's messages go to standard error, its frames nowhere: standard
 // output carries the samples.

@@ -30,6 +30,18 @@ const CodeTable &dn_price_codes()
     return table;
 }
 
+const CodeTable &flow_direction_codes()
+{
+    static const CodeTable table{{0, "прямое"}, {1, "обратное"}};
+    return table;
+}
+
+const CodeTable &on_off_codes()
+{
+    static const CodeTable table{{0, "выкл"}, {1, "вкл"}};
+    return table;
+}
+
 QString code_text(const CodeTable &table, int code)
 {
     const auto it = table.find(code);

@@ -14,5 +14,10 @@ const CodeTable &dmf_price_codes();
 // Nominal diameter (byte slot 2).
 const CodeTable &dn_price_codes();
 
+// Flow direction (byte slot 3).
+const CodeTable &flow_direction_codes();
+// A switch such as the empty-pipe diagnostics (byte slot 5).
+const CodeTable &on_off_codes();
+
 // The code's text, or "неизвестно ({code})".
 QString code_text(const CodeTable &table, int code);

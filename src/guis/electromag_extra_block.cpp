@@ -26,12 +26,12 @@ constexpr double cutoff_tolerance = 0.001;
 
 QString direction_text(int code)
 {
-    return code == 0 ? QStringLiteral("прямое") : QStringLiteral("обратное");
+    return flow_direction_codes().at(code == 0 ? 0 : 1);
 }
 
 QString on_off_text(int code)
 {
-    return code != 0 ? QStringLiteral("вкл") : QStringLiteral("выкл");
+    return on_off_codes().at(code != 0 ? 1 : 0);
 }
 
 // A code of a two-word choice from the text shown, trimmed, any letter case.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "config/meter_config.h"
+
+#include <QList>
+#include <QStringList>
+
+// One value of a configuration file beside what the meter holds.
+struct ConfigRow {
+    enum State {
+        Same,       // the meter holds the file's value
+        Differs,    // it holds another
+        NotRead,    // the file has a value, the meter gave none
+        NotInFile,  // the file has none
+    };
+    const ConfigSetting *setting = nullptr;
+    std::optional<ConfigValue> file;
+    std::optional<ConfigValue> meter;
+    State state = NotInFile;
+
+    // The file's and the meter's value in words, "—" for none.
+    QString file_text() const;
+    QString meter_text() const;
+};
+
+struct ConfigComparison {
+    QList<ConfigRow> rows;   // every value of the family, in the file's order
+
+    int count(ConfigRow::State state) const;
+    int differences() const { return count(ConfigRow::Differs); }
+    QList<ConfigRow> rows_in(ConfigRow::State state) const;
+};
+
+// Compares a file's configuration with the meter's, value by value.
+ConfigComparison compare_configs(const MeterConfig &file, const MeterConfig &meter);
+
+// The comparison in log lines: "✅ Конфигурация совпадает с файлом" or
+// "⚠️ Отличий от файла: N" with a line per difference, and a line for the
+// values the meter did not give.
+QStringList comparison_lines(const ConfigComparison &comparison);
+
+// Why a file of one family is no use for a meter of another: "файл снят с …,
+// а подключён …"; nothing when the families agree.
+std::optional<QString> family_refusal(const MeterConfig &file, DriverClass meter);

@@ -1,0 +1,128 @@
+#include "config/config_operations.h"
+
+#include "config/config_file.h"
+#include "reports/report_file.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Reads the meter; nothing when it gave no value at all.
+std::optional<ConfigRead> read_or_say(ConfigMeter &meter, const LineSink &say)
+{
+    ConfigRead read = read_meter_config(meter);
+    if (read.config.values.empty()) {
+        say(QStringLiteral("❌ Не удалось прочитать конфигурацию прибора"));
+        for (const QString &error : read.errors)
+            say(QStringLiteral("   • %1").arg(error));
+        return std::nullopt;
+    }
+    return read;
+}
+
+ConfigOutcome::Kind kind_of(const ConfigComparison &comparison)
+{
+    if (comparison.differences() > 0)
+        return ConfigOutcome::Differs;
+    return comparison.count(ConfigRow::NotRead) > 0 ? ConfigOutcome::PartlyFailed : ConfigOutcome::Done;
+}
+
+ConfigComparison configuration_only(ConfigComparison comparison)
+{
+    comparison.rows.erase(std::remove_if(comparison.rows.begin(), comparison.rows.end(),
+                                         [](const ConfigRow &row) {
+                                             return row.setting->group != ConfigGroup::Configuration;
+                                         }),
+                          comparison.rows.end());
+    return comparison;
+}
+
+} // namespace
+
+ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSink &say)
+{
+    std::optional<ConfigRead> read = read_or_say(meter, say);
+    if (!read)
+        return {};
+    read->config.saved_at = QDateTime::currentDateTimeUtc();
+    read->config.program_version = QCoreApplication::applicationVersion();
+    const ReportSave saved = save_file(path, config_file_bytes(read->config));
+    if (!saved.saved) {
+        say(QStringLiteral("❌ Конфигурация не сохранена: %1").arg(saved.error));
+        return {};
+    }
+    if (read->errors.isEmpty()) {
+        say(QStringLiteral("✅ Конфигурация сохранена в %1").arg(path));
+        return {ConfigOutcome::Done, std::nullopt};
+    }
+    say(QStringLiteral("⚠️ Конфигурация сохранена в %1 без того, что прибор не дал:").arg(path));
+    for (const QString &error : read->errors)
+        say(QStringLiteral("   • %1").arg(error));
+    return {ConfigOutcome::PartlyFailed, std::nullopt};
+}
+
+ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say)
+{
+    if (const auto refusal = family_refusal(file, meter.family())) {
+        say(QStringLiteral("❌ Сравнение невозможно: %1").arg(*refusal));
+        return {};
+    }
+    const std::optional<ConfigRead> read = read_or_say(meter, say);
+    if (!read)
+        return {};
+    const ConfigComparison comparison = compare_configs(file, read->config);
+    for (const QString &line : comparison_lines(comparison))
+        say(line);
+    return {kind_of(comparison), comparison};
+}
+
+ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
+                             const RestoreConfirm &confirm, const std::function<void()> &wait)
+{
+    if (const auto refusal = family_refusal(file, meter.family())) {
+        say(QStringLiteral("❌ Восстановление невозможно: %1").arg(*refusal));
+        return {};
+    }
+    const std::optional<ConfigRead> before = read_or_say(meter, say);
+    if (!before)
+        return {};
+    const ConfigComparison comparison = compare_configs(file, before->config);
+    for (const QString &line : comparison_lines(comparison))
+        say(line);
+
+    const RestorePlan plan = plan_restore(file, meter.info(), comparison);
+    if (plan.other_meter)
+        say(QStringLiteral("ℹ️ Файл снят с другого прибора (ID %1, подключён ID %2): записывается только "
+                           "конфигурация; тег, дескриптор, дата, сообщение, длинный тег и калибровка остаются "
+                           "как есть")
+                .arg(device_id_text(file.meter.device_id), device_id_text(meter.info().device_id)));
+    if (plan.writes.isEmpty()) {
+        say(QStringLiteral("ℹ️ Записывать нечего"));
+        return {plan.other_meter ? kind_of(configuration_only(comparison)) : kind_of(comparison), comparison};
+    }
+    say(QStringLiteral("Будет записано значений: %1").arg(plan.writes.size()));
+    for (const QString &line : plan.lines())
+        say(line);
+    if (!confirm(comparison, plan)) {
+        say(QStringLiteral("ℹ️ Восстановление отменено: ничего не записано"));
+        return {ConfigOutcome::Differs, comparison};
+    }
+
+    const RestoreWrites writes = write_restore_plan(meter, plan, file, before->config, say, wait);
+    if (writes.failed == 0)
+        say(QStringLiteral("✅ Записано значений: %1").arg(writes.written));
+    else
+        say(QStringLiteral("⚠️ Записано значений: %1 из %2").arg(writes.written).arg(writes.written + writes.failed));
+
+    say(QStringLiteral("↻ Сравниваю прибор с файлом после записи…"));
+    const std::optional<ConfigRead> after = read_or_say(meter, say);
+    if (!after)
+        return {ConfigOutcome::PartlyFailed, std::nullopt};
+    ConfigComparison final_comparison = compare_configs(file, after->config);
+    if (plan.other_meter)
+        final_comparison = configuration_only(final_comparison);
+    for (const QString &line : comparison_lines(final_comparison))
+        say(line);
+    const bool clean = writes.failed == 0 && kind_of(final_comparison) == ConfigOutcome::Done;
+    return {clean ? ConfigOutcome::Done : ConfigOutcome::PartlyFailed, final_comparison};
+}

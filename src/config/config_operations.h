@@ -1,0 +1,35 @@
+#pragma once
+
+#include "config/config_restore.h"
+
+// Save, compare and restore as the window and the command line run them:
+// each reads the meter, tells what it did through `say`, and gives an
+// outcome from which the exit status follows.
+
+struct ConfigOutcome {
+    enum Kind {
+        Done,           // done; a comparison found the meter as the file has it
+        PartlyFailed,   // done, but some reads or writes failed
+        Differs,        // a comparison found differences (a restore wrote none)
+        Failed,         // nothing done: no values read, the file not written, a file of another family
+    };
+    Kind kind = Failed;
+    std::optional<ConfigComparison> comparison;   // the last comparison made
+};
+
+// Reads the meter and writes the file atomically. Refused when the meter gave
+// no value at all.
+ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSink &say);
+
+// Reads the meter and compares it with the file, value by value.
+ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say);
+
+// Shown the comparison and the plan of a restore; says whether to write.
+using RestoreConfirm = std::function<bool(const ConfigComparison &comparison, const RestorePlan &plan)>;
+
+// Compares, plans, asks `confirm` (not asked when nothing is to be written),
+// writes what differs (see write_restore_plan) and compares again. On another
+// meter of the family the final comparison covers the configuration group,
+// the only one written.
+ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
+                             const RestoreConfirm &confirm, const std::function<void()> &wait);

@@ -1,0 +1,179 @@
+#include "config/meter_config.h"
+
+#include "devices/code_tables.h"
+#include "devices/vortex_modes.h"
+#include "utils/number_text.h"
+#include "utils/unit_utils.h"
+
+namespace {
+
+ConfigSetting text(const QString &key, const QString &label, int max_chars,
+                   TextCharset charset = TextCharset::PackedAscii)
+{
+    return {key, ConfigGroup::Identity, label, ConfigSetting::Text, max_chars, charset, {}, {}};
+}
+
+ConfigSetting date()
+{
+    return {QStringLiteral("date"), ConfigGroup::Identity, QStringLiteral("Дата"), ConfigSetting::Date, 0, {}, {}, {}};
+}
+
+ConfigSetting number(const QString &key, const QString &label, const QString &fixed_unit = {},
+                     ConfigGroup group = ConfigGroup::Configuration)
+{
+    return {key, group, label, ConfigSetting::Number, 0, {}, {}, fixed_unit};
+}
+
+ConfigSetting code(const QString &key, const QString &label, std::function<QString(int)> words)
+{
+    return {key, ConfigGroup::Configuration, label, ConfigSetting::Code, 0, {}, std::move(words), {}};
+}
+
+std::function<QString(int)> from_table(const CodeTable &table, const QString &unit = {})
+{
+    return [&table, unit](int c) {
+        const QString words = code_text(table, c);
+        return unit.isEmpty() || !table.count(c) ? words : words + QLatin1Char(' ') + unit;
+    };
+}
+
+QList<ConfigSetting> shared_identity(const QString &descriptor_label)
+{
+    return {text(QStringLiteral("tag"), QStringLiteral("Тег"), 8),
+            text(QStringLiteral("descriptor"), descriptor_label, 16),
+            date(),
+            text(QStringLiteral("message"), QStringLiteral("Сообщение"), 32),
+            text(QStringLiteral("long_tag"), QStringLiteral("Длинный тег"), 32, TextCharset::PrintableAscii)};
+}
+
+QList<ConfigSetting> range()
+{
+    return {code(QStringLiteral("range_unit"), QStringLiteral("Единица диапазона"), get_unit_name),
+            number(QStringLiteral("range_lower"), QStringLiteral("Нижняя граница диапазона")),
+            number(QStringLiteral("range_upper"), QStringLiteral("Верхняя граница диапазона"))};
+}
+
+QList<ConfigSetting> electromag_settings()
+{
+    QList<ConfigSetting> s = shared_identity(QStringLiteral("Дескриптор (зав№)"));
+    s << range();
+    s << code(QStringLiteral("pulse_weight"), QStringLiteral("Цена импульса"), from_table(pulse_price_codes()))
+      << code(QStringLiteral("flow_direction"), QStringLiteral("Направление потока"), from_table(flow_direction_codes()))
+      << number(QStringLiteral("low_flow_cutoff"), QStringLiteral("Отсечка малых расходов"), QStringLiteral("%"))
+      << code(QStringLiteral("damping"), QStringLiteral("Демпфирование"),
+              from_table(dmf_price_codes(), QStringLiteral("с")))
+      << code(QStringLiteral("empty_pipe_diagnostics"), QStringLiteral("Диагностика пустой трубы"),
+              from_table(on_off_codes()))
+      << number(QStringLiteral("k_factor"), QStringLiteral("К-фактор"), {}, ConfigGroup::Calibration);
+    return s;
+}
+
+QList<ConfigSetting> vortex_settings()
+{
+    QList<ConfigSetting> s = shared_identity(QStringLiteral("Дескриптор"));
+    s << code(QStringLiteral("measuring_mode"), QStringLiteral("Режим измерения"), from_table(vortex_mode_labels()));
+    s << range();
+    s << number(QStringLiteral("damping"), QStringLiteral("Демпфирование"), QStringLiteral("с"))
+      << number(QStringLiteral("liquid_density"), QStringLiteral("Плотность жидкости"))
+      << number(QStringLiteral("gas_density"), QStringLiteral("Плотность газа"))
+      << number(QStringLiteral("gas_pressure"), QStringLiteral("Давление газа"))
+      << number(QStringLiteral("gas_temperature"), QStringLiteral("Температура газа"));
+    return s;
+}
+
+} // namespace
+
+QString config_group_title(ConfigGroup group)
+{
+    switch (group) {
+    case ConfigGroup::Identity:
+        return QStringLiteral("Идентификация");
+    case ConfigGroup::Configuration:
+        return QStringLiteral("Конфигурация");
+    case ConfigGroup::Calibration:
+        break;
+    }
+    return QStringLiteral("Калибровка");
+}
+
+QString config_group_key(ConfigGroup group)
+{
+    switch (group) {
+    case ConfigGroup::Identity:
+        return QStringLiteral("identity");
+    case ConfigGroup::Configuration:
+        return QStringLiteral("configuration");
+    case ConfigGroup::Calibration:
+        break;
+    }
+    return QStringLiteral("calibration");
+}
+
+bool same_value(const ConfigValue &a, const ConfigValue &b)
+{
+    if (a.unit_code != b.unit_code || a.value.index() != b.value.index())
+        return false;
+    if (const double *x = std::get_if<double>(&a.value))
+        return float(*x) == float(std::get<double>(b.value));
+    if (const DayMonthYear *x = std::get_if<DayMonthYear>(&a.value)) {
+        const DayMonthYear &y = std::get<DayMonthYear>(b.value);
+        return x->day == y.day && x->month == y.month && x->year == y.year;
+    }
+    if (const QString *x = std::get_if<QString>(&a.value))
+        return *x == std::get<QString>(b.value);
+    return std::get<int>(a.value) == std::get<int>(b.value);
+}
+
+const QList<ConfigSetting> &config_settings(DriverClass family)
+{
+    static const QList<ConfigSetting> electromag = electromag_settings();
+    static const QList<ConfigSetting> vortex = vortex_settings();
+    return family == DriverClass::Vortex ? vortex : electromag;
+}
+
+QString config_value_text(const ConfigSetting &setting, const ConfigValue &value)
+{
+    if (const QString *t = std::get_if<QString>(&value.value))
+        return QStringLiteral("«%1»").arg(*t);
+    if (const int *c = std::get_if<int>(&value.value))
+        return setting.code_text ? setting.code_text(*c) : QString::number(*c);
+    if (const DayMonthYear *d = std::get_if<DayMonthYear>(&value.value))
+        return QStringLiteral("%1.%2.%3")
+            .arg(d->day, 2, 10, QLatin1Char('0'))
+            .arg(d->month, 2, 10, QLatin1Char('0'))
+            .arg(d->year, 4, 10, QLatin1Char('0'));
+    const QString number = format_general6(std::get<double>(value.value));
+    const QString unit = value.unit_code ? get_unit_name(*value.unit_code) : setting.fixed_unit;
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+QString family_key(DriverClass family)
+{
+    return family == DriverClass::Vortex ? QStringLiteral("vortex") : QStringLiteral("electromag");
+}
+
+std::optional<DriverClass> family_of_key(const QString &key)
+{
+    if (key == family_key(DriverClass::Vortex))
+        return DriverClass::Vortex;
+    if (key == family_key(DriverClass::Electromag))
+        return DriverClass::Electromag;
+    return std::nullopt;
+}
+
+QString family_title(DriverClass family)
+{
+    return family == DriverClass::Vortex ? QStringLiteral("вихревой расходомер")
+                                         : QStringLiteral("электромагнитный расходомер");
+}
+
+ConfigMeterInfo config_meter_info(DriverClass family, const DeviceIdentity &identity)
+{
+    return {family, identity.model, identity.manufacturer_id, identity.device_id, identity.serial_number,
+            identity.polling_addr};
+}
+
+QString device_id_text(quint32 device_id)
+{
+    return QStringLiteral("%1").arg(device_id, 6, 16, QLatin1Char('0')).toUpper();
+}
