@@ -4,6 +4,7 @@
 #include "app/headless_full_read.h"
 #include "expected_files.h"
 #include "log_recorder.h"
+#include "program_run.h"
 #include "null_modem_pair.h"
 #include "sim_link.h"
 #include "sim_process.h"
@@ -39,27 +40,6 @@ QString report_between_markers(const QStringList &lines)
     for (int i = begin + 1; i < end; ++i)
         text += lines[i] + '\n';
     return text;
-}
-
-struct Run {
-    int exit_code = -1;
-    QStringList out;
-    QStringList err;
-};
-
-Run run_program(const QStringList &arguments)
-{
-    QProcess program;
-    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
-    Run run;
-    if (!program.waitForFinished(120000))
-        return run;
-    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.out = QString::fromUtf8(program.readAllStandardOutput()).split('\n');
-    if (run.out.last().isEmpty())
-        run.out.removeLast();   // after the last line end
-    run.err = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    return run;
 }
 
 LinkOpener opener_for(const std::shared_ptr<sim::Instrument> &instrument)

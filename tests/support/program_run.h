@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+// The program built beside the test, run to its end.
+struct Run {
+    int exit_code = -1;   // -1: it crashed or did not end within two minutes
+    QStringList out;
+    QStringList err;
+};
+
+inline Run run_program(const QStringList &arguments)
+{
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
+    Run run;
+    if (!program.waitForFinished(120000))
+        return run;
+    run.exit_code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromUtf8(program.readAllStandardOutput()).split('\n');
+    if (run.out.last().isEmpty())
+        run.out.removeLast();   // after the last line end
+    run.err = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return run;
+}

@@ -1,0 +1,374 @@
+// A meter's configuration against the in-process simulator: the file written
+// and read back, files refused, and save → change on the meter → compare →
+// restore → compare, with the simulator's record of requests proving what
+// was written.
+#include "config/config_file.h"
+#include "config/config_operations.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/vortex_exp_device.h"
+#include "simulated_meter.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A meter of a family on the simulator, its configuration operations and
+// what they said.
+struct ConfigBench {
+    explicit ConfigBench(DriverClass family_)
+        : family(family_),
+          instrument(std::make_shared<sim::Instrument>(family == DriverClass::Vortex ? sim::DeviceKind::Vortex
+                                                                                     : sim::DeviceKind::Electromag)),
+          link(std::make_shared<sim::SimLink>(instrument))
+    {
+    }
+
+    // The configuration operations on the meter as detection found it.
+    ConfigMeter meter()
+    {
+        const QByteArray address = state().device_type + state().device_id;
+        DeviceIdentity identity;
+        identity.model = family == DriverClass::Vortex ? QStringLiteral("Кредан-А") : QStringLiteral("Сорвел-А");
+        identity.device_id = QString::fromLatin1(state().device_type.toHex()).toUpper();
+        identity.serial_number = quint32(quint8(state().device_id[0])) << 16
+                                 | quint32(quint8(state().device_id[1])) << 8 | quint8(state().device_id[2]);
+        return ConfigMeter(family, identity, link, address, [](const std::optional<QString> &, const QString &) {});
+    }
+    sim::State &state() { return instrument->state(); }
+
+    LineSink say()
+    {
+        return [this](const QString &line) { lines << line; };
+    }
+    // The command numbers received since the last mark, command 0 left out.
+    QList<int> commands() const
+    {
+        QList<int> out;
+        for (const QByteArray &frame : instrument->requests().mid(mark_at))
+            if (frame.size() > 11 && quint8(frame[5]) == 0x82)
+                out << quint8(frame[11]);
+        return out;
+    }
+    // Those that write.
+    QList<int> writes() const
+    {
+        static const QSet<int> reads{3, 12, 13, 15, 20, 128, 132, 144};
+        QList<int> out;
+        for (int c : commands())
+            if (!reads.contains(c))
+                out << c;
+        return out;
+    }
+    void mark()
+    {
+        mark_at = instrument->requests().size();
+        lines.clear();
+    }
+
+    MeterConfig saved()
+    {
+        ConfigMeter m = meter();
+        const QString path = dir.filePath(QStringLiteral("meter.json"));
+        const ConfigOutcome outcome = save_config(m, path, say());
+        if (outcome.kind != ConfigOutcome::Done)
+            qWarning() << lines;
+        return load_config_file(path);
+    }
+
+    DriverClass family;
+    std::shared_ptr<sim::Instrument> instrument;
+    std::shared_ptr<sim::SimLink> link;
+    QTemporaryDir dir;
+    QStringList lines;
+    qsizetype mark_at = 0;
+};
+
+const auto no_wait = [] {};
+
+} // namespace
+
+class TestConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void saved_file_reads_back_data();
+    void saved_file_reads_back();
+    void value_not_given_is_absent();
+    void refused_files_data();
+    void refused_files();
+    void save_change_compare_restore_data();
+    void save_change_compare_restore();
+    void restore_to_another_meter_keeps_its_identity();
+    void refused_write_is_told_and_compared();
+    void other_family_is_refused();
+};
+
+void TestConfig::saved_file_reads_back_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("electromagnetic")
+        << int(DriverClass::Electromag)
+        << QStringList{"tag", "descriptor", "date", "message", "long_tag", "range_unit", "range_lower", "range_upper",
+                       "pulse_weight", "flow_direction", "low_flow_cutoff", "damping", "empty_pipe_diagnostics",
+                       "k_factor"};
+    QTest::newRow("vortex") << int(DriverClass::Vortex)
+                            << QStringList{"tag", "descriptor", "date", "message", "long_tag", "measuring_mode",
+                                           "range_unit", "range_lower", "range_upper", "damping", "liquid_density",
+                                           "gas_density", "gas_pressure", "gas_temperature"};
+}
+
+void TestConfig::saved_file_reads_back()
+{
+    QFETCH(int, family);
+    QFETCH(QStringList, keys);
+    ConfigBench bench{DriverClass(family)};
+    bench.state().tag = QStringLiteral("LINE-7");
+    bench.state().upper_range = 42.5f;
+    const MeterConfig file = bench.saved();
+
+    QStringList saved;
+    for (const auto &[key, value] : file.values)
+        saved << key;
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(saved, keys);
+    QCOMPARE(std::get<QString>(file.values.at("tag").value), QString("LINE-7"));
+    QCOMPARE(std::get<double>(file.values.at("range_upper").value), 42.5);
+    QCOMPARE(file.values.at("range_upper").unit_code, std::optional<int>(19));
+    QCOMPARE(file.meter.family, DriverClass(family));
+    QCOMPARE(device_id_text(file.meter.device_id), QString::fromLatin1(bench.state().device_id.toHex()).toUpper());
+    QVERIFY(file.saved_at.isValid());
+
+    // The meter just saved compares clean.
+    ConfigMeter meter = bench.meter();
+    const ConfigOutcome outcome = compare_config(meter, file, bench.say());
+    QCOMPARE(outcome.kind, ConfigOutcome::Done);
+    QCOMPARE(bench.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
+}
+
+void TestConfig::value_not_given_is_absent()
+{
+    ConfigBench bench{DriverClass::Electromag};
+    bench.instrument->faults().silent_commands = {20};   // the long tag
+    ConfigMeter meter = bench.meter();
+    const QString path = bench.dir.filePath("meter.json");
+    QCOMPARE(save_config(meter, path, bench.say()).kind, ConfigOutcome::PartlyFailed);
+    QCOMPARE(bench.lines.first(), QString("⚠️ Конфигурация сохранена в %1 без того, что прибор не дал:").arg(path));
+    const MeterConfig file = load_config_file(path);
+    QVERIFY(!file.values.count("long_tag"));
+    QVERIFY(file.values.count("tag"));
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("long_tag"));
+
+    // Compared later, the value the file lacks is no difference.
+    bench.instrument->faults().silent_commands.clear();
+    bench.lines.clear();
+    QCOMPARE(compare_config(meter, file, bench.say()).kind, ConfigOutcome::Done);
+}
+
+void TestConfig::refused_files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray meter =
+        R"("meter": {"family": "electromag", "model": "M", "manufacturer_code": 193, "device_type": "C1A4", "device_id": "01E240", "polling_address": 0})";
+    const auto file = [&](const QByteArray &version, const QByteArray &rest) {
+        return R"({"format": "tarvolen-config", "version": )" + version + ", " + meter + rest + "}";
+    };
+    QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "файл повреждён: это не JSON";
+    QTest::newRow("cut short") << file("1", "").chopped(3) << "файл повреждён: это не JSON";
+    QTest::newRow("another file") << QByteArray(R"({"name": "x"})") << "это не файл конфигурации Tarvolen";
+    QTest::newRow("a list") << QByteArray("[1, 2]") << "это не файл конфигурации Tarvolen";
+    QTest::newRow("newer format") << file("2", "")
+                                  << "файл формата 2 записан более новой программой; эта читает формат 1";
+    QTest::newRow("version not a number") << file("\"1\"", "") << "файл повреждён: version";
+    QTest::newRow("unknown family") << QByteArray(R"({"format": "tarvolen-config", "version": 1, "meter": {"family": "pump"}})")
+                                    << "файл повреждён: meter.family — неизвестный тип прибора «pump»";
+    QTest::newRow("tag a number") << file("1", R"(, "identity": {"tag": 7})") << "файл повреждён: identity.tag — нужен текст";
+    QTest::newRow("tag too long") << file("1", R"(, "identity": {"tag": "ABCDEFGHI"})")
+                                  << "файл повреждён: identity.tag — длиннее 8 символов, которые хранит прибор";
+    QTest::newRow("tag the meter cannot hold")
+        << file("1", R"(, "identity": {"tag": "ТЕГ"})")
+        << "файл повреждён: identity.tag — символ «Т» прибор сохранить не может";
+    QTest::newRow("code out of range") << file("1", R"(, "configuration": {"range_unit": {"code": 300}})")
+                                       << "файл повреждён: configuration.range_unit.code — нужно целое число от 0 до 255";
+    QTest::newRow("number as text") << file("1", R"(, "configuration": {"range_upper": {"value": "100"}})")
+                                    << "файл повреждён: configuration.range_upper.value — нужно число";
+    QTest::newRow("number too large for the meter")
+        << file("1", R"(, "calibration": {"k_factor": {"value": 1e300}})")
+        << "файл повреждён: calibration.k_factor.value — число больше, чем хранит прибор";
+    QTest::newRow("group not an object") << file("1", R"(, "configuration": [])")
+                                         << "файл повреждён: configuration — нужен объект";
+}
+
+void TestConfig::refused_files()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    try {
+        parse_config_file(bytes);
+        QFAIL("the file was taken");
+    } catch (const ConfigFileError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(reason), e.what());
+    }
+}
+
+void TestConfig::save_change_compare_restore_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<std::function<void(sim::State &)>>("change");
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QList<int>>("writes");
+
+    QTest::newRow("electromagnetic: tag and flow direction")
+        << int(DriverClass::Electromag)
+        << std::function<void(sim::State &)>([](sim::State &s) {
+               s.tag = QStringLiteral("OTHER");
+               s.byte_slots[3] = 1;
+           })
+        << QStringList{"   • Тег: в файле «FT-101», в приборе «OTHER»",
+                       "   • Направление потока: в файле прямое, в приборе обратное"}
+        << QList<int>{18, 129};
+    QTest::newRow("electromagnetic: range and K-factor")
+        << int(DriverClass::Electromag)
+        << std::function<void(sim::State &)>([](sim::State &s) {
+               s.upper_range = 80.0f;
+               s.float_slots[1].value = 2.0f;
+           })
+        << QStringList{"   • Верхняя граница диапазона: в файле 100 м³/ч, в приборе 80 м³/ч",
+                       "   • К-фактор: в файле 1.0234, в приборе 2"}
+        << QList<int>{44, 35, 133};
+    QTest::newRow("vortex: mode and gas pressure")
+        << int(DriverClass::Vortex)
+        << std::function<void(sim::State &)>([](sim::State &s) {
+               s.vortex_mode = 2;
+               s.gas_pressure = 250.0f;
+           })
+        << QStringList{"   • Режим измерения: в файле Жидкость, объёмный расход, в приборе Газ, объёмный расход",
+                       "   • Давление газа: в файле 101.325 кПа, в приборе 250 кПа"}
+        << QList<int>{149, 149};
+    QTest::newRow("vortex: message and damping")
+        << int(DriverClass::Vortex)
+        << std::function<void(sim::State &)>([](sim::State &s) {
+               s.message = QStringLiteral("CHANGED");
+               s.damping = 2.0f;
+           })
+        << QStringList{"   • Сообщение: в файле «KREDAN DN50», в приборе «CHANGED»",
+                       "   • Демпфирование: в файле 5 с, в приборе 2 с"}
+        << QList<int>{17, 34};
+}
+
+void TestConfig::save_change_compare_restore()
+{
+    QFETCH(int, family);
+    QFETCH(std::function<void(sim::State &)>, change);
+    QFETCH(QStringList, differences);
+    QFETCH(QList<int>, writes);
+    ConfigBench bench{DriverClass(family)};
+    const MeterConfig file = bench.saved();
+    change(bench.state());
+
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    const ConfigOutcome compared = compare_config(meter, file, bench.say());
+    QCOMPARE(compared.kind, ConfigOutcome::Differs);
+    QCOMPARE(bench.lines, QStringList{"⚠️ Отличий от файла: 2"} + differences);
+    QVERIFY(bench.writes().isEmpty());
+
+    // Declined: nothing is written.
+    bench.mark();
+    QCOMPARE(restore_config(meter, file, bench.say(), [](auto &, auto &) { return false; }, no_wait).kind,
+             ConfigOutcome::Differs);
+    QVERIFY(bench.writes().isEmpty());
+
+    bench.mark();
+    int asked = 0;
+    const ConfigOutcome restored = restore_config(
+        meter, file, bench.say(),
+        [&](const ConfigComparison &, const RestorePlan &plan) {
+            ++asked;
+            return plan.writes.size() == 2;
+        },
+        no_wait);
+    QCOMPARE(asked, 1);
+    QCOMPARE(bench.writes(), writes);
+    QCOMPARE(restored.kind, ConfigOutcome::Done);
+    QVERIFY(bench.lines.contains("✅ Записано значений: 2"));
+    QCOMPARE(bench.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
+
+    // Nothing differs now: nothing to confirm, nothing written.
+    bench.mark();
+    QCOMPARE(restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait).kind,
+             ConfigOutcome::Done);
+    QVERIFY(bench.writes().isEmpty());
+    QVERIFY(bench.lines.contains("ℹ️ Записывать нечего"));
+}
+
+void TestConfig::restore_to_another_meter_keeps_its_identity()
+{
+    ConfigBench source{DriverClass::Electromag};
+    source.state().tag = QStringLiteral("OLD-1");
+    source.state().descriptor = QStringLiteral("111111");
+    source.state().float_slots[1].value = 1.5f;
+    source.state().byte_slots[4] = 3;
+    const MeterConfig file = source.saved();
+
+    ConfigBench replacement{DriverClass::Electromag};
+    replacement.state().device_id = QByteArray::fromHex("0A0B0C");
+    ConfigMeter meter = replacement.meter();
+    replacement.mark();
+    const ConfigOutcome outcome =
+        restore_config(meter, file, replacement.say(), [](auto &, auto &) { return true; }, no_wait);
+
+    QCOMPARE(replacement.writes(), QList<int>{129});   // the pulse weight only
+    QCOMPARE(replacement.state().tag, QString("FT-101"));
+    QCOMPARE(replacement.state().descriptor, QString("123456"));
+    QCOMPARE(replacement.state().float_slots[1].value, 1.0234f);
+    QCOMPARE(replacement.state().byte_slots[4], quint8(3));
+    QVERIFY(replacement.lines.contains(
+        "ℹ️ Файл снят с другого прибора (ID 01E240, подключён ID 0A0B0C): записывается только конфигурация; тег, "
+        "дескриптор, дата, сообщение, длинный тег и калибровка остаются как есть"));
+    QVERIFY(replacement.lines.contains("ℹ️ Не записываются (другой прибор): Тег, Дескриптор (зав№), К-фактор"));
+    QCOMPARE(replacement.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
+    QCOMPARE(outcome.kind, ConfigOutcome::Done);
+}
+
+void TestConfig::refused_write_is_told_and_compared()
+{
+    ConfigBench bench{DriverClass::Electromag};
+    const MeterConfig file = bench.saved();
+    bench.state().byte_slots[3] = 1;
+    bench.state().tag = QStringLiteral("OTHER");
+    bench.instrument->faults().response_code[18] = 7;   // the tag write is refused
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    const ConfigOutcome outcome = restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait);
+
+    QCOMPARE(bench.writes(), (QList<int>{18, 129}));
+    QVERIFY(bench.lines.contains("❌ Тег, дескриптор и дата: не записано — защита от записи (код 7)"));
+    QVERIFY(bench.lines.contains("✅ Направление потока: обратное → прямое"));
+    QVERIFY(bench.lines.contains("⚠️ Записано значений: 1 из 2"));
+    const qsizetype after = bench.lines.indexOf("↻ Сравниваю прибор с файлом после записи…");
+    QVERIFY(after > 0);
+    QCOMPARE(bench.lines.mid(after + 1),
+             (QStringList{"⚠️ Отличий от файла: 1", "   • Тег: в файле «FT-101», в приборе «OTHER»"}));
+    QCOMPARE(outcome.kind, ConfigOutcome::PartlyFailed);
+}
+
+void TestConfig::other_family_is_refused()
+{
+    ConfigBench vortex{DriverClass::Vortex};
+    const MeterConfig file = vortex.saved();
+    ConfigBench electromag{DriverClass::Electromag};
+    ConfigMeter meter = electromag.meter();
+    electromag.mark();
+    QCOMPARE(restore_config(meter, file, electromag.say(), [](auto &, auto &) { return true; }, no_wait).kind,
+             ConfigOutcome::Failed);
+    QCOMPARE(electromag.lines, QStringList{"❌ Восстановление невозможно: файл снят с прибора «Кредан-А» (вихревой "
+                                           "расходомер), а подключён электромагнитный расходомер"});
+    QVERIFY(electromag.commands().isEmpty());
+}
+
+QTEST_MAIN(TestConfig)
+#include "test_config.moc"
