@@ -2,6 +2,8 @@
 
 #include "hart/packed_ascii.h"
 
+#include <QList>
+
 namespace {
 
 QString shown_character(const QString &character)
