@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -83,14 +85,19 @@ void ConfigCompareWindow::build(const QString &summary, const QList<ConfigRow> &
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons_);
 
-    int width = table_->verticalHeader()->width() + 2 * table_->frameWidth();
+    // Every column whole and every row in view, up to what the screen holds.
+    int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
     for (int column = 0; column < table_->columnCount(); ++column)
         width += table_->columnWidth(column);
-    const int lines = std::min(table_->rowCount(), 20) + 1;
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    resize(std::max(width + digit * 4, digit * 60),
-           table_->fontMetrics().lineSpacing() * 2 * lines + summary_->sizeHint().height() * 2
-               + buttons_->sizeHint().height());
+    const int height = 2 * table_->frameWidth() + table_->horizontalHeader()->sizeHint().height()
+        + table_->rowCount() * table_->verticalHeader()->defaultSectionSize();
+    table_->setMinimumWidth(width);
+    const QMargins margins = layout->contentsMargins();
+    const int wanted = height + summary_->sizeHint().height() + buttons_->sizeHint().height()
+        + 2 * layout->spacing() + margins.top() + margins.bottom();
+    const QScreen *where = screen();
+    const int room = where ? where->availableGeometry().height() * 4 / 5 : wanted;
+    resize(width + margins.left() + margins.right(), std::min(wanted, room));
 }
 
 void ConfigCompareWindow::add_group_row(const QString &title)
