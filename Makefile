@@ -66,6 +66,7 @@ screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/electromag_service.png electromag service
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_service_screen.png vortex service
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/monitor_chart.png electromag monitor
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/config_compare.png electromag compare
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

@@ -82,13 +82,7 @@ void TestAccessibility::every_control_is_named()
     QFETCH(bool, service);
     WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
     f.plug("COM1", kind);
-    f.connect_to("COM1");
-    if (service) {
-        f.window->access_selector->setCurrentText(ACCESS_SERVICE);
-        f.window->_on_access_changed();
-        f.window->password_entry->setText("4321");
-    }
-    f.window->open_selected_device_gui();
+    f.open_screen("COM1", service);
     f.window->show();
     // After the screen's first read too, when the value labels hold values.
     QTRY_VERIFY(f.window->current_frame->log()->toPlainText().contains(QStringLiteral("Информация о приборе")));

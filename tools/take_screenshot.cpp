@@ -3,10 +3,14 @@
 // lets the read sequence fill it, reads the live values (at the service level:
 // runs the full read and saves its report in a temporary folder; with
 // "monitor": reads continuously for SECONDS, default 300, with the simulated
-// flow moving) and saves the window as a PNG.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]]
+// flow moving; with "compare": saves the meter's configuration, changes its
+// tag and upper range in the file and shows the comparison window) and saves
+// the window as a PNG.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
+#include "config/config_file.h"
+#include "guis/config_compare_window.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
 #include "guis/vortex_exp_gui.h"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,19 +61,50 @@ void wait_until_read(const RootApp &window, int quiet_ms, int limit_ms)
     }
 }
 
+// Saves the meter's configuration, changes two of its values in the file and
+// saves the comparison window as `output`.
+int grab_comparison(RootApp &window, const QTemporaryDir &folder, const QString &output)
+{
+    const QString path = folder.filePath(QStringLiteral("config.json"));
+    window.ask_config_save_path = [&path](const QString &) { return std::optional<QString>(path); };
+    window.ask_config_open_path = [&path] { return std::optional<QString>(path); };
+    window.save_config();
+    MeterConfig file = load_config_file(path);
+    file.values[QStringLiteral("tag")].value = QStringLiteral("FT-102");
+    file.values[QStringLiteral("range_upper")].value = 80.0;
+    QFile changed(path);
+    if (!changed.open(QIODevice::WriteOnly) || changed.write(config_file_bytes(file)) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    changed.close();
+    window.compare_config();
+    if (!window.comparison_window) {
+        std::fprintf(stderr, "no comparison was shown\n");
+        return 1;
+    }
+    wait_ms(300);
+    if (!window.comparison_window->grab().save(output)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]]\n");
+        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString device = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("electromag");
     const bool service = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("service");
     const bool monitor = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("monitor");
+    const bool compare = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("compare");
     const int monitor_seconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 300;
 
     QStringList simulated{QStringLiteral("--device"), device};
@@ -114,6 +150,8 @@ int main(int argc, char *argv[])
         screen->ask_save_path = save_in_temp;
     if (service)
         window.read_all_and_save();
+    if (compare)
+        return grab_comparison(window, reports, output);
     window.adjustSize();
     wait_ms(300);
     // The log as a user sees it after the last step: scrolled to its last line.

@@ -1,13 +1,22 @@
 #include "app/root_app.h"
 
 #include "app/about_window.h"
+#include "config/config_file.h"
+#include "config/config_operations.h"
 #include "devices/electromag_device.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/vortex_exp_device.h"
+#include "devices/range_write.h"
 #include "guis/busy_cursor.h"
+#include "guis/config_compare_window.h"
 #include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
+#include "guis/read_sequence.h"
 #include "utils/console.h"
 #include "utils/resource_utils.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +27,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iostream>
 #include <typeinfo>
 
@@ -46,6 +56,40 @@ void set_program_icon(QWidget *window)
     const QIcon icon(path);
     QApplication::setWindowIcon(icon);
     window->setWindowIcon(icon);
+}
+
+// Says each line in the screen's log, kept in view.
+LineSink log_sink(LogPane *log)
+{
+    return [log](const QString &line) {
+        log->append_line(line);
+        log->scroll_to_end();
+    };
+}
+
+// "{family}_{tag or device id}_{yyyyMMdd_HHmmss}.json": the tag when the meter
+// gives one, with what a file name cannot hold replaced by "_".
+QString config_file_name(ConfigMeter &meter, const DeviceIdentity &identity)
+{
+    QString tag;
+    try {
+        if (meter.electromag()) {
+            if (const auto record = meter.electromag()->read_tag())
+                tag = record->tag;
+        } else if (const auto record = meter.vortex()->read_tag_descriptor_date()) {
+            tag = record->tag;
+        }
+    } catch (const std::exception &) {
+        // The device id names the file instead; the save itself says what fails.
+    }
+    QString who;
+    for (const QChar c : tag.trimmed())
+        who += c.isLetterOrNumber() || c == QLatin1Char('-') ? c : QLatin1Char('_');
+    if (who.isEmpty())
+        who = device_id_text(identity.serial_number);
+    return QStringLiteral("%1_%2_%3.json")
+        .arg(family_key(meter.family()), who,
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
 } // namespace
@@ -78,6 +122,13 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
     prelog_row->setContentsMargins(10, 0, 10, 10);
     prelog_row->addWidget(prelog_frame);
     root->addLayout(prelog_row);
+
+    ask_config_save_path = json_save_dialog(this);
+    ask_config_open_path = json_open_dialog(this);
+    confirm_restore = [this](const ConfigComparison &comparison, const RestorePlan &plan) {
+        return confirm_restore_in_window(this, comparison, plan);
+    };
+    wait_after_unit_change = wait_for_unit_change;
 
     fill_port_list(false);
 }
@@ -181,6 +232,11 @@ QLayout *RootApp::build_access_row()
 
     read_all_save_btn = new QPushButton(QStringLiteral("Прочитать всё и сохранить"), this);
     read_all_save_btn->hide();
+    save_config_btn = new QPushButton(QStringLiteral("Сохранить конфигурацию…"), this);
+    compare_config_btn = new QPushButton(QStringLiteral("Сравнить с файлом…"), this);
+    restore_config_btn = new QPushButton(QStringLiteral("Восстановить из файла…"), this);
+    for (QPushButton *button : {save_config_btn, compare_config_btn, restore_config_btn})
+        button->hide();
 
     choice->addSpacing(10);
     choice->addWidget(access_label);
@@ -194,11 +250,18 @@ QLayout *RootApp::build_access_row()
     row->addWidget(access_choice_);
     row->addWidget(access_level_label);
     row->addStretch(1);
+    for (QPushButton *button : {save_config_btn, compare_config_btn, restore_config_btn}) {
+        row->addWidget(button);
+        row->addSpacing(6);
+    }
     row->addWidget(read_all_save_btn);
     row->addSpacing(10);
 
     connect(access_selector, qOverload<int>(&QComboBox::activated), this, &RootApp::_on_access_changed);
     connect(read_all_save_btn, &QPushButton::clicked, this, &RootApp::read_all_and_save);
+    connect(save_config_btn, &QPushButton::clicked, this, &RootApp::save_config);
+    connect(compare_config_btn, &QPushButton::clicked, this, &RootApp::compare_config);
+    connect(restore_config_btn, &QPushButton::clicked, this, &RootApp::restore_config);
     return row;
 }
 
@@ -417,9 +480,13 @@ ReaderFrame *RootApp::_create_gui_for_device(int index)
     entry.gui = screen;
     screen->detected_info = entry.info;
 
+    const bool service = service_mode();
     _lock_access_panel();
     if (screen->offers_read_all_and_save())
         _show_read_all_save_btn();
+    save_config_btn->show();
+    compare_config_btn->show();
+    restore_config_btn->setVisible(service);
 
     if (entry.type_switch_msg && screen->log()) {
         screen->log()->append_line(*entry.type_switch_msg);
@@ -545,6 +612,115 @@ void RootApp::read_all_and_save()
 {
     if (current_frame && current_frame->offers_read_all_and_save())
         current_frame->read_all_and_save();
+}
+
+// ---- Configuration ------------------------------------------------------
+
+DeviceEntry *RootApp::entry_free_for_config()
+{
+    if (!current_frame || !current_frame->log())
+        return nullptr;
+    const auto entry = std::find_if(devices.begin(), devices.end(),
+                                    [this](const DeviceEntry &e) { return e.gui == current_frame; });
+    if (entry == devices.end())
+        return nullptr;
+    if (const auto *panel = current_frame->findChild<MonitorPanel *>(); panel && panel->refuse_while_running())
+        return nullptr;
+    if (read_sequence_running(current_frame)) {
+        log_sink(current_frame->log())(
+            QStringLiteral("⚠️ Экран ещё читает прибор — с конфигурацией можно работать после этого"));
+        return nullptr;
+    }
+    return &*entry;
+}
+
+std::optional<MeterConfig> RootApp::open_config_file(LogPane *log)
+{
+    const std::optional<QString> path = ask_config_open_path();
+    if (!path)
+        return std::nullopt;
+    try {
+        return load_config_file(*path);
+    } catch (const ConfigFileError &e) {
+        log_sink(log)(QStringLiteral("❌ Файл конфигурации не принят: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+DeviceEntry *RootApp::entry_with_config_file(std::optional<MeterConfig> &file)
+{
+    DeviceEntry *entry = entry_free_for_config();
+    if (!entry)
+        return nullptr;
+    file = open_config_file(current_frame->log());
+    return file ? entry : nullptr;
+}
+
+void RootApp::save_config()
+{
+    DeviceEntry *entry = entry_free_for_config();
+    if (!entry)
+        return;
+    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
+    QString proposed;
+    {
+        BusyCursor busy;
+        proposed = config_file_name(meter, entry->info);
+    }
+    const std::optional<QString> path = ask_config_save_path(proposed);
+    if (!path)
+        return;
+    BusyCursor busy;
+    ::save_config(meter, *path, log_sink(current_frame->log()));
+}
+
+void RootApp::compare_config()
+{
+    std::optional<MeterConfig> file;
+    DeviceEntry *entry = entry_with_config_file(file);
+    if (!entry)
+        return;
+    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
+    ConfigOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = ::compare_config(meter, *file, log_sink(current_frame->log()));
+    }
+    if (!outcome.comparison)
+        return;
+    if (comparison_window)
+        comparison_window->close();
+    comparison_window = new ConfigCompareWindow(*outcome.comparison, this);
+    comparison_window->setAttribute(Qt::WA_DeleteOnClose);
+    comparison_window->show();
+}
+
+void RootApp::restore_config()
+{
+    if (!service_mode())
+        return;
+    std::optional<MeterConfig> file;
+    DeviceEntry *entry = entry_with_config_file(file);
+    if (!entry)
+        return;
+    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
+    bool writing = false;
+    {
+        BusyCursor busy;
+        ::restore_config(
+            meter, *file, log_sink(current_frame->log()),
+            [&](const ConfigComparison &comparison, const RestorePlan &plan) {
+                // The plan is read and answered with the ordinary cursor.
+                QApplication::setOverrideCursor(Qt::ArrowCursor);
+                writing = confirm_restore(comparison, plan);
+                QApplication::restoreOverrideCursor();
+                return writing;
+            },
+            wait_after_unit_change);
+    }
+    // The screen shows what the meter holds now.
+    if (writing && current_frame->offers_read_all())
+        current_frame->read_all();
 }
 
 // ---- About ---------------------------------------------------------------

@@ -2,11 +2,14 @@
 
 #include "app/screen_tables.h"
 #include "app/service_password.h"
+#include "config/config_restore.h"
 #include "devices/base_device.h"
 #include "devices/device_records.h"
+#include "guis/report_save_dialog.h"
 #include "hart/link_settings.h"
 #include "hart/qserialport_link.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -20,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ConfigCompareWindow;
 class LogPane;
 
 // Opens a port by name; throws (LinkError) when it cannot.
@@ -90,6 +94,13 @@ public:
     void _show_read_all_save_btn();
     void read_all_and_save();
 
+    // The configuration of the meter whose screen is shown: saved to a file,
+    // compared with one, restored from one (service level). Lines go to the
+    // screen's log; refused while the screen reads the meter.
+    void save_config();
+    void compare_config();
+    void restore_config();
+
     void show_about();
 
     QString access_var() const;
@@ -100,6 +111,18 @@ public:
     QStringList _prelog_buf;
     bool _access_locked = false;
     bool _read_all_save_shown = false;
+
+    // Where a configuration is saved ("{family}_{tag or device id}_{yyyyMMdd_HHmmss}.json"
+    // proposed) and which file is compared or restored: the toolkit's dialogs, replaced in tests.
+    ReportSaveDialog ask_config_save_path;
+    FileOpenDialog ask_config_open_path;
+    // Shown the comparison and the plan of a restore, says whether to write:
+    // the plan in a ConfigCompareWindow by default.
+    std::function<bool(const ConfigComparison &, const RestorePlan &)> confirm_restore;
+    // The pause between a new range unit and the range in it.
+    std::function<void()> wait_after_unit_change;
+    // The window of the last comparison, while it is open.
+    QPointer<ConfigCompareWindow> comparison_window;
 
     // Row 1.
     QComboBox *com_selector;
@@ -116,6 +139,9 @@ public:
     QLabel *password_hint;
     QLabel *access_level_label;
     QPushButton *read_all_save_btn;
+    QPushButton *save_config_btn;
+    QPushButton *compare_config_btn;
+    QPushButton *restore_config_btn;   // service level only
     // Rows 3 and 4.
     QWidget *gui_frame_container;
     QGroupBox *prelog_frame;
@@ -129,6 +155,13 @@ private:
     // The level is the locked one from the first screen on.
     bool service_mode() const;
     LogCallback log_callback();
+    // The entry whose screen is shown, unless its screen reads the meter now
+    // (then the screen's log says why nothing is done).
+    DeviceEntry *entry_free_for_config();
+    // The file the user chose, loaded; nothing when cancelled or refused (told in `log`).
+    std::optional<MeterConfig> open_config_file(LogPane *log);
+    // Both: the entry, with `file` loaded; nothing when either is not there.
+    DeviceEntry *entry_with_config_file(std::optional<MeterConfig> &file);
 
     RootAppParts parts_;
     QVBoxLayout *gui_layout_;

@@ -18,3 +18,14 @@ ReportSaveDialog report_save_dialog(QWidget *parent);
 // The same dialog for a monitor's samples: CSV files (*.csv) or all files,
 // ".csv" added to a name typed without an extension.
 ReportSaveDialog csv_save_dialog(QWidget *parent);
+
+// The same dialog for a configuration file: JSON files (*.json) or all files,
+// ".json" added to a name typed without an extension.
+ReportSaveDialog json_save_dialog(QWidget *parent);
+
+// Asks which file to open; gives its path, or nothing when the user cancelled.
+using FileOpenDialog = std::function<std::optional<QString>()>;
+
+// The toolkit's modal open dialog over `parent` for an existing configuration
+// file: JSON files (*.json) or all files.
+FileOpenDialog json_open_dialog(QWidget *parent);

@@ -145,6 +145,18 @@ struct WindowFixture {
         window->connect_and_detect();
     }
 
+    // Connects to `port` and opens the screen, at the service level with the right password.
+    void open_screen(const QString &port, bool service)
+    {
+        connect_to(port);
+        if (service) {
+            window->access_selector->setCurrentText(ACCESS_SERVICE);
+            window->_on_access_changed();
+            window->password_entry->setText("4321");
+        }
+        window->open_selected_device_gui();
+    }
+
     RecordingScreen *screen(int index) const
     {
         return qobject_cast<RecordingScreen *>(window->devices.at(static_cast<std::size_t>(index)).gui);

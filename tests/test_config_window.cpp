@@ -1,0 +1,308 @@
+// The configuration from the main window: save, compare and restore on the
+// shown meter, the comparison window and the plan asked before a restore.
+#include "config/config_file.h"
+#include "guis/config_compare_window.h"
+#include "guis/read_sequence.h"
+#include "window_fixture.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using sim::DeviceKind;
+Q_DECLARE_METATYPE(sim::DeviceKind)
+
+namespace {
+
+const QString REFUSED = QStringLiteral("❌ Файл конфигурации не принят: ");
+
+// The window with a meter on COM1 and its screen open, at the service level or the user's.
+struct ConfigWindow {
+    ConfigWindow(DeviceKind kind, bool service)
+    {
+        meter = f.plug("COM1", kind);
+        f.open_screen("COM1", service);
+        f.window->ask_config_save_path = [this](const QString &name) {
+            proposed_name = name;
+            return std::optional<QString>(file_path);
+        };
+        f.window->ask_config_open_path = [this] { return std::optional<QString>(file_path); };
+        f.window->confirm_restore = [this](const ConfigComparison &, const RestorePlan &plan) {
+            planned = plan;
+            ++confirms;
+            return answer;
+        };
+        f.window->wait_after_unit_change = [this] { ++waits; };
+    }
+
+    QString log() const { return f.window->current_frame->log()->toPlainText(); }
+    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The commands the meter received from request `from` on, in order.
+    QList<int> commands(int from = 0) const
+    {
+        QList<int> out;
+        const QList<QByteArray> requests = meter->requests();
+        for (int i = from; i < requests.size(); ++i) {
+            const QByteArray &frame = requests[i];
+            if (frame.size() >= 12 && static_cast<quint8>(frame[5]) == 0x82)
+                out << static_cast<quint8>(frame[11]);
+        }
+        return out;
+    }
+
+    // Saves the meter's configuration in the test's file.
+    void save()
+    {
+        click(f.window->save_config_btn);
+        QVERIFY(QFile::exists(file_path));
+    }
+
+    // The meter's tag and upper range changed after the file was saved.
+    void change_tag_and_range()
+    {
+        meter->state().tag = QStringLiteral("XX-1");
+        meter->state().upper_range = meter->state().upper_range / 2;
+    }
+
+    WindowFixture f;
+    std::shared_ptr<sim::Instrument> meter;
+    QTemporaryDir dir;
+    QString file_path = dir.filePath("config.json");
+    QString proposed_name;
+    std::optional<RestorePlan> planned;
+    int confirms = 0;
+    int waits = 0;
+    bool answer = true;
+};
+
+// The labels of the table's rows marked as differing.
+QStringList differing_labels(const QTableWidget *table)
+{
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *item = table->item(row, 0);
+        if (item && item->text().startsWith(ConfigCompareWindow::DIFFERS_MARK))
+            out << item->text().mid(ConfigCompareWindow::DIFFERS_MARK.size())
+                       + (item->font().bold() ? QString() : QStringLiteral(" (не выделено)"));
+    }
+    return out;
+}
+
+const QStringList TAG_AND_RANGE{QStringLiteral("Тег"), QStringLiteral("Верхняя граница диапазона")};
+
+void add_kinds()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("electromag") << DeviceKind::Electromag << "electromag" << "FT-101";
+    QTest::newRow("vortex") << DeviceKind::Vortex << "vortex" << "FV-205";
+}
+
+} // namespace
+
+class TestConfigWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void save_writes_the_meters_configuration_data() { add_kinds(); }
+    void save_writes_the_meters_configuration();
+    void compare_shows_exactly_the_changed_values_data() { add_kinds(); }
+    void compare_shows_exactly_the_changed_values();
+    void restore_writes_what_differs_data();
+    void restore_writes_what_differs();
+    void refused_file_sends_nothing_data();
+    void refused_file_sends_nothing();
+    void restore_only_at_the_service_level();
+    void busy_screen_refuses();
+    void plan_window_lists_the_writes();
+};
+
+void TestConfigWindow::save_writes_the_meters_configuration()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(QString, family);
+    QFETCH(QString, tag);
+    ConfigWindow w(kind, false);
+    w.save();
+    const MeterConfig saved = load_config_file(w.file_path);
+    QCOMPARE(std::get<QString>(saved.values.at(QStringLiteral("tag")).value), tag);
+    QCOMPARE(family_key(saved.meter.family), family);
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1_%2_\\d{8}_\\d{6}\\.json$").arg(family, tag)).match(w.proposed_name).hasMatch(),
+             qPrintable(w.proposed_name));
+    QCOMPARE(w.f.links.last()->writes_without_wait_cursor, 0);
+}
+
+void TestConfigWindow::compare_shows_exactly_the_changed_values()
+{
+    QFETCH(DeviceKind, kind);
+    ConfigWindow w(kind, false);
+    w.save();
+    w.change_tag_and_range();
+    const int before = w.meter->requests().size();
+    w.click(w.f.window->compare_config_btn);
+
+    QVERIFY(w.log().contains(QStringLiteral("⚠️ Отличий от файла: 2")));
+    QVERIFY(w.f.window->comparison_window);
+    const ConfigCompareWindow *shown = w.f.window->comparison_window;
+    QCOMPARE(shown->windowTitle(), QStringLiteral("Сравнение с файлом конфигурации"));
+    QCOMPARE(shown->summary()->text(), QStringLiteral("⚠️ Отличий от файла: 2"));
+    QCOMPARE(differing_labels(shown->table()), TAG_AND_RANGE);
+    QVERIFY(!shown->table()->accessibleName().isEmpty());
+    // The group titles stand above their values.
+    QCOMPARE(shown->table()->item(0, 0)->text(), config_group_title(ConfigGroup::Identity));
+    // A comparison only reads.
+    for (const int command : w.commands(before))
+        QVERIFY2(command != 18 && command != 35 && command != 44, qPrintable(QString::number(command)));
+}
+
+void TestConfigWindow::restore_writes_what_differs_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QList<int>>("writes");
+    QTest::newRow("electromag, written") << DeviceKind::Electromag << true << QList<int>{18, 44, 35};
+    QTest::newRow("vortex, written") << DeviceKind::Vortex << true << QList<int>{18, 44, 35};
+    QTest::newRow("electromag, cancelled") << DeviceKind::Electromag << false << QList<int>{};
+    QTest::newRow("vortex, cancelled") << DeviceKind::Vortex << false << QList<int>{};
+}
+
+void TestConfigWindow::restore_writes_what_differs()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(bool, answer);
+    QFETCH(QList<int>, writes);
+    ConfigWindow w(kind, true);
+    w.answer = answer;
+    w.save();
+    w.change_tag_and_range();
+    // What a comparison sends: the reads the restore makes too.
+    int before = w.meter->requests().size();
+    w.click(w.f.window->compare_config_btn);
+    const QList<int> reads = w.commands(before);
+
+    auto *screen = w.f.screen(0);
+    screen->calls.clear();
+    before = w.meter->requests().size();
+    w.click(w.f.window->restore_config_btn);
+
+    QCOMPARE(w.confirms, 1);
+    QVERIFY(w.planned);
+    QStringList planned;
+    for (const ConfigRow &row : w.planned->writes)
+        planned << row.setting->label;
+    QCOMPARE(planned, TAG_AND_RANGE);
+    QList<int> sent;
+    for (const int command : w.commands(before))
+        if (!reads.contains(command))
+            sent << command;
+    QCOMPARE(sent, writes);
+    QCOMPARE(w.waits, answer ? 1 : 0);
+    QCOMPARE(w.f.links.last()->writes_without_wait_cursor, 0);
+    if (answer) {
+        QVERIFY(w.log().endsWith(QStringLiteral("✅ Конфигурация совпадает с файлом")));
+        QCOMPARE(w.meter->state().tag.trimmed(), kind == DeviceKind::Electromag ? "FT-101" : "FV-205");
+        // The screen reads again what the meter now holds.
+        QCOMPARE(screen->calls.size(), 1);
+        QVERIFY(screen->calls.first().startsWith(QStringLiteral("read_all")));
+    } else {
+        QCOMPARE(w.meter->state().tag.trimmed(), QStringLiteral("XX-1"));
+        QVERIFY(screen->calls.isEmpty());
+    }
+}
+
+void TestConfigWindow::refused_file_sends_nothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("not JSON, compare") << QByteArray("{\"format\": \"tarvolen-con") << false;
+    QTest::newRow("not JSON, restore") << QByteArray("{\"format\": \"tarvolen-con") << true;
+    QTest::newRow("another format, restore") << QByteArray("{\"format\": \"other\", \"version\": 1}") << true;
+}
+
+void TestConfigWindow::refused_file_sends_nothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, restore);
+    ConfigWindow w(DeviceKind::Electromag, true);
+    QFile file(w.file_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const int before = w.meter->requests().size();
+    w.click(restore ? w.f.window->restore_config_btn : w.f.window->compare_config_btn);
+    QCOMPARE(w.log().split('\n').last().left(REFUSED.size()), REFUSED);
+    QVERIFY(w.log().split('\n').last().size() > REFUSED.size());
+    QCOMPARE(w.meter->requests().size(), before);
+    QCOMPARE(w.confirms, 0);
+    QVERIFY(!w.f.window->comparison_window);
+}
+
+void TestConfigWindow::restore_only_at_the_service_level()
+{
+    ConfigWindow user(DeviceKind::Electromag, false);
+    QVERIFY(!user.f.window->save_config_btn->isHidden());
+    QVERIFY(!user.f.window->compare_config_btn->isHidden());
+    QVERIFY(user.f.window->restore_config_btn->isHidden());
+    // Called directly at the user level, the restore does nothing.
+    user.save();
+    user.change_tag_and_range();
+    const int before = user.meter->requests().size();
+    user.f.window->restore_config();
+    QCOMPARE(user.meter->requests().size(), before);
+
+    ConfigWindow service(DeviceKind::Electromag, true);
+    QVERIFY(!service.f.window->restore_config_btn->isHidden());
+}
+
+void TestConfigWindow::busy_screen_refuses()
+{
+    // A real screen reads itself on opening; until that sequence ends the
+    // configuration is not touched.
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    auto meter = f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    f.window->open_selected_device_gui();
+    bool asked = false;
+    f.window->ask_config_open_path = [&asked] {
+        asked = true;
+        return std::nullopt;
+    };
+    QVERIFY(read_sequence_running(f.window->current_frame));
+    f.window->compare_config();
+    QVERIFY(!asked);
+    QVERIFY(f.window->current_frame->log()->toPlainText().endsWith(
+        QStringLiteral("⚠️ Экран ещё читает прибор — с конфигурацией можно работать после этого")));
+    QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
+    f.window->compare_config();
+    QVERIFY(asked);
+}
+
+void TestConfigWindow::plan_window_lists_the_writes()
+{
+    ConfigWindow w(DeviceKind::Electromag, true);
+    w.save();
+    w.change_tag_and_range();
+    w.f.window->confirm_restore = [](const ConfigComparison &comparison, const RestorePlan &plan) {
+        ConfigCompareWindow window(comparison, plan);
+        [&] {
+            QCOMPARE(window.summary()->text(), QStringLiteral("Будет записано значений: 2"));
+            QCOMPARE(differing_labels(window.table()), TAG_AND_RANGE);
+            QStringList buttons;
+            for (QAbstractButton *button : window.buttons()->buttons())
+                buttons << button->text();
+            QCOMPARE(buttons, (QStringList{"Записать", "Отмена"}));
+        }();
+        return false;
+    };
+    w.click(w.f.window->restore_config_btn);
+    QCOMPARE(w.meter->state().tag.trimmed(), QStringLiteral("XX-1"));
+}
+
+QTEST_MAIN(TestConfigWindow)
+#include "test_config_window.moc"
