@@ -1,5 +1,6 @@
 // What assistive technology reads of the window: every screen, at the level
 // it belongs to, opened in the main window on a simulated meter.
+#include "guis/config_compare_window.h"
 #include "guis/picture_label.h"
 #include "window_fixture.h"
 
@@ -7,8 +8,10 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QtTest>
 
 using sim::DeviceKind;
@@ -64,6 +67,7 @@ class TestAccessibility : public QObject {
 private slots:
     void every_control_is_named_data();
     void every_control_is_named();
+    void comparison_window_is_read_by_name();
 };
 
 void TestAccessibility::every_control_is_named_data()
@@ -133,6 +137,29 @@ void TestAccessibility::every_control_is_named()
     // The level after the lock: read as the level, with what it is described.
     QCOMPARE(accessible(f.window->access_level_label)->text(QAccessible::Name), service ? ACCESS_SERVICE : ACCESS_USER);
     QCOMPARE(accessible(f.window->access_level_label)->text(QAccessible::Description), QString("Уровень доступа"));
+}
+
+void TestAccessibility::comparison_window_is_read_by_name()
+{
+    MeterConfig file;
+    file.values["tag"] = {QString("FT-1"), std::nullopt};
+    MeterConfig meter = file;
+    meter.values["tag"] = {QString("FT-2"), std::nullopt};
+    const ConfigComparison comparison = compare_configs(file, meter);
+    const RestorePlan plan = plan_restore(file, file.meter, comparison);
+
+    ConfigCompareWindow shown(comparison);
+    QCOMPARE(accessible(shown.table())->text(QAccessible::Name), QString("Значения в файле и в приборе"));
+    QCOMPARE(accessible(shown.summary())->text(QAccessible::Name), QString("⚠️ Отличий от файла: 1"));
+
+    ConfigCompareWindow asked(comparison, plan);
+    QCOMPARE(accessible(asked.table())->text(QAccessible::Name), QString("Значения, которые будут записаны"));
+    QCOMPARE(accessible(asked.summary())->text(QAccessible::Name), asked.summary()->text());
+    QStringList buttons;
+    for (QAbstractButton *button : asked.buttons()->buttons())
+        buttons << accessible(button)->text(QAccessible::Name);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Записать", "Отмена"}));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -20,6 +20,24 @@ std::optional<ConfigRead> read_or_say(ConfigMeter &meter, const LineSink &say)
     return read;
 }
 
+// A file of another family is refused ("❌ {operation} невозможно: …"); else
+// the meter is read and compared with the file, the comparison told.
+std::optional<std::pair<ConfigRead, ConfigComparison>> read_and_compare(ConfigMeter &meter, const MeterConfig &file,
+                                                                        const QString &operation, const LineSink &say)
+{
+    if (const auto refusal = family_refusal(file, meter.family())) {
+        say(QStringLiteral("❌ %1 невозможно: %2").arg(operation, *refusal));
+        return std::nullopt;
+    }
+    std::optional<ConfigRead> read = read_or_say(meter, say);
+    if (!read)
+        return std::nullopt;
+    ConfigComparison comparison = compare_configs(file, read->config);
+    for (const QString &line : comparison_lines(comparison))
+        say(line);
+    return std::pair{std::move(*read), std::move(comparison)};
+}
+
 ConfigOutcome::Kind kind_of(const ConfigComparison &comparison)
 {
     if (comparison.differences() > 0)
@@ -63,32 +81,19 @@ ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSin
 
 ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say)
 {
-    if (const auto refusal = family_refusal(file, meter.family())) {
-        say(QStringLiteral("❌ Сравнение невозможно: %1").arg(*refusal));
+    const auto compared = read_and_compare(meter, file, QStringLiteral("Сравнение"), say);
+    if (!compared)
         return {};
-    }
-    const std::optional<ConfigRead> read = read_or_say(meter, say);
-    if (!read)
-        return {};
-    const ConfigComparison comparison = compare_configs(file, read->config);
-    for (const QString &line : comparison_lines(comparison))
-        say(line);
-    return {kind_of(comparison), comparison};
+    return {kind_of(compared->second), compared->second};
 }
 
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
                              const RestoreConfirm &confirm, const std::function<void()> &wait)
 {
-    if (const auto refusal = family_refusal(file, meter.family())) {
-        say(QStringLiteral("❌ Восстановление невозможно: %1").arg(*refusal));
+    const auto compared = read_and_compare(meter, file, QStringLiteral("Восстановление"), say);
+    if (!compared)
         return {};
-    }
-    const std::optional<ConfigRead> before = read_or_say(meter, say);
-    if (!before)
-        return {};
-    const ConfigComparison comparison = compare_configs(file, before->config);
-    for (const QString &line : comparison_lines(comparison))
-        say(line);
+    const auto &[before, comparison] = *compared;
 
     const RestorePlan plan = plan_restore(file, meter.info(), comparison);
     if (plan.other_meter)
@@ -108,7 +113,7 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
         return {ConfigOutcome::Differs, comparison};
     }
 
-    const RestoreWrites writes = write_restore_plan(meter, plan, file, before->config, say, wait);
+    const RestoreWrites writes = write_restore_plan(meter, plan, file, before.config, say, wait);
     if (writes.failed == 0)
         say(QStringLiteral("✅ Записано значений: %1").arg(writes.written));
     else
