@@ -9,6 +9,8 @@
 #include "sim_link.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
