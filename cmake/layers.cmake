@@ -7,7 +7,6 @@ function(tarvolen_layer target folder)
     list(TRANSFORM LAYER_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     add_library(${target} STATIC ${LAYER_SOURCES})
     target_link_libraries(${target} PUBLIC ${LAYER_LINKS})
-    target_precompile_headers(${target} PRIVATE ${TARVOLEN_PCH_CORE})
 
     set(allowed ${folder})
     foreach(lower IN LISTS LAYER_BELOW)

@@ -41,4 +41,10 @@ inline Reply refuse(quint8 code)
     return Reply{code, {}};
 }
 
+// One byte of a reply's data, from an int that holds it.
+inline void append_byte(QByteArray &out, int value)
+{
+    out.append(char(quint8(value)));
+}
+
 } // namespace sim

@@ -23,11 +23,6 @@ QByteArray fixed(const QByteArray &bytes, int size)
     return bytes.leftJustified(size, '\0', true);
 }
 
-void append_byte(QByteArray &out, int value)
-{
-    out.append(char(quint8(value)));
-}
-
 Reply identity(const State &s)
 {
     const QByteArray type = fixed(s.device_type, 2);

@@ -36,11 +36,6 @@ constexpr MediumParameter medium_parameters[] = {
     {0x0D, &State::gas_temperature, &State::gas_temperature_unit, 32, -200.0f, 600.0f}, // °C
 };
 
-void append_byte(QByteArray &out, int value)
-{
-    out.append(char(quint8(value)));
-}
-
 bool key_matches(const State &s, const QByteArray &data)
 {
     return data.left(2) == s.write_key.leftJustified(2, '\0', true);

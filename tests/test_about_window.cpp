@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Receives the addresses the links hand to the system.
 class UrlCatcher : public QObject {

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 Q_DECLARE_METATYPE(sim::DeviceKind)

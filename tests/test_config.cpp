@@ -9,7 +9,7 @@
 #include "simulated_meter.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 Q_DECLARE_METATYPE(sim::DeviceKind)

@@ -7,7 +7,7 @@
 #include "log_recorder.h"
 #include "scripted_link.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // Command-0 data: 254, type code, 5 preambles, revision 5, device rev 3,

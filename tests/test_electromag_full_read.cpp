@@ -4,7 +4,7 @@
 #include "simulated_meter.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 

@@ -6,7 +6,7 @@
 #include "scripted_meter.h"
 #include "simulated_meter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 

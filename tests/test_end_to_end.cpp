@@ -16,7 +16,7 @@
 #include <QDate>
 #include <QPushButton>
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

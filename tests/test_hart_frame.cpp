@@ -2,7 +2,7 @@
 #include "hart/hart_frame.h"
 #include "scripted_link.h"
 
-#include <QtTest>
+#include <QTest>
 
 using hart::ReplyStatus;
 Q_DECLARE_METATYPE(hart::ReplyStatus)

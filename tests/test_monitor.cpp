@@ -12,7 +12,7 @@
 #include "utils/unit_utils.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "hart/packed_ascii.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestPackedAscii : public QObject
 {

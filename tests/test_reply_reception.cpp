@@ -8,7 +8,7 @@
 #include "scripted_link.h"
 #include "sim_link.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 #include <chrono>
 #include <thread>
 

@@ -5,7 +5,7 @@
 #include "sim_link.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "hart/slot_payload.h"
 
-#include <QtTest>
+#include <QTest>
 #include <optional>
 
 namespace {

@@ -6,7 +6,7 @@
 #include "scripted_link.h"
 #include "simulated_meter.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QByteArray ADDRESS = hex("c1 a4 00 12 34");

@@ -5,7 +5,7 @@
 
 #include <QMap>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "simulated_meter.h"
 
 #include <QDate>
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 

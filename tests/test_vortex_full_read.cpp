@@ -5,7 +5,7 @@
 #include "scripted_link.h"
 #include "simulated_meter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 

@@ -16,7 +16,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "simulated_meter.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using sim::DeviceKind;
 

@@ -3,7 +3,7 @@
 #include "devices/write_outcome.h"
 #include "simulated_meter.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(WriteOutcome::Kind)
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int entry_chars = 18;
+constexpr int identity_entry_chars = 18;
 constexpr int read_button_gap = 8;
 constexpr int write_button_gap = 6;
 constexpr int picture_left_gap = 20;
@@ -46,7 +46,7 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
     using Write = void (VortexExpIdentityBlock::*)();
     const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry, Read read, Write write) {
         entry = new QLineEdit(dash(), this);
-        set_width_in_chars(entry, entry_chars);
+        set_width_in_chars(entry, identity_entry_chars);
         auto *text = new QLabel(label, this);
         text->setBuddy(entry);
         grid->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int mode_list_chars = 36;
-constexpr int entry_chars = 12;
+constexpr int medium_entry_chars = 12;
 
 const QString LIQUID = QStringLiteral("liquid");
 const QString GAS = QStringLiteral("gas");
@@ -92,7 +92,7 @@ VortexMediaBlock::MediaRow VortexMediaBlock::make_row(const QString &label, QLin
                                                       const QString &unit_text)
 {
     entry = new QLineEdit(this);
-    set_width_in_chars(entry, entry_chars);
+    set_width_in_chars(entry, medium_entry_chars);
     unit = new QLabel(unit_text, this);
     auto *text = new QLabel(label, this);
     text->setBuddy(entry);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int entry_chars = 12;
+constexpr int output_entry_chars = 12;
 constexpr int unit_list_chars = 10;
 constexpr int default_unit_code = 19;   // м³/ч
 
@@ -68,7 +68,7 @@ VortexOutputsBlock::VortexOutputsBlock(VortexDevice &device, LogPane *log, QWidg
 
     lpv_entry_->setReadOnly(true);
     for (QLineEdit *entry : {lpv_entry_, upv_entry_, avg_damping_entry_})
-        set_width_in_chars(entry, entry_chars);
+        set_width_in_chars(entry, output_entry_chars);
     set_width_in_chars(unit_combobox_, unit_list_chars);
     unit_combobox_->set_choices(_vol_flow_units, flow_group_codes(QStringLiteral("vortexflow")));
     const QString shown = get_unit_name(default_unit_code);

@@ -59,11 +59,6 @@ private:
     std::shared_ptr<SerialLink> inner_;
 };
 
-struct LogLine {
-    std::optional<QString> sent;
-    QString received;
-};
-
 } // namespace
 
 struct LiveMonitor::Run {
@@ -86,6 +81,11 @@ struct LiveMonitor::Run {
 // One exchange as the worker reports it: its sample (none when the port
 // failed) and what the driver logged meanwhile.
 struct LiveMonitor::Exchange {
+    // What the driver logged of one request: what was sent, if anything, and what came back.
+    struct LogLine {
+        std::optional<QString> sent;
+        QString received;
+    };
     std::optional<LiveSample> sample;
     QList<LogLine> lines;
 };
@@ -139,10 +139,10 @@ void LiveMonitor::stop()
 void LiveMonitor::work(LiveMonitor *owner, Run &run)
 {
     const auto watched = std::make_shared<WatchedLink>(run.link);
-    QList<LogLine> lines;
+    QList<Exchange::LogLine> lines;
     const auto reader = make_driver(run.driver_class, nullptr, run.address, watched,
                                     [&lines](const std::optional<QString> &sent, const QString &received) {
-                                        lines << LogLine{sent, received};
+                                        lines << Exchange::LogLine{sent, received};
                                     });
     // Sample times run on the steady clock from the wall clock's start, so a
     // clock set back during the run cannot put samples out of order.
@@ -201,7 +201,7 @@ void LiveMonitor::take(const Exchange &exchange)
     // Within a silence only its first sample's messages are passed on.
     const bool quiet = exchange.sample && !answered && silence_ > 0;
     QString reason;
-    for (const LogLine &line : exchange.lines) {
+    for (const Exchange::LogLine &line : exchange.lines) {
         if (!line.sent && quiet)
             continue;
         if (!line.sent && reason.isEmpty())

@@ -17,7 +17,7 @@ void fill_text(QString &text, const std::optional<QString> &read)
 
 // The live readings as report lines; "—" stands for all of them when there
 // are none, and after those written when one cannot be written.
-QStringList live_lines(const LiveReadings &values)
+QStringList electromag_live_lines(const LiveReadings &values)
 {
     if (values.empty())
         return {dash()};
@@ -30,7 +30,7 @@ QStringList live_lines(const LiveReadings &values)
     return lines;
 }
 
-QStringList output_lines(const ElectromagFullData::Outputs &outputs)
+QStringList electromag_output_lines(const ElectromagFullData::Outputs &outputs)
 {
     const QString unit = unit_text(outputs.unit_code);
     QStringList lines{QStringLiteral("Макс. расход (20 мА): ")
@@ -91,9 +91,9 @@ QString electromag_report_text(const ElectromagIdentityTexts &identity, const El
                       QStringLiteral("К-фактор: ") + identity.sensor_coeff,
                       QString(),
                       QStringLiteral("[Показания прибора]")};
-    lines << live_lines(data.current_values);
+    lines << electromag_live_lines(data.current_values);
     lines << QString() << QStringLiteral("[Выходные сигналы]");
-    lines << output_lines(data.outputs);
+    lines << electromag_output_lines(data.outputs);
     lines << QString() << QStringLiteral("[Дополнительные параметры]");
     lines << extra_lines(data.extra);
     lines << errors_section(errors);

@@ -31,7 +31,7 @@ QStringList identity_lines(const VortexFullData::DeviceInfo &info)
     };
 }
 
-QStringList live_lines(const LiveReadings &values)
+QStringList vortex_live_lines(const LiveReadings &values)
 {
     if (values.empty())
         return {dash()};
@@ -44,7 +44,7 @@ QStringList live_lines(const LiveReadings &values)
     };
 }
 
-QStringList output_lines(const VortexFullData::Outputs &outputs)
+QStringList vortex_output_lines(const VortexFullData::Outputs &outputs)
 {
     const QString unit = unit_text(outputs.unit_code);
     return {
@@ -89,8 +89,8 @@ QStringList media_lines(const VortexMedia &media)
 QString vortex_report_text(const VortexFullData &data, const QStringList &errors)
 {
     QStringList lines = identity_lines(data.device_info);
-    lines << QString() << QStringLiteral("[Показания прибора]") << live_lines(data.current_values);
-    lines << QString() << QStringLiteral("[Выходные сигналы]") << output_lines(data.outputs);
+    lines << QString() << QStringLiteral("[Показания прибора]") << vortex_live_lines(data.current_values);
+    lines << QString() << QStringLiteral("[Выходные сигналы]") << vortex_output_lines(data.outputs);
     lines << QString() << QStringLiteral("[Параметры среды]") << media_lines(data.media);
     lines << errors_section(errors);
     return joined_lines(lines);
