@@ -355,14 +355,18 @@ void TestMonitor::broken_link_ends_the_run()
 void TestMonitor::interval_spaces_the_samples()
 {
     // The in-process line answers at once: only the interval spaces the samples.
+    // The interval runs from one request to the next, and a sample is stamped
+    // when its reply is in, so a slow reply followed by a quick one (a busy
+    // machine) brings two neighbours closer than the interval. A reply always
+    // comes before the next request, so samples two apart are never closer.
     MeterOnFlakyLink m;
     LiveMonitor monitor;
     QSignalSpy ended(&monitor, &LiveMonitor::ended);
-    monitor.start(m.meter.device, {150, 3});
+    monitor.start(m.meter.device, {150, 5});
     QVERIFY(ended.wait(10000));
-    QCOMPARE(monitor.samples().size(), 3);
-    for (int i = 1; i < 3; ++i)
-        QVERIFY(monitor.samples().time_at(i) - monitor.samples().time_at(i - 1) >= 150);
+    QCOMPARE(monitor.samples().size(), 5);
+    for (int i = 2; i < 5; ++i)
+        QVERIFY(monitor.samples().time_at(i) - monitor.samples().time_at(i - 2) >= 150);
 }
 
 void TestMonitor::stop_ends_the_wait_between_samples()
