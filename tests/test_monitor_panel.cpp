@@ -10,6 +10,7 @@
 #include "guis/electromag_gui.h"
 #include "guis/electromag_outputs_block.h"
 #include "guis/monitor_panel.h"
+#include "guis/read_sequence.h"
 #include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "guis/trend_chart.h"
@@ -249,7 +250,7 @@ void TestMonitorPanel::start_waits_for_the_screens_read_sequence()
     QCOMPARE(s.lines(),
              QStringList{QStringLiteral("⚠️ Экран ещё читает прибор — непрерывное чтение можно начать после этого")});
     QTRY_VERIFY_WITH_TIMEOUT(s.lines().contains(QStringLiteral("✅ Дополнительные параметры прочитаны")), 10000);
-    QTest::qWait(100);
+    QTRY_VERIFY(!read_sequence_running(s.screen.get()));
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QVERIFY(s.panel()->running());
     s.stop();
