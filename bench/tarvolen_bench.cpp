@@ -9,6 +9,7 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
+#include "hart/port_session.h"
 #include "hart/qserialport_link.h"
 #include "monitor/live_monitor.h"
 #include "monitor/series_reduction.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -35,9 +37,9 @@ constexpr double ALLOWED_RATIO = 1.05;
 constexpr double LOWEST_RATIO = 0.98;
 
 // Passes everything to the real link and counts what crossed it.
-class CountingLink : public SerialLink {
+class CountingLink : public HartLink {
 public:
-    explicit CountingLink(std::shared_ptr<SerialLink> inner) : inner_(std::move(inner)) {}
+    explicit CountingLink(std::shared_ptr<HartLink> inner) : inner_(std::move(inner)) {}
 
     void write_all(const QByteArray &bytes) override
     {
@@ -52,7 +54,6 @@ public:
         return reply;
     }
     void close() override { inner_->close(); }
-    void move_to_thread(QThread *thread) override { inner_->move_to_thread(thread); }
 
     void reset() { bytes_written = bytes_read = transactions = 0; }
 
@@ -61,7 +62,7 @@ public:
     qint64 transactions = 0;
 
 private:
-    std::shared_ptr<SerialLink> inner_;
+    std::shared_ptr<HartLink> inner_;
 };
 
 
@@ -170,19 +171,31 @@ void report_a_day_of_samples(double sample_ms)
                 static_cast<long long>(line.isEmpty() ? 0 : line[0].size()), reduce_ms);
 }
 
-// Opens the simulator's link through the counting wrapper; nothing on failure.
-std::shared_ptr<CountingLink> open_link(sim::SimulatorProcess &simulator, const char *device)
+// The simulator's port as the program opens it: a session whose link passes
+// through the counting wrapper.
+struct BenchPort {
+    std::shared_ptr<PortSession> session;
+    std::shared_ptr<CountingLink> counted;   // used on the session's thread; read between runs
+};
+
+// Opens the simulator's port; nothing on failure.
+std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char *device)
 {
     if (!simulator.wait_for_link()) {
         std::fprintf(stderr, "tarvolen-bench: tarvolen-sim (%s) did not put its link in place\n", device);
-        return nullptr;
+        return std::nullopt;
     }
+    BenchPort port;
     try {
-        return std::make_shared<CountingLink>(std::make_shared<QSerialPortLink>(simulator.link_path()));
+        port.session = PortSession::open(simulator.link_path(), [&port](const QString &path) {
+            port.counted = std::make_shared<CountingLink>(std::make_shared<QSerialPortLink>(path));
+            return port.counted;
+        });
     } catch (const LinkError &e) {
         std::fprintf(stderr, "tarvolen-bench: %s\n", e.what());
-        return nullptr;
+        return std::nullopt;
     }
+    return port;
 }
 
 } // namespace
@@ -199,37 +212,41 @@ int main(int argc, char *argv[])
     bool all_within = true;
     {
         sim::SimulatorProcess simulator({"--device", "electromag", "--turnaround-ms", QString::number(TURNAROUND_MS)});
-        const auto link = open_link(simulator, "electromag");
-        if (!link)
+        const auto port = open_port(simulator, "electromag");
+        if (!port)
             return 1;
+        const auto link = port->session->link();
+        CountingLink &counted = *port->counted;
         ElectromagDevice probe(nullptr, std::nullopt, link, quiet);
         all_within &= report("detection at polling address 0",
-                             measure(*link, [&] { return probe.identify_device().has_value(); }));
+                             measure(counted, [&] { return probe.identify_device().has_value(); }));
         all_within &= report("command 3",
-                             measure(*link, [&] { return probe.read_command_3().has_value(); }));
+                             measure(counted, [&] { return probe.read_command_3().has_value(); }));
         const auto driver = std::make_shared<ElectromagDevice>(nullptr, probe.address, link, quiet);
-        const Measurement monitor = measure(*link, [&] { return monitor_run(driver); });
+        const Measurement monitor = measure(counted, [&] { return monitor_run(driver); });
         all_within &= report("monitor, 20 samples back to back", monitor);
         std::printf("%-34s %.3f samples/s against the line's %.3f samples/s\n", "", MONITOR_SAMPLES * 1000 / monitor.measured_ms,
                     MONITOR_SAMPLES * 1000 / monitor.limit_ms);
         report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
         ElectromagExpDevice service(nullptr, probe.address, link, quiet);
-        all_within &= report("electromagnetic full read", measure(*link, [&] {
+        all_within &= report("electromagnetic full read", measure(counted, [&] {
                                  const ElectromagFullRead r = service.read_all_data();
                                  return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
                              }));
     }
     {
         sim::SimulatorProcess simulator({"--device", "vortex", "--turnaround-ms", QString::number(TURNAROUND_MS)});
-        const auto link = open_link(simulator, "vortex");
-        if (!link)
+        const auto port = open_port(simulator, "vortex");
+        if (!port)
             return 1;
+        const auto link = port->session->link();
+        CountingLink &counted = *port->counted;
         VortexExpDevice device(nullptr, std::nullopt, link, quiet);
         if (!device.identify_device()) {
             std::fprintf(stderr, "tarvolen-bench: the vortex simulator did not answer\n");
             return 1;
         }
-        all_within &= report("vortex full read", measure(*link, [&] {
+        all_within &= report("vortex full read", measure(counted, [&] {
                                  const VortexFullRead r = device.read_all_data();
                                  return r.errors.isEmpty() && r.data.media.gas_temperature.has_value();
                              }));
@@ -237,12 +254,14 @@ int main(int argc, char *argv[])
 
     {
         sim::SimulatorProcess simulator({"--device", "electromag", "--silent", "0"});
-        const auto link = open_link(simulator, "silent");
-        if (!link)
+        const auto port = open_port(simulator, "silent");
+        if (!port)
             return 1;
+        const auto link = port->session->link();
+        CountingLink &counted = *port->counted;
         ElectromagDevice probe(nullptr, std::nullopt, link, quiet);
-        all_within &= report("scan of a loop with no instrument", measure(*link, [&] {
-                                 return !probe.identify_device().has_value() && link->transactions == 16;
+        all_within &= report("scan of a loop with no instrument", measure(counted, [&] {
+                                 return !probe.identify_device().has_value() && counted.transactions == 16;
                              }, unanswered_limit));
     }
 

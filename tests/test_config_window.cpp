@@ -135,7 +135,7 @@ void TestConfigWindow::save_writes_the_meters_configuration()
     QCOMPARE(family_key(saved.meter.family), family);
     QVERIFY2(QRegularExpression(QStringLiteral("^%1_%2_\\d{8}_\\d{6}\\.json$").arg(family, tag)).match(w.proposed_name).hasMatch(),
              qPrintable(w.proposed_name));
-    QCOMPARE(w.f.links.last()->writes_without_wait_cursor, 0);
+    QCOMPARE(w.f.links.last()->writes_on_gui_thread, 0);
 }
 
 void TestConfigWindow::compare_shows_exactly_the_changed_values()
@@ -203,7 +203,7 @@ void TestConfigWindow::restore_writes_what_differs()
             sent << command;
     QCOMPARE(sent, writes);
     QCOMPARE(w.waits, answer ? 1 : 0);
-    QCOMPARE(w.f.links.last()->writes_without_wait_cursor, 0);
+    QCOMPARE(w.f.links.last()->writes_on_gui_thread, 0);
     if (answer) {
         QVERIFY(w.log().endsWith(QStringLiteral("✅ Конфигурация совпадает с файлом")));
         QCOMPARE(w.meter->state().tag.trimmed(), kind == DeviceKind::Electromag ? "FT-101" : "FV-205");

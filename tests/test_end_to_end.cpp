@@ -215,7 +215,9 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QVERIFY2(window.devices.size() == 1, qPrintable(window._prelog_buf.join('\n')));
     const DeviceEntry &entry = window.devices.front();
     QCOMPARE(entry.name, QStringLiteral("Сорвел"));
-    QVERIFY(dynamic_cast<QSerialPortLink *>(entry.device->serial.get()));
+    // The driver talks through the session of the simulator's port.
+    QCOMPARE(entry.session->port(), simulator.link_path());
+    QCOMPARE(session_of(entry.device->serial.get()), entry.session.get());
     QCOMPARE(entry.device->address, std::optional<QByteArray>(s.device_type + s.device_id));
 
     QTest::mouseClick(window.open_gui_btn, Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
 #include "guis/vortex_exp_gui.h"
+#include "guis/operation_bar.h"
 #include "guis/vortex_gui.h"
 #include "pty_pair.h"
 #include "window_fixture.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QProgressBar>
 #include <QTest>
 #include <cerrno>
 
@@ -47,7 +49,7 @@ private slots:
     void port_refusal_gives_platform_reason();
     void connect_adds_entry_and_leaves_no_screen_shown();
     void same_model_twice_gives_two_entries();
-    void detection_runs_under_wait_cursor();
+    void detection_runs_off_the_gui_thread();
     void vortex_line_reaches_screen_log_before_auto_read();
     void auto_read_once_and_screens_kept();
     void auto_read_falls_back_and_survives_errors_data();
@@ -254,14 +256,17 @@ void TestMainWindow::same_model_twice_gives_two_entries()
     QVERIFY(!f.links.at(1)->closed);
 }
 
-void TestMainWindow::detection_runs_under_wait_cursor()
+void TestMainWindow::detection_runs_off_the_gui_thread()
 {
     WindowFixture f;
     f.plug("COM1", DeviceKind::Electromag)->faults().silent = true;
     f.connect_to("COM1");
     QCOMPARE(f.instruments["COM1"]->requests().size(), 16);
-    QCOMPARE(f.links.first()->writes_without_wait_cursor, 0);
+    QCOMPARE(f.links.first()->writes_on_gui_thread, 0);
     QVERIFY(!QApplication::overrideCursor());
+    // The progress went through every polling address.
+    QCOMPARE(f.window->operation_bar->progress_bar()->maximum(), 16);
+    QCOMPARE(f.window->operation_bar->progress_bar()->value(), 15);
 }
 
 void TestMainWindow::vortex_line_reaches_screen_log_before_auto_read()

@@ -4,6 +4,7 @@
 #include "devices/electromag_device.h"
 #include "flaky_link.h"
 #include "hart/qserialport_link.h"
+#include "hart/port_session.h"
 #include "monitor/live_monitor.h"
 #include "monitor/monitor_csv.h"
 #include "monitor/series_reduction.h"
@@ -69,7 +70,7 @@ private:
 struct MeterOnFlakyLink {
     MeterOnFlakyLink() : flaky(std::make_shared<FlakyLink>(meter.link))
     {
-        meter.device->serial = flaky;
+        meter.use_port(flaky);
         meter.state().flow_moves = true;
     }
     SimulatedMeter<ElectromagDevice> meter{sim::DeviceKind::Electromag};
@@ -111,13 +112,13 @@ private slots:
     void csv_exact_bytes();
     void csv_gives_a_changed_unit_its_own_column();
 
-    void run_hands_the_link_over_and_back();
+    void run_shares_the_port_session();
     void silence_is_reported_once_per_run_of_failures();
     void broken_link_ends_the_run();
     void interval_spaces_the_samples();
     void stop_ends_the_wait_between_samples();
-    void destroying_the_monitor_gives_the_link_back();
-    void real_port_moves_to_the_worker_and_back();
+    void destroying_the_monitor_leaves_the_port_working();
+    void real_port_serves_runs_and_reads_on_its_session();
     void real_port_lost_ends_the_run();
 };
 
@@ -273,7 +274,7 @@ void TestMonitor::csv_gives_a_changed_unit_its_own_column()
     QVERIFY2(lines[2].endsWith(";;416,5;100;99;8"), qPrintable(lines[2]));
 }
 
-void TestMonitor::run_hands_the_link_over_and_back()
+void TestMonitor::run_shares_the_port_session()
 {
     MeterOnFlakyLink m;
     LiveMonitor monitor;
@@ -283,31 +284,29 @@ void TestMonitor::run_hands_the_link_over_and_back()
     QVERIFY(monitor.running());
     QVERIFY(!monitor.start(m.meter.device, {}));
 
-    // Meanwhile the driver on this thread holds a stand-in that refuses.
-    QVERIFY(m.meter.device->serial != m.flaky);
-    QVERIFY(!m.meter.device->read_command_3());
-    QVERIFY(m.meter.log.messages().contains(
-        QStringLiteral("❌ Ошибка при отправке команды 3: Порт занят непрерывным чтением")));
+    // Meanwhile the driver on this thread still reads: its transaction takes
+    // its turn on the session between two samples.
+    QVERIFY(m.meter.device->read_command_3());
+    QVERIFY(m.meter.log.messages().isEmpty());
 
     QVERIFY(ended.wait(10000));
     QCOMPARE(ended.first().at(0).value<MonitorEnd>(), MonitorEnd::Counted);
     QCOMPARE(sampled.size(), 8);
     QCOMPARE(monitor.samples().size(), 8);
     QCOMPARE(monitor.missed(), 0);
-    QCOMPARE(m.flaky->exchanges, 8);
+    QCOMPARE(m.flaky->exchanges, 9);
+    // Only the session's thread touched the port.
     QCOMPARE(int(m.flaky->threads.size()), 1);
     QVERIFY(!m.flaky->threads.count(QThread::currentThread()));
     QVERIFY(monitor.samples().at(0).values->pv != monitor.samples().at(7).values->pv);
     for (int i = 1; i < 8; ++i)
         QVERIFY(monitor.samples().time_at(i) >= monitor.samples().time_at(i - 1));
     // Every frame reached the driver's log, on this thread.
-    QCOMPARE(m.meter.log.frames().size(), 8);
+    QCOMPARE(m.meter.log.frames().size(), 9);
 
-    // Back in the driver: this thread reads again.
     QVERIFY(!monitor.running());
-    QCOMPARE(m.meter.device->serial, std::static_pointer_cast<SerialLink>(m.flaky));
     QVERIFY(m.meter.device->read_command_3());
-    QVERIFY(m.flaky->threads.count(QThread::currentThread()));
+    QCOMPARE(int(m.flaky->threads.size()), 1);
 }
 
 void TestMonitor::silence_is_reported_once_per_run_of_failures()
@@ -347,7 +346,6 @@ void TestMonitor::broken_link_ends_the_run()
     QCOMPARE(ended.first().at(1).toString(), QStringLiteral("Ошибка записи в порт: устройство отключено"));
     QCOMPARE(monitor.samples().size(), 3);
     QCOMPARE(monitor.missed(), 0);
-    QCOMPARE(m.meter.device->serial, std::static_pointer_cast<SerialLink>(m.flaky));
     QVERIFY(m.meter.log.messages().contains(
         QStringLiteral("❌ Ошибка при отправке команды 3: Ошибка записи в порт: устройство отключено")));
 }
@@ -383,7 +381,7 @@ void TestMonitor::stop_ends_the_wait_between_samples()
     QCOMPARE(monitor.samples().size(), 1);
 }
 
-void TestMonitor::destroying_the_monitor_gives_the_link_back()
+void TestMonitor::destroying_the_monitor_leaves_the_port_working()
 {
     MeterOnFlakyLink m;
     auto monitor = std::make_unique<LiveMonitor>();
@@ -391,11 +389,10 @@ void TestMonitor::destroying_the_monitor_gives_the_link_back()
     monitor->start(m.meter.device, {});
     QVERIFY(sampled.wait(10000));
     monitor.reset();
-    QCOMPARE(m.meter.device->serial, std::static_pointer_cast<SerialLink>(m.flaky));
     QVERIFY(m.meter.device->read_command_3());
 }
 
-void TestMonitor::real_port_moves_to_the_worker_and_back()
+void TestMonitor::real_port_serves_runs_and_reads_on_its_session()
 {
     const QtWarnings warnings;
     sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag"),
@@ -403,12 +400,16 @@ void TestMonitor::real_port_moves_to_the_worker_and_back()
     QVERIFY(simulator.wait_for_link());
     const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
     LogRecorder log;
-    auto port = std::make_shared<QSerialPortLink>(simulator.link_path());
-    auto flaky = std::make_shared<FlakyLink>(port);
-    auto driver = std::make_shared<ElectromagDevice>(nullptr, s.device_type + s.device_id, flaky, log.callback());
+    std::shared_ptr<FlakyLink> flaky;
+    const auto session = PortSession::open(simulator.link_path(), [&flaky](const QString &path) {
+        flaky = std::make_shared<FlakyLink>(std::make_shared<QSerialPortLink>(path));
+        return flaky;
+    });
+    auto driver =
+        std::make_shared<ElectromagDevice>(nullptr, s.device_type + s.device_id, session->link(), log.callback());
     QVERIFY(driver->read_command_3());
 
-    // Twice: the port goes to a worker and comes back each time.
+    // Twice, with reads of this thread's driver between the runs.
     for (int run = 0; run < 2; ++run) {
         LiveMonitor monitor;
         QSignalSpy ended(&monitor, &LiveMonitor::ended);
@@ -418,12 +419,11 @@ void TestMonitor::real_port_moves_to_the_worker_and_back()
         QCOMPARE(monitor.samples().size(), 4);
         QCOMPARE(monitor.missed(), 0);
         QVERIFY(monitor.samples().at(0).values->pv != monitor.samples().at(3).values->pv);
-        QCOMPARE(driver->serial, std::static_pointer_cast<SerialLink>(flaky));
-        // Back on this thread, with the event loop running as a window's does.
         QTest::qWait(100);
         QVERIFY(driver->read_command_3());
     }
-    QCOMPARE(int(flaky->threads.size()), 3);
+    // The port was used on its session's thread alone.
+    QCOMPARE(int(flaky->threads.size()), 1);
     QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
     QVERIFY2(warnings.lines().isEmpty(), qPrintable(warnings.lines().join('\n')));
 }
@@ -435,8 +435,9 @@ void TestMonitor::real_port_lost_ends_the_run()
     QVERIFY(simulator->wait_for_link());
     const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
     LogRecorder log;
-    auto port = std::make_shared<QSerialPortLink>(simulator->link_path());
-    auto driver = std::make_shared<ElectromagDevice>(nullptr, s.device_type + s.device_id, port, log.callback());
+    const auto session = PortSession::open(simulator->link_path(), open_link);
+    auto driver =
+        std::make_shared<ElectromagDevice>(nullptr, s.device_type + s.device_id, session->link(), log.callback());
     LiveMonitor monitor;
     QSignalSpy sampled(&monitor, &LiveMonitor::sampled);
     QSignalSpy ended(&monitor, &LiveMonitor::ended);
@@ -446,7 +447,6 @@ void TestMonitor::real_port_lost_ends_the_run()
     QVERIFY(ended.wait(15000));
     QCOMPARE(ended.first().at(0).value<MonitorEnd>(), MonitorEnd::LinkBroken);
     QVERIFY(!ended.first().at(1).toString().isEmpty());
-    QCOMPARE(driver->serial, std::static_pointer_cast<SerialLink>(port));
 }
 
 QTEST_GUILESS_MAIN(TestMonitor)

@@ -33,7 +33,7 @@ struct MonitoredScreen : ScreenFixture<Screen, Driver> {
     MonitoredScreen() : flaky(std::make_shared<FlakyLink>(this->meter.link))
     {
         this->detect_as(QStringLiteral("Сорвел"));
-        this->meter.device->serial = flaky;
+        this->meter.use_port(flaky);
         this->meter.state().flow_moves = true;
     }
     MonitorPanel *panel() const { return this->screen->readings_block()->monitor(); }
@@ -69,7 +69,7 @@ private slots:
     void silence_is_logged_once_and_leaves_a_gap();
     void broken_link_ends_the_run_and_frees_the_screen();
     void hiding_the_screen_stops_the_run();
-    void destroying_the_screen_gives_the_link_back();
+    void destroying_the_screen_leaves_the_port_working();
     void csv_holds_every_sample();
     void full_read_is_refused_while_running();
     void start_waits_for_the_screens_read_sequence();
@@ -164,7 +164,6 @@ void TestMonitorPanel::broken_link_ends_the_run_and_frees_the_screen()
     for (QAbstractButton *b : others)
         QVERIFY(b->isEnabled());
     QCOMPARE(s.toggle()->text(), QStringLiteral("▶ Непрерывное чтение"));
-    QCOMPARE(s.meter.device->serial, std::static_pointer_cast<SerialLink>(s.flaky));
 }
 
 void TestMonitorPanel::hiding_the_screen_stops_the_run()
@@ -175,16 +174,15 @@ void TestMonitorPanel::hiding_the_screen_stops_the_run()
     QTRY_VERIFY_WITH_TIMEOUT(s.samples() >= 1, 10000);
     s.screen->hide();   // another entry's screen shown
     QTRY_VERIFY_WITH_TIMEOUT(!s.panel()->running(), 10000);
-    QCOMPARE(s.meter.device->serial, std::static_pointer_cast<SerialLink>(s.flaky));
+    QVERIFY(s.meter.device->read_command_3());
 }
 
-void TestMonitorPanel::destroying_the_screen_gives_the_link_back()
+void TestMonitorPanel::destroying_the_screen_leaves_the_port_working()
 {
     UserScreen s;
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(s.samples() >= 1, 10000);
     s.screen.reset();
-    QCOMPARE(s.meter.device->serial, std::static_pointer_cast<SerialLink>(s.flaky));
     QVERIFY(s.meter.device->read_command_3());
 }
 

@@ -2,6 +2,7 @@
 // the refusal of texts the instrument cannot hold, the closing line of a block read,
 // drop-downs that remember the code read, the picture, the write report, the
 // block header, the deferred read sequence and the full read with its report.
+#include "devices/electromag_exp_device.h"
 #include "guis/block_frame.h"
 #include "guis/choice_box.h"
 #include "guis/full_read_flow.h"
@@ -12,6 +13,7 @@
 #include "guis/text_refusal.h"
 #include "guis/write_report.h"
 #include "hart/packed_ascii.h"
+#include "simulated_meter.h"
 #include "utils/number_text.h"
 
 #include <QAccessible>
@@ -379,7 +381,7 @@ void TestScreenPieces::read_sequence_order_and_errors()
     QWidget screen;
     LogPane log;
     QStringList ran;
-    start_read_sequence(&screen, &log,
+    start_read_sequence(&screen, nullptr, &log,
                         {{"Информация о приборе", [&] { ran << "info"; }},
                          {"Выходные сигналы", [&] { ran << "outputs"; throw std::runtime_error("нет связи"); }},
                          {"Дополнительные параметры", [&] { ran << "extra"; }}});
@@ -395,7 +397,7 @@ void TestScreenPieces::read_sequence_ends_with_its_screen()
     auto *screen = new QWidget;
     LogPane log;
     QStringList ran;
-    start_read_sequence(screen, &log,
+    start_read_sequence(screen, nullptr, &log,
                         {{"Информация о приборе", [&] { ran << "info"; delete screen; }},
                          {"Выходные сигналы", [&] { ran << "outputs"; }}});
     QTRY_COMPARE(ran, QStringList{"info"});
@@ -457,8 +459,9 @@ void TestScreenPieces::full_read_flow()
             return out;
         }};
     bool was_filled = false;
+    SimulatedMeter<ElectromagExpDevice> meter(sim::DeviceKind::Electromag);
     read_fill_save<TestFullRead>(
-        &log, ask, texts,
+        &log, *meter.device, 1, ask, texts,
         [&]() -> TestFullRead {
             if (step == "read")
                 throw std::runtime_error("нет связи");

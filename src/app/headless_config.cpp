@@ -4,7 +4,7 @@
 #include "config/config_file.h"
 #include "config/config_operations.h"
 #include "devices/range_write.h"
-#include "hart/link_settings.h"
+#include "hart/link_opener.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
 
@@ -141,7 +141,7 @@ int run_headless_config(const QStringList &arguments)
     else if (request.yes && request.operation != ConfigRequest::Restore)
         outcome.reason = QStringLiteral("--yes действует только вместе с --restore-config");
     else
-        outcome = headless_config(request, open_serial_port, wait_for_unit_change);
+        outcome = headless_config(request, open_link, wait_for_unit_change);
     if (!outcome.reason.isEmpty())
         print_error_line(outcome.reason);
     return outcome.exit_code;

@@ -4,7 +4,7 @@
 #include "devices/device_map.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
-#include "hart/link_settings.h"
+#include "hart/link_opener.h"
 #include "reports/electromag_report.h"
 #include "reports/report_file.h"
 #include "reports/vortex_report.h"
@@ -27,7 +27,7 @@ struct Report {
     int error_count = 0;
 };
 
-Report electromag_report(const DeviceIdentity &id, const std::shared_ptr<SerialLink> &link,
+Report electromag_report(const DeviceIdentity &id, const std::shared_ptr<HartLink> &link,
                          const std::optional<QByteArray> &address)
 {
     ElectromagExpDevice device(nullptr, address, link);
@@ -37,7 +37,7 @@ Report electromag_report(const DeviceIdentity &id, const std::shared_ptr<SerialL
     return {electromag_report_text(identity, result.data, result.errors), int(result.errors.size())};
 }
 
-Report vortex_report(const std::shared_ptr<SerialLink> &link, const std::optional<QByteArray> &address)
+Report vortex_report(const std::shared_ptr<HartLink> &link, const std::optional<QByteArray> &address)
 {
     const VortexFullRead result = VortexExpDevice(nullptr, address, link).read_all_data();
     return {vortex_report_text(result.data, result.errors), int(result.errors.size())};
@@ -122,7 +122,7 @@ int run_headless_full_read(const QStringList &arguments)
         outcome.reason = QStringLiteral("--output требует имя файла (см. --help)");
     else
         outcome = headless_full_read(parser.value(QStringLiteral("port")), parser.value(QStringLiteral("output")),
-                                     open_serial_port);
+                                     open_link);
     if (!outcome.reason.isEmpty())
         print_error_line(outcome.reason);
     return outcome.exit_code;

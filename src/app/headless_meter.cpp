@@ -1,25 +1,26 @@
 #include "app/headless_meter.h"
 
 #include "app/exit_status.h"
-#include "devices/electromag_device.h"
+#include "devices/detection.h"
 
 #include <cstdio>
 
-std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port, const LinkOpener &open_link)
+std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port, const LinkOpener &open_link,
+                                                             const LogCallback &log)
 {
-    std::shared_ptr<SerialLink> link;
+    std::shared_ptr<PortSession> session;
     try {
-        link = open_link(port);
+        session = PortSession::open(port, open_link);
     } catch (const std::exception &e) {
         // The link's message already names the port, with the system's reason.
         return HeadlessOutcome{EXIT_FAILED, QString::fromUtf8(e.what())};
     }
-    ElectromagDevice probe(nullptr, std::nullopt, link);
-    const auto id = probe.identify_device();
-    if (!id)
+    const std::shared_ptr<HartLink> link = session->link();
+    const std::optional<Detection> found = detect_instrument(link, log);
+    if (!found)
         return HeadlessOutcome{EXIT_FAILED,
                                QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(port)};
-    return FoundMeter{*id, driver_class_for(id->device_id), link, probe.address};
+    return FoundMeter{found->identity, found->driver_class, session, link, found->address};
 }
 
 void print_error_line(const QString &line)

@@ -1,9 +1,8 @@
 #include "app/headless_monitor.h"
 
 #include "app/stop_signal.h"
-#include "devices/device_map.h"
-#include "devices/electromag_device.h"
-#include "hart/link_settings.h"
+#include "devices/detection.h"
+#include "hart/port_session.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
 #include "utils/unit_utils.h"
@@ -44,21 +43,19 @@ QString monitor_line(const LiveSample &sample, const QList<LiveColumn> &columns)
 HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener &open_link,
                                  const StopSignal &on_stop)
 {
-    std::shared_ptr<SerialLink> link;
+    std::shared_ptr<PortSession> session;
     try {
-        link = open_link(request.port);
+        session = PortSession::open(request.port, open_link);
     } catch (const std::exception &e) {
         return {1, QStringLiteral("не удалось открыть порт %1: %2").arg(request.port, QString::fromUtf8(e.what()))};
     }
 
-    ElectromagDevice probe(nullptr, std::nullopt, link, messages_to_stderr);
-    const auto id = probe.identify_device();
-    if (!id) {
-        link->close();
+    const std::optional<Detection> found = detect_instrument(session->link(), messages_to_stderr);
+    if (!found)
         return {1, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(request.port)};
-    }
-    const DriverClass cls = driver_class_for(id->device_id);
-    const std::shared_ptr<BaseDevice> driver = make_driver(cls, nullptr, probe.address, link, messages_to_stderr);
+    const DriverClass cls = found->driver_class;
+    const std::shared_ptr<BaseDevice> driver =
+        make_driver(cls, nullptr, found->address, session->link(), messages_to_stderr);
     const QList<LiveColumn> columns = cls == DriverClass::Vortex ? vortex_live_columns() : electromag_live_columns();
 
     LiveMonitor monitor;
@@ -77,7 +74,7 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
     monitor.start(driver, request.plan);
     loop.exec();
     on_stop([] {});
-    link->close();
+    session->close();
 
     const SampleStore &samples = monitor.samples();
     if (!request.csv.isEmpty()) {
@@ -151,7 +148,7 @@ int run_headless_monitor(const QStringList &arguments)
         return 2;
     }
 
-    const HeadlessOutcome outcome = headless_monitor(request, open_serial_port, call_on_stop_signal);
+    const HeadlessOutcome outcome = headless_monitor(request, open_link, call_on_stop_signal);
     if (!outcome.reason.isEmpty())
         print_error_line(outcome.reason);
     return outcome.exit_code;

@@ -3,7 +3,7 @@
 #include "app/about_window.h"
 #include "config/config_file.h"
 #include "config/config_operations.h"
-#include "devices/electromag_device.h"
+#include "devices/detection.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
 #include "devices/range_write.h"
@@ -11,13 +11,16 @@
 #include "guis/config_compare_window.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/operation_bar.h"
 #include "guis/read_sequence.h"
 #include "utils/console.h"
 #include "utils/resource_utils.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -32,6 +35,9 @@
 #include <typeinfo>
 
 namespace {
+
+// Detection polls the short addresses 0 to 15.
+constexpr int POLL_ADDRESSES = 16;
 
 // The width of `chars` digits in the widget's font.
 int chars_wide(const QWidget *widget, int chars)
@@ -110,6 +116,8 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
     root->setSpacing(0);
     root->addLayout(build_port_row());
     root->addLayout(build_access_row());
+    operation_bar = new OperationBar(this);
+    root->addWidget(operation_bar);
 
     gui_frame_container = new QWidget(this);
     gui_frame_container->setAccessibleName(QStringLiteral("Экран прибора"));
@@ -133,7 +141,18 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
     fill_port_list(false);
 }
 
-RootApp::~RootApp() = default;
+RootApp::~RootApp()
+{
+    for (DeviceEntry &entry : devices)
+        entry.session->close();
+}
+
+void RootApp::closeEvent(QCloseEvent *event)
+{
+    for (DeviceEntry &entry : devices)
+        entry.session->close();
+    QWidget::closeEvent(event);
+}
 
 QLayout *RootApp::build_port_row()
 {
@@ -316,17 +335,46 @@ LogCallback RootApp::log_callback()
     return [this](const std::optional<QString> &sent, const QString &received) { log_response(sent, received); };
 }
 
+void RootApp::watch_session(PortSession *session)
+{
+    operation_bar->watch(session);
+    connect(session, &PortSession::busy_changed, this, &RootApp::update_port_controls);
+}
+
+// A busy port takes no second exchange from the window: its screens' blocks
+// and the actions on the shown meter wait; the log panes, the other ports'
+// screens and the rest of the window go on.
+void RootApp::update_port_controls()
+{
+    for (DeviceEntry &entry : devices) {
+        if (entry.gui)
+            entry.gui->set_exchanges_enabled(!entry.session->busy());
+    }
+    const auto shown = std::find_if(devices.begin(), devices.end(),
+                                    [this](const DeviceEntry &e) { return e.gui && e.gui == current_frame; });
+    const bool free = shown == devices.end() || !shown->session->busy();
+    for (QPushButton *button : {read_all_save_btn, save_config_btn, compare_config_btn, restore_config_btn})
+        button->setEnabled(free);
+}
+
 void RootApp::connect_and_detect()
 {
+    // One connect at a time; the rest of the window works meanwhile. The
+    // button keeps its focus, so the keyboard goes on from where it was.
+    if (connecting_)
+        return;
+    connecting_ = true;
+    const auto connected = qScopeGuard([this] { connecting_ = false; });
+
     prelog_clear();
     prelog_hide();
 
     const QString port = com_selector->currentText();
     log_pre(QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
 
-    std::shared_ptr<SerialLink> link;
+    std::shared_ptr<PortSession> session;
     try {
-        link = parts_.open_port(port);
+        session = PortSession::open(port, parts_.open_port);
     } catch (const std::exception &e) {
         const auto *refused = dynamic_cast<const PortOpenError *>(&e);
         const QString reason = refused ? refused->reason : QString::fromUtf8(e.what());
@@ -341,47 +389,49 @@ void RootApp::connect_and_detect()
         return;
     }
     log_pre(QStringLiteral("✅ Порт открыт"));
+    watch_session(session.get());
 
-    const auto close_port = [&link] {
-        try {
-            link->close();
-        } catch (const std::exception &) {
-            // The port is given up either way.
-        }
-    };
-
-    std::shared_ptr<BaseDevice> device = std::make_shared<ElectromagDevice>(this, std::nullopt, link, log_callback());
-    std::optional<DeviceIdentity> info;
-    {
-        BusyCursor busy;
-        info = device->identify_device();
+    // Leaving without an entry gives the port up (the session closes it).
+    std::optional<Detection> found;
+    try {
+        PortSession::Operation detecting(*session, QStringLiteral("Поиск прибора"), POLL_ADDRESSES);
+        found = detect_instrument(session->link(), log_callback(), [&detecting](int address) {
+            detecting.step(address, QStringLiteral("адрес опроса %1 (%2 из %3)")
+                                        .arg(address)
+                                        .arg(address + 1)
+                                        .arg(POLL_ADDRESSES));
+        });
+    } catch (const OperationCancelled &) {
+        log_pre(QStringLiteral("⚠️ Поиск прибора прерван"));
+        prelog_show();
+        return;
     }
-    if (!info) {
+    if (!found) {
         log_pre(QStringLiteral("❌ Прибор не отвечает (подключите прибор или выберите другой порт)"));
         prelog_show();
-        close_port();
         return;
     }
 
-    const DriverClass driver_class = driver_class_for(info->device_id);
+    const DeviceIdentity &info = found->identity;
     std::optional<QString> type_switch_msg;
-    if (driver_class != DriverClass::Electromag) {
-        type_switch_msg = QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(info->device_id));
+    if (found->driver_class != DriverClass::Electromag) {
+        type_switch_msg = QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(info.device_id));
         log_pre(*type_switch_msg);
         console_print(*type_switch_msg);
-        device = make_driver(driver_class, this, device->address, link, log_callback());
     }
 
     for (const DeviceEntry &entry : devices) {
-        if (entry.device->address == device->address) {
-            log_pre(QStringLiteral("⚠️ Прибор с адресом %1 уже добавлен").arg(info->long_addr_hex));
+        if (entry.device->address == found->address) {
+            log_pre(QStringLiteral("⚠️ Прибор с адресом %1 уже добавлен").arg(info.long_addr_hex));
             prelog_show();
-            close_port();
             return;
         }
     }
 
-    devices.push_back(DeviceEntry{device->model_name(), driver_class, device, nullptr, *info, type_switch_msg});
+    std::shared_ptr<BaseDevice> device =
+        make_driver(found->driver_class, this, found->address, session->link(), log_callback());
+    devices.push_back(
+        DeviceEntry{device->model_name(), found->driver_class, session, device, nullptr, info, type_switch_msg});
     QStringList names;
     for (const DeviceEntry &entry : devices)
         names << entry.name;
@@ -439,7 +489,6 @@ void RootApp::open_selected_device_gui()
         return;
     }
     try {
-        BusyCursor busy;
         console_print(QStringLiteral("[DEBUG] Creating GUI for device %1").arg(index));
         const bool made_now = devices[index].gui == nullptr;
         _create_gui_for_device(index);
@@ -656,6 +705,32 @@ DeviceEntry *RootApp::entry_with_config_file(std::optional<MeterConfig> &file)
     return file ? entry : nullptr;
 }
 
+void RootApp::run_config_operation(DeviceEntry &entry, ConfigMeter &meter, const QString &title, int reads,
+                                   const QString &cancelled, const std::function<void()> &operation)
+{
+    PortSession::Operation running(*entry.session, title, reads);
+    int done = 0;
+    meter.driver().on_step = [&running, &done](const QString &label) { running.step(done++, label); };
+    BusyCursor busy;
+    try {
+        operation();
+    } catch (const OperationCancelled &) {
+        if (!cancelled.isEmpty())
+            log_sink(entry.gui->log())(cancelled);
+    }
+    meter.driver().on_step = nullptr;
+}
+
+namespace {
+
+// The steps of the family's full read, by which a configuration is read.
+int config_reads(const ConfigMeter &meter)
+{
+    return meter.vortex() ? VortexExpDevice::FULL_READ_STEPS : ElectromagExpDevice::FULL_READ_STEPS;
+}
+
+} // namespace
+
 void RootApp::save_config()
 {
     DeviceEntry *entry = entry_free_for_config();
@@ -670,8 +745,9 @@ void RootApp::save_config()
     const std::optional<QString> path = ask_config_save_path(proposed);
     if (!path)
         return;
-    BusyCursor busy;
-    ::save_config(meter, *path, log_sink(current_frame->log()));
+    run_config_operation(*entry, meter, QStringLiteral("Сохранение конфигурации"), config_reads(meter),
+                         QStringLiteral("⚠️ Сохранение конфигурации прервано: файл не записан"),
+                         [&] { ::save_config(meter, *path, log_sink(entry->gui->log())); });
 }
 
 void RootApp::compare_config()
@@ -682,10 +758,9 @@ void RootApp::compare_config()
         return;
     ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
     ConfigOutcome outcome;
-    {
-        BusyCursor busy;
-        outcome = ::compare_config(meter, *file, log_sink(current_frame->log()));
-    }
+    run_config_operation(*entry, meter, QStringLiteral("Сравнение с файлом"), config_reads(meter),
+                         QStringLiteral("⚠️ Сравнение прервано"),
+                         [&] { outcome = ::compare_config(meter, *file, log_sink(entry->gui->log())); });
     if (!outcome.comparison)
         return;
     if (comparison_window)
@@ -705,10 +780,10 @@ void RootApp::restore_config()
         return;
     ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
     bool writing = false;
-    {
-        BusyCursor busy;
+    // Read before and after the writes; the restore itself says where a cancel stopped it.
+    run_config_operation(*entry, meter, QStringLiteral("Восстановление из файла"), 2 * config_reads(meter), {}, [&] {
         ::restore_config(
-            meter, *file, log_sink(current_frame->log()),
+            meter, *file, log_sink(entry->gui->log()),
             [&](const ConfigComparison &comparison, const RestorePlan &plan) {
                 // The plan is read and answered with the ordinary cursor.
                 QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -717,10 +792,10 @@ void RootApp::restore_config()
                 return writing;
             },
             wait_after_unit_change);
-    }
+    });
     // The screen shows what the meter holds now.
-    if (writing && current_frame->offers_read_all())
-        current_frame->read_all();
+    if (writing && entry->gui->offers_read_all())
+        entry->gui->read_all();
 }
 
 // ---- About ---------------------------------------------------------------

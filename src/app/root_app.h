@@ -6,7 +6,8 @@
 #include "devices/base_device.h"
 #include "devices/device_records.h"
 #include "guis/report_save_dialog.h"
-#include "hart/link_settings.h"
+#include "hart/link_opener.h"
+#include "hart/port_session.h"
 #include "hart/qserialport_link.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <deque>
 
 class QComboBox;
 class QGroupBox;
@@ -25,9 +26,8 @@ class QPushButton;
 class QVBoxLayout;
 class ConfigCompareWindow;
 class LogPane;
+class OperationBar;
 
-// Opens a port by name; throws (LinkError) when it cannot.
-using LinkFactory = std::function<std::shared_ptr<SerialLink>(const QString &port)>;
 using PortLister = std::function<QStringList()>;
 // Judges the typed service password against the stored one.
 using PasswordCheck = std::function<ServicePassword::Verdict(const QString &typed)>;
@@ -37,7 +37,7 @@ ServicePassword::Verdict check_stored_password(const QString &typed);
 
 // What the main window is built on; the defaults are the real ones.
 struct RootAppParts {
-    LinkFactory open_port = open_serial_port;
+    LinkOpener open_port = open_link;
     PortLister list_ports = list_serial_ports;
     ScreenTable user_screens = GUI_CLASS_BY_DEVICE;
     ScreenTable service_screens = SERVICE_SCREEN_BY_DEVICE;
@@ -48,7 +48,8 @@ struct RootAppParts {
 struct DeviceEntry {
     QString name;                          // the driver's model name, as listed
     DriverClass driver_class;
-    std::shared_ptr<BaseDevice> device;    // the user-level driver; holds the entry's port
+    std::shared_ptr<PortSession> session;  // the entry's port, on a thread of its own
+    std::shared_ptr<BaseDevice> device;    // the user-level driver, on the session's link
     ReaderFrame *gui = nullptr;            // made on the first "▶", kept for the run
     DeviceIdentity info;
     std::optional<QString> type_switch_msg;
@@ -106,7 +107,9 @@ public:
     QString access_var() const;
     QString password_var() const;
 
-    std::vector<DeviceEntry> devices;
+    // A deque: an entry stays where it is while others are added, as they may
+    // be while an operation on it waits for its port.
+    std::deque<DeviceEntry> devices;
     ReaderFrame *current_frame = nullptr;
     QStringList _prelog_buf;
     bool _access_locked = false;
@@ -142,10 +145,16 @@ public:
     QPushButton *save_config_btn;
     QPushButton *compare_config_btn;
     QPushButton *restore_config_btn;   // service level only
+    // Below row 2, while a long operation runs on a port.
+    OperationBar *operation_bar;
     // Rows 3 and 4.
     QWidget *gui_frame_container;
     QGroupBox *prelog_frame;
     LogPane *prelog_text;
+
+protected:
+    // Closes every port, each after the transaction under way.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLayout *build_port_row();
@@ -155,6 +164,15 @@ private:
     // The level is the locked one from the first screen on.
     bool service_mode() const;
     LogCallback log_callback();
+    // The progress of the session's operations, and its port's controls
+    // disabled while it is busy.
+    void watch_session(PortSession *session);
+    void update_port_controls();
+    // Runs a configuration operation on the entry's port as one operation of
+    // its session, its progress the steps of the service driver's full read
+    // (`reads` of them); a cancel is said with `cancelled` unless empty.
+    void run_config_operation(DeviceEntry &entry, ConfigMeter &meter, const QString &title, int reads,
+                              const QString &cancelled, const std::function<void()> &operation);
     // The entry whose screen is shown, unless its screen reads the meter now
     // (then the screen's log says why nothing is done).
     DeviceEntry *entry_free_for_config();
@@ -164,6 +182,7 @@ private:
     DeviceEntry *entry_with_config_file(std::optional<MeterConfig> &file);
 
     RootAppParts parts_;
+    bool connecting_ = false;
     QVBoxLayout *gui_layout_;
     QWidget *access_choice_;   // the level choice and the password, until the lock
 };

@@ -83,7 +83,7 @@ ConfigRead vortex_config(VortexExpDevice &device)
 
 } // namespace
 
-ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, std::shared_ptr<SerialLink> link,
+ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, std::shared_ptr<HartLink> link,
                          std::optional<QByteArray> address, LogCallback log)
     : info_(config_meter_info(family, identity))
 {

@@ -14,7 +14,7 @@ class VortexExpDevice;
 // only the service level writes.
 class ConfigMeter {
 public:
-    ConfigMeter(DriverClass family, const DeviceIdentity &identity, std::shared_ptr<SerialLink> link,
+    ConfigMeter(DriverClass family, const DeviceIdentity &identity, std::shared_ptr<HartLink> link,
                 std::optional<QByteArray> address, LogCallback log = {});
     // On the link, address and log of a screen's driver.
     ConfigMeter(DriverClass family, const DeviceIdentity &identity, const BaseDevice &driver);

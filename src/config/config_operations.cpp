@@ -1,6 +1,7 @@
 #include "config/config_operations.h"
 
 #include "config/config_file.h"
+#include "hart/port_session.h"
 #include "reports/report_file.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,13 @@ ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const 
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
                              const RestoreConfirm &confirm, const std::function<void()> &wait)
 {
-    const auto compared = read_and_compare(meter, file, QStringLiteral("Восстановление"), say);
+    std::optional<std::pair<ConfigRead, ConfigComparison>> compared;
+    try {
+        compared = read_and_compare(meter, file, QStringLiteral("Восстановление"), say);
+    } catch (const OperationCancelled &) {
+        say(QStringLiteral("⚠️ Восстановление прервано: ничего не записано"));
+        throw;
+    }
     if (!compared)
         return {};
     const auto &[before, comparison] = *compared;
@@ -120,7 +127,13 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
         say(QStringLiteral("⚠️ Записано значений: %1 из %2").arg(writes.written).arg(writes.written + writes.failed));
 
     say(QStringLiteral("↻ Сравниваю прибор с файлом после записи…"));
-    const std::optional<ConfigRead> after = read_or_say(meter, say);
+    std::optional<ConfigRead> after;
+    try {
+        after = read_or_say(meter, say);
+    } catch (const OperationCancelled &) {
+        say(QStringLiteral("⚠️ Сравнение после записи прервано"));
+        throw;
+    }
     if (!after)
         return {ConfigOutcome::PartlyFailed, std::nullopt};
     ConfigComparison final_comparison = compare_configs(file, after->config);

@@ -4,7 +4,9 @@
 
 // Save, compare and restore as the window and the command line run them:
 // each reads the meter, tells what it did through `say`, and gives an
-// outcome from which the exit status follows.
+// outcome from which the exit status follows. On a port session an operation
+// ends with OperationCancelled when the user cancels it: a restore first says
+// what it had written ("⚠️ Восстановление прервано: …").
 
 struct ConfigOutcome {
     enum Kind {

@@ -3,12 +3,26 @@
 #include "devices/electromag_exp_device.h"
 #include "devices/range_write.h"
 #include "devices/vortex_exp_device.h"
+#include "hart/port_session.h"
 #include "utils/unit_utils.h"
 
 #include <exception>
 #include <stdexcept>
 
 namespace {
+
+// The port's session when the meter is on one.
+PortSession *session_of_meter(const ConfigMeter &meter)
+{
+    return session_of(meter.driver().serial.get());
+}
+
+// Whether the user has cancelled the restore under way.
+bool cancelled_before_write(const ConfigMeter &meter)
+{
+    const PortSession *session = session_of_meter(meter);
+    return session && session->in_operation() && session->cancel_requested();
+}
 
 // The value a write sends for a setting: the file's, else what the meter holds.
 class Targets {
@@ -200,6 +214,16 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
         };
 
         try {
+            if (cancelled_before_write(meter)) {
+                say(QStringLiteral("⚠️ Восстановление прервано: записано %1 из %2")
+                        .arg(done.written)
+                        .arg(plan.writes.size()));
+                throw OperationCancelled{};
+            }
+            // A step's writes go together: a range unit is never left without its range.
+            std::optional<PortSession::Uninterrupted> whole_step;
+            if (PortSession *session = session_of_meter(meter))
+                whole_step.emplace(*session);
             if (step.label != RANGE) {
                 const bool applied = took(step.write(targets), step.label);
                 if (step.keys.contains(QStringLiteral("measuring_mode")))

@@ -14,7 +14,7 @@ QString error_text(const std::exception &e) { return QString::fromUtf8(e.what())
 } // namespace
 
 BaseDevice::BaseDevice(Family family, QObject *app_, std::optional<QByteArray> address_,
-                       std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback)
+                       std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
     : app(app_), address(std::move(address_)), serial(std::move(serial_conn)),
       log(log_callback ? std::move(log_callback) : LogCallback(&BaseDevice::_default_log)),
       family_(family)
@@ -150,7 +150,14 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
 
 std::optional<DeviceIdentity> BaseDevice::identify_device()
 {
+    return poll_addresses({});
+}
+
+std::optional<DeviceIdentity> BaseDevice::poll_addresses(const std::function<void(int address)> &before_poll)
+{
     for (int p = 0; p <= 15; ++p) {
+        if (before_poll)
+            before_poll(p);
         const PollOutcome outcome = poll_command_0(p);
         if (outcome.kind == PollOutcome::Found)
             return outcome.identity;

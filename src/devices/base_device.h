@@ -3,7 +3,7 @@
 #include "devices/code_tables.h"
 #include "devices/device_records.h"
 #include "hart/hart_frame.h"
-#include "hart/serial_link.h"
+#include "hart/hart_link.h"
 #include "hart/slot_payload.h"
 #include "utils/unit_utils.h"
 
@@ -37,6 +37,8 @@ public:
 
     // Polls short addresses 0 to 15 with command 0; on success stores the long address.
     virtual std::optional<DeviceIdentity> identify_device();
+    // The same, calling `before_poll` with each address before it is polled.
+    std::optional<DeviceIdentity> poll_addresses(const std::function<void(int address)> &before_poll);
 
     // Universal commands both meters answer.
     std::optional<LiveValues> read_command_3();
@@ -51,16 +53,19 @@ public:
     // last command sent; nothing when it carried it out or did not answer.
     std::optional<QString> last_refusal() const;
 
+    // Told the label of each step of a full read as the step begins.
+    std::function<void(const QString &label)> on_step;
+
     QObject *app = nullptr;
     std::optional<QByteArray> address;
-    std::shared_ptr<SerialLink> serial;
+    std::shared_ptr<HartLink> serial;
     LogCallback log;
 
 protected:
     enum class Family { Electromag, Vortex };
 
     BaseDevice(Family family, QObject *app, std::optional<QByteArray> address,
-               std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback);
+               std::shared_ptr<HartLink> serial_conn, LogCallback log_callback);
 
     // One polling address of detection.
     struct PollOutcome {

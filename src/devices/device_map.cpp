@@ -34,7 +34,7 @@ DriverClass driver_class_for(const QString &device_id)
 }
 
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
-                                        std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback)
+                                        std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
 {
     switch (cls) {
     case DriverClass::Vortex:

@@ -23,4 +23,4 @@ QString model_label(const QString &device_id);
 DriverClass driver_class_for(const QString &device_id);
 // A user-level driver of the class on an open port.
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
-                                        std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback = {});
+                                        std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {});

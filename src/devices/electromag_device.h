@@ -6,7 +6,7 @@
 class ElectromagDevice : public ElectromagFamilyDevice {
 public:
     ElectromagDevice(QObject *app, std::optional<QByteArray> address,
-                     std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback = {})
+                     std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {})
         : ElectromagFamilyDevice(app, std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }

@@ -9,7 +9,7 @@
 class ElectromagExpDevice : public ElectromagFamilyDevice {
 public:
     ElectromagExpDevice(QObject *app, std::optional<QByteArray> address,
-                        std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback = {})
+                        std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {})
         : ElectromagFamilyDevice(app, std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }
@@ -29,4 +29,6 @@ public:
 
     // Every readable setting and value, each step guarded on its own.
     ElectromagFullRead read_all_data();
+    // The steps of read_all_data, each told to on_step.
+    static constexpr int FULL_READ_STEPS = 11;
 };

@@ -32,7 +32,7 @@ public:
 
 protected:
     ElectromagFamilyDevice(QObject *app, std::optional<QByteArray> address,
-                           std::shared_ptr<SerialLink> serial_conn, LogCallback log_callback)
+                           std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
         : BaseDevice(Family::Electromag, app, std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/base_device.h"
 #include "devices/full_read_records.h"
 
 #include <QStringList>
@@ -21,12 +22,15 @@ using VortexFullRead = FullReadResult<VortexFullData>;
 // Why a step that got no reply, a short one or the wrong slot failed.
 inline const QString NOTHING_READ = QStringLiteral("нет данных");
 
-// Runs one step of a full read. The step returns nothing when it got its data,
-// or the reason it did not; that reason, or the text of an error it throws,
-// becomes "{label}: {reason}" in `errors`, and the read goes on.
+// Runs one step of a full read, told first to the device's `on_step`. The
+// step returns nothing when it got its data, or the reason it did not; that
+// reason, or the text of an error it throws, becomes "{label}: {reason}" in
+// `errors`, and the read goes on.
 template <typename Step>
-void guarded_step(QStringList &errors, const QString &label, Step &&step)
+void guarded_step(QStringList &errors, const BaseDevice &device, const QString &label, Step &&step)
 {
+    if (device.on_step)
+        device.on_step(label);
     std::optional<QString> failure;
     try {
         failure = step();
@@ -44,7 +48,7 @@ void guarded_step(QStringList &errors, const QString &label, Step &&step)
 template <typename Device, typename Read, typename Fill>
 void read_step(QStringList &errors, const Device &device, const QString &label, Read &&read, Fill &&fill)
 {
-    guarded_step(errors, label, [&]() -> std::optional<QString> {
+    guarded_step(errors, device, label, [&]() -> std::optional<QString> {
         const auto record = read();
         if (!record)
             return device.last_refusal().value_or(NOTHING_READ);

@@ -34,7 +34,7 @@ VortexFullRead VortexExpDevice::read_all_data()
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
     // A medium branch that is not ok names the instrument's answer (or its silence).
     bool liquid_read = false;
-    guarded_step(errors, "Параметры среды — жидкость (Cmd144)", [&]() -> std::optional<QString> {
+    guarded_step(errors, *this, "Параметры среды — жидкость (Cmd144)", [&]() -> std::optional<QString> {
         const CommandResult r = read_media_params_liquid();
         if (!r.ok)
             return r.response_text;
@@ -42,7 +42,7 @@ VortexFullRead VortexExpDevice::read_all_data()
         liquid_read = true;
         return std::nullopt;
     });
-    guarded_step(errors, "Параметры среды — газ (Cmd144)", [&]() -> std::optional<QString> {
+    guarded_step(errors, *this, "Параметры среды — газ (Cmd144)", [&]() -> std::optional<QString> {
         const CommandResult r = read_media_params_gas();
         if (!r.ok)
             return r.response_text;

@@ -16,4 +16,6 @@ public:
     // Identity, tag block, long tag, message, range, live values and both
     // medium branches, each step guarded on its own.
     VortexFullRead read_all_data();
+    // The steps of read_all_data, each told to on_step.
+    static constexpr int FULL_READ_STEPS = 8;
 };

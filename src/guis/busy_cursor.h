@@ -2,23 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QWidget>
 
-// The wait cursor for the length of one blocking operation on the GUI thread.
-// Every exchange with the instrument blocks the window; the cursor says so.
-// The windows are repainted first, so what the user just did shows before the
-// wait begins; no events are processed, so nothing else runs in between.
-// Guards nest: the cursor comes back when the outermost ends.
+// The busy cursor (an arrow with a wait sign) for the length of a handler
+// that talks to the instrument: the window still answers meanwhile, the port
+// is busy. Guards nest: the cursor comes back when the outermost ends.
 class BusyCursor {
 public:
-    BusyCursor()
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->isVisible())
-                window->repaint();
-        }
-    }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
     BusyCursor(const BusyCursor &) = delete;

@@ -8,6 +8,7 @@
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
+#include "hart/port_session.h"
 #include "guis/readings_block.h"
 #include "reports/electromag_report.h"
 
@@ -27,7 +28,7 @@ ElectromagExpReaderFrame::~ElectromagExpReaderFrame() = default;
 
 void ElectromagExpReaderFrame::read_all()
 {
-    start_read_sequence(this, log_,
+    start_read_sequence(this, session_of(device->serial.get()), log_,
                         {{QStringLiteral("Информация о приборе"), [this] { identity_->read_device_info(); }},
                          {QStringLiteral("Показания прибора"), [this] { readings_->read_current_values(); }},
                          {QStringLiteral("Выходные сигналы"), [this] { outputs_->read_main_outputs(); }},
@@ -67,7 +68,7 @@ void ElectromagExpReaderFrame::read_all_and_save()
             return QStringList{errors.isEmpty() ? QStringLiteral("данные прочитаны") : failed};
         }};
     read_fill_save<ElectromagFullRead>(
-        log_, ask_save_path, lines, [this] { return device->read_all_data(); },
+        log_, *device, ElectromagExpDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
         [this](const ElectromagFullRead &result) { _apply_read_all_data(result.data); },
         [this](const ElectromagFullRead &result) { return _format_read_all_text(result.data, result.errors); });
 }

@@ -6,6 +6,7 @@
 #include "guis/electromag_outputs_block.h"
 #include "guis/log_pane.h"
 #include "guis/read_sequence.h"
+#include "hart/port_session.h"
 #include "guis/readings_block.h"
 #include "reports/live_reading_rows.h"
 
@@ -25,7 +26,7 @@ ElectromagReaderFrame::~ElectromagReaderFrame() = default;
 
 void ElectromagReaderFrame::read_all()
 {
-    start_read_sequence(this, log_,
+    start_read_sequence(this, session_of(device->serial.get()), log_,
                         {{QStringLiteral("Информация о приборе"), [this] { identity_->read_device_info(); }},
                          {QStringLiteral("Выходные сигналы"), [this] { outputs_->read_main_outputs(); }},
                          {QStringLiteral("Дополнительные параметры"), [this] { extra_->read_extra_params(); }}});

@@ -4,6 +4,10 @@
 #include "guis/guarded_call.h"
 #include "guis/report_save_dialog.h"
 
+#include "devices/base_device.h"
+#include "hart/port_session.h"
+
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,19 +30,50 @@ struct FullReadLines {
 void save_full_read_report(LogPane *log, const ReportSaveDialog &ask_path, const FullReadLines &lines,
                            const QStringList &errors, const std::function<QString()> &report_text);
 
-// A service screen's "Прочитать всё и сохранить": the full read (`read`), then
-// `fill` puts it into the screen, both under the wait cursor; a raise of the
-// read is written with `read_failed` and leaves the screen untouched and
-// nothing saved. Then the report is saved as above. `Result` carries `errors`.
+// The full read of `device` (`read`) as one operation on its port's session,
+// its progress the read's `steps`: nothing when the user cancelled it, which
+// is said in the log ("⚠️ Полное чтение прервано: ничего не сохранено").
 template <typename Result>
-void read_fill_save(LogPane *log, const ReportSaveDialog &ask_path, const FullReadLines &lines,
-                    const std::function<Result()> &read, const std::function<void(const Result &)> &fill,
+std::optional<Result> cancellable_full_read(BaseDevice &device, int steps, LogPane *log,
+                                            const std::function<Result()> &read)
+{
+    PortSession *session = session_of(device.serial.get());
+    std::optional<PortSession::Operation> operation;
+    if (session) {
+        operation.emplace(*session, QStringLiteral("Полное чтение"), steps);
+        int done = 0;
+        device.on_step = [&operation, &done](const QString &label) { operation->step(done++, label); };
+    }
+    const auto forget_steps = qScopeGuard([&device] { device.on_step = nullptr; });
+    try {
+        return read();
+    } catch (const OperationCancelled &) {
+        log->append_line(QStringLiteral("⚠️ Полное чтение прервано: ничего не сохранено"));
+        log->scroll_to_end();
+        return std::nullopt;
+    }
+}
+
+// A service screen's "Прочитать всё и сохранить": the full read (`read`, of
+// `steps` steps, cancellable as above), then `fill` puts it into the screen;
+// a raise of the read is written with `read_failed` and leaves the screen
+// untouched and nothing saved. Then the report is saved as above. `Result`
+// carries `errors`.
+template <typename Result>
+void read_fill_save(LogPane *log, BaseDevice &device, int steps, const ReportSaveDialog &ask_path,
+                    const FullReadLines &lines, const std::function<Result()> &read,
+                    const std::function<void(const Result &)> &fill,
                     const std::function<QString(const Result &)> &report_text)
 {
     std::optional<Result> result;
     {
         BusyCursor busy;
-        if (!guarded_call(log, lines.read_failed, [&] { result = read(); }))
+        bool cancelled = false;
+        const bool read_through = guarded_call(log, lines.read_failed, [&] {
+            result = cancellable_full_read<Result>(device, steps, log, read);
+            cancelled = !result;
+        });
+        if (!read_through || cancelled)
             return;
         fill(*result);
     }

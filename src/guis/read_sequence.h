@@ -5,6 +5,7 @@
 #include <functional>
 
 class LogPane;
+class PortSession;
 class QWidget;
 
 // One step of a screen's read sequence: the block's title and its read.
@@ -18,7 +19,10 @@ struct ReadStep {
 // before the first exchange and each block shows its values as soon as it is
 // read. A step that throws writes "❌ {label}: {e}" and the next still runs.
 // The sequence ends silently when the screen has been destroyed.
-void start_read_sequence(QWidget *screen, LogPane *log, QList<ReadStep> steps);
+// On a port session (`session`, else nothing) the sequence is one operation:
+// its progress is block k of n, and a cancel ends it before the next
+// transaction with "⚠️ Чтение прервано: прочитано блоков k из n".
+void start_read_sequence(QWidget *screen, PortSession *session, LogPane *log, QList<ReadStep> steps);
 
 // Whether a read sequence of the screen has steps still to run.
 bool read_sequence_running(const QWidget *screen);

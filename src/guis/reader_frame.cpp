@@ -15,6 +15,14 @@ std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity>
     return identity;
 }
 
+void ReaderFrame::set_exchanges_enabled(bool enabled)
+{
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != log())
+            child->setEnabled(enabled);
+    }
+}
+
 void ReaderFrame::stack_blocks(const QList<QWidget *> &blocks, LogPane *log)
 {
     auto *layout = new QVBoxLayout(this);

@@ -37,6 +37,10 @@ public:
     virtual bool offers_read_all_and_save() const { return false; }
     virtual void read_all_and_save() {}
 
+    // While the instrument's port is busy, the blocks take no input (no
+    // second exchange starts); the log pane can still be read and scrolled.
+    void set_exchanges_enabled(bool enabled);
+
 protected:
     // The screen's blocks from top to bottom, 10 px in from the sides (the
     // first 4 px below the top, 2 px between blocks), then the log pane

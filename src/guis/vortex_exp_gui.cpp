@@ -5,6 +5,7 @@
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
+#include "hart/port_session.h"
 #include "guis/readings_block.h"
 #include "guis/vortex_exp_identity_block.h"
 #include "guis/vortex_media_block.h"
@@ -27,7 +28,7 @@ VortexExpReaderFrame::~VortexExpReaderFrame() = default;
 
 void VortexExpReaderFrame::read_all()
 {
-    start_read_sequence(this, log_,
+    start_read_sequence(this, session_of(device->serial.get()), log_,
                         {{QStringLiteral("Информация о приборе"), [this] { identity_->read_device_info(); }},
                          {QStringLiteral("Показания прибора"), [this] { readings_->read_current_values(); }},
                          {QStringLiteral("Параметры среды"), [this] { media_->read_media_params(); }},
@@ -56,7 +57,7 @@ void VortexExpReaderFrame::read_all_and_save()
             return out;
         }};
     read_fill_save<VortexFullRead>(
-        log_, ask_save_path, lines, [this] { return device->read_all_data(); },
+        log_, *device, VortexExpDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
         [this](const VortexFullRead &result) { _apply_read_all_data(result.data); },
         [](const VortexFullRead &result) { return _format_read_all_text(result.data, result.errors); });
 }

@@ -3,6 +3,7 @@
 #include "devices/vortex_device.h"
 #include "guis/log_pane.h"
 #include "guis/read_sequence.h"
+#include "hart/port_session.h"
 #include "guis/readings_block.h"
 #include "guis/vortex_identity_block.h"
 #include "guis/vortex_media_block.h"
@@ -24,7 +25,7 @@ VortexReaderFrame::~VortexReaderFrame() = default;
 
 void VortexReaderFrame::read_all()
 {
-    start_read_sequence(this, log_,
+    start_read_sequence(this, session_of(device->serial.get()), log_,
                         {{QStringLiteral("Информация о приборе"), [this] { identity_->read_device_info(); }},
                          {QStringLiteral("Показания прибора"), [this] { readings_->read_current_values(); }},
                          {QStringLiteral("Параметры среды"), [this] { media_->read_media_params(); }},

@@ -1,6 +1,5 @@
 #include "hart/link_settings.h"
 
-#include "hart/qserialport_link.h"
 #include "utils/console.h"
 
 #include <QSettings>
@@ -43,10 +42,4 @@ LinkTimeouts link_timeouts(const QSettings &settings)
         timeouts = LinkTimeouts{};
     }
     return timeouts;
-}
-
-std::shared_ptr<SerialLink> open_serial_port(const QString &port)
-{
-    const QSettings settings;
-    return std::make_shared<QSerialPortLink>(port, link_timeouts(settings));
 }

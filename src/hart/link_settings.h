@@ -1,10 +1,8 @@
 #pragma once
 
-#include "hart/serial_link.h"
 #include "hart/stream_link.h"
 
 #include <QString>
-#include <memory>
 
 class QSettings;
 
@@ -14,7 +12,3 @@ class QSettings;
 // value that is not a whole number from 100 to 60000, or a first-byte time-out
 // longer than the read's, gives the default with a warning line.
 LinkTimeouts link_timeouts(const QSettings &settings);
-
-// Opens the serial port by name with the time-outs from the program's
-// settings; throws PortOpenError when it will not open.
-std::shared_ptr<SerialLink> open_serial_port(const QString &port);

@@ -82,11 +82,6 @@ void QSerialPortLink::close()
     port_.close();
 }
 
-void QSerialPortLink::move_to_thread(QThread *thread)
-{
-    port_.moveToThread(thread);
-}
-
 QStringList list_serial_ports()
 {
     QStringList names;

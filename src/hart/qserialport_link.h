@@ -28,8 +28,6 @@ public:
     ~QSerialPortLink() override;
 
     void close() override;
-    // The port and its notifiers go to `thread`: its reads and waits run there.
-    void move_to_thread(QThread *thread) override;
 
 protected:
     void send(const QByteArray &bytes) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hart/serial_link.h"
+#include "hart/hart_link.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -28,7 +28,7 @@ struct LinkTimeouts {
 //   first-byte time-out, or at the read time-out. Bytes it drops are named in
 //   a warning line; a clean exchange prints none.
 // Subclasses supply the stream and its clock.
-class StreamLink : public SerialLink {
+class StreamLink : public HartLink {
 public:
     void write_all(const QByteArray &bytes) final;
     QByteArray read_reply(int max_bytes) final;

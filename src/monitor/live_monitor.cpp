@@ -4,39 +4,27 @@
 #include "devices/vortex_device.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
-
-const char *const LiveMonitor::BUSY = "Порт занят непрерывным чтением";
+#include <QTimer>
+#include <chrono>
 
 namespace {
 
-// The worker waits when this many of its samples have not yet reached the
-// monitor's thread. A real line is far slower than any event loop; a line that
-// answers at once (the in-process simulator) must not bury the loop in samples.
+// Samples wait when this many of them have not yet reached the monitor's
+// thread. A real line is far slower than any event loop; a line that answers
+// at once (the in-process simulator) must not bury the loop in samples.
 constexpr int SAMPLES_AHEAD = 8;
 
-// What the driver holds while a worker has its link.
-class HandedOverLink : public SerialLink {
+// Passes everything to the session's link and remembers the port's failure.
+class WatchedLink : public HartLink {
 public:
-    void write_all(const QByteArray &) override { throw LinkError(LiveMonitor::BUSY); }
-    QByteArray read_reply(int) override { throw LinkError(LiveMonitor::BUSY); }
-    // Closing is for whoever holds the link once it is back.
-    void close() override {}
-};
-
-// Passes everything to the link and remembers the port's failure.
-class WatchedLink : public SerialLink {
-public:
-    explicit WatchedLink(std::shared_ptr<SerialLink> inner) : inner_(std::move(inner)) {}
+    explicit WatchedLink(HartLink &inner) : inner_(inner) {}
 
     void write_all(const QByteArray &bytes) override
     {
         try {
-            inner_->write_all(bytes);
+            inner_.write_all(bytes);
         } catch (const LinkError &e) {
             failure = QString::fromUtf8(e.what());
             throw;
@@ -45,83 +33,106 @@ public:
     QByteArray read_reply(int max_bytes) override
     {
         try {
-            return inner_->read_reply(max_bytes);
+            return inner_.read_reply(max_bytes);
         } catch (const LinkError &e) {
             failure = QString::fromUtf8(e.what());
             throw;
         }
     }
-    void close() override { inner_->close(); }
+    // The session closes the port.
+    void close() override {}
 
     std::optional<QString> failure;
 
 private:
-    std::shared_ptr<SerialLink> inner_;
+    HartLink &inner_;
 };
 
 } // namespace
 
-struct LiveMonitor::Run {
-    std::shared_ptr<BaseDevice> driver;
-    std::shared_ptr<SerialLink> link;   // the driver's, back into it when the run ends
-    LogCallback log;                    // the driver's
-    std::optional<QByteArray> address;  // the driver's
-    DriverClass driver_class = DriverClass::Electromag;
-    MonitorPlan plan;
-    QThread *home = nullptr;            // the monitor's thread
-    std::unique_ptr<QThread> thread;
-
-    // Shared with the worker.
-    QMutex mutex;
-    QWaitCondition wake;
-    bool stop = false;
-    int on_the_way = 0;   // samples posted and not yet taken
-};
-
-// One exchange as the worker reports it: its sample (none when the port
-// failed) and what the driver logged meanwhile.
+// One exchange as the session's thread reports it: its sample (none when the
+// port failed) and what the driver logged meanwhile.
 struct LiveMonitor::Exchange {
     // What the driver logged of one request: what was sent, if anything, and what came back.
     struct LogLine {
         std::optional<QString> sent;
         QString received;
     };
+    const void *run = nullptr;   // the run it belongs to
     std::optional<LiveSample> sample;
     QList<LogLine> lines;
+};
+
+struct LiveMonitor::Run {
+    LiveMonitor *owner = nullptr;
+    PortSession *session = nullptr;     // the driver's; the monitor holds the driver meanwhile
+    LogCallback log;                    // the driver's
+    std::optional<QByteArray> address;  // the driver's
+    DriverClass driver_class = DriverClass::Electromag;
+    MonitorPlan plan;
+
+    // The session's thread only.
+    std::shared_ptr<WatchedLink> watched;
+    std::unique_ptr<BaseDevice> reader;
+    QList<Exchange::LogLine> lines;
+    qint64 wall_start = 0;
+    QElapsedTimer clock;
+    int taken = 0;
+    bool ended = false;
+
+    // Shared with the monitor's thread, under the lock.
+    QMutex mutex;
+    bool stop = false;
+    bool let_go = false;   // the monitor no longer listens to this run
+    int on_the_way = 0;    // samples posted and not yet taken
+    bool stalled = false;  // no sample handed in until one is taken
+
+    // Calls `what` on the monitor's thread unless the monitor has let the run go.
+    template <typename What>
+    void tell(What what)
+    {
+        const QMutexLocker lock(&mutex);
+        if (!let_go)
+            QMetaObject::invokeMethod(owner, std::move(what), Qt::QueuedConnection);
+    }
+    // On the session's thread: the run is over.
+    void end(MonitorEnd how, const QString &detail)
+    {
+        ended = true;
+        reader.reset();
+        tell([owner = owner, self = this, how, detail] {
+            if (owner->run_.get() == self)
+                owner->finish(how, detail);
+        });
+    }
 };
 
 LiveMonitor::LiveMonitor(QObject *parent) : QObject(parent) {}
 
 LiveMonitor::~LiveMonitor()
 {
-    if (!run_)
-        return;
-    stop();
-    give_back();
+    if (run_)
+        let_go();
 }
 
 bool LiveMonitor::start(std::shared_ptr<BaseDevice> driver, MonitorPlan plan)
 {
-    if (run_)
+    PortSession *session = session_of(driver->serial.get());
+    if (run_ || !session)
         return false;
     samples_.clear();
     missed_ = 0;
     silence_ = 0;
 
-    run_ = new Run;
-    run_->driver = driver;
-    run_->link = driver->serial;
+    run_ = std::make_shared<Run>();
+    run_->owner = this;
+    run_->session = session;
     run_->log = driver->log;
     run_->address = driver->address;
     run_->driver_class = dynamic_cast<VortexDevice *>(driver.get()) ? DriverClass::Vortex : DriverClass::Electromag;
     run_->plan = plan;
-    run_->home = thread();
-    driver->serial = std::make_shared<HandedOverLink>();
-
-    Run *run = run_;
-    run_->thread.reset(QThread::create([this, run] { work(this, *run); }));
-    run_->link->move_to_thread(run_->thread.get());
-    run_->thread->start();
+    driver_ = std::move(driver);
+    hand_in(run_);
     return true;
 }
 
@@ -129,73 +140,96 @@ void LiveMonitor::stop()
 {
     if (!run_)
         return;
-    const QMutexLocker lock(&run_->mutex);
-    run_->stop = true;
-    run_->wake.wakeAll();
+    {
+        const QMutexLocker lock(&run_->mutex);
+        run_->stop = true;
+    }
+    // Ends the run at once when it waits for its next sample.
+    run_->session->post([run = run_](HartLink &) {
+        if (!run->ended)
+            run->end(MonitorEnd::Stopped, {});
+    });
 }
 
-// Only the link, the plan and the stop flag (under its lock) are shared with
-// the monitor's thread; the driver stays there.
-void LiveMonitor::work(LiveMonitor *owner, Run &run)
+void LiveMonitor::hand_in(const std::shared_ptr<Run> &run)
 {
-    const auto watched = std::make_shared<WatchedLink>(run.link);
-    QList<Exchange::LogLine> lines;
-    const auto reader = make_driver(run.driver_class, nullptr, run.address, watched,
-                                    [&lines](const std::optional<QString> &sent, const QString &received) {
-                                        lines << Exchange::LogLine{sent, received};
-                                    });
-    // Sample times run on the steady clock from the wall clock's start, so a
-    // clock set back during the run cannot put samples out of order.
-    const qint64 wall_start = QDateTime::currentMSecsSinceEpoch();
-    QElapsedTimer clock;
-    clock.start();
+    run->session->post([run](HartLink &link) { sample(run, link); });
+}
 
-    MonitorEnd how = MonitorEnd::Stopped;
-    QString detail;
-    int taken = 0;
-    qint64 next_ms = 0;
-    while (true) {
-        {
-            QMutexLocker lock(&run.mutex);
-            while (!run.stop && next_ms > clock.elapsed())
-                run.wake.wait(&run.mutex, QDeadlineTimer(next_ms - clock.elapsed()));
-            while (!run.stop && run.on_the_way >= SAMPLES_AHEAD)
-                run.wake.wait(&run.mutex);
-            if (run.stop)
-                break;
-            ++run.on_the_way;
+// On the session's thread.
+void LiveMonitor::sample(const std::shared_ptr<Run> &run, HartLink &link)
+{
+    if (run->ended)
+        return;
+    bool stopping = false;
+    {
+        const QMutexLocker lock(&run->mutex);
+        if (run->let_go) {
+            run->ended = true;
+            run->reader.reset();
+            return;
         }
-        const qint64 started = clock.elapsed();
-        lines.clear();
-        const std::optional<LiveValues> values = reader->read_command_3();
-        Exchange exchange{LiveSample{wall_start + clock.elapsed(), values}, lines};
-        if (watched->failure) {
-            exchange.sample.reset();
-            how = MonitorEnd::LinkBroken;
-            detail = *watched->failure;
-        }
-        QMetaObject::invokeMethod(owner, [owner, exchange] { owner->take(exchange); }, Qt::QueuedConnection);
-        if (how == MonitorEnd::LinkBroken)
-            break;
-        if (run.plan.count && ++taken >= *run.plan.count) {
-            how = MonitorEnd::Counted;
-            break;
-        }
-        next_ms = run.plan.interval_ms ? started + *run.plan.interval_ms : clock.elapsed();
+        stopping = run->stop;
     }
-    run.link->move_to_thread(run.home);
-    QMetaObject::invokeMethod(owner, [owner, how, detail] { owner->finish(how, detail); }, Qt::QueuedConnection);
+    if (stopping) {
+        run->end(MonitorEnd::Stopped, {});
+        return;
+    }
+    if (!run->reader) {
+        run->watched = std::make_shared<WatchedLink>(link);
+        run->reader = make_driver(run->driver_class, nullptr, run->address, run->watched,
+                                  [run = run.get()](const std::optional<QString> &sent, const QString &received) {
+                                      run->lines << Exchange::LogLine{sent, received};
+                                  });
+        // Sample times run on the steady clock from the wall clock's start, so
+        // a clock set back during the run cannot put samples out of order.
+        run->wall_start = QDateTime::currentMSecsSinceEpoch();
+        run->clock.start();
+    }
+
+    const qint64 started = run->clock.elapsed();
+    run->lines.clear();
+    const std::optional<LiveValues> values = run->reader->read_command_3();
+    Exchange exchange{run.get(), LiveSample{run->wall_start + run->clock.elapsed(), values}, run->lines};
+    const std::optional<QString> failure = run->watched->failure;
+    if (failure)
+        exchange.sample.reset();
+    bool wait_for_taking = false;
+    {
+        const QMutexLocker lock(&run->mutex);
+        if (++run->on_the_way >= SAMPLES_AHEAD)
+            wait_for_taking = run->stalled = true;
+    }
+    run->tell([owner = run->owner, exchange] { owner->take(exchange); });
+    if (failure) {
+        run->end(MonitorEnd::LinkBroken, *failure);
+        return;
+    }
+    if (run->plan.count && ++run->taken >= *run->plan.count) {
+        run->end(MonitorEnd::Counted, {});
+        return;
+    }
+    if (wait_for_taking)
+        return;
+    const qint64 wait_ms = run->plan.interval_ms ? started + *run->plan.interval_ms - run->clock.elapsed() : 0;
+    if (wait_ms <= 0)
+        hand_in(run);
+    else
+        QTimer::singleShot(std::chrono::milliseconds(wait_ms), Qt::PreciseTimer, [run] { hand_in(run); });
 }
 
 void LiveMonitor::take(const Exchange &exchange)
 {
-    if (!run_)
+    if (!run_ || exchange.run != run_.get())
         return;
+    bool resume = false;
     {
         const QMutexLocker lock(&run_->mutex);
         --run_->on_the_way;
-        run_->wake.wakeAll();
+        resume = std::exchange(run_->stalled, false);
     }
+    if (resume && !run_->stop)
+        hand_in(run_);
     const bool answered = exchange.sample && exchange.sample->values;
     const bool silence_begins = exchange.sample && !answered && silence_ == 0;
     // Within a silence only its first sample's messages are passed on.
@@ -229,14 +263,16 @@ void LiveMonitor::finish(MonitorEnd how, const QString &detail)
 {
     if (!run_)
         return;
-    give_back();
+    let_go();
     emit ended(how, detail);
 }
 
-void LiveMonitor::give_back()
+void LiveMonitor::let_go()
 {
-    run_->thread->wait();
-    run_->driver->serial = run_->link;
-    delete run_;
-    run_ = nullptr;
+    {
+        const QMutexLocker lock(&run_->mutex);
+        run_->let_go = true;
+    }
+    run_.reset();
+    driver_.reset();
 }

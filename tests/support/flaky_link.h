@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hart/serial_link.h"
+#include "hart/hart_link.h"
 
 #include <QThread>
 #include <memory>
@@ -11,9 +11,9 @@
 // `silent` (counting from 0) go unanswered (nothing is sent, the read is empty)
 // and from exchange `break_at` on every write fails as a lost port does.
 // Like any link it is used by one thread at a time; it also records which.
-class FlakyLink : public SerialLink {
+class FlakyLink : public HartLink {
 public:
-    explicit FlakyLink(std::shared_ptr<SerialLink> inner) : inner_(std::move(inner)) {}
+    explicit FlakyLink(std::shared_ptr<HartLink> inner) : inner_(std::move(inner)) {}
 
     void write_all(const QByteArray &bytes) override
     {
@@ -30,7 +30,6 @@ public:
         return unanswered_ ? QByteArray() : inner_->read_reply(max_bytes);
     }
     void close() override { inner_->close(); }
-    void move_to_thread(QThread *thread) override { inner_->move_to_thread(thread); }
 
     std::set<int> silent;
     std::optional<int> break_at;
@@ -38,6 +37,6 @@ public:
     std::set<QThread *> threads;   // every thread that wrote through it
 
 private:
-    std::shared_ptr<SerialLink> inner_;
+    std::shared_ptr<HartLink> inner_;
     bool unanswered_ = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hart/serial_link.h"
+#include "hart/hart_link.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +9,7 @@
 
 // A link that answers with replies queued by the test, in order, and records
 // every frame written. With nothing queued a read returns no bytes at once.
-class ScriptedLink : public SerialLink {
+class ScriptedLink : public HartLink {
 public:
     void queue_reply(const QByteArray &reply) { replies_.push_back(reply); }
     // The next write throws LinkError with this text.

@@ -1,18 +1,43 @@
 #pragma once
 
+#include "hart/port_session.h"
 #include "log_recorder.h"
 #include "sim_link.h"
 
 #include <memory>
 
-// A driver talking to a simulated instrument in process, with its log recorded.
+// A driver talking to a simulated instrument in process, with its log
+// recorded. The driver holds the link of a port session over `link`, as in
+// the program: its transactions run on the session's thread.
 template <typename Driver>
 struct SimulatedMeter {
     explicit SimulatedMeter(sim::DeviceKind kind)
         : instrument(std::make_shared<sim::Instrument>(kind)),
           link(std::make_shared<sim::SimLink>(instrument)),
-          device(std::make_shared<Driver>(nullptr, long_address(), link, log.callback()))
+          session(session_over(link)),
+          device(std::make_shared<Driver>(nullptr, long_address(), session->link(), log.callback()))
     {
+    }
+
+    // A session whose port is `port`; closing the session leaves `port` open,
+    // as the instrument stays on the line for the next session.
+    static std::shared_ptr<PortSession> session_over(std::shared_ptr<HartLink> port)
+    {
+        struct KeptOpen : HartLink {
+            explicit KeptOpen(std::shared_ptr<HartLink> inner) : inner(std::move(inner)) {}
+            void write_all(const QByteArray &bytes) override { inner->write_all(bytes); }
+            QByteArray read_reply(int max_bytes) override { return inner->read_reply(max_bytes); }
+            void close() override {}
+            std::shared_ptr<HartLink> inner;
+        };
+        auto kept = std::make_shared<KeptOpen>(std::move(port));
+        return PortSession::open(QStringLiteral("sim"), [kept](const QString &) { return kept; });
+    }
+    // From now on the driver's port is `port` (one wrapping `link`), on a session of its own.
+    void use_port(std::shared_ptr<HartLink> port)
+    {
+        session = session_over(std::move(port));
+        device->serial = session->link();
     }
 
     sim::State &state() { return instrument->state(); }
@@ -36,6 +61,7 @@ struct SimulatedMeter {
 
     std::shared_ptr<sim::Instrument> instrument;
     std::shared_ptr<sim::SimLink> link;
+    std::shared_ptr<PortSession> session;
     LogRecorder log;
     std::shared_ptr<Driver> device;   // shared, as screens hold their driver
 };

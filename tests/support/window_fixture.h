@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QThread>
+
 #include "app/root_app.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
@@ -17,7 +19,7 @@
 
 // A link to a simulated instrument that remembers whether the window closed
 // it and whether every request was written under the wait cursor.
-class WatchedLink : public SerialLink {
+class WatchedLink : public HartLink {
 public:
     explicit WatchedLink(std::shared_ptr<sim::Instrument> instrument)
         : inner_(std::make_shared<sim::SimLink>(std::move(instrument)))
@@ -25,9 +27,8 @@ public:
     }
     void write_all(const QByteArray &bytes) override
     {
-        const QCursor *cursor = QApplication::overrideCursor();
-        if (!cursor || cursor->shape() != Qt::WaitCursor)
-            ++writes_without_wait_cursor;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++writes_on_gui_thread;
         inner_->write_all(bytes);
     }
     QByteArray read_reply(int max_bytes) override { return inner_->read_reply(max_bytes); }
@@ -38,7 +39,7 @@ public:
     }
 
     bool closed = false;
-    int writes_without_wait_cursor = 0;
+    int writes_on_gui_thread = 0;   // the window would freeze meanwhile
 
 private:
     std::shared_ptr<sim::SimLink> inner_;
@@ -106,7 +107,7 @@ struct WindowFixture {
         RecordingScreen::offer_read_all = true;
         RecordingScreen::fail_reads = false;
         RootAppParts parts;
-        parts.open_port = [this](const QString &port) -> std::shared_ptr<SerialLink> {
+        parts.open_port = [this](const QString &port) -> std::shared_ptr<HartLink> {
             const auto it = instruments.find(port);
             if (it == instruments.end())
                 throw LinkError("нет такого порта");

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "hart/hart_link.h"
+#include "hart/link_opener.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// Thrown by a session's link at the first transaction after the user has
+// cancelled the operation under way, or once the session is closed while one
+// runs. It is not a std::exception on purpose: the guards that turn a failed
+// step into a log line and go on (they catch std::exception) let it pass, so
+// it ends the whole operation. Only the code that began the operation catches
+// it, and says there what was done and what was not.
+struct OperationCancelled {};
+
+// One open port and the thread that alone touches its link. Work reaches the
+// link only through the session, one piece at a time in the order handed in:
+// - the drivers hold the session's link(): each of their transactions is
+//   carried out on the session's thread while the calling thread waits; the
+//   GUI thread goes on handling its events meanwhile, so the window is drawn,
+//   resized and scrolled while a screen's handler waits for its reply;
+// - post() hands a piece of work to the thread and returns at once (the
+//   continuous reading samples this way, its results come back as signals);
+// - a long operation (Operation) shows its progress and can be cancelled
+//   between two transactions, never inside one.
+// The session is made, used and destroyed on one thread (the GUI thread in
+// the window); destroying it closes the port (see close()).
+class PortSession : public QObject, public std::enable_shared_from_this<PortSession> {
+    Q_OBJECT
+public:
+    // Opens the port on the session's own thread with `open`; throws what
+    // `open` throws. The calling thread waits as for a transaction.
+    static std::shared_ptr<PortSession> open(const QString &port, const LinkOpener &open);
+    ~PortSession() override;
+
+    PortSession(const PortSession &) = delete;
+    PortSession &operator=(const PortSession &) = delete;
+
+    const QString &port() const { return port_; }
+    // The link the drivers hold; it keeps the session alive.
+    std::shared_ptr<HartLink> link();
+
+    // Runs `work` with the port's link on the session's thread after the work
+    // handed in before, and waits for it; what it throws is thrown here. On
+    // the session's thread itself it runs at once. Throws LinkError once the
+    // session is closed (OperationCancelled when an operation is under way).
+    void run(const std::function<void(HartLink &)> &work);
+    // Hands `work` to the session's thread and returns at once. Dropped once
+    // the session is closed; the link is closed then.
+    void post(std::function<void(HartLink &)> work);
+
+    // Waits for the transaction under way (at most one read time-out), then
+    // closes the port and ends the thread. Later transactions fail. Repeats do nothing.
+    void close();
+    bool closed() const { return closed_; }
+
+    // A long operation on the port: connect, a screen's read sequence, a full
+    // read, a configuration's save, comparison or restore. While it lasts the
+    // session is busy; cancel() makes its next transaction throw
+    // OperationCancelled. Made and destroyed on the session's owner thread;
+    // one at a time.
+    class Operation {
+    public:
+        Operation(PortSession &session, const QString &title, int steps);
+        ~Operation();
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+        // `done` of the steps are done; `text` says what runs now.
+        void step(int done, const QString &text);
+        bool cancelled() const;
+
+    private:
+        std::shared_ptr<PortSession> session_;   // kept open while the operation lasts
+        int steps_;
+    };
+
+    // Within its scope a cancel waits: transactions that belong together
+    // (a range unit and the range in it) are not parted.
+    class Uninterrupted {
+    public:
+        explicit Uninterrupted(PortSession &session) : session_(session) { ++session_.uninterrupted_; }
+        ~Uninterrupted() { --session_.uninterrupted_; }
+        Uninterrupted(const Uninterrupted &) = delete;
+        Uninterrupted &operator=(const Uninterrupted &) = delete;
+
+    private:
+        PortSession &session_;
+    };
+
+    // Within its scope the port is busy, also between transactions (a wait
+    // that lets the window go on).
+    class Busy {
+    public:
+        explicit Busy(PortSession &session) : session_(session) { session_.exchange_began(); }
+        ~Busy() { session_.exchange_ended(); }
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        PortSession &session_;
+    };
+
+    // Whether the next transaction ends the operation under way.
+    bool cancelling() const { return operations_ > 0 && uninterrupted_ == 0 && cancel_requested_; }
+
+    // Whether an operation runs, or a transaction is under way.
+    bool busy() const { return operations_ > 0 || exchanges_ > 0; }
+    bool in_operation() const { return operations_ > 0; }
+    // Asks the operation under way to end before its next transaction.
+    void cancel();
+    bool cancel_requested() const { return cancel_requested_; }
+
+signals:
+    // The port became busy, or free again: an operation or a screen's handler
+    // has begun, or everything the window started on the port has ended.
+    // "Free" is said once control is back in the event loop, so a handler's
+    // several transactions make one busy stretch.
+    void busy_changed(bool busy);
+    // An operation began (`steps` of them, none done), or went on.
+    void progress(const QString &title, int done, int steps, const QString &text);
+
+private:
+    explicit PortSession(QString port);
+    void exchange_began();
+    void exchange_ended();
+    void maybe_free();
+
+    QString port_;
+    QThread *thread_;
+    QObject *worker_;                   // lives on thread_; work runs in its events
+    std::shared_ptr<HartLink> real_;    // used on thread_ only
+    std::weak_ptr<HartLink> link_;      // the drivers' link, while any driver holds it
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> cancel_requested_{false};
+    int operations_ = 0;
+    int uninterrupted_ = 0;
+    int exchanges_ = 0;
+    QString title_;
+    bool said_busy_ = false;
+};
+
+// The session whose link this is; nothing for any other link.
+PortSession *session_of(const HartLink *link);
