@@ -50,6 +50,7 @@ private slots:
     void connect_adds_entry_and_leaves_no_screen_shown();
     void same_model_twice_gives_two_entries();
     void detection_runs_off_the_gui_thread();
+    void cancelled_detection_sends_nothing_more();
     void vortex_line_reaches_screen_log_before_auto_read();
     void auto_read_once_and_screens_kept();
     void auto_read_falls_back_and_survives_errors_data();
@@ -254,6 +255,30 @@ void TestMainWindow::same_model_twice_gives_two_entries()
              std::optional<QByteArray>(f.instruments["COM2"]->state().device_type + f.instruments["COM2"]->state().device_id));
     QVERIFY(!f.links.at(0)->closed);
     QVERIFY(!f.links.at(1)->closed);
+}
+
+// Presses «Отмена» as soon as the operation bar shows step `at`.
+void cancel_at_step(RootApp &window, int at)
+{
+    QProgressBar *bar = window.operation_bar->progress_bar();
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&window, at](int value) {
+        if (value == at && window.operation_bar->cancel_button()->isEnabled())
+            window.operation_bar->cancel_button()->click();
+    });
+}
+
+void TestMainWindow::cancelled_detection_sends_nothing_more()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag)->faults().silent = true;
+    cancel_at_step(*f.window, 3);
+    f.connect_to("COM1");
+    // Addresses 0, 1 and 2 were polled; the cancel came before address 3.
+    QCOMPARE(f.instruments["COM1"]->requests().size(), 3);
+    QCOMPARE(f.window->_prelog_buf.last(), QStringLiteral("⚠️ Поиск прибора прерван"));
+    QVERIFY(f.window->devices.empty());
+    QVERIFY(f.links.first()->closed);
+    QTRY_VERIFY(f.window->operation_bar->isHidden());
 }
 
 void TestMainWindow::detection_runs_off_the_gui_thread()

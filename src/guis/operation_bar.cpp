@@ -40,6 +40,11 @@ void OperationBar::watch(PortSession *session)
         if (!busy && session == shown_)
             hide();
     });
+    // A port given up at the end of its operation (a cancelled connect) says no more.
+    connect(session, &QObject::destroyed, this, [this, session] {
+        if (shown_.isNull() || shown_.data() == session)
+            hide();
+    });
 }
 
 void OperationBar::show_progress(PortSession *session, const QString &title, int done, int steps,
