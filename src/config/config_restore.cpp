@@ -21,7 +21,7 @@ PortSession *session_of_meter(const ConfigMeter &meter)
 bool cancelled_before_write(const ConfigMeter &meter)
 {
     const PortSession *session = session_of_meter(meter);
-    return session && session->in_operation() && session->cancel_requested();
+    return session && session->cancelling();
 }
 
 // The value a write sends for a setting: the file's, else what the meter holds.

@@ -12,7 +12,8 @@ OperationBar::OperationBar(QWidget *parent)
       cancel_(new QPushButton(QStringLiteral("Отмена"), this))
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 10, 5);
+    // The text lines up with the labels of the rows above.
+    row->setContentsMargins(15, 0, 10, 5);
     row->setSpacing(8);
     row->addWidget(text_, 1);
     row->addWidget(bar_);

@@ -58,7 +58,6 @@ public:
     // Waits for the transaction under way (at most one read time-out), then
     // closes the port and ends the thread. Later transactions fail. Repeats do nothing.
     void close();
-    bool closed() const { return closed_; }
 
     // A long operation on the port: connect, a screen's read sequence, a full
     // read, a configuration's save, comparison or restore. While it lasts the
