@@ -711,6 +711,7 @@ void RootApp::run_config_operation(DeviceEntry &entry, ConfigMeter &meter, const
     PortSession::Operation running(*entry.session, title, reads);
     int done = 0;
     meter.driver().on_step = [&running, &done](const QString &label) { running.step(done++, label); };
+    const auto forget_steps = qScopeGuard([&meter] { meter.driver().on_step = nullptr; });
     BusyCursor busy;
     try {
         operation();
@@ -718,7 +719,6 @@ void RootApp::run_config_operation(DeviceEntry &entry, ConfigMeter &meter, const
         if (!cancelled.isEmpty())
             log_sink(entry.gui->log())(cancelled);
     }
-    meter.driver().on_step = nullptr;
 }
 
 namespace {

@@ -39,9 +39,9 @@ std::optional<Result> cancellable_full_read(BaseDevice &device, int steps, LogPa
 {
     PortSession *session = session_of(device.serial.get());
     std::optional<PortSession::Operation> operation;
+    int done = 0;
     if (session) {
         operation.emplace(*session, QStringLiteral("Полное чтение"), steps);
-        int done = 0;
         device.on_step = [&operation, &done](const QString &label) { operation->step(done++, label); };
     }
     const auto forget_steps = qScopeGuard([&device] { device.on_step = nullptr; });

@@ -16,56 +16,65 @@ constexpr int first_step_delay_ms = 100;
 constexpr int next_step_delay_ms = 50;
 const char *const running_property = "read_sequence_running";
 
+// The sequence lives as long as its timer, a child of the screen: a screen
+// destroyed between two steps takes the rest of its sequence, and the
+// operation on its port, with it.
 struct Sequence {
     QPointer<QWidget> screen;
     QPointer<LogPane> log;
     QList<ReadStep> steps;
     std::unique_ptr<PortSession::Operation> operation;
+    QTimer *timer = nullptr;
+    int next = 0;
 };
 
-void end_sequence(const std::shared_ptr<Sequence> &sequence)
+void end_sequence(Sequence &sequence)
 {
-    if (sequence->screen)
-        sequence->screen->setProperty(running_property, false);
-    sequence->operation.reset();
+    if (sequence.screen)
+        sequence.screen->setProperty(running_property, false);
+    sequence.operation.reset();
+    sequence.timer->deleteLater();
 }
 
-void schedule_step(std::shared_ptr<Sequence> sequence, int index, int delay_ms)
+void run_step(Sequence &sequence)
 {
-    QTimer::singleShot(delay_ms, [sequence, index]() {
-        if (index >= sequence->steps.size() || sequence->screen.isNull() || sequence->log.isNull()) {
-            end_sequence(sequence);
-            return;
-        }
-        const auto cancelled = [&] {
-            sequence->log->append_line(QStringLiteral("⚠️ Чтение прервано: прочитано блоков %1 из %2")
-                                           .arg(index)
-                                           .arg(sequence->steps.size()));
-            sequence->log->scroll_to_end();
-            end_sequence(sequence);
-        };
-        if (sequence->operation && sequence->operation->cancelled()) {
+    const int index = sequence.next;
+    if (index >= sequence.steps.size() || sequence.log.isNull()) {
+        end_sequence(sequence);
+        return;
+    }
+    const auto cancelled = [&] {
+        sequence.log->append_line(
+            QStringLiteral("⚠️ Чтение прервано: прочитано блоков %1 из %2").arg(index).arg(sequence.steps.size()));
+        sequence.log->scroll_to_end();
+        end_sequence(sequence);
+    };
+    if (sequence.operation && sequence.operation->cancelled()) {
+        cancelled();
+        return;
+    }
+    const ReadStep &step = sequence.steps.at(index);
+    if (sequence.operation)
+        sequence.operation->step(index, step.label);
+    QPointer<QTimer> alive = sequence.timer;
+    try {
+        BusyCursor busy;
+        guarded_call(sequence.log, QStringLiteral("❌ %1").arg(step.label), step.read);
+    } catch (const OperationCancelled &) {
+        if (alive && !sequence.log.isNull())
             cancelled();
-            return;
-        }
-        const ReadStep &step = sequence->steps.at(index);
-        if (sequence->operation)
-            sequence->operation->step(index, step.label);
-        try {
-            BusyCursor busy;
-            guarded_call(sequence->log, QStringLiteral("❌ %1").arg(step.label), step.read);
-        } catch (const OperationCancelled &) {
-            if (!sequence->screen.isNull() && !sequence->log.isNull())
-                cancelled();
-            return;
-        }
-        if (sequence->screen.isNull() || sequence->log.isNull()) {
-            end_sequence(sequence);
-            return;
-        }
-        sequence->log->scroll_to_end();
-        schedule_step(sequence, index + 1, next_step_delay_ms);
-    });
+        return;
+    }
+    // The screen may have been closed while its block was read.
+    if (!alive)
+        return;
+    if (sequence.log.isNull()) {
+        end_sequence(sequence);
+        return;
+    }
+    sequence.log->scroll_to_end();
+    sequence.next = index + 1;
+    sequence.timer->start(next_step_delay_ms);
 }
 
 } // namespace
@@ -76,8 +85,12 @@ void start_read_sequence(QWidget *screen, PortSession *session, LogPane *log, QL
     if (session)
         sequence->operation = std::make_unique<PortSession::Operation>(
             *session, QStringLiteral("Чтение экрана"), int(sequence->steps.size()));
+    sequence->timer = new QTimer(screen);
+    sequence->timer->setSingleShot(true);
+    // The connection holds the sequence; it goes with the timer.
+    QObject::connect(sequence->timer, &QTimer::timeout, sequence->timer, [sequence] { run_step(*sequence); });
     screen->setProperty(running_property, true);
-    schedule_step(sequence, 0, first_step_delay_ms);
+    sequence->timer->start(first_step_delay_ms);
 }
 
 bool read_sequence_running(const QWidget *screen)

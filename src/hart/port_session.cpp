@@ -197,23 +197,32 @@ void PortSession::close()
 {
     if (closed_.exchange(true))
         return;
-    // The work under way ends first; what waits behind it fails at once. The
-    // port is closed and given up on its own thread, where it was opened.
-    QMetaObject::invokeMethod(
-        worker_,
-        [this] {
-            if (real_) {
-                try {
-                    real_->close();
-                } catch (const std::exception &) {
-                    // The port is given up either way.
+    if (QCoreApplication::instance()) {
+        // The work under way ends first; what waits behind it fails at once.
+        // The port is closed and given up on its own thread, where it was
+        // opened.
+        QMetaObject::invokeMethod(
+            worker_,
+            [this] {
+                if (real_) {
+                    try {
+                        real_->close();
+                    } catch (const std::exception &) {
+                        // The port is given up either way.
+                    }
+                    real_.reset();
                 }
-                real_.reset();
-            }
-            thread_->quit();
-        },
-        Qt::QueuedConnection);
-    thread_->wait();
+                thread_->quit();
+            },
+            Qt::QueuedConnection);
+        thread_->wait();
+    } else {
+        // Once the application is gone its threads get no more events: the
+        // session's thread is stopped as it is and the port given up here.
+        thread_->quit();
+        thread_->wait();
+        real_.reset();
+    }
     delete worker_;
     delete thread_;
     worker_ = nullptr;
