@@ -5,7 +5,9 @@
 // turnaround per transaction; and the scan of a loop where nothing answers
 // against the requests' wire time plus the first-byte time-out per polling
 // address. Then the memory a day of the monitor's samples takes, and the cost
-// of the chart's line for the longest time window over such a day.
+// of the chart's line for the longest time window over such a day. Last, the
+// longest pause of the window's GUI thread while it connects to the meter,
+// reads its service screen and makes the full read, against its goal.
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -14,9 +16,10 @@
 #include "monitor/live_monitor.h"
 #include "monitor/series_reduction.h"
 
+#include "gui_pauses.h"
 #include "sim_process.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <algorithm>
@@ -35,6 +38,7 @@ constexpr double BAUD = 1200;
 constexpr double ALLOWED_RATIO = 1.05;
 // Below this the simulator has stopped pacing its line: the figure means nothing.
 constexpr double LOWEST_RATIO = 0.98;
+constexpr double GUI_PAUSE_GOAL_MS = 50;
 
 // Passes everything to the real link and counts what crossed it.
 class CountingLink : public HartLink {
@@ -202,7 +206,10 @@ std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char 
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The window is measured without a display unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::printf("Run of median time out of %d each; limit = (request + reply bytes) x %g bits / %g baud "
                 "+ %d ms turnaround, per transaction; where nothing answers, request bytes x %g bits / %g baud "
                 "+ %lld ms first-byte time-out, per transaction\n",
@@ -265,7 +272,22 @@ int main(int argc, char *argv[])
                              }, unanswered_limit));
     }
 
-    std::printf(all_within ? "Every ratio is within %.2f to %.2f.\n" : "NOT every ratio is within %.2f to %.2f.\n",
+    {
+        const GuiPauses pauses = measure_gui_pauses(QStringLiteral("electromag"));
+        if (!pauses.completed) {
+            std::fprintf(stderr, "tarvolen-bench: the window's run failed: %s\n", qPrintable(pauses.failure));
+            return 1;
+        }
+        const bool within_goal = pauses.longest_ms <= GUI_PAUSE_GOAL_MS;
+        std::printf("window: longest pause of the GUI thread during connect + full read %.1f ms (during %s), "
+                    "goal %.0f ms%s\n",
+                    pauses.longest_ms, qPrintable(pauses.longest_during), GUI_PAUSE_GOAL_MS,
+                    within_goal ? "" : "   ABOVE THE GOAL");
+        all_within &= within_goal;
+    }
+
+    std::printf(all_within ? "Every ratio is within %.2f to %.2f, the window's pause within its goal.\n"
+                           : "NOT every ratio is within %.2f to %.2f, or the window's pause not within its goal.\n",
                 LOWEST_RATIO, ALLOWED_RATIO);
     return all_within ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -121,6 +122,8 @@ private slots:
     void restore_only_at_the_service_level();
     void busy_screen_refuses();
     void plan_window_lists_the_writes();
+    void cancel_sends_nothing_more_data();
+    void cancel_sends_nothing_more();
 };
 
 void TestConfigWindow::save_writes_the_meters_configuration()
@@ -281,6 +284,76 @@ void TestConfigWindow::busy_screen_refuses()
     QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
     f.window->compare_config();
     QVERIFY(asked);
+}
+
+enum class ConfigAction { Save, Compare, Restore };
+Q_DECLARE_METATYPE(ConfigAction)
+
+void TestConfigWindow::cancel_sends_nothing_more_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<ConfigAction>("action");
+    QTest::addColumn<int>("at");            // the step of the operation bar at which «Отмена» is clicked
+    QTest::addColumn<QString>("step_text");
+    QTest::addColumn<QString>("line");      // the log's last line
+    QTest::addColumn<QString>("tag");       // the meter's tag afterwards
+    QTest::addColumn<bool>("range_written");
+    const QString untouched = QStringLiteral("XX-1");
+    const QString stopped_reading = QStringLiteral("⚠️ Восстановление прервано: ничего не записано");
+    const QString stopped_writing = QStringLiteral("⚠️ Восстановление прервано: записано 1 из 2");
+    QTest::newRow("save") << DeviceKind::Electromag << ConfigAction::Save << 3 << QString()
+                          << "⚠️ Сохранение конфигурации прервано: файл не записан" << untouched << false;
+    QTest::newRow("compare") << DeviceKind::Vortex << ConfigAction::Compare << 2 << QString()
+                             << "⚠️ Сравнение прервано" << untouched << false;
+    QTest::newRow("restore, reading") << DeviceKind::Electromag << ConfigAction::Restore << 4 << QString()
+                                      << stopped_reading << untouched << false;
+    // The tag is written, the range not.
+    QTest::newRow("restore, writing, electromag") << DeviceKind::Electromag << ConfigAction::Restore << 1
+                                                  << "запись" << stopped_writing << "FT-101" << false;
+    QTest::newRow("restore, writing, vortex") << DeviceKind::Vortex << ConfigAction::Restore << 1 << "запись"
+                                              << stopped_writing << "FV-205" << false;
+    QTest::newRow("restore, reading after the writes")
+        << DeviceKind::Electromag << ConfigAction::Restore << 12 << QString() << "⚠️ Сравнение после записи прервано"
+        << "FT-101" << true;
+}
+
+void TestConfigWindow::cancel_sends_nothing_more()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(ConfigAction, action);
+    QFETCH(int, at);
+    QFETCH(QString, step_text);
+    QFETCH(QString, line);
+    QFETCH(QString, tag);
+    QFETCH(bool, range_written);
+    ConfigWindow w(kind, true);
+    if (action != ConfigAction::Save) {
+        w.save();
+        w.change_tag_and_range();
+    }
+    const auto range_before = w.meter->state().upper_range;
+    w.meter->state().tag = QStringLiteral("XX-1");
+    cancel_at(*w.f.window, at, step_text);
+    int sent_at_cancel = -1;
+    QObject::connect(w.f.window->operation_bar->cancel_button(), &QPushButton::clicked, w.f.window.get(),
+                     [&] { sent_at_cancel = int(w.meter->requests().size()); });
+
+    w.click(action == ConfigAction::Save      ? w.f.window->save_config_btn
+            : action == ConfigAction::Compare ? w.f.window->compare_config_btn
+                                              : w.f.window->restore_config_btn);
+
+    QVERIFY(sent_at_cancel > 0);
+    QCOMPARE(w.meter->requests().size(), sent_at_cancel);
+    QCOMPARE(w.log().split('\n').last(), line);
+    QCOMPARE(w.meter->state().tag.trimmed(), tag);
+    QCOMPARE(w.meter->state().upper_range != range_before, range_written);
+    if (action == ConfigAction::Save)
+        QVERIFY(!QFile::exists(w.file_path));
+    QVERIFY(!w.f.window->comparison_window);
+    QTRY_VERIFY(w.f.window->operation_bar->isHidden());
+    // Nothing more goes to the meter afterwards.
+    QTest::qWait(200);
+    QCOMPARE(w.meter->requests().size(), sent_at_cancel);
 }
 
 void TestConfigWindow::plan_window_lists_the_writes()

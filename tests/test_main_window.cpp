@@ -5,6 +5,7 @@
 #include "guis/electromag_gui.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/operation_bar.h"
+#include "guis/read_sequence.h"
 #include "guis/vortex_gui.h"
 #include "pty_pair.h"
 #include "window_fixture.h"
@@ -51,6 +52,8 @@ private slots:
     void same_model_twice_gives_two_entries();
     void detection_runs_off_the_gui_thread();
     void cancelled_detection_sends_nothing_more();
+    void cancelled_read_sends_nothing_more_data();
+    void cancelled_read_sends_nothing_more();
     void vortex_line_reaches_screen_log_before_auto_read();
     void auto_read_once_and_screens_kept();
     void auto_read_falls_back_and_survives_errors_data();
@@ -258,20 +261,11 @@ void TestMainWindow::same_model_twice_gives_two_entries()
 }
 
 // Presses «Отмена» as soon as the operation bar shows step `at`.
-void cancel_at_step(RootApp &window, int at)
-{
-    QProgressBar *bar = window.operation_bar->progress_bar();
-    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&window, at](int value) {
-        if (value == at && window.operation_bar->cancel_button()->isEnabled())
-            window.operation_bar->cancel_button()->click();
-    });
-}
-
 void TestMainWindow::cancelled_detection_sends_nothing_more()
 {
     WindowFixture f;
     f.plug("COM1", DeviceKind::Electromag)->faults().silent = true;
-    cancel_at_step(*f.window, 3);
+    cancel_at(*f.window, 3);
     f.connect_to("COM1");
     // Addresses 0, 1 and 2 were polled; the cancel came before address 3.
     QCOMPARE(f.instruments["COM1"]->requests().size(), 3);
@@ -279,6 +273,69 @@ void TestMainWindow::cancelled_detection_sends_nothing_more()
     QVERIFY(f.window->devices.empty());
     QVERIFY(f.links.first()->closed);
     QTRY_VERIFY(f.window->operation_bar->isHidden());
+}
+
+void TestMainWindow::cancelled_read_sends_nothing_more_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<bool>("full_read");   // else the screen's first read sequence
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("line");     // %1 the sequence's blocks
+    const QString sequence = QStringLiteral("⚠️ Чтение прервано: прочитано блоков 2 из %1");
+    const QString full_read = QStringLiteral("⚠️ Полное чтение прервано: ничего не сохранено");
+    QTest::newRow("read sequence, electromag") << DeviceKind::Electromag << false << 2 << sequence;
+    QTest::newRow("read sequence, vortex") << DeviceKind::Vortex << false << 2 << sequence;
+    QTest::newRow("full read, electromag") << DeviceKind::Electromag << true << 3 << full_read;
+    QTest::newRow("full read, vortex") << DeviceKind::Vortex << true << 5 << full_read;
+}
+
+// «Отмена» in the middle of a screen's reading: the block or step under way
+// is the last one sent, and the log says where the reading stopped.
+void TestMainWindow::cancelled_read_sends_nothing_more()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(bool, full_read);
+    QFETCH(int, at);
+    QFETCH(QString, line);
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    auto meter = f.plug("COM1", kind);
+    bool asked_path = false;
+    const ReportSaveDialog ask_path = [&asked_path](const QString &) {
+        asked_path = true;
+        return std::optional<QString>();
+    };
+    if (full_read) {
+        f.open_screen("COM1", true);
+        QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
+        if (auto *screen = qobject_cast<ElectromagExpReaderFrame *>(f.window->current_frame))
+            screen->ask_save_path = ask_path;
+        if (auto *screen = qobject_cast<VortexExpReaderFrame *>(f.window->current_frame))
+            screen->ask_save_path = ask_path;
+    } else {
+        f.connect_to("COM1");
+    }
+    cancel_at(*f.window, at, full_read ? QStringLiteral("Полное чтение") : QStringLiteral("Чтение экрана"));
+    int sent_at_cancel = -1;
+    int steps = 0;
+    QObject::connect(f.window->operation_bar->cancel_button(), &QPushButton::clicked, f.window.get(), [&] {
+        sent_at_cancel = int(meter->requests().size());
+        steps = f.window->operation_bar->progress_bar()->maximum();
+    });
+
+    if (full_read)
+        QTest::mouseClick(f.window->read_all_save_btn, Qt::LeftButton);
+    else
+        f.window->open_selected_device_gui();
+    QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
+
+    QVERIFY(sent_at_cancel > 0);
+    QVERIFY(steps > at);
+    QCOMPARE(f.window->current_frame->log()->toPlainText().split('\n').last(), full_read ? line : line.arg(steps));
+    QVERIFY(!asked_path);
+    QTRY_VERIFY(f.window->operation_bar->isHidden());
+    QTest::qWait(200);
+    QCOMPARE(meter->requests().size(), sent_at_cancel);
+    QCOMPARE(f.links.last()->writes_on_gui_thread, 0);
 }
 
 void TestMainWindow::detection_runs_off_the_gui_thread()

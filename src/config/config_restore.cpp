@@ -191,6 +191,10 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
     const QList<Step> steps = meter.vortex() ? vortex_steps(meter) : electromag_steps(meter);
     RestoreWrites done;
     bool mode_failed = false;
+    // The writes' progress, in values, within the restore's operation.
+    std::optional<PortSession::Operation> writing;
+    if (PortSession *session = session_of_meter(meter))
+        writing.emplace(*session, QString(), int(plan.writes.size()));
     for (const Step &step : steps) {
         QList<ConfigRow> rows;
         for (const ConfigRow &row : plan.writes)
@@ -213,6 +217,9 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
             return true;
         };
 
+        const QString shown_label = step.label == RANGE ? QStringLiteral("Диапазон") : step.label;
+        if (writing)
+            writing->step(done.written + done.failed, QStringLiteral("запись: %1").arg(shown_label));
         try {
             if (cancelled_before_write(meter)) {
                 say(QStringLiteral("⚠️ Восстановление прервано: записано %1 из %2")
@@ -230,10 +237,9 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
                     mode_failed = !applied;
                 continue;
             }
-            const QString label = QStringLiteral("Диапазон");
             if (mode_failed) {
                 say(QStringLiteral("❌ %1: не записано — режим измерения не записан, а единицы диапазона зависят от него")
-                        .arg(label));
+                        .arg(shown_label));
                 done.failed += int(rows.size());
                 continue;
             }
@@ -244,14 +250,13 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
                 took(range.unit, QStringLiteral("Единица диапазона"));
                 continue;
             }
-            if (took(*range.range, label) && range.unit.kind == WriteOutcome::DoneWithWarning)
+            if (took(*range.range, shown_label) && range.unit.kind == WriteOutcome::DoneWithWarning)
                 say(QStringLiteral("⚠️ Единица диапазона: %1").arg(range.unit.reason));
             if (range.half_done())
                 say(QStringLiteral("⚠️ Единица диапазона сменилась на «%1», а диапазон не записан")
                         .arg(get_unit_name(unit)));
         } catch (const std::exception &e) {
-            say(QStringLiteral("❌ %1: не записано — %2").arg(step.label == RANGE ? QStringLiteral("Диапазон") : step.label,
-                                                              what_failed(e)));
+            say(QStringLiteral("❌ %1: не записано — %2").arg(shown_label, what_failed(e)));
             done.failed += int(rows.size());
         }
     }

@@ -7,12 +7,16 @@
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
 #include "guis/log_pane.h"
+#include "guis/operation_bar.h"
 #include "log_recorder.h"
 #include "sim_link.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
@@ -44,6 +48,18 @@ public:
 private:
     std::shared_ptr<sim::SimLink> inner_;
 };
+
+// Clicks «Отмена» as soon as the operation bar comes to step `at` with a
+// text that holds `text`: the step's transactions are not sent.
+inline void cancel_at(RootApp &window, int at, const QString &text = {})
+{
+    QProgressBar *bar = window.operation_bar->progress_bar();
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&window, at, text](int value) {
+        if (value == at && window.operation_bar->text_label()->text().contains(text)
+            && window.operation_bar->cancel_button()->isEnabled())
+            window.operation_bar->cancel_button()->click();
+    });
+}
 
 // A screen that records what the window asks of it. With `offer_read_all`
 // false it offers read_device_info instead; a service screen also offers the
