@@ -59,7 +59,8 @@ demo: build
 	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
 
 # The README's pictures of the main window on each simulated meter, in a real
-# window under Xvfb; the last one after five minutes of continuous reading.
+# window under Xvfb; the chart after five minutes of continuous reading, the
+# search of the loop while it runs.
 screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png electromag
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_user_screen.png vortex
@@ -67,6 +68,7 @@ screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_service_screen.png vortex service
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/monitor_chart.png electromag monitor
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/config_compare.png electromag compare
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/connect_progress.png electromag connect
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

@@ -5,8 +5,9 @@
 // "monitor": reads continuously for SECONDS, default 300, with the simulated
 // flow moving; with "compare": saves the meter's configuration, changes its
 // tag and upper range in the file and shows the comparison window) and saves
-// the window as a PNG.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare]
+// the window as a PNG. With "connect" the meter answers at polling address 7
+// and the window is taken while it searches the loop, at address 4.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare|connect]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "config/config_file.h"
@@ -16,6 +17,7 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/operation_bar.h"
 #include "guis/readings_block.h"
 #include "sim_process.h"
 
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -91,13 +94,34 @@ int grab_comparison(RootApp &window, const QTemporaryDir &folder, const QString 
     return 0;
 }
 
+// Connects and saves the window as `output` while it polls address 4.
+int grab_while_connecting(RootApp &window, const QString &output)
+{
+    bool grabbed = false;
+    bool saved = false;
+    QObject::connect(window.operation_bar->progress_bar(), &QProgressBar::valueChanged, &window, [&](int value) {
+        if (value != 4 || grabbed)
+            return;
+        grabbed = true;
+        // The bar and the log are drawn before the picture is taken.
+        QTimer::singleShot(300, &window, [&] { saved = window.grab().save(output); });
+    });
+    window.connect_and_detect();
+    if (!saved) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare]\n");
+        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
+                             "[service|monitor [SECONDS]|compare|connect]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
@@ -105,11 +129,14 @@ int main(int argc, char *argv[])
     const bool service = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("service");
     const bool monitor = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("monitor");
     const bool compare = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("compare");
+    const bool connecting = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("connect");
     const int monitor_seconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 300;
 
     QStringList simulated{QStringLiteral("--device"), device};
     if (monitor)
         simulated << QStringLiteral("--moving-flow");
+    if (connecting)
+        simulated << QStringLiteral("--poll-address") << QStringLiteral("7");
     sim::SimulatorProcess simulator(simulated);
     if (!simulator.wait_for_link()) {
         std::fprintf(stderr, "tarvolen-sim did not put its link in place\n");
@@ -129,6 +156,8 @@ int main(int argc, char *argv[])
     window.choose_port(simulator.link_path());
     window.show();
     wait_ms(300);
+    if (connecting)
+        return grab_while_connecting(window, output);
     window.connect_and_detect();
     window.open_selected_device_gui();
     wait_until_read(window, 2500, 60000);
