@@ -51,10 +51,10 @@ public:
         bytes_written += bytes.size();
         ++transactions;
     }
-    QByteArray read_reply(int max_bytes) override
+    LinkReply read_reply(int max_bytes) override
     {
-        const QByteArray reply = inner_->read_reply(max_bytes);
-        bytes_read += reply.size();
+        LinkReply reply = inner_->read_reply(max_bytes);
+        bytes_read += reply.bytes.size();
         return reply;
     }
     void close() override { inner_->close(); }

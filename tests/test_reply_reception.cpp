@@ -85,7 +85,7 @@ void TestReplyReception::copy_of_the_previous_reply_never_answers()
     const QByteArray two_seconds = hex("40 00 00 00");
     const QByteArray first_request = hart::long_frame(*device.address, 34, two_seconds);
     link->write_all(first_request);
-    const QByteArray first = link->read_reply(hart::MAX_REPLY_BYTES);
+    const QByteArray first = link->read_reply(hart::MAX_REPLY_BYTES).bytes;
     QCOMPARE(hart::parse_reply(first, first_request).data, two_seconds);
 
     link->set_wake_delay_us(wake_late_ms * 1000);
@@ -93,9 +93,12 @@ void TestReplyReception::copy_of_the_previous_reply_never_answers()
     const QByteArray request = hart::long_frame(*device.address, 34, ten_seconds);
     QVERIFY(request.size() > first.size());
     link->write_all(request);
-    const hart::ParsedReply reply = hart::parse_reply(link->read_reply(hart::MAX_REPLY_BYTES), request);
+    const LinkReply read = link->read_reply(hart::MAX_REPLY_BYTES);
+    // The link hands back the reply it found, as the bytes hold it.
+    const hart::ParsedReply &reply = read.parsed;
     QCOMPARE(int(reply.status), int(hart::ReplyStatus::Ok));
     QCOMPARE(reply.data, ten_seconds);
+    QCOMPARE(hart::parse_reply(read.bytes, request).data, ten_seconds);
     QVERIFY2(console.warnings().join('\n').contains(hart::hex_text(first)),
              qPrintable(console.warnings().join('\n')));
 }
@@ -109,12 +112,13 @@ void TestReplyReception::silent_instrument_ends_the_read_at_the_first_byte_time_
     auto link = std::make_shared<sim::SimLink>(instrument);
     const QByteArray request = hart::short_frame_command_0(0);
     link->write_all(request);
-    QCOMPARE(link->read_reply(hart::MAX_REPLY_BYTES), QByteArray());
+    const LinkReply nothing = link->read_reply(hart::MAX_REPLY_BYTES);
+    QCOMPARE(nothing.bytes, QByteArray());
+    QCOMPARE(int(nothing.parsed.status), int(hart::ReplyStatus::NotFound));
 
     instrument->faults().late_ms[0] = 400;   // starts within it
     link->write_all(request);
-    QCOMPARE(int(hart::parse_reply(link->read_reply(hart::MAX_REPLY_BYTES), request).status),
-             int(hart::ReplyStatus::Ok));
+    QCOMPARE(int(link->read_reply(hart::MAX_REPLY_BYTES).parsed.status), int(hart::ReplyStatus::Ok));
 }
 
 QTEST_GUILESS_MAIN(TestReplyReception)

@@ -46,7 +46,7 @@ QByteArray exchange(PtyPair &pty, QSerialPortLink &link, const QByteArray &reque
                                                     StreamLink::character_us(request.size()) + 20'000));
         send_paced(pty, reply);
     });
-    const QByteArray read = link.read_reply(hart::MAX_REPLY_BYTES);
+    const QByteArray read = link.read_reply(hart::MAX_REPLY_BYTES).bytes;
     instrument.join();
     return read;
 }
@@ -169,7 +169,7 @@ void TestSerialLink::read_stops_at_max_bytes()
     QSerialPortLink link(pty.slave_name(), TIMEOUTS);
     const QByteArray big = reply_frame(REPLY_ADDRESS, 3, QByteArray(60, '\x11'));
     QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), big), big.left(hart::MAX_REPLY_BYTES));
-    QCOMPARE(link.read_reply(hart::MAX_REPLY_BYTES), big.mid(hart::MAX_REPLY_BYTES));
+    QCOMPARE(link.read_reply(hart::MAX_REPLY_BYTES).bytes, big.mid(hart::MAX_REPLY_BYTES));
 }
 
 void TestSerialLink::opening_a_missing_port_fails_with_its_name()

@@ -547,14 +547,14 @@ void TestSimulator::link_reads_like_a_port()
     const QByteArray reply = Instrument(DeviceKind::Electromag).handle(request);
 
     link.write_all(request);
-    const QByteArray first = link.read_reply(10);
+    const QByteArray first = link.read_reply(10).bytes;
     QCOMPARE(first.size(), 10);
-    QCOMPARE(first + link.read_reply(64), reply);
-    QCOMPARE(link.read_reply(64), QByteArray());
+    QCOMPARE(first + link.read_reply(64).bytes, reply);
+    QCOMPARE(link.read_reply(64).bytes, QByteArray());
 
     instrument->faults().silent = true;
     link.write_all(request);
-    QCOMPARE(link.read_reply(64), QByteArray());
+    QCOMPARE(link.read_reply(64).bytes, QByteArray());
     QCOMPARE(instrument->requests(), (QList<QByteArray>{request, request}));
 
     link.close();

@@ -148,7 +148,7 @@ void TestTransaction::raw_bytes_go_out_unchanged()
     LogRecorder log;
     ElectromagDevice device(nullptr, std::nullopt, link, log.callback());
 
-    QCOMPARE(device.send_raw(hex("ff 02 80")), hex("01 02"));
+    QCOMPARE(device.send_raw(hex("ff 02 80")).bytes, hex("01 02"));
     QCOMPARE(link->writes, QList<QByteArray>{hex("ff 02 80")});
     QCOMPARE(*log.entries.value(0).sent, QString("ff 02 80"));
     QCOMPARE(log.entries.value(0).received, QString("01 02"));

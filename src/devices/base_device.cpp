@@ -47,7 +47,7 @@ quint8 BaseDevice::calculate_checksum(const QByteArray &data)
 std::optional<Response> BaseDevice::send_command(int command, const QByteArray &data)
 {
     QByteArray frame;
-    QByteArray reply;
+    LinkReply reply;
     try {
         frame = build_command(command, data);
         reply = send_raw(frame);
@@ -55,12 +55,12 @@ std::optional<Response> BaseDevice::send_command(int command, const QByteArray &
         report(QStringLiteral("❌ Ошибка при отправке команды %1: %2").arg(command).arg(error_text(e)));
         return std::nullopt;
     }
-    const hart::ParsedReply parsed = parse_own_reply(reply, frame);
+    const hart::ParsedReply &parsed = reply.parsed;
     if (parsed.status != hart::ReplyStatus::Ok) {
         report("❌ " + hart::describe_failure(parsed.status, command));
         return std::nullopt;
     }
-    return Response{parsed.data, parsed.response_code, parsed.device_status, frame, reply};
+    return Response{parsed.data, parsed.response_code, parsed.device_status, frame, reply.bytes};
 }
 
 void BaseDevice::_default_log(const std::optional<QString> &sent, const QString &received)
@@ -74,21 +74,15 @@ void BaseDevice::report(const QString &message) const
     log(std::nullopt, message);
 }
 
-QByteArray BaseDevice::send_raw(const QByteArray &data_bytes)
+LinkReply BaseDevice::send_raw(const QByteArray &data_bytes)
 {
     last_response_code_.reset();
     serial->write_all(data_bytes);
-    const QByteArray reply = serial->read_reply(hart::MAX_REPLY_BYTES);
-    log(hart::hex_text(data_bytes), hart::hex_text(reply));
+    LinkReply reply = serial->read_reply(hart::MAX_REPLY_BYTES);
+    log(hart::hex_text(data_bytes), hart::hex_text(reply.bytes));
+    if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.response_code)
+        last_response_code_ = *reply.parsed.response_code;
     return reply;
-}
-
-hart::ParsedReply BaseDevice::parse_own_reply(const QByteArray &reply, const QByteArray &request)
-{
-    hart::ParsedReply parsed = hart::parse_reply(reply, request);
-    if (parsed.status == hart::ReplyStatus::Ok && parsed.response_code)
-        last_response_code_ = *parsed.response_code;
-    return parsed;
 }
 
 std::optional<QString> BaseDevice::last_refusal() const
@@ -101,7 +95,7 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
     PollOutcome outcome;
     outcome.frame = hart::short_frame_command_0(poll_address);
     const QByteArray &frame = outcome.frame;
-    QByteArray reply;
+    LinkReply reply;
     try {
         reply = send_raw(frame);
     } catch (const std::exception &e) {
@@ -109,9 +103,9 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
         outcome.error = error_text(e);
         return outcome;
     }
-    if (reply.isEmpty())
+    if (reply.bytes.isEmpty())
         return outcome;
-    const hart::ParsedReply parsed = parse_own_reply(reply, frame);
+    const hart::ParsedReply &parsed = reply.parsed;
     if (parsed.status == hart::ReplyStatus::NotFound) {
         outcome.kind = PollOutcome::NoReplyFrame;
         return outcome;

@@ -79,10 +79,8 @@ protected:
 
     // Writes the bytes as they are, reads one reply and logs both; every frame
     // of every transaction goes through here. Port errors reach the caller.
-    QByteArray send_raw(const QByteArray &data_bytes);
-    // The reply to `request` cut out of the bytes read; its response code is
-    // kept for last_refusal().
-    hart::ParsedReply parse_own_reply(const QByteArray &reply, const QByteArray &request);
+    // The reply's response code is kept for last_refusal().
+    LinkReply send_raw(const QByteArray &data_bytes);
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
     std::optional<Response> send_damping(double seconds);

@@ -63,16 +63,16 @@ std::optional<RangeSettings> BaseDevice::read_settings()
 {
     constexpr int command = 15;
     const QByteArray frame = build_command(command);
-    QByteArray reply;
+    LinkReply reply;
     try {
         reply = send_raw(frame);
     } catch (const std::exception &e) {
         report(QStringLiteral("❌ Ошибка при чтении настроек: %1").arg(QString::fromUtf8(e.what())));
         return std::nullopt;
     }
-    if (reply.size() <= 14)
+    if (reply.bytes.size() <= 14)
         return std::nullopt;
-    const hart::ParsedReply parsed = parse_own_reply(reply, frame);
+    const hart::ParsedReply &parsed = reply.parsed;
     if (parsed.status != hart::ReplyStatus::Ok) {
         report("❌ Ошибка при чтении настроек: " + hart::describe_failure(parsed.status, command));
         return std::nullopt;

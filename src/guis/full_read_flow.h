@@ -2,6 +2,7 @@
 
 #include "guis/busy_cursor.h"
 #include "guis/guarded_call.h"
+#include "guis/log_pane.h"
 #include "guis/report_save_dialog.h"
 
 #include "devices/base_device.h"
@@ -13,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class LogPane;
 
 // The lines of a meter's full read, which differ between the families.
 struct FullReadLines {

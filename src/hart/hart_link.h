@@ -1,7 +1,18 @@
 #pragma once
 
+#include "hart/hart_frame.h"
+
 #include <QByteArray>
 #include <stdexcept>
+
+// What one read brought: the bytes up to the end of the reply (or whatever
+// came by the time-out), and the reply to the request just written, cut out
+// of them by their structure where the link found it. The drivers take
+// `parsed` as it is and do not search the bytes again.
+struct LinkReply {
+    QByteArray bytes;
+    hart::ParsedReply parsed;
+};
 
 // What a driver needs of an open HART link: one request written, its reply
 // read. The link is shared by the drivers of one instrument and is never
@@ -14,7 +25,7 @@ public:
     virtual void write_all(const QByteArray &bytes) = 0;
     // Returns once one complete reply frame has arrived, at max_bytes, or at
     // the read time-out with whatever arrived. Throws LinkError on a port failure.
-    virtual QByteArray read_reply(int max_bytes) = 0;
+    virtual LinkReply read_reply(int max_bytes) = 0;
     virtual void close() = 0;
 };
 

@@ -74,10 +74,10 @@ public:
         request_ = bytes;
     }
 
-    QByteArray read_reply(int max_bytes) override
+    LinkReply read_reply(int max_bytes) override
     {
         const QByteArray request = std::exchange(request_, QByteArray());
-        QByteArray reply;
+        LinkReply reply;
         session_->run([&](HartLink &link) {
             link.write_all(request);
             reply = link.read_reply(max_bytes);

@@ -50,7 +50,8 @@ void ReplyReception::judge()
     reply_from_ = 0;
     reply_to_ = 0;
     holding_ = false;
-    std::optional<ParsedReply> reply;
+    std::optional<ParsedReply> &reply = found_;
+    reply.reset();
     while (const auto span = reply_span(kept_.mid(reply_to_), request_)) {
         const ParsedReply next = parse_reply(kept_.mid(reply_to_, span->end), request_);
         if (reply && same_content(*reply, next))
@@ -69,6 +70,12 @@ void ReplyReception::judge()
     const int skipped = split_frames(kept_, kept_.size()).whole_frames_end;
     complete_ = kept_.size() - skipped >= max_bytes_;
     reply_to_ = complete_ ? skipped + max_bytes_ : kept_.size();
+}
+
+ParsedReply ReplyReception::parsed() const
+{
+    // Without a reply, what is wrong with the bytes is said once, here.
+    return found_ ? *found_ : parse_reply(reply(), request_);
 }
 
 } // namespace hart

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "hart/hart_frame.h"
+
 #include <QByteArray>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 namespace hart {
@@ -46,6 +49,8 @@ public:
     // What the read returns: the bytes up to the end of the reply, or up to
     // `max_bytes` after the skipped frames, or everything kept.
     QByteArray reply() const { return kept_.mid(reply_from_, reply_to_ - reply_from_); }
+    // The reply to the request in reply(), as parse_reply finds it there.
+    ParsedReply parsed() const;
     // Bytes dropped because they came while the request was on the line.
     QByteArray dropped_early() const { return received_.left(dropped_); }
     // Bytes dropped ahead of a later answering frame.
@@ -71,6 +76,7 @@ private:
     QByteArray kept_;
     int reply_from_ = 0;
     int reply_to_ = 0;
+    std::optional<ParsedReply> found_;   // the reply in [reply_from_, reply_to_), when there is one
     bool holding_ = false;
     bool complete_ = false;
 };

@@ -50,7 +50,7 @@ void StreamLink::write_all(const QByteArray &bytes)
 // Reads until the reception is complete or its time-out has passed. When a
 // time-out passes, everything the port holds by then is looked at once more:
 // a reply that arrived while the program was not running is taken.
-QByteArray StreamLink::read_reply(int max_bytes)
+LinkReply StreamLink::read_reply(int max_bytes)
 {
     const qint64 deadline = clock_us() + timeouts_.read_us;
     const qint64 first_byte_deadline = request_end_us_ + timeouts_.first_byte_us;
@@ -80,5 +80,5 @@ QByteArray StreamLink::read_reply(int max_bytes)
     drop(reception.dropped_early(), "пока запрос ещё передавался");
     drop(reception.superseded(), "раньше ответа на запрос");
     held_ = reception.left_over();
-    return reception.reply();
+    return {reception.reply(), reception.parsed()};
 }

@@ -31,7 +31,7 @@ struct LinkTimeouts {
 class StreamLink : public HartLink {
 public:
     void write_all(const QByteArray &bytes) final;
-    QByteArray read_reply(int max_bytes) final;
+    LinkReply read_reply(int max_bytes) final;
 
     // Time one character takes on the line: 11 bits at 1200 baud.
     static qint64 character_us(qint64 characters);

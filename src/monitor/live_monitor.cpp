@@ -16,38 +16,6 @@ namespace {
 // at once (the in-process simulator) must not bury the loop in samples.
 constexpr int SAMPLES_AHEAD = 8;
 
-// Passes everything to the session's link and remembers the port's failure.
-class WatchedLink : public HartLink {
-public:
-    explicit WatchedLink(HartLink &inner) : inner_(inner) {}
-
-    void write_all(const QByteArray &bytes) override
-    {
-        try {
-            inner_.write_all(bytes);
-        } catch (const LinkError &e) {
-            failure = QString::fromUtf8(e.what());
-            throw;
-        }
-    }
-    QByteArray read_reply(int max_bytes) override
-    {
-        try {
-            return inner_.read_reply(max_bytes);
-        } catch (const LinkError &e) {
-            failure = QString::fromUtf8(e.what());
-            throw;
-        }
-    }
-    // The session closes the port.
-    void close() override {}
-
-    std::optional<QString> failure;
-
-private:
-    HartLink &inner_;
-};
-
 } // namespace
 
 // One exchange as the session's thread reports it: its sample (none when the
@@ -64,6 +32,38 @@ struct LiveMonitor::Exchange {
 };
 
 struct LiveMonitor::Run {
+    // Passes everything to the session's link and remembers the port's failure.
+    class WatchedLink : public HartLink {
+    public:
+        explicit WatchedLink(HartLink &inner) : inner_(inner) {}
+
+        void write_all(const QByteArray &bytes) override
+        {
+            try {
+                inner_.write_all(bytes);
+            } catch (const LinkError &e) {
+                failure = QString::fromUtf8(e.what());
+                throw;
+            }
+        }
+        LinkReply read_reply(int max_bytes) override
+        {
+            try {
+                return inner_.read_reply(max_bytes);
+            } catch (const LinkError &e) {
+                failure = QString::fromUtf8(e.what());
+                throw;
+            }
+        }
+        // The session closes the port.
+        void close() override {}
+
+        std::optional<QString> failure;
+
+    private:
+        HartLink &inner_;
+    };
+
     LiveMonitor *owner = nullptr;
     PortSession *session = nullptr;     // the driver's; the monitor holds the driver meanwhile
     LogCallback log;                    // the driver's
@@ -176,7 +176,7 @@ void LiveMonitor::sample(const std::shared_ptr<Run> &run, HartLink &link)
         return;
     }
     if (!run->reader) {
-        run->watched = std::make_shared<WatchedLink>(link);
+        run->watched = std::make_shared<Run::WatchedLink>(link);
         run->reader = make_driver(run->driver_class, nullptr, run->address, run->watched,
                                   [run = run.get()](const std::optional<QString> &sent, const QString &received) {
                                       run->lines << Exchange::LogLine{sent, received};

@@ -25,9 +25,9 @@ public:
         if (!unanswered_)
             inner_->write_all(bytes);
     }
-    QByteArray read_reply(int max_bytes) override
+    LinkReply read_reply(int max_bytes) override
     {
-        return unanswered_ ? QByteArray() : inner_->read_reply(max_bytes);
+        return unanswered_ ? LinkReply() : inner_->read_reply(max_bytes);
     }
     void close() override { inner_->close(); }
 

@@ -8,9 +8,10 @@ void ScriptedLink::write_all(const QByteArray &bytes)
         throw LinkError(message.toStdString());
     }
     writes << bytes;
+    request_ = bytes;
 }
 
-QByteArray ScriptedLink::read_reply(int max_bytes)
+LinkReply ScriptedLink::read_reply(int max_bytes)
 {
     if (replies_.empty())
         return {};
@@ -20,7 +21,7 @@ QByteArray ScriptedLink::read_reply(int max_bytes)
         replies_.push_front(reply.mid(max_bytes));
         reply.truncate(max_bytes);
     }
-    return reply;
+    return {reply, hart::parse_reply(reply, request_)};
 }
 
 namespace {

@@ -16,13 +16,15 @@ public:
     void fail_next_write(const QString &message) { write_failure_ = message; }
 
     void write_all(const QByteArray &bytes) override;
-    QByteArray read_reply(int max_bytes) override;
+    // The reply is looked for in the queued bytes as a real link does.
+    LinkReply read_reply(int max_bytes) override;
     void close() override {}
 
     QList<QByteArray> writes;
 
 private:
     std::deque<QByteArray> replies_;
+    QByteArray request_;
     QString write_failure_;
 };
 

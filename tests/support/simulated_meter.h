@@ -26,7 +26,7 @@ struct SimulatedMeter {
         struct KeptOpen : HartLink {
             explicit KeptOpen(std::shared_ptr<HartLink> inner) : inner(std::move(inner)) {}
             void write_all(const QByteArray &bytes) override { inner->write_all(bytes); }
-            QByteArray read_reply(int max_bytes) override { return inner->read_reply(max_bytes); }
+            LinkReply read_reply(int max_bytes) override { return inner->read_reply(max_bytes); }
             void close() override {}
             std::shared_ptr<HartLink> inner;
         };

@@ -35,7 +35,7 @@ public:
             ++writes_on_gui_thread;
         inner_->write_all(bytes);
     }
-    QByteArray read_reply(int max_bytes) override { return inner_->read_reply(max_bytes); }
+    LinkReply read_reply(int max_bytes) override { return inner_->read_reply(max_bytes); }
     void close() override
     {
         closed = true;
