@@ -69,6 +69,7 @@ screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/monitor_chart.png electromag monitor
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/config_compare.png electromag compare
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/connect_progress.png electromag connect
+	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bin/tarvolen-screenshot docs/laptop_window.png electromag service
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

@@ -181,7 +181,7 @@ int main(int argc, char *argv[])
         window.read_all_and_save();
     if (compare)
         return grab_comparison(window, reports, output);
-    window.adjustSize();
+    window.grow_to_fit();
     wait_ms(300);
     // The log as a user sees it after the last step: scrolled to its last line.
     window.current_frame->log()->scroll_to_end();

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -463,6 +464,20 @@ void RootApp::show_device_gui(int index)
     current_frame = devices[index].gui;
     gui_layout_->addWidget(current_frame);
     current_frame->show();
+    grow_to_fit();
+}
+
+// As large as the window's contents ask, within the screen it is on; the
+// screen's blocks scroll in what is left. A window the user made larger
+// stays so.
+void RootApp::grow_to_fit()
+{
+    QSize wanted = sizeHint();
+    if (const QScreen *on = screen()) {
+        const QSize decoration = frameGeometry().size() - geometry().size();
+        wanted = wanted.boundedTo(on->availableGeometry().size() - decoration);
+    }
+    resize(size().expandedTo(wanted));
 }
 
 void RootApp::_hide_current_gui()

@@ -76,6 +76,7 @@ public:
     void on_device_selected();
     void open_selected_device_gui();
     void show_device_gui(int index);
+    void grow_to_fit();
     void _hide_current_gui();
     ReaderFrame *_create_gui_for_device(int index);
     void _auto_read_on_open(int index);

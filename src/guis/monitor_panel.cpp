@@ -53,7 +53,8 @@ MonitorPanel::MonitorPanel(std::shared_ptr<BaseDevice> device, LogPane *log, QLi
     : QWidget(parent), ask_csv_path(csv_save_dialog(this)), device_(std::move(device)), log_(log),
       columns_(std::move(columns)), show_values_(std::move(show_values)), monitor_(new LiveMonitor(this)),
       toggle_(new QPushButton(START_TEXT, this)), interval_(new QComboBox(this)), window_(new QComboBox(this)),
-      save_csv_(new QPushButton(QStringLiteral("Сохранить CSV…"), this)), chart_(new TrendChart(this))
+      save_csv_(new QPushButton(QStringLiteral("Сохранить CSV…"), this)), fold_chart_(new QPushButton(this)),
+      chart_(new TrendChart(this))
 {
     for (const auto &[text, ms] : intervals())
         interval_->addItem(text, ms);
@@ -62,6 +63,7 @@ MonitorPanel::MonitorPanel(std::shared_ptr<BaseDevice> device, LogPane *log, QLi
     window_->setCurrentIndex(window_minutes().indexOf(default_window_minutes));
     chart_->set_window_minutes(default_window_minutes);
     chart_->hide();
+    fold_chart_->hide();
 
     auto *interval_label = new QLabel(QStringLiteral("Интервал:"), this);
     interval_label->setBuddy(interval_);
@@ -78,6 +80,8 @@ MonitorPanel::MonitorPanel(std::shared_ptr<BaseDevice> device, LogPane *log, QLi
     controls->addWidget(window_label);
     controls->addWidget(window_);
     controls->addStretch(1);
+    controls->addWidget(fold_chart_);
+    controls->addSpacing(6);
     controls->addWidget(save_csv_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
@@ -86,6 +90,10 @@ MonitorPanel::MonitorPanel(std::shared_ptr<BaseDevice> device, LogPane *log, QLi
 
     connect(toggle_, &QPushButton::clicked, this, [this] { running() ? stop_monitor() : start_monitor(); });
     connect(save_csv_, &QPushButton::clicked, this, &MonitorPanel::save_monitor_csv);
+    connect(fold_chart_, &QPushButton::clicked, this, [this] {
+        chart_folded_ = !chart_folded_;
+        show_chart();
+    });
     connect(window_, &QComboBox::currentIndexChanged, this,
             [this] { chart_->set_window_minutes(window_->currentData().toInt()); });
     connect(monitor_, &LiveMonitor::sampled, this, &MonitorPanel::on_sample);
@@ -127,7 +135,7 @@ void MonitorPanel::start_monitor()
     started_ = QDateTime::currentDateTime();
     flow_unit_.reset();
     lock_screen();
-    chart_->show();
+    show_chart();
     chart_->show_samples(monitor_->samples(), flow_unit_);
     log_->append_line(QStringLiteral("ℹ️ Непрерывное чтение начато, интервал: %1").arg(interval_->currentText()));
     show_toggle_state();
@@ -190,6 +198,14 @@ void MonitorPanel::hideEvent(QHideEvent *event)
     if (!event->spontaneous())
         stop_monitor();
     QWidget::hideEvent(event);
+}
+
+// The chart appears with the first run, unless the user has folded it away.
+void MonitorPanel::show_chart()
+{
+    chart_->setVisible(!chart_folded_);
+    fold_chart_->setText(chart_folded_ ? QStringLiteral("Показать график") : QStringLiteral("Свернуть график"));
+    fold_chart_->show();
 }
 
 void MonitorPanel::show_toggle_state()

@@ -58,6 +58,8 @@ public:
     QComboBox *interval_box() const { return interval_; }
     QComboBox *window_box() const { return window_; }
     QPushButton *save_csv_button() const { return save_csv_; }
+    // Folds the chart away and back; shown once the chart is.
+    QPushButton *fold_chart_button() const { return fold_chart_; }
     TrendChart *chart() const { return chart_; }
 
 protected:
@@ -67,6 +69,7 @@ private:
     void on_sample(int index);
     void on_ended(MonitorEnd how, const QString &detail);
     void show_toggle_state();
+    void show_chart();
     // The screen's buttons but this panel's own: disabled for the run, then back.
     void lock_screen();
     void unlock_screen();
@@ -80,7 +83,9 @@ private:
     QComboBox *interval_;
     QComboBox *window_;
     QPushButton *save_csv_;
+    QPushButton *fold_chart_;
     TrendChart *chart_;
+    bool chart_folded_ = false;
     QList<QPointer<QAbstractButton>> locked_;
     QDateTime started_;
     std::optional<int> flow_unit_;   // of the last reply

@@ -4,7 +4,30 @@
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+
+// Where every screen keeps the place of its splitter.
+const char *const SPLITTER_KEY = "screen/splitter";
+
+// Asks for as much room as the blocks take, with the scroll bar beside
+// them; a plain scroll area asks for a fixed few lines of text.
+class BlocksArea : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        const QSize stack = widget() ? widget()->sizeHint() : QSize();
+        return stack + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+};
+
+} // namespace
 
 std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity> &detected, BaseDevice &device,
                                              LogPane *log, const QString &error_line)
@@ -17,18 +40,50 @@ std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity>
 
 void ReaderFrame::set_exchanges_enabled(bool enabled)
 {
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child != log())
-            child->setEnabled(enabled);
+    for (const QPointer<QWidget> &block : blocks_) {
+        if (block)
+            block->setEnabled(enabled);
     }
 }
 
 void ReaderFrame::stack_blocks(const QList<QWidget *> &blocks, LogPane *log)
 {
+    auto *stack = new QWidget;
+    auto *stacked = new QVBoxLayout(stack);
+    stacked->setContentsMargins(10, 4, 10, 2);
+    stacked->setSpacing(2);
+    for (QWidget *block : blocks) {
+        stacked->addWidget(block);
+        blocks_ << block;
+    }
+    stacked->addStretch(1);
+    // The blocks keep the size they ask for: a low window scrolls them
+    // rather than squeezing tables, the chart and drop-downs.
+    stack->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+
+    blocks_area_ = new BlocksArea;
+    blocks_area_->setWidgetResizable(true);
+    blocks_area_->setFrameShape(QFrame::NoFrame);
+    blocks_area_->setWidget(stack);
+    blocks_area_->setAccessibleName(QStringLiteral("Блоки экрана"));
+
+    auto *log_box = new QWidget;
+    auto *log_layout = new QVBoxLayout(log_box);
+    log_layout->setContentsMargins(10, 2, 10, 10);
+    log_layout->addWidget(log);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(blocks_area_);
+    splitter_->addWidget(log_box);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setAccessibleName(QStringLiteral("Граница между блоками и логом"));
+    splitter_->restoreState(QSettings().value(QLatin1String(SPLITTER_KEY)).toByteArray());
+    connect(splitter_, &QSplitter::splitterMoved, this,
+            [this] { QSettings().setValue(QLatin1String(SPLITTER_KEY), splitter_->saveState()); });
+
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 4, 10, 10);
-    layout->setSpacing(2);
-    for (QWidget *block : blocks)
-        layout->addWidget(block);
-    layout->addWidget(log, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
 }

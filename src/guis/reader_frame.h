@@ -2,11 +2,14 @@
 
 #include "devices/device_records.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
 class BaseDevice;
 class LogPane;
+class QScrollArea;
+class QSplitter;
 
 // The identity found by detection (`detected`), else the instrument's answer
 // to command 0; an error is written as "{error_line}: {e}" and gives nothing.
@@ -41,9 +44,20 @@ public:
     // second exchange starts); the log pane can still be read and scrolled.
     void set_exchanges_enabled(bool enabled);
 
+    // The blocks scroll here when the window is lower than they are.
+    QScrollArea *blocks_area() const { return blocks_area_; }
+    // Between the blocks and the log pane; the user drags it.
+    QSplitter *splitter() const { return splitter_; }
+
 protected:
     // The screen's blocks from top to bottom, 10 px in from the sides (the
-    // first 4 px below the top, 2 px between blocks), then the log pane
-    // taking the remaining height, 10 px above the bottom.
+    // first 4 px below the top, 2 px between blocks), scrolling when the
+    // window is lower than they are; under them, past a splitter whose place
+    // is remembered, the log pane, always in sight, 10 px above the bottom.
     void stack_blocks(const QList<QWidget *> &blocks, LogPane *log);
+
+private:
+    QList<QPointer<QWidget>> blocks_;
+    QScrollArea *blocks_area_ = nullptr;
+    QSplitter *splitter_ = nullptr;
 };
