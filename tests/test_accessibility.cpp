@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QScrollArea>
 #include <QTest>
 
 using sim::DeviceKind;
@@ -51,12 +52,18 @@ QStringList label_relations(QWidget *widget)
 }
 
 // A part of another control: a drop-down's list and entry (the entry is
-// checked with its drop-down), a table's header, a text area's viewport.
+// checked with its drop-down), a table's header, a text area's viewport, a
+// scroll bar. What a scroll area scrolls (a screen's blocks) is no part of it.
 bool part_of_a_control(const QWidget *widget)
 {
-    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w))
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<const QComboBox *>(w))
             return true;
+        if (const auto *area = qobject_cast<const QScrollArea *>(w))
+            return !(area->widget() && (area->widget() == widget || area->widget()->isAncestorOf(widget)));
+        if (qobject_cast<const QAbstractScrollArea *>(w))
+            return true;
+    }
     return false;
 }
 

@@ -76,6 +76,7 @@ private slots:
     void window_choice_sets_the_time_span_data();
     void window_choice_sets_the_time_span();
     void vortex_screen_runs_too();
+    void chart_folds_away_and_stays_folded();
 };
 
 void TestMonitorPanel::run_follows_samples_while_the_screen_waits()
@@ -306,6 +307,27 @@ void TestMonitorPanel::vortex_screen_runs_too()
                           QStringLiteral("Процент от шкалы: %1 %").arg(QString::number(last.values->sv, 'f', 3)),
                           QStringLiteral("Ток: %1 мА").arg(QString::number(last.values->current, 'f', 3))}));
     QCOMPARE(panel->chart()->drawn(LiveVariable::Pv).size(), 1);
+}
+
+void TestMonitorPanel::chart_folds_away_and_stays_folded()
+{
+    UserScreen s;
+    QPushButton *fold = s.panel()->fold_chart_button();
+    QVERIFY(!fold->isVisibleTo(s.screen.get()));
+    QTest::mouseClick(s.toggle(), Qt::LeftButton);
+    QVERIFY(fold->isVisibleTo(s.screen.get()));
+    QVERIFY(fold->isEnabled());
+    QTest::mouseClick(fold, Qt::LeftButton);
+    QVERIFY(!s.panel()->chart()->isVisibleTo(s.screen.get()));
+    QCOMPARE(fold->text(), QStringLiteral("Показать график"));
+    s.stop();
+    // The next run keeps it folded until it is asked back.
+    QTest::mouseClick(s.toggle(), Qt::LeftButton);
+    QVERIFY(!s.panel()->chart()->isVisibleTo(s.screen.get()));
+    QTest::mouseClick(fold, Qt::LeftButton);
+    QVERIFY(s.panel()->chart()->isVisibleTo(s.screen.get()));
+    QCOMPARE(fold->text(), QStringLiteral("Свернуть график"));
+    s.stop();
 }
 
 QTEST_MAIN(TestMonitorPanel)

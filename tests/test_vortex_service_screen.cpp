@@ -103,9 +103,9 @@ void TestVortexServiceScreen::has_its_own_information_block()
     QCOMPARE(info->device_img_label()->text(), QString("—"));
     QVERIFY(info->device_img_label()->parentWidget()->isAncestorOf(info->info_sn_var()));
     // No buttons of the user screen's information block: the header's read
-    // and a read and a write for three rows, then readings 3 (the read,
-    // continuous reading and its CSV), outputs 2, medium 2.
-    QCOMPARE(f.screen->findChildren<QPushButton *>().size(), (1 + 3 * 2) + 3 + 2 + 2);
+    // and a read and a write for three rows, then readings 4 (the read,
+    // continuous reading, folding its chart and its CSV), outputs 2, medium 2.
+    QCOMPARE(f.screen->findChildren<QPushButton *>().size(), (1 + 3 * 2) + 4 + 2 + 2);
 }
 
 void TestVortexServiceScreen::information_read()

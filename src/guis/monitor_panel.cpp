@@ -53,8 +53,8 @@ MonitorPanel::MonitorPanel(std::shared_ptr<BaseDevice> device, LogPane *log, QLi
     : QWidget(parent), ask_csv_path(csv_save_dialog(this)), device_(std::move(device)), log_(log),
       columns_(std::move(columns)), show_values_(std::move(show_values)), monitor_(new LiveMonitor(this)),
       toggle_(new QPushButton(START_TEXT, this)), interval_(new QComboBox(this)), window_(new QComboBox(this)),
-      save_csv_(new QPushButton(QStringLiteral("Сохранить CSV…"), this)), fold_chart_(new QPushButton(this)),
-      chart_(new TrendChart(this))
+      save_csv_(new QPushButton(QStringLiteral("Сохранить CSV…"), this)),
+      fold_chart_(new QPushButton(QStringLiteral("Свернуть график"), this)), chart_(new TrendChart(this))
 {
     for (const auto &[text, ms] : intervals())
         interval_->addItem(text, ms);
