@@ -288,6 +288,13 @@ void TestSerialLink::port_error_texts_data()
                                                << QString::fromLocal8Bit(strerror(EIO))
                                                << "порт пропал: устройство отключено или недоступно";
     QTest::newRow("read failed") << int(QSerialPort::ReadError) << "" << "ошибка чтения";
+    QTest::newRow("read on a hung-up terminal") << int(QSerialPort::ReadError)
+                                                << QString::fromLocal8Bit(strerror(ENOTTY))
+                                                << "порт пропал: устройство отключено или недоступно";
+    QTest::newRow("write to a device gone") << int(QSerialPort::WriteError) << QString::fromLocal8Bit(strerror(EIO))
+                                            << "порт пропал: устройство отключено или недоступно";
+    QTest::newRow("write refused") << int(QSerialPort::WriteError) << QString::fromLocal8Bit(strerror(EAGAIN))
+                                   << "ресурс временно недоступен";
     QTest::newRow("unknown, system's words") << int(QSerialPort::UnknownError)
                                              << QString::fromLocal8Bit(strerror(123)) << "системная ошибка 123";
     QTest::newRow("unknown") << int(QSerialPort::UnknownError) << "Unknown error" << "ошибка порта 8";

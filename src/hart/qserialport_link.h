@@ -45,8 +45,8 @@ private:
 
 // Why a port call failed, in Russian: the system's error that Qt reported
 // (`reported`, the system's own words), else the kind of port error; a
-// missing or lost port always as such; a kind not known here named by its
-// number.
+// missing or lost port (also a read or write that finds the device gone)
+// always as such; a kind not known here named by its number.
 QString port_error_text(QSerialPort::SerialPortError error, const QString &reported);
 
 // The names of the serial ports present, as the port is opened by.
