@@ -1,6 +1,7 @@
 // tarvolen-sim: a simulated flowmeter on a pseudo-terminal or a serial port,
 // for trying the program and measuring it without an instrument.
 
+#include "help_text.h"
 #include "instrument.h"
 #include "line_server.h"
 #include "pty_line.h"
@@ -103,57 +104,69 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvolen-sim"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated HART flowmeter on a pseudo-terminal (--link) or a serial port (--serial),\n"
-        "paced like a 1200-baud line."));
-    parser.addHelpOption();
+    const QString description = QStringLiteral(
+        "Имитатор HART-расходомера на псевдотерминале (--link) или на последовательном\n"
+        "порту (--serial), в темпе линии 1200 бод.");
+    // Qt's own help option would add --help-all, for Qt's options, and Qt's
+    // English headings.
+    const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
+        QStringLiteral("Показать эту справку."));
     const QCommandLineOption device_option(QStringLiteral("device"),
-        QStringLiteral("Meter to simulate: electromag or vortex."), QStringLiteral("kind"));
+        QStringLiteral("Какой прибор имитировать: electromag или vortex."), QStringLiteral("ВИД"));
     const QCommandLineOption link_option(QStringLiteral("link"),
-        QStringLiteral("Path of the symbolic link to the terminal; open it as the serial port."),
-        QStringLiteral("path"));
+        QStringLiteral("Путь символической ссылки на псевдотерминал; программа открывает её как "
+                       "последовательный порт."),
+        QStringLiteral("ПУТЬ"));
     const QCommandLineOption serial_option(QStringLiteral("serial"),
-        QStringLiteral("Serial port to answer on instead, at 1200 baud 8O1 (e.g. COM5, /dev/ttyUSB1): one end "
-                       "of a null-modem cable or of a virtual null-modem pair; the program opens the other end."),
-        QStringLiteral("name"));
+        QStringLiteral("Отвечать вместо этого на последовательном порту, 1200 бод 8O1 (например, COM5, "
+                       "/dev/ttyUSB1): на одном конце нуль-модемного кабеля или виртуальной нуль-модемной "
+                       "пары; программа открывает другой конец."),
+        QStringLiteral("ИМЯ"));
     const QCommandLineOption poll_option(QStringLiteral("poll-address"),
-        QStringLiteral("Polling address, 0 to 15 (default 0)."), QStringLiteral("n"), QStringLiteral("0"));
+        QStringLiteral("Адрес опроса, от 0 до 15 (по умолчанию 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption type_option(QStringLiteral("device-type"),
-        QStringLiteral("Device type code, 4 hexadecimal digits (default C1A4 or C2D9)."),
-        QStringLiteral("hex4"));
+        QStringLiteral("Код типа прибора, 4 шестнадцатеричные цифры (по умолчанию C1A4 или C2D9)."),
+        QStringLiteral("HEX4"));
     const QCommandLineOption id_option(QStringLiteral("device-id"),
-        QStringLiteral("Device ID (serial number), 6 hexadecimal digits."), QStringLiteral("hex6"));
+        QStringLiteral("Идентификатор прибора (заводской номер), 6 шестнадцатеричных цифр."),
+        QStringLiteral("HEX6"));
     const QCommandLineOption preambles_option(QStringLiteral("preambles"),
-        QStringLiteral("Preamble bytes before each reply, 0 to 30 (default 5)."), QStringLiteral("n"),
+        QStringLiteral("Байтов преамбулы перед каждым ответом, от 0 до 30 (по умолчанию 5)."), QStringLiteral("N"),
         QStringLiteral("5"));
     const QCommandLineOption turnaround_option(QStringLiteral("turnaround-ms"),
-        QStringLiteral("Pause between the end of a request and the reply, ms (default 30)."),
-        QStringLiteral("n"), QStringLiteral("30"));
+        QStringLiteral("Пауза между концом запроса и ответом, мс (по умолчанию 30)."), QStringLiteral("N"),
+        QStringLiteral("30"));
     const QCommandLineOption silent_option(QStringLiteral("silent"),
-        QStringLiteral("Do not answer these commands, e.g. 3,13."), QStringLiteral("cmds"));
+        QStringLiteral("Не отвечать на эти команды, например 3,13."), QStringLiteral("КОМАНДЫ"));
     const QCommandLineOption code_option(QStringLiteral("response-code"),
-        QStringLiteral("Answer these commands with this response code, e.g. 129=7,35=16."),
-        QStringLiteral("cmd=rc,..."));
+        QStringLiteral("Отвечать на эти команды этим кодом ответа, например 129=7,35=16."),
+        QStringLiteral("КОМ=КОД,..."));
     const QCommandLineOption late_option(QStringLiteral("late"),
-        QStringLiteral("Start the reply to these commands this many ms late, e.g. 13=1200 "
-                       "(beyond the program's 1 s read time-out)."),
-        QStringLiteral("cmd=ms,..."));
+        QStringLiteral("Начинать ответ на эти команды на столько мс позже, например 13=1200 "
+                       "(дольше, чем программа ждёт ответа: 1 с)."),
+        QStringLiteral("КОМ=МС,..."));
     const QCommandLineOption duplicate_option(QStringLiteral("duplicate"),
-        QStringLiteral("Send a second copy of the reply to these commands this many ms after the first, "
-                       "e.g. 15=50."),
-        QStringLiteral("cmd=ms,..."));
+        QStringLiteral("Слать копию ответа на эти команды через столько мс после первого, например 15=50."),
+        QStringLiteral("КОМ=МС,..."));
     const QCommandLineOption before_option(QStringLiteral("garbage-before"),
-        QStringLiteral("Bytes sent before every reply frame, hexadecimal, e.g. ffff0613."), QStringLiteral("hex"));
+        QStringLiteral("Байты перед каждым кадром ответа, шестнадцатеричные, например ffff0613."),
+        QStringLiteral("HEX"));
     const QCommandLineOption after_option(QStringLiteral("garbage-after"),
-        QStringLiteral("Bytes sent after every reply frame, hexadecimal."), QStringLiteral("hex"));
+        QStringLiteral("Байты после каждого кадра ответа, шестнадцатеричные."), QStringLiteral("HEX"));
     const QCommandLineOption moving_option(QStringLiteral("moving-flow"),
-        QStringLiteral("Let the flow swing slowly around its set point; the current, percent of range "
-                       "and totals follow it."));
-    parser.addOptions({device_option, link_option, serial_option, poll_option, type_option, id_option,
-                       preambles_option, turnaround_option, silent_option, code_option, late_option,
-                       duplicate_option, before_option, after_option, moving_option});
+        QStringLiteral("Расход медленно колеблется около заданного; ток, процент диапазона и сумматоры "
+                       "следуют за ним."));
+    const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
+                                            poll_option, type_option, id_option, preambles_option,
+                                            turnaround_option, silent_option, code_option, late_option,
+                                            duplicate_option, before_option, after_option, moving_option};
+    QCommandLineParser parser;
+    parser.addOptions(options);
     parser.process(app);
+    if (parser.isSet(help_option)) {
+        std::fputs(sim::help_text(description, options).toUtf8().constData(), stdout);
+        return 0;
+    }
 
     const QString device = parser.value(device_option);
     if (device != QLatin1String("electromag") && device != QLatin1String("vortex"))

@@ -115,6 +115,8 @@ private slots:
     void save_writes_the_meters_configuration();
     void compare_shows_exactly_the_changed_values_data() { add_kinds(); }
     void compare_shows_exactly_the_changed_values();
+    void compare_names_the_long_tag_as_the_screens_do_data() { add_kinds(); }
+    void compare_names_the_long_tag_as_the_screens_do();
     void restore_writes_what_differs_data();
     void restore_writes_what_differs();
     void refused_file_sends_nothing_data();
@@ -162,6 +164,18 @@ void TestConfigWindow::compare_shows_exactly_the_changed_values()
     // A comparison only reads.
     for (const int command : w.commands(before))
         QVERIFY2(command != 18 && command != 35 && command != 44, qPrintable(QString::number(command)));
+}
+
+void TestConfigWindow::compare_names_the_long_tag_as_the_screens_do()
+{
+    QFETCH(DeviceKind, kind);
+    ConfigWindow w(kind, false);
+    w.save();
+    w.meter->state().long_tag = QByteArray("CHANGED LONG TAG").leftJustified(32, ' ');
+    w.click(w.f.window->compare_config_btn);
+
+    QVERIFY(w.f.window->comparison_window);
+    QCOMPARE(differing_labels(w.f.window->comparison_window->table()), QStringList{QStringLiteral("Длинная метка")});
 }
 
 void TestConfigWindow::restore_writes_what_differs_data()

@@ -14,10 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QProgressBar>
 #include <QTest>
-#include <cerrno>
 
 using sim::DeviceKind;
 Q_DECLARE_METATYPE(sim::DeviceKind)
@@ -170,15 +170,15 @@ void TestMainWindow::connect_failure()
 void TestMainWindow::port_refusal_gives_platform_reason_data()
 {
     QTest::addColumn<bool>("held");
-    QTest::addColumn<QString>("reason");     // the platform's text; empty: whatever it says
+    QTest::addColumn<QString>("reason");     // the system's reason in Russian; empty: whatever it says
     QTest::addColumn<bool>("access_denied");
 
-    QTest::newRow("no such device") << false << qt_error_string(ENOENT) << false;
+    QTest::newRow("no such device") << false << "порт не найден" << false;
     QTest::newRow("held by another program") << true << QString() << true;
 }
 
-// The real serial port: the platform's reason reaches the console and the
-// connection log, with a hint when access itself was refused.
+// The real serial port: the system's reason, in Russian, reaches the console
+// and the connection log, with a hint when access itself was refused.
 void TestMainWindow::port_refusal_gives_platform_reason()
 {
     QFETCH(bool, held);
@@ -204,7 +204,7 @@ void TestMainWindow::port_refusal_gives_platform_reason()
     const QString prefix = QStringLiteral("[ERROR] Не удалось открыть %1: ").arg(port);
     QVERIFY2(errors[0].startsWith(prefix), qPrintable(errors[0]));
     const QString said = errors[0].mid(prefix.size());
-    QVERIFY(!said.isEmpty());
+    QVERIFY2(said.contains(QRegularExpression("[а-яё]")), qPrintable(said));
     if (!reason.isEmpty())
         QCOMPARE(said, reason);
 

@@ -446,7 +446,8 @@ void TestMonitor::real_port_lost_ends_the_run()
     simulator.reset();   // the terminal goes away, as an unplugged adapter does
     QVERIFY(ended.wait(15000));
     QCOMPARE(ended.first().at(0).value<MonitorEnd>(), MonitorEnd::LinkBroken);
-    QVERIFY(!ended.first().at(1).toString().isEmpty());
+    const QString reason = ended.first().at(1).toString();
+    QVERIFY2(reason.endsWith(QStringLiteral(": порт пропал: устройство отключено или недоступно")), qPrintable(reason));
 }
 
 QTEST_GUILESS_MAIN(TestMonitor)

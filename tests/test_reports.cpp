@@ -296,15 +296,17 @@ void TestReports::save_creates_and_replaces()
 void TestReports::failed_save_keeps_the_old_file_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("read-only folder") << "read-only";
-    QTest::newRow("disk refuses more bytes mid-write") << "size-limit";
-    QTest::newRow("disk refuses a report smaller than a write buffer") << "small-size-limit";
-    QTest::newRow("path through a file") << "not-a-folder";
+    QTest::addColumn<QString>("reason");   // the system's reason, in Russian
+    QTest::newRow("read-only folder") << "read-only" << "доступ запрещён";
+    QTest::newRow("disk refuses more bytes mid-write") << "size-limit" << "файл слишком велик";
+    QTest::newRow("disk refuses a report smaller than a write buffer") << "small-size-limit" << "файл слишком велик";
+    QTest::newRow("path through a file") << "not-a-folder" << "это не папка";
 }
 
 void TestReports::failed_save_keeps_the_old_file()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath("report.txt");
     const QByteArray old_content = "старый отчёт\n";
@@ -333,7 +335,7 @@ void TestReports::failed_save_keeps_the_old_file()
     }
 
     QVERIFY(!saved.saved);
-    QVERIFY2(!saved.error.isEmpty(), "the failure gives its reason");
+    QCOMPARE(saved.error, reason);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old_content);

@@ -10,6 +10,7 @@
 #include "guis/picture_label.h"
 #include "guis/read_sequence.h"
 #include "guis/read_tally.h"
+#include "guis/report_save_dialog.h"
 #include "guis/text_refusal.h"
 #include "guis/write_report.h"
 #include "hart/packed_ascii.h"
@@ -17,6 +18,9 @@
 #include "utils/number_text.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +31,10 @@
 #include <QTest>
 #include <cmath>
 #include <stdexcept>
+
+// Shows one of the program's file dialogs over the given window.
+using DialogRun = std::function<void(QWidget *)>;
+Q_DECLARE_METATYPE(DialogRun)
 
 class TestScreenPieces : public QObject {
     Q_OBJECT
@@ -54,6 +62,8 @@ private slots:
     void read_sequence_ends_with_its_screen();
     void full_read_flow_data();
     void full_read_flow();
+    void file_dialog_types_data();
+    void file_dialog_types();
 };
 
 void TestScreenPieces::number_texts_data()
@@ -480,6 +490,39 @@ void TestScreenPieces::full_read_flow()
                  qPrintable(proposed[0]));
     QCOMPARE(log.toPlainText(), lines.join('\n').replace("{path}", path));
     QCOMPARE(QFile::exists(path), saved);
+}
+
+void TestScreenPieces::file_dialog_types_data()
+{
+    QTest::addColumn<DialogRun>("run");
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("report") << DialogRun([](QWidget *w) { report_save_dialog(w)("r.txt"); })
+                            << "Текстовые файлы (*.txt)";
+    QTest::newRow("samples") << DialogRun([](QWidget *w) { csv_save_dialog(w)("s.csv"); })
+                             << "Файлы CSV (*.csv)";
+    QTest::newRow("configuration saved")
+        << DialogRun([](QWidget *w) { json_save_dialog(w)("c.json"); }) << "Файлы JSON (*.json)";
+    QTest::newRow("configuration opened")
+        << DialogRun([](QWidget *w) { json_open_dialog(w)(); }) << "Файлы JSON (*.json)";
+}
+
+// The dialog as the user meets it: its file types read while it is shown, then cancelled.
+void TestScreenPieces::file_dialog_types()
+{
+    QFETCH(DialogRun, run);
+    QFETCH(QString, type);
+    QWidget owner;
+    QStringList filters;
+    QTimer::singleShot(0, [&filters] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    run(&owner);
+    QCOMPARE(filters, QStringList({type, "Все файлы (*)"}));
 }
 
 QTEST_MAIN(TestScreenPieces)

@@ -6,12 +6,15 @@
 #include "log_recorder.h"
 #include "pty_pair.h"
 #include "scripted_link.h"
+#include "utils/system_error.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -63,6 +66,12 @@ private slots:
     void bytes_during_the_request_are_dropped();
     void read_stops_at_max_bytes();
     void opening_a_missing_port_fails_with_its_name();
+    void port_left_in_any_state_opens_at_1200_8o1_data();
+    void port_left_in_any_state_opens_at_1200_8o1();
+    void system_error_texts_data();
+    void system_error_texts();
+    void port_error_texts_data();
+    void port_error_texts();
     void timeouts_from_settings_data();
     void timeouts_from_settings();
 };
@@ -180,6 +189,126 @@ void TestSerialLink::opening_a_missing_port_fails_with_its_name()
     } catch (const LinkError &e) {
         QVERIFY(QString::fromUtf8(e.what()).contains("tarvolen-no-such-port"));
     }
+}
+
+void TestSerialLink::port_left_in_any_state_opens_at_1200_8o1_data()
+{
+    QTest::addColumn<uint>("cflag_on");
+    QTest::addColumn<uint>("cflag_off");
+    QTest::addColumn<uint>("iflag_on");
+    QTest::addColumn<uint>("speed");
+
+    QTest::newRow("odd parity") << uint(PARENB | PARODD) << 0u << 0u << uint(B1200);
+    QTest::newRow("odd flag without parity") << uint(PARODD) << uint(PARENB) << 0u << uint(B1200);
+    QTest::newRow("even parity") << uint(PARENB) << uint(PARODD) << 0u << uint(B1200);
+#ifdef CMSPAR
+    QTest::newRow("mark parity") << uint(PARENB | PARODD | CMSPAR) << 0u << 0u << uint(B1200);
+#endif
+    QTest::newRow("two stop bits") << uint(CSTOPB) << 0u << 0u << uint(B1200);
+    QTest::newRow("seven data bits") << uint(CS7) << uint(CSIZE) << 0u << uint(B1200);
+    QTest::newRow("hardware flow control") << uint(CRTSCTS) << 0u << 0u << uint(B1200);
+    QTest::newRow("software flow control") << 0u << 0u << uint(IXON | IXOFF) << uint(B1200);
+    QTest::newRow("9600 baud") << 0u << 0u << 0u << uint(B9600);
+    QTest::newRow("all at once") << uint(PARODD | CSTOPB | CS7 | CRTSCTS) << uint(PARENB | CSIZE)
+                                 << uint(IXON | IXOFF) << uint(B19200);
+}
+
+// A program killed while it held the port leaves the terminal as it had set
+// it: the link still opens it, sets 1200 baud 8O1 without flow control and
+// exchanges a frame.
+void TestSerialLink::port_left_in_any_state_opens_at_1200_8o1()
+{
+    QFETCH(uint, cflag_on);
+    QFETCH(uint, cflag_off);
+    QFETCH(uint, iflag_on);
+    QFETCH(uint, speed);
+    PtyPair pty;
+    termios left = pty.settings();
+    left.c_cflag = (left.c_cflag & ~tcflag_t(cflag_off)) | tcflag_t(cflag_on);
+    left.c_iflag |= tcflag_t(iflag_on);
+    cfsetispeed(&left, speed_t(speed));
+    cfsetospeed(&left, speed_t(speed));
+    pty.set_settings(left);
+
+    QSerialPortLink link(pty.slave_name(), TIMEOUTS);
+    const QByteArray reply = reply_frame(REPLY_ADDRESS, 3, hex("01 02 03"));
+    QCOMPARE(exchange(pty, link, hart::long_frame(ADDRESS, 3, {}), reply), reply);
+
+    const termios set = pty.settings();
+    QCOMPARE(uint(cfgetospeed(&set)), uint(B1200));
+    QCOMPARE(uint(set.c_cflag & CSIZE), uint(CS8));
+    // A pseudo-terminal holds no parity enable bit; the odd-parity bit is what it keeps of 8O1.
+    QCOMPARE(uint(set.c_cflag & PARODD), uint(PARODD));
+    QCOMPARE(uint(set.c_cflag & (CSTOPB | CRTSCTS)), 0u);
+#ifdef CMSPAR
+    QCOMPARE(uint(set.c_cflag & CMSPAR), 0u);
+#endif
+    QCOMPARE(uint(set.c_iflag & (IXON | IXOFF)), 0u);
+}
+
+void TestSerialLink::system_error_texts_data()
+{
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("no terminal") << QString::fromLocal8Bit(strerror(ENOTTY))
+                                 << "устройство не поддерживает эту операцию";
+    QTest::newRow("a folder") << QString::fromLocal8Bit(strerror(EISDIR)) << "это папка";
+    QTest::newRow("invalid") << QString::fromLocal8Bit(strerror(EINVAL)) << "недопустимый параметр";
+    QTest::newRow("no access") << QString::fromLocal8Bit(strerror(EACCES)) << "доступ запрещён";
+    QTest::newRow("disk full") << QString::fromLocal8Bit(strerror(ENOSPC)) << "на диске нет места";
+    QTest::newRow("not in the table") << QString::fromLocal8Bit(strerror(123)) << "системная ошибка 123";
+    QTest::newRow("Qt's own text") << "Неизвестная ошибка" << "Неизвестная ошибка";
+    QTest::newRow("empty") << "" << "";
+}
+
+// The system's words for an error, as Qt hands them on, shown in Russian.
+void TestSerialLink::system_error_texts()
+{
+    QFETCH(QString, reported);
+    QFETCH(QString, shown);
+    QCOMPARE(russian_error_text(reported), shown);
+}
+
+void TestSerialLink::port_error_texts_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("shown");
+
+    const QString invalid = QString::fromLocal8Bit(strerror(EINVAL));
+    QTest::newRow("setting refused") << int(QSerialPort::UnsupportedOperationError) << invalid
+                                     << "недопустимый параметр";
+    QTest::newRow("missing port") << int(QSerialPort::DeviceNotFoundError)
+                                  << QString::fromLocal8Bit(strerror(ENOENT)) << "порт не найден";
+    QTest::newRow("held by another program") << int(QSerialPort::PermissionError) << "" << "доступ запрещён";
+    QTest::newRow("port lost, Qt's words") << int(QSerialPort::ResourceError) << "Неизвестная ошибка"
+                                           << "порт пропал: устройство отключено или недоступно";
+    QTest::newRow("port lost, system's words") << int(QSerialPort::ResourceError)
+                                               << QString::fromLocal8Bit(strerror(EIO))
+                                               << "порт пропал: устройство отключено или недоступно";
+    QTest::newRow("read failed") << int(QSerialPort::ReadError) << "" << "ошибка чтения";
+    QTest::newRow("read on a hung-up terminal") << int(QSerialPort::ReadError)
+                                                << QString::fromLocal8Bit(strerror(ENOTTY))
+                                                << "порт пропал: устройство отключено или недоступно";
+    QTest::newRow("write to a device gone") << int(QSerialPort::WriteError) << QString::fromLocal8Bit(strerror(EIO))
+                                            << "порт пропал: устройство отключено или недоступно";
+    QTest::newRow("write refused") << int(QSerialPort::WriteError) << QString::fromLocal8Bit(strerror(EAGAIN))
+                                   << "ресурс временно недоступен";
+    QTest::newRow("unknown, system's words") << int(QSerialPort::UnknownError)
+                                             << QString::fromLocal8Bit(strerror(123)) << "системная ошибка 123";
+    QTest::newRow("unknown") << int(QSerialPort::UnknownError) << "Unknown error" << "ошибка порта 8";
+    QTest::newRow("a kind not known here") << 99 << "" << "ошибка порта 99";
+}
+
+// Why a port call failed, in Russian, from the port's kind of error and the
+// text Qt reported with it.
+void TestSerialLink::port_error_texts()
+{
+    QFETCH(int, error);
+    QFETCH(QString, reported);
+    QFETCH(QString, shown);
+    QCOMPARE(port_error_text(QSerialPort::SerialPortError(error), reported), shown);
 }
 
 void TestSerialLink::timeouts_from_settings_data()

@@ -5,6 +5,7 @@
 #include "sim_link.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -142,6 +143,7 @@ private slots:
     void link_reads_like_a_port();
     void where_to_answer_data();
     void where_to_answer();
+    void help_in_russian();
 };
 
 void TestSimulator::command0_answers_its_address_only_data()
@@ -593,6 +595,25 @@ void TestSimulator::where_to_answer()
     QCOMPARE(simulator.exitCode(), status);
     const QString error = QString::fromUtf8(simulator.readAllStandardError());
     QVERIFY2(error.startsWith(error_start), qPrintable(error));
+}
+
+// tarvolen-sim's help is Russian: its headings and every option's description.
+void TestSimulator::help_in_russian()
+{
+    QProcess simulator;
+    simulator.start(QCoreApplication::applicationDirPath() + "/tarvolen-sim", QStringList{"--help"});
+    QVERIFY(simulator.waitForFinished(10000));
+    QCOMPARE(simulator.exitCode(), 0);
+    const QString help = QString::fromUtf8(simulator.readAllStandardOutput());
+    QVERIFY2(help.startsWith("Использование: tarvolen-sim [параметры]\n"), qPrintable(help));
+    QVERIFY2(help.contains("\nПараметры:\n"), qPrintable(help));
+    const QRegularExpression cyrillic("[А-Яа-яЁё]");
+    const QStringList options = help.split('\n').filter(QRegularExpression("^  -"));
+    QVERIFY2(!options.isEmpty(), qPrintable(help));
+    for (const QString &line : options)
+        QVERIFY2(line.contains(cyrillic), qPrintable(line));
+    for (const QString &line : help.split('\n'))
+        QVERIFY2(line.size() <= 79, qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

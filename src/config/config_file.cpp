@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include "utils/system_error.h"
 #include "utils/unit_utils.h"
 
 #include <QFile>
@@ -201,7 +202,7 @@ MeterConfig load_config_file(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("не удалось открыть %1: %2").arg(path, file.errorString()));
+        refuse(QStringLiteral("не удалось открыть %1: %2").arg(path, russian_error_text(file.errorString())));
     if (file.size() > CONFIG_FILE_MAX_BYTES)
         refuse(QStringLiteral("%1 — не файл конфигурации: больше %2 байт").arg(path).arg(CONFIG_FILE_MAX_BYTES));
     return parse_config_file(file.read(CONFIG_FILE_MAX_BYTES + 1));

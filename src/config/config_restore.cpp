@@ -93,7 +93,7 @@ QList<Step> identity_steps(ConfigMeter &meter)
                      const QString text = t.text("message");
                      return judge_write(electromag ? electromag->write_message(text) : vortex->write_message(text));
                  }},
-            Step{{"long_tag"}, QStringLiteral("Длинный тег"), [electromag, vortex](const Targets &t) {
+            Step{{"long_tag"}, QStringLiteral("Длинная метка"), [electromag, vortex](const Targets &t) {
                      const QString text = t.text("long_tag");
                      return judge_write(electromag ? electromag->write_long_tag(text) : vortex->write_long_tag(text));
                  }}};

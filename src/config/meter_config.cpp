@@ -43,7 +43,7 @@ QList<ConfigSetting> shared_identity(const QString &descriptor_label)
             text(QStringLiteral("descriptor"), descriptor_label, 16),
             date(),
             text(QStringLiteral("message"), QStringLiteral("Сообщение"), 32),
-            text(QStringLiteral("long_tag"), QStringLiteral("Длинный тег"), 32, TextCharset::PrintableAscii)};
+            text(QStringLiteral("long_tag"), QStringLiteral("Длинная метка"), 32, TextCharset::PrintableAscii)};
 }
 
 QList<ConfigSetting> range()

@@ -3,6 +3,7 @@
 #include "hart/hart_frame.h"
 #include "hart/wire_float.h"
 #include "utils/resource_utils.h"
+#include "utils/system_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,10 +298,10 @@ Spec load_spec(const QString &path)
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         spec_fail(QStringLiteral("Не удалось прочитать файл описания команд %1: %2")
-                      .arg(path, info.isDir() ? QStringLiteral("это папка") : file.errorString()));
+                      .arg(path, info.isDir() ? QStringLiteral("это папка") : russian_error_text(file.errorString())));
     QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        spec_fail(QStringLiteral("Не удалось прочитать файл описания команд %1: %2").arg(path, file.errorString()));
+        spec_fail(QStringLiteral("Не удалось прочитать файл описания команд %1: %2").arg(path, russian_error_text(file.errorString())));
     if (text.startsWith("\xEF\xBB\xBF"))   // byte-order mark of editors that add one
         text.remove(0, 3);
 

@@ -5,7 +5,13 @@
 
 namespace {
 
-const QString JSON_FILTER = QStringLiteral("JSON files (*.json)");
+// The dialogs' file types: the type itself, then every file.
+QStringList name_filters(const QString &type_filter)
+{
+    return {type_filter, QStringLiteral("Все файлы (*)")};
+}
+
+const QString JSON_FILTER = QStringLiteral("Файлы JSON (*.json)");
 
 ReportSaveDialog save_dialog(QWidget *parent, const QString &suffix, const QString &filter)
 {
@@ -15,7 +21,7 @@ ReportSaveDialog save_dialog(QWidget *parent, const QString &suffix, const QStri
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(suffix);
-        dialog.setNameFilters({filter, QStringLiteral("All files (*.*)")});
+        dialog.setNameFilters(name_filters(filter));
         dialog.selectFile(proposed_name);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
@@ -27,12 +33,12 @@ ReportSaveDialog save_dialog(QWidget *parent, const QString &suffix, const QStri
 
 ReportSaveDialog report_save_dialog(QWidget *parent)
 {
-    return save_dialog(parent, QStringLiteral("txt"), QStringLiteral("Text files (*.txt)"));
+    return save_dialog(parent, QStringLiteral("txt"), QStringLiteral("Текстовые файлы (*.txt)"));
 }
 
 ReportSaveDialog csv_save_dialog(QWidget *parent)
 {
-    return save_dialog(parent, QStringLiteral("csv"), QStringLiteral("CSV files (*.csv)"));
+    return save_dialog(parent, QStringLiteral("csv"), QStringLiteral("Файлы CSV (*.csv)"));
 }
 
 ReportSaveDialog json_save_dialog(QWidget *parent)
@@ -47,7 +53,7 @@ FileOpenDialog json_open_dialog(QWidget *parent)
         QFileDialog dialog(owner);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters({JSON_FILTER, QStringLiteral("All files (*.*)")});
+        dialog.setNameFilters(name_filters(JSON_FILTER));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();

@@ -10,16 +10,16 @@ class QWidget;
 // chosen path, or nothing when the user cancelled.
 using ReportSaveDialog = std::function<std::optional<QString>(const QString &proposed_name)>;
 
-// The toolkit's modal save dialog over `parent`: text files (*.txt) or all
-// files (*.*), ".txt" added to a name typed without an extension; the toolkit
+// The toolkit's modal save dialog over `parent`: «Текстовые файлы (*.txt)» or
+// «Все файлы (*)», ".txt" added to a name typed without an extension; the toolkit
 // asks before an existing file is replaced.
 ReportSaveDialog report_save_dialog(QWidget *parent);
 
-// The same dialog for a monitor's samples: CSV files (*.csv) or all files,
+// The same dialog for a monitor's samples: «Файлы CSV (*.csv)» or all files,
 // ".csv" added to a name typed without an extension.
 ReportSaveDialog csv_save_dialog(QWidget *parent);
 
-// The same dialog for a configuration file: JSON files (*.json) or all files,
+// The same dialog for a configuration file: «Файлы JSON (*.json)» or all files,
 // ".json" added to a name typed without an extension.
 ReportSaveDialog json_save_dialog(QWidget *parent);
 
@@ -27,5 +27,5 @@ ReportSaveDialog json_save_dialog(QWidget *parent);
 using FileOpenDialog = std::function<std::optional<QString>()>;
 
 // The toolkit's modal open dialog over `parent` for an existing configuration
-// file: JSON files (*.json) or all files.
+// file: «Файлы JSON (*.json)» or all files.
 FileOpenDialog json_open_dialog(QWidget *parent);

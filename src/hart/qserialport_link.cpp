@@ -1,17 +1,64 @@
 #include "hart/qserialport_link.h"
 
+#include "hart/serial_line_reset.h"
+#include "utils/system_error.h"
+
 #include <QSerialPortInfo>
+#include <cerrno>
 
 namespace {
 constexpr int WRITE_TIMEOUT_MS = 5000;
 
+QString serial_port_error_text(const QSerialPort &port)
+{
+    return port_error_text(port.error(), port.errorString());
+}
+
 LinkError port_error(const QSerialPort &port, const char *what)
 {
     return LinkError(QStringLiteral("%1 %2: %3")
-                         .arg(QString::fromUtf8(what), port.portName(), port.errorString())
+                         .arg(QString::fromUtf8(what), port.portName(), serial_port_error_text(port))
                          .toStdString());
 }
 } // namespace
+
+QString port_error_text(QSerialPort::SerialPortError error, const QString &reported)
+{
+    // A missing or lost port is said as such, whatever the system's words;
+    // a read or write that finds the device gone, or the terminal hung up, is
+    // a lost port too.
+    const std::optional<int> code = reported_error_code(reported);
+    const bool device_gone = code && (*code == EIO || *code == ENXIO || *code == ENODEV || *code == ENOTTY);
+    if ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && device_gone)
+        error = QSerialPort::ResourceError;
+    if (code && error != QSerialPort::DeviceNotFoundError && error != QSerialPort::ResourceError)
+        return system_error_text(*code);
+    switch (error) {
+    case QSerialPort::NoError:
+        return QStringLiteral("ошибки нет");
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("порт не найден");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("доступ запрещён");
+    case QSerialPort::OpenError:
+        return QStringLiteral("порт уже открыт");
+    case QSerialPort::NotOpenError:
+        return QStringLiteral("порт не открыт");
+    case QSerialPort::WriteError:
+        return QStringLiteral("ошибка записи");
+    case QSerialPort::ReadError:
+        return QStringLiteral("ошибка чтения");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("порт пропал: устройство отключено или недоступно");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("порт не поддерживает эту операцию");
+    case QSerialPort::TimeoutError:
+        return QStringLiteral("время ожидания истекло");
+    case QSerialPort::UnknownError:
+        break;
+    }
+    return QStringLiteral("ошибка порта %1").arg(int(error));
+}
 
 PortOpenError::PortOpenError(const QString &message, const QString &reason, bool access_denied)
     : LinkError(QStringLiteral("%1: %2").arg(message, reason).toStdString()), reason(reason),
@@ -25,11 +72,17 @@ QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts
     clock_.start();
     port_.setPortName(port_name);
     if (!port_.open(QIODevice::ReadWrite))
-        throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(port_name), port_.errorString(),
-                            port_.error() == QSerialPort::PermissionError);
-    if (!port_.setBaudRate(BAUD_RATE) || !port_.setParity(QSerialPort::OddParity)) {
-        const PortOpenError error(QStringLiteral("не удалось настроить порт %1").arg(port_name),
-                                  port_.errorString(), false);
+        throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(port_name),
+                            serial_port_error_text(port_), port_.error() == QSerialPort::PermissionError);
+    // Every setting is made, whatever another program left on the line.
+    QString refused = reset_line_settings(port_);
+    if (refused.isEmpty()
+        && (!port_.setBaudRate(BAUD_RATE) || !port_.setDataBits(QSerialPort::Data8)
+            || !port_.setParity(QSerialPort::OddParity) || !port_.setStopBits(QSerialPort::OneStop)
+            || !port_.setFlowControl(QSerialPort::NoFlowControl)))
+        refused = serial_port_error_text(port_);
+    if (!refused.isEmpty()) {
+        const PortOpenError error(QStringLiteral("не удалось настроить порт %1").arg(port_name), refused, false);
         port_.close();
         throw error;
     }

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // A port that would not open: what() names the port and the reason;
-// `reason` is the platform's own text, and `access_denied` is set when the
+// `reason` is the system's reason in Russian (port_error_text), and `access_denied` is set when the
 // system refused access to the port (the user may not open it, or another
 // program holds it).
 class PortOpenError : public LinkError {
@@ -17,8 +17,9 @@ public:
     const bool access_denied;
 };
 
-// A serial port at the HART modem's settings: 1200 baud, odd parity. Nothing
-// else is set; the port's defaults apply.
+// A serial port at the HART modem's settings: 1200 baud, 8 data bits, odd
+// parity, 1 stop bit, no flow control, set on every open whatever another
+// program left on the line.
 class QSerialPortLink : public StreamLink {
 public:
     static constexpr int BAUD_RATE = 1200;
@@ -41,6 +42,12 @@ private:
     QSerialPort port_;
     QElapsedTimer clock_;
 };
+
+// Why a port call failed, in Russian: the system's error that Qt reported
+// (`reported`, the system's own words), else the kind of port error; a
+// missing or lost port (also a read or write that finds the device gone)
+// always as such; a kind not known here named by its number.
+QString port_error_text(QSerialPort::SerialPortError error, const QString &reported);
 
 // The names of the serial ports present, as the port is opened by.
 QStringList list_serial_ports();

@@ -1,5 +1,7 @@
 #include "reports/report_file.h"
 
+#include "utils/system_error.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -38,7 +40,7 @@ QString report_path_problem(const QString &path)
     // control lists, read-only mounts).
     QTemporaryFile probe(folder.filePath(QStringLiteral(".tarvolen-XXXXXX")));
     if (!probe.open())
-        return QStringLiteral("в папку %1 нельзя записать отчёт: %2").arg(folder_name, probe.errorString());
+        return QStringLiteral("в папку %1 нельзя записать отчёт: %2").arg(folder_name, russian_error_text(probe.errorString()));
     return {};
 }
 
@@ -54,18 +56,18 @@ ReportSave save_file(const QString &path, const QByteArray &bytes)
     // replaces the file with the part that fitted.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
+        return {false, russian_error_text(file.errorString())};
     // A short write says nothing of why; the next one fails with the reason.
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
-            const QString error = file.errorString();
+            const QString error = russian_error_text(file.errorString());
             file.cancelWriting();
             return {false, error};
         }
         done += written;
     }
     if (!file.commit())
-        return {false, file.errorString()};
+        return {false, russian_error_text(file.errorString())};
     return {true, {}};
 }

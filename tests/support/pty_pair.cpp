@@ -29,6 +29,20 @@ PtyPair::~PtyPair()
     ::close(master_);
 }
 
+termios PtyPair::settings() const
+{
+    termios tio{};
+    if (tcgetattr(slave_keepalive_, &tio) != 0)
+        throw std::runtime_error("pty settings not readable");
+    return tio;
+}
+
+void PtyPair::set_settings(const termios &settings)
+{
+    if (tcsetattr(slave_keepalive_, TCSANOW, &settings) != 0)
+        throw std::runtime_error("pty settings not accepted");
+}
+
 void PtyPair::write(const QByteArray &bytes)
 {
     if (::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())

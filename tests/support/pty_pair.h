@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <termios.h>
 
 // A pseudo-terminal for tests of the real serial link: the test plays the
 // instrument on the master side, the link opens the slave by its name. As a
@@ -16,6 +17,10 @@ public:
     PtyPair &operator=(const PtyPair &) = delete;
 
     QString slave_name() const { return slave_name_; }
+    // The terminal's settings as a program on the slave side sees them, and
+    // as another program may have left them.
+    termios settings() const;
+    void set_settings(const termios &settings);
     void write(const QByteArray &bytes);
     // What the link wrote, waiting up to timeout_ms for the first byte.
     QByteArray read_available(int timeout_ms = 1000);
