@@ -64,6 +64,8 @@ private slots:
     void parse();
     void exit_statuses_data();
     void exit_statuses();
+    void help_lists_no_qt_options_data();
+    void help_lists_no_qt_options();
     void help_lists_exit_statuses_in_russian();
     void qt_texts_in_russian();
     void password_asked_twice_data();
@@ -148,6 +150,14 @@ void TestCommandLine::exit_statuses_data()
                                            << 2 << "tarvolen: --output: папки для отчёта нет: /nonexistent-folder";
     QTest::newRow("port that does not open") << QStringList{"--full-read", "--port", "/nonexistent-port"} << 1
                                              << "tarvolen: не удалось открыть порт /nonexistent-port: ";
+    QTest::newRow("an option where a file should be")
+        << QStringList{"--port", "/nonexistent-port", "--save-config", "--help"} << 2
+        << "tarvolen: --save-config требует значение, а за ним стоит «--help»";
+    QTest::newRow("port given twice") << QStringList{"--port", "/dev/a", "--monitor", "--port", "/dev/b"} << 2
+                                      << "tarvolen: --port указан больше одного раза";
+    QTest::newRow("password from stdin without a restore")
+        << QStringList{"--port", "/nonexistent-port", "--compare-config", "c.json", "--password-stdin"} << 2
+        << "tarvolen: --password-stdin действует только вместе с --restore-config";
 }
 
 void TestCommandLine::exit_statuses()
@@ -163,9 +173,29 @@ void TestCommandLine::exit_statuses()
         QVERIFY2(run.err.value(0).startsWith(first_error), qPrintable(run.err.join('\n')));
 }
 
+void TestCommandLine::help_lists_no_qt_options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("program") << QStringList{"--help"};
+    QTest::newRow("full read") << QStringList{"--full-read", "--help"};
+    QTest::newRow("monitor") << QStringList{"--monitor", "--help"};
+    QTest::newRow("configuration") << QStringList{"--save-config", "c.json", "--help"};
+}
+
+// The help lists the program's own options, not Qt's.
+void TestCommandLine::help_lists_no_qt_options()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = run_program(arguments);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.contains("--help"), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("--help-all"), qPrintable(run.out));
+}
+
 void TestCommandLine::help_lists_exit_statuses_in_russian()
 {
-    for (const QStringList &arguments : {QStringList{"--help"}, QStringList{"--full-read", "--help"}}) {
+    for (const QStringList &arguments : {QStringList{"--help"}, QStringList{"--full-read", "--help"},
+                                         QStringList{"--save-config", "c.json", "--help"}}) {
         const Run run = run_program(arguments);
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.out.contains("Использование: "), qPrintable(run.out));
@@ -199,25 +229,34 @@ void TestCommandLine::password_asked_twice_data()
 {
     QTest::addColumn<QByteArray>("typed");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("the same twice") << QByteArray("2468\n2468\n") << 0 << "✅ Сервисный пароль сохранён\n";
-    QTest::newRow("DOS line ends") << QByteArray("2468\r\n2468\r\n") << 0 << "✅ Сервисный пароль сохранён\n";
-    QTest::newRow("second differs") << QByteArray("2468\n2469\n") << 1
-                                    << "❌ Пароль не сохранён: второй ввод не совпал с первым\n";
-    QTest::newRow("typed once") << QByteArray("2468\n") << 1
-                                << "❌ Пароль не сохранён: пароль не повторён (вторая строка — он же, для проверки)\n";
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("err");
+    QTest::newRow("the same twice") << QByteArray("2468\n2468\n") << 0 << "✅ Сервисный пароль сохранён\n"
+                                    << QStringList();
+    QTest::newRow("DOS line ends") << QByteArray("2468\r\n2468\r\n") << 0 << "✅ Сервисный пароль сохранён\n"
+                                   << QStringList();
+    // A refusal is its reason, one line on standard error.
+    QTest::newRow("second differs") << QByteArray("2468\n2469\n") << 1 << ""
+                                    << QStringList{"tarvolen: пароль не сохранён: второй ввод не совпал с первым"};
+    QTest::newRow("typed once") << QByteArray("2468\n") << 1 << ""
+                                << QStringList{"tarvolen: пароль не сохранён: пароль не повторён (вторая строка — "
+                                               "он же, для проверки)"};
+    QTest::newRow("not four digits") << QByteArray("24a8\n24a8\n") << 1 << ""
+                                     << QStringList{"tarvolen: пароль не сохранён: нужны ровно четыре цифры от 0 "
+                                                    "до 9, без пробелов"};
 }
 
 void TestCommandLine::password_asked_twice()
 {
     QFETCH(QByteArray, typed);
     QFETCH(int, status);
-    QFETCH(QString, said);
+    QFETCH(QString, out);
+    QFETCH(QStringList, err);
     QTemporaryDir config;
     const Run run = run_program({"--set-service-password"}, typed, config.path());
     QCOMPARE(run.exit_code, status);
-    QCOMPARE(run.out, said);
-    QCOMPARE(run.err, QStringList());   // no prompts when nobody types
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);   // no prompts when nobody types
     const auto settings = program_settings(config.path());
     QCOMPARE(ServicePassword(*settings).check("2468"),
              status == 0 ? ServicePassword::Verdict::Match : ServicePassword::Verdict::NotSet);

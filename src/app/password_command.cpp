@@ -1,6 +1,7 @@
 #include "app/password_command.h"
 
 #include "app/exit_status.h"
+#include "app/headless_meter.h"
 #include "app/service_password.h"
 #include "utils/console.h"
 #include "utils/terminal.h"
@@ -35,8 +36,24 @@ void drop_dos_line_end(QString &line)
 
 int refuse(const QString &why)
 {
-    console_print(QStringLiteral("❌ Пароль не сохранён: %1").arg(why));
+    print_error_line(QStringLiteral("пароль не сохранён: %1").arg(why));
     return EXIT_FAILED;
+}
+
+// A line of standard input, the prompt before it and the line end after it on
+// the terminal when one is typed on (whose echo is off); nothing when the
+// input has ended.
+std::optional<QString> ask(QTextStream &in, bool terminal, const char *prompt)
+{
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+    }
+    QString line;
+    const bool read = in.readLineInto(&line);
+    if (terminal)
+        std::fputs("\n", stderr);   // the Enter the user typed was not echoed
+    return read ? std::optional<QString>(line) : std::nullopt;
 }
 
 } // namespace
@@ -61,24 +78,37 @@ int set_service_password_from_stdin(QSettings &settings)
 {
     const bool terminal = stdin_is_terminal();
     QTextStream in(stdin);
-    const auto ask = [&](const char *prompt) {
-        if (terminal) {
-            std::fputs(prompt, stderr);
-            std::fflush(stderr);
-        }
-        QString line;
-        const bool read = in.readLineInto(&line);
-        if (terminal)
-            std::fputs("\n", stderr);   // the Enter the user typed was not echoed
-        return read ? std::optional<QString>(line) : std::nullopt;
-    };
     std::optional<QString> typed;
     std::optional<QString> repeated;
     {
         const EchoOff quiet;
-        typed = ask("Новый сервисный пароль (четыре цифры): ");
+        typed = ask(in, terminal, "Новый сервисный пароль (четыре цифры): ");
         if (typed)
-            repeated = ask("Ещё раз, для проверки: ");
+            repeated = ask(in, terminal, "Ещё раз, для проверки: ");
     }
     return set_service_password(typed.value_or(QString()), repeated, settings);
+}
+
+QString service_level_refusal(QSettings &settings, bool from_stdin)
+{
+    const ServicePassword password(settings);
+    if (!password.is_set())
+        return QStringLiteral("сервисный уровень недоступен: сервисный пароль не задан "
+                              "(задайте его: tarvolen --set-service-password)");
+    const bool terminal = stdin_is_terminal();
+    if (!from_stdin && !terminal)
+        return QStringLiteral("сервисный пароль не введён: стандартный ввод — не терминал "
+                              "(в сценарии передайте пароль со стандартного ввода с --password-stdin)");
+    QTextStream in(stdin);
+    std::optional<QString> typed;
+    {
+        const EchoOff quiet;
+        typed = ask(in, terminal, "Сервисный пароль: ");
+    }
+    if (!typed)
+        return QStringLiteral("сервисный пароль не введён: стандартный ввод закончился");
+    drop_dos_line_end(*typed);
+    if (password.check(*typed) != ServicePassword::Verdict::Match)
+        return QStringLiteral("неверный сервисный пароль");
+    return {};
 }
