@@ -71,6 +71,8 @@ private slots:
     void password_asked_twice_data();
     void password_asked_twice();
     void password_not_echoed_on_a_terminal();
+    void restore_asks_for_the_password_on_a_terminal_data();
+    void restore_asks_for_the_password_on_a_terminal();
     void no_display_said_in_one_line();
 
 private:
@@ -262,37 +264,81 @@ void TestCommandLine::password_asked_twice()
              status == 0 ? ServicePassword::Verdict::Match : ServicePassword::Verdict::NotSet);
 }
 
+// The program with its standard input on a terminal the test types on, its
+// settings in `config_home`.
+struct TerminalRun {
+    PtyPair terminal{PtyPair::Settings::Terminal};
+    QProcess program;
+    QString prompts;
+
+    TerminalRun(const QStringList &arguments, const QString &config_home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config_home);
+        program.setProcessEnvironment(env);
+        program.setStandardInputFile(terminal.slave_name());
+        program.setReadChannel(QProcess::StandardError);
+        program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
+    }
+    // Types `line` once the prompt is on standard error.
+    bool answer(const QString &prompt, const QByteArray &line)
+    {
+        while (!prompts.contains(prompt) && program.waitForReadyRead(10000))
+            prompts += QString::fromUtf8(program.readAllStandardError());
+        if (!prompts.contains(prompt))
+            return false;
+        prompts.clear();
+        terminal.write(line);
+        return true;
+    }
+};
+
 // Typed on a terminal, the digits never show: the test types on the terminal
 // and reads back what it would show.
 void TestCommandLine::password_not_echoed_on_a_terminal()
 {
-    PtyPair terminal(PtyPair::Settings::Terminal);
     QTemporaryDir config;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", config.path());
-    program.setProcessEnvironment(env);
-    program.setStandardInputFile(terminal.slave_name());
-    program.setReadChannel(QProcess::StandardError);
-    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", {"--set-service-password"});
+    TerminalRun run({"--set-service-password"}, config.path());
+    QVERIFY2(run.answer("Новый сервисный пароль (четыре цифры): ", "1357\n"), qPrintable(run.prompts));
+    QVERIFY2(run.answer("Ещё раз, для проверки: ", "1357\n"), qPrintable(run.prompts));
+    QVERIFY(run.program.waitForFinished(10000));
 
-    QString prompts;
-    const auto wait_for_prompt = [&](const QString &prompt) {
-        while (!prompts.contains(prompt) && program.waitForReadyRead(10000))
-            prompts += QString::fromUtf8(program.readAllStandardError());
-        return prompts.contains(prompt);
-    };
-    QVERIFY2(wait_for_prompt("Новый сервисный пароль (четыре цифры): "), qPrintable(prompts));
-    terminal.write("1357\n");
-    QVERIFY2(wait_for_prompt("Ещё раз, для проверки: "), qPrintable(prompts));
-    terminal.write("1357\n");
-    QVERIFY(program.waitForFinished(10000));
-
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString("✅ Сервисный пароль сохранён\n"));
-    const QByteArray shown = terminal.read_available(200);
+    QCOMPARE(run.program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.program.readAllStandardOutput()), QString("✅ Сервисный пароль сохранён\n"));
+    const QByteArray shown = run.terminal.read_available(200);
     QVERIFY2(!shown.contains("1357"), shown.constData());
     QCOMPARE(ServicePassword(*program_settings(config.path())).check("1357"), ServicePassword::Verdict::Match);
+}
+
+void TestCommandLine::restore_asks_for_the_password_on_a_terminal_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    // The right password lets the restore go on, to the file it cannot read.
+    QTest::newRow("right") << QByteArray("1357\n") << 1 << "tarvolen: файл конфигурации не принят: ";
+    QTest::newRow("wrong") << QByteArray("7531\n") << 2 << "tarvolen: неверный сервисный пароль";
+}
+
+// A restore without a window is of the service level: the password is asked
+// for on the terminal and not shown as it is typed.
+void TestCommandLine::restore_asks_for_the_password_on_a_terminal()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QTemporaryDir config;
+    QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
+    TerminalRun run({"--port", config.filePath("no-such-port"), "--restore-config", config.filePath("none.json")},
+                    config.path());
+    QVERIFY2(run.answer("Сервисный пароль: ", typed), qPrintable(run.prompts));
+    QVERIFY(run.program.waitForFinished(10000));
+    QCOMPARE(run.program.exitCode(), status);
+    run.prompts += QString::fromUtf8(run.program.readAllStandardError());
+    QVERIFY2(run.prompts.trimmed().startsWith(reason), qPrintable(run.prompts));
+    QCOMPARE(run.prompts.trimmed().count('\n'), 0);
+    const QByteArray shown = run.terminal.read_available(200);
+    QVERIFY2(!shown.contains(typed.trimmed()), shown.constData());
 }
 
 // Without a display Qt would abort with its own diagnostics; the program says
