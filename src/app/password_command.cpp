@@ -34,10 +34,9 @@ void drop_dos_line_end(QString &line)
         line.chop(1);
 }
 
-int refuse(const QString &why)
+HeadlessOutcome refuse(const QString &why)
 {
-    print_error_line(QStringLiteral("пароль не сохранён: %1").arg(why));
-    return EXIT_FAILED;
+    return {EXIT_FAILED, QStringLiteral("пароль не сохранён: %1").arg(why)};
 }
 
 // A line of standard input, the prompt before it and the line end after it on
@@ -58,7 +57,7 @@ std::optional<QString> ask(QTextStream &in, bool terminal, const char *prompt)
 
 } // namespace
 
-int set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings)
+HeadlessOutcome set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings)
 {
     drop_dos_line_end(typed);
     if (!ServicePassword::well_formed(typed))
@@ -71,7 +70,7 @@ int set_service_password(QString typed, std::optional<QString> repeated, QSettin
     if (!ServicePassword(settings).store(typed))
         return refuse(QStringLiteral("не удалось записать настройки %1").arg(settings.fileName()));
     console_print(QStringLiteral("✅ Сервисный пароль сохранён"));
-    return EXIT_DONE;
+    return {EXIT_DONE, {}};
 }
 
 int set_service_password_from_stdin(QSettings &settings)
@@ -86,7 +85,10 @@ int set_service_password_from_stdin(QSettings &settings)
         if (typed)
             repeated = ask(in, terminal, "Ещё раз, для проверки: ");
     }
-    return set_service_password(typed.value_or(QString()), repeated, settings);
+    const HeadlessOutcome outcome = set_service_password(typed.value_or(QString()), repeated, settings);
+    if (!outcome.reason.isEmpty())
+        print_error_line(outcome.reason);
+    return outcome.exit_code;
 }
 
 QString service_level_refusal(QSettings &settings, bool from_stdin)
