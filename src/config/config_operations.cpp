@@ -106,7 +106,7 @@ ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSin
     }
     if (read->errors.isEmpty()) {
         say(QStringLiteral("✅ Конфигурация сохранена в %1").arg(path));
-        return {ConfigOutcome::Done, std::nullopt};
+        return {ConfigOutcome::Done, std::nullopt, {}};
     }
     const QString partly = QStringLiteral("Конфигурация сохранена в %1 без того, что прибор не дал").arg(path);
     say(QStringLiteral("⚠️ %1:").arg(partly));
@@ -154,7 +154,7 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
         say(line);
     if (!confirm(comparison, plan)) {
         say(QStringLiteral("ℹ️ Восстановление отменено: ничего не записано"));
-        return {ConfigOutcome::Differs, comparison};
+        return {ConfigOutcome::Differs, comparison, {}};
     }
 
     const RestoreWrites writes = write_restore_plan(meter, plan, file, before.config, say, wait);
