@@ -72,7 +72,10 @@ int main(int argc, char *argv[])
     case StartUp::Mode::Monitor:
         return run_headless_monitor(QCoreApplication::arguments());
     case StartUp::Mode::Config:
-        return run_headless_config(QCoreApplication::arguments());
+        return run_headless_config(QCoreApplication::arguments(), [](bool from_stdin) {
+            QSettings settings;
+            return service_level_refusal(settings, from_stdin);
+        });
     case StartUp::Mode::FullRead:
         break;
     }

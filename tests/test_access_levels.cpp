@@ -297,7 +297,7 @@ void TestAccessLevels::set_command_data()
     QTest::addColumn<bool>("ended");   // input ended after the first line
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    const QString refused = QStringLiteral("❌ Пароль не сохранён: нужны ровно четыре цифры от 0 до 9, без пробелов");
+    const QString refused = QStringLiteral("пароль не сохранён: нужны ровно четыре цифры от 0 до 9, без пробелов");
     const QString saved = QStringLiteral("✅ Сервисный пароль сохранён");
     QTest::newRow("four digits twice") << "2468" << "2468" << false << 0 << saved;
     QTest::newRow("DOS line ends") << "2468\r" << "2468\r" << false << 0 << saved;
@@ -306,10 +306,10 @@ void TestAccessLevels::set_command_data()
     QTest::newRow("letters") << "abcd" << "abcd" << false << 1 << refused;
     QTest::newRow("six digits") << "246800" << "246800" << false << 1 << refused;
     QTest::newRow("second differs") << "2468" << "2486" << false << 1
-                                    << "❌ Пароль не сохранён: второй ввод не совпал с первым";
-    QTest::newRow("second empty") << "2468" << "" << false << 1 << "❌ Пароль не сохранён: второй ввод не совпал с первым";
+                                    << "пароль не сохранён: второй ввод не совпал с первым";
+    QTest::newRow("second empty") << "2468" << "" << false << 1 << "пароль не сохранён: второй ввод не совпал с первым";
     QTest::newRow("no second line") << "2468" << "" << true << 1
-                                    << "❌ Пароль не сохранён: пароль не повторён (вторая строка — он же, для проверки)";
+                                    << "пароль не сохранён: пароль не повторён (вторая строка — он же, для проверки)";
 }
 
 void TestAccessLevels::set_command()
@@ -321,8 +321,13 @@ void TestAccessLevels::set_command()
     QFETCH(QString, message);
     TempSettings temp;
     ConsoleRecorder console;
-    QCOMPARE(set_service_password(typed, ended ? std::nullopt : std::optional<QString>(repeated), temp.settings), code);
-    QCOMPARE(console.lines, QStringList{message});
+    const HeadlessOutcome outcome =
+        set_service_password(typed, ended ? std::nullopt : std::optional<QString>(repeated), temp.settings);
+    QCOMPARE(outcome.exit_code, code);
+    // The line that says it is stored on standard output; a refusal's reason
+    // for standard error.
+    QCOMPARE(console.lines, code == 0 ? QStringList{message} : QStringList());
+    QCOMPARE(outcome.reason, code == 0 ? QString() : message);
     ServicePassword stored(temp.settings);
     QCOMPARE(stored.check("2468"), code == 0 ? Verdict::Match : Verdict::NotSet);
 }

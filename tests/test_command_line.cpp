@@ -64,11 +64,15 @@ private slots:
     void parse();
     void exit_statuses_data();
     void exit_statuses();
+    void help_lists_no_qt_options_data();
+    void help_lists_no_qt_options();
     void help_lists_exit_statuses_in_russian();
     void qt_texts_in_russian();
     void password_asked_twice_data();
     void password_asked_twice();
     void password_not_echoed_on_a_terminal();
+    void restore_asks_for_the_password_on_a_terminal_data();
+    void restore_asks_for_the_password_on_a_terminal();
     void no_display_said_in_one_line();
 
 private:
@@ -148,6 +152,14 @@ void TestCommandLine::exit_statuses_data()
                                            << 2 << "tarvolen: --output: папки для отчёта нет: /nonexistent-folder";
     QTest::newRow("port that does not open") << QStringList{"--full-read", "--port", "/nonexistent-port"} << 1
                                              << "tarvolen: не удалось открыть порт /nonexistent-port: ";
+    QTest::newRow("an option where a file should be")
+        << QStringList{"--port", "/nonexistent-port", "--save-config", "--help"} << 2
+        << "tarvolen: --save-config требует значение, а за ним стоит «--help»";
+    QTest::newRow("port given twice") << QStringList{"--port", "/dev/a", "--monitor", "--port", "/dev/b"} << 2
+                                      << "tarvolen: --port указан больше одного раза";
+    QTest::newRow("password from stdin without a restore")
+        << QStringList{"--port", "/nonexistent-port", "--compare-config", "c.json", "--password-stdin"} << 2
+        << "tarvolen: --password-stdin действует только вместе с --restore-config";
 }
 
 void TestCommandLine::exit_statuses()
@@ -163,9 +175,29 @@ void TestCommandLine::exit_statuses()
         QVERIFY2(run.err.value(0).startsWith(first_error), qPrintable(run.err.join('\n')));
 }
 
+void TestCommandLine::help_lists_no_qt_options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("program") << QStringList{"--help"};
+    QTest::newRow("full read") << QStringList{"--full-read", "--help"};
+    QTest::newRow("monitor") << QStringList{"--monitor", "--help"};
+    QTest::newRow("configuration") << QStringList{"--save-config", "c.json", "--help"};
+}
+
+// The help lists the program's own options, not Qt's.
+void TestCommandLine::help_lists_no_qt_options()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = run_program(arguments);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.contains("--help"), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("--help-all"), qPrintable(run.out));
+}
+
 void TestCommandLine::help_lists_exit_statuses_in_russian()
 {
-    for (const QStringList &arguments : {QStringList{"--help"}, QStringList{"--full-read", "--help"}}) {
+    for (const QStringList &arguments : {QStringList{"--help"}, QStringList{"--full-read", "--help"},
+                                         QStringList{"--save-config", "c.json", "--help"}}) {
         const Run run = run_program(arguments);
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.out.contains("Использование: "), qPrintable(run.out));
@@ -199,61 +231,114 @@ void TestCommandLine::password_asked_twice_data()
 {
     QTest::addColumn<QByteArray>("typed");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("the same twice") << QByteArray("2468\n2468\n") << 0 << "✅ Сервисный пароль сохранён\n";
-    QTest::newRow("DOS line ends") << QByteArray("2468\r\n2468\r\n") << 0 << "✅ Сервисный пароль сохранён\n";
-    QTest::newRow("second differs") << QByteArray("2468\n2469\n") << 1
-                                    << "❌ Пароль не сохранён: второй ввод не совпал с первым\n";
-    QTest::newRow("typed once") << QByteArray("2468\n") << 1
-                                << "❌ Пароль не сохранён: пароль не повторён (вторая строка — он же, для проверки)\n";
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("err");
+    QTest::newRow("the same twice") << QByteArray("2468\n2468\n") << 0 << "✅ Сервисный пароль сохранён\n"
+                                    << QStringList();
+    QTest::newRow("DOS line ends") << QByteArray("2468\r\n2468\r\n") << 0 << "✅ Сервисный пароль сохранён\n"
+                                   << QStringList();
+    // A refusal is its reason, one line on standard error.
+    QTest::newRow("second differs") << QByteArray("2468\n2469\n") << 1 << ""
+                                    << QStringList{"tarvolen: пароль не сохранён: второй ввод не совпал с первым"};
+    QTest::newRow("typed once") << QByteArray("2468\n") << 1 << ""
+                                << QStringList{"tarvolen: пароль не сохранён: пароль не повторён (вторая строка — "
+                                               "он же, для проверки)"};
+    QTest::newRow("not four digits") << QByteArray("24a8\n24a8\n") << 1 << ""
+                                     << QStringList{"tarvolen: пароль не сохранён: нужны ровно четыре цифры от 0 "
+                                                    "до 9, без пробелов"};
 }
 
 void TestCommandLine::password_asked_twice()
 {
     QFETCH(QByteArray, typed);
     QFETCH(int, status);
-    QFETCH(QString, said);
+    QFETCH(QString, out);
+    QFETCH(QStringList, err);
     QTemporaryDir config;
     const Run run = run_program({"--set-service-password"}, typed, config.path());
     QCOMPARE(run.exit_code, status);
-    QCOMPARE(run.out, said);
-    QCOMPARE(run.err, QStringList());   // no prompts when nobody types
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);   // no prompts when nobody types
     const auto settings = program_settings(config.path());
     QCOMPARE(ServicePassword(*settings).check("2468"),
              status == 0 ? ServicePassword::Verdict::Match : ServicePassword::Verdict::NotSet);
 }
 
+// The program with its standard input on a terminal the test types on, its
+// settings in `config_home`.
+struct TerminalRun {
+    PtyPair terminal{PtyPair::Settings::Terminal};
+    QProcess program;
+    QString prompts;
+
+    TerminalRun(const QStringList &arguments, const QString &config_home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config_home);
+        program.setProcessEnvironment(env);
+        program.setStandardInputFile(terminal.slave_name());
+        program.setReadChannel(QProcess::StandardError);
+        program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
+    }
+    // Types `line` once the prompt is on standard error.
+    bool answer(const QString &prompt, const QByteArray &line)
+    {
+        while (!prompts.contains(prompt) && program.waitForReadyRead(10000))
+            prompts += QString::fromUtf8(program.readAllStandardError());
+        if (!prompts.contains(prompt))
+            return false;
+        prompts.clear();
+        terminal.write(line);
+        return true;
+    }
+};
+
 // Typed on a terminal, the digits never show: the test types on the terminal
 // and reads back what it would show.
 void TestCommandLine::password_not_echoed_on_a_terminal()
 {
-    PtyPair terminal(PtyPair::Settings::Terminal);
     QTemporaryDir config;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", config.path());
-    program.setProcessEnvironment(env);
-    program.setStandardInputFile(terminal.slave_name());
-    program.setReadChannel(QProcess::StandardError);
-    program.start(QCoreApplication::applicationDirPath() + "/tarvolen", {"--set-service-password"});
+    TerminalRun run({"--set-service-password"}, config.path());
+    QVERIFY2(run.answer("Новый сервисный пароль (четыре цифры): ", "1357\n"), qPrintable(run.prompts));
+    QVERIFY2(run.answer("Ещё раз, для проверки: ", "1357\n"), qPrintable(run.prompts));
+    QVERIFY(run.program.waitForFinished(10000));
 
-    QString prompts;
-    const auto wait_for_prompt = [&](const QString &prompt) {
-        while (!prompts.contains(prompt) && program.waitForReadyRead(10000))
-            prompts += QString::fromUtf8(program.readAllStandardError());
-        return prompts.contains(prompt);
-    };
-    QVERIFY2(wait_for_prompt("Новый сервисный пароль (четыре цифры): "), qPrintable(prompts));
-    terminal.write("1357\n");
-    QVERIFY2(wait_for_prompt("Ещё раз, для проверки: "), qPrintable(prompts));
-    terminal.write("1357\n");
-    QVERIFY(program.waitForFinished(10000));
-
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString("✅ Сервисный пароль сохранён\n"));
-    const QByteArray shown = terminal.read_available(200);
+    QCOMPARE(run.program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.program.readAllStandardOutput()), QString("✅ Сервисный пароль сохранён\n"));
+    const QByteArray shown = run.terminal.read_available(200);
     QVERIFY2(!shown.contains("1357"), shown.constData());
     QCOMPARE(ServicePassword(*program_settings(config.path())).check("1357"), ServicePassword::Verdict::Match);
+}
+
+void TestCommandLine::restore_asks_for_the_password_on_a_terminal_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    // The right password lets the restore go on, to the file it cannot read.
+    QTest::newRow("right") << QByteArray("1357\n") << 1 << "tarvolen: файл конфигурации не принят: ";
+    QTest::newRow("wrong") << QByteArray("7531\n") << 2 << "tarvolen: неверный сервисный пароль";
+}
+
+// A restore without a window is of the service level: the password is asked
+// for on the terminal and not shown as it is typed.
+void TestCommandLine::restore_asks_for_the_password_on_a_terminal()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QTemporaryDir config;
+    QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
+    TerminalRun run({"--port", config.filePath("no-such-port"), "--restore-config", config.filePath("none.json")},
+                    config.path());
+    QVERIFY2(run.answer("Сервисный пароль: ", typed), qPrintable(run.prompts));
+    QVERIFY(run.program.waitForFinished(10000));
+    QCOMPARE(run.program.exitCode(), status);
+    run.prompts += QString::fromUtf8(run.program.readAllStandardError());
+    QVERIFY2(run.prompts.trimmed().startsWith(reason), qPrintable(run.prompts));
+    QCOMPARE(run.prompts.trimmed().count('\n'), 0);
+    const QByteArray shown = run.terminal.read_available(200);
+    QVERIFY2(!shown.contains(typed.trimmed()), shown.constData());
 }
 
 // Without a display Qt would abort with its own diagnostics; the program says

@@ -2,6 +2,7 @@
 // silence, no instrument, a stop, a file that cannot be written), and the
 // program itself against tarvolen-sim on a pseudo-terminal, stopped by Ctrl+C.
 #include "app/headless_monitor.h"
+#include "app/monitor_csv_file.h"
 #include "log_recorder.h"
 #include "sim_link.h"
 #include "sim_process.h"
@@ -16,6 +17,12 @@
 namespace {
 
 const QRegularExpression SAMPLE_TIME(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d"));
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QStringList csv_lines(const QString &path)
 {
@@ -58,7 +65,9 @@ private slots:
     void unanswered_samples_are_made_but_reported();
     void no_instrument_makes_nothing();
     void a_stop_ends_the_run_with_the_file_complete();
-    void an_unwritable_file_is_reported();
+    void an_unwritable_file_is_refused_before_the_port();
+    void the_file_is_whole_after_every_sample_data();
+    void the_file_is_whole_after_every_sample();
     void program_stops_on_ctrl_c_data();
     void program_stops_on_ctrl_c();
     void program_refuses_a_wrong_command_line_data();
@@ -111,7 +120,8 @@ void TestHeadlessMonitor::unanswered_samples_are_made_but_reported()
         QVERIFY2(line.endsWith("; нет ответа"), qPrintable(line));
     const QStringList lines = csv_lines(csv);
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход;Накопленный расход;Процент от шкалы;Ток, мА"));
+    // The headings of a run the meter answered, in the family's factory units.
+    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Накопленный расход, м³;Процент от шкалы, %;Ток, мА"));
     for (int i = 1; i < 4; ++i)
         QVERIFY2(lines[i].endsWith(";;;;"), qPrintable(lines[i]));
 }
@@ -145,16 +155,61 @@ void TestHeadlessMonitor::a_stop_ends_the_run_with_the_file_complete()
     QCOMPARE(csv_lines(csv).size(), console.lines.size() + 1);
 }
 
-void TestHeadlessMonitor::an_unwritable_file_is_reported()
+void TestHeadlessMonitor::an_unwritable_file_is_refused_before_the_port()
 {
     Bench bench;
     QTemporaryDir dir;
     const QString csv = dir.filePath("no such folder/m.csv");
     ConsoleRecorder console;
     const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 1}, csv}, bench.opener(), no_stop);
-    QCOMPARE(outcome.exit_code, 1);
-    QVERIFY2(outcome.reason.startsWith(QStringLiteral("не удалось сохранить CSV в %1: ").arg(csv)),
-             qPrintable(outcome.reason));
+    QCOMPARE(outcome.exit_code, 2);
+    QVERIFY2(outcome.reason.startsWith(QStringLiteral("--csv: папки для отчёта нет: ")), qPrintable(outcome.reason));
+    QCOMPARE(bench.opened, QStringList());
+    QVERIFY(console.lines.isEmpty());
+}
+
+void TestHeadlessMonitor::the_file_is_whole_after_every_sample_data()
+{
+    QTest::addColumn<QList<int>>("flow_units");   // per sample; 0: no reply
+    QTest::newRow("all answered") << QList<int>{19, 19, 19};
+    QTest::newRow("a unit changes half-way") << QList<int>{19, 19, 17, 17, 19};
+    QTest::newRow("silent, then answered in another unit") << QList<int>{0, 0, 17, 0, 17};
+    QTest::newRow("never answered") << QList<int>{0, 0, 0};
+}
+
+// Written a sample at a time, the file is after each sample the CSV of the
+// samples so far, byte for byte; a unit that changes adds a column and the
+// rows before are written again.
+void TestHeadlessMonitor::the_file_is_whole_after_every_sample()
+{
+    QFETCH(QList<int>, flow_units);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.csv");
+    LiveValues usual;
+    usual.pv_unit = 19;
+    usual.sv_unit = 57;
+    usual.tv_unit = 43;
+    MonitorCsvFile file(path, vortex_live_columns(), usual);
+    QVERIFY(file.begin());
+    SampleStore store;
+    QCOMPARE(file_bytes(path), monitor_csv(store, vortex_live_columns(), usual));
+    for (int i = 0; i < flow_units.size(); ++i) {
+        LiveSample sample{1741936530250 + i * 500, std::nullopt};
+        if (flow_units[i] != 0) {
+            LiveValues values = usual;
+            values.pv_unit = flow_units[i];
+            values.pv = 25.5 + i;
+            values.current = 8;
+            sample.values = values;
+        }
+        store.append(sample);
+        QVERIFY(file.add(store, i));
+        QCOMPARE(file_bytes(path), monitor_csv(store, vortex_live_columns(), usual));
+    }
+    const QStringList lines = csv_lines(path);
+    QCOMPARE(lines.size(), flow_units.size() + 1);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Время;Текущий расход, ")), qPrintable(lines[0]));
+    QCOMPARE(lines[0].count(QStringLiteral("Текущий расход, ")), flow_units.contains(17) && flow_units.contains(19) ? 2 : 1);
 }
 
 void TestHeadlessMonitor::program_stops_on_ctrl_c_data()
@@ -162,6 +217,7 @@ void TestHeadlessMonitor::program_stops_on_ctrl_c_data()
     QTest::addColumn<int>("signal_number");
     QTest::newRow("Ctrl+C") << int(SIGINT);
     QTest::newRow("termination") << int(SIGTERM);
+    QTest::newRow("hang-up") << int(SIGHUP);
 }
 
 void TestHeadlessMonitor::program_stops_on_ctrl_c()
@@ -178,6 +234,8 @@ void TestHeadlessMonitor::program_stops_on_ctrl_c()
     QVERIFY(program.waitForStarted());
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput()).count('\n') >= 3, 20000);
+    // While it runs, the file holds the heading and every sample printed.
+    QVERIFY(csv_lines(csv).size() >= out.count('\n') + 1);
     ::kill(pid_t(program.processId()), signal_number);
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -204,6 +262,8 @@ void TestHeadlessMonitor::program_refuses_a_wrong_command_line_data()
                                 << "tarvolen: --count: целое число показаний больше нуля (см. --help)";
     QTest::newRow("csv without monitor") << QStringList{"--port", "X", "--csv", "m.csv"}
                                          << "tarvolen: --interval, --count и --csv действуют только вместе с --monitor";
+    QTest::newRow("csv folder missing") << QStringList{"--monitor", "--port", "X", "--csv", "/nonexistent-folder/m.csv"}
+                                        << "tarvolen: --csv: папки для отчёта нет: /nonexistent-folder";
 }
 
 void TestHeadlessMonitor::program_refuses_a_wrong_command_line()

@@ -12,6 +12,7 @@ const QString MONITOR = QStringLiteral("monitor");
 const QStringList MONITOR_OPTIONS{QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("csv")};
 const QStringList CONFIG_OPTIONS{QStringLiteral("save-config"), QStringLiteral("compare-config"),
                                  QStringLiteral("restore-config")};
+const QString PASSWORD_STDIN = QStringLiteral("password-stdin");
 
 void describe(QCommandLineParser &parser)
 {
@@ -23,7 +24,8 @@ void describe(QCommandLineParser &parser)
         "Непрерывное чтение без окна: tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
         "(подробнее: tarvolen --monitor --help).\n"
         "Конфигурация без окна: tarvolen --port ПОРТ --save-config ФАЙЛ, --compare-config ФАЙЛ\n"
-        "или --restore-config ФАЙЛ [--yes] (без --yes только показывает, что будет записано).\n"
+        "или --restore-config ФАЙЛ [--yes] [--password-stdin] (без --yes только показывает, что будет\n"
+        "записано; восстановление спрашивает сервисный пароль).\n"
         "\n")
         + exit_status_text());
     // Qt's own help option would add --help-all, for Qt's options, which this
@@ -51,9 +53,28 @@ void describe(QCommandLineParser &parser)
                       QStringLiteral("ФАЙЛ")});
     parser.addOption({QStringLiteral("yes"),
                       QStringLiteral("Вместе с --restore-config: записать без вопроса.")});
+    parser.addOption({PASSWORD_STDIN,
+                      QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка стандартного "
+                                     "ввода (для сценариев); без него пароль вводится в терминале.")});
     parser.addOption({QStringLiteral("set-service-password"),
                       QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
                                      "(по строке на каждый ввод).")});
+}
+
+// An option with a value given twice, or followed by an option where its
+// value should be ("--save-config --help" would otherwise save to "--help").
+QString value_problem(const QCommandLineParser &parser)
+{
+    for (const QString &name : parser.optionNames()) {
+        const QStringList values = parser.values(name);
+        if (values.size() > 1)
+            return QStringLiteral("--%1 указан больше одного раза").arg(name);
+        if (values.size() == 1 && values.first().startsWith(QLatin1Char('-')))
+            return QStringLiteral("--%1 требует значение, а за ним стоит «%2» (имя файла, начинающееся с «-», "
+                                  "пишите как ./%2)")
+                .arg(name, values.first());
+    }
+    return {};
 }
 
 StartUp error(const QString &text)
@@ -74,6 +95,8 @@ StartUp parse_command_line(const QStringList &arguments)
         return error(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return error(QStringLiteral("Лишний аргумент: %1").arg(parser.positionalArguments().first()));
+    if (const QString wrong = value_problem(parser); !wrong.isEmpty())
+        return error(wrong);
 
     StartUp s;
     s.port = parser.value(QStringLiteral("port"));
@@ -91,6 +114,8 @@ StartUp parse_command_line(const QStringList &arguments)
         s.mode = StartUp::Mode::Config;
     } else if (parser.isSet(QStringLiteral("yes"))) {
         return error(QStringLiteral("--yes действует только вместе с --restore-config"));
+    } else if (parser.isSet(PASSWORD_STDIN)) {
+        return error(QStringLiteral("--password-stdin действует только вместе с --restore-config"));
     } else if (parser.isSet(MONITOR)) {
         if (set_password || parser.isSet(FULL_READ) || parser.isSet(QStringLiteral("output")))
             return error(QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password"));

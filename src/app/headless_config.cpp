@@ -9,7 +9,6 @@
 #include "utils/console.h"
 
 #include <QCommandLineParser>
-#include <cstdio>
 
 namespace {
 
@@ -17,6 +16,7 @@ const QString SAVE = QStringLiteral("save-config");
 const QString COMPARE = QStringLiteral("compare-config");
 const QString RESTORE = QStringLiteral("restore-config");
 const QString YES = QStringLiteral("yes");
+const QString PASSWORD_STDIN = QStringLiteral("password-stdin");
 
 int exit_status_of(ConfigOutcome::Kind kind)
 {
@@ -77,13 +77,10 @@ HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &
             wait_after_unit_change);
         break;
     }
-    const int status = exit_status_of(outcome.kind);
-    if (status == EXIT_FAILED)
-        return {status, QStringLiteral("операция с конфигурацией не выполнена (причина — выше)")};
-    return {status, {}};
+    return {exit_status_of(outcome.kind), outcome.reason};
 }
 
-int run_headless_config(const QStringList &arguments)
+int run_headless_config(const QStringList &arguments, const ServiceLevelGate &service_level)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -95,6 +92,9 @@ int run_headless_config(const QStringList &arguments)
         "  tarvolen --port ПОРТ --restore-config ФАЙЛ [--yes]\n"
         "      сравнить, показать, что будет записано, и с --yes записать отличающиеся значения,\n"
         "      затем сравнить ещё раз; без --yes ничего не записывается.\n"
+        "Восстановление — операция сервисного уровня: сервисный пароль вводится в терминале\n"
+        "(не отображается) или, с --password-stdin, первой строкой стандартного ввода; без\n"
+        "верного пароля ничего не отправляется прибору (код выхода 2).\n"
         "На прибор с другим ID записывается только конфигурация (не тег, дескриптор, дата,\n"
         "сообщение, длинный тег и К-фактор); файл другого типа прибора не принимается.\n"
         "Файл — JSON в UTF-8, записывается целиком или никак. Кадры обмена и ход операции\n"
@@ -102,21 +102,17 @@ int run_headless_config(const QStringList &arguments)
         "\n"
         "%1")
                                          .arg(exit_status_text()));
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
+    add_help_option(parser);
     parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
                       QStringLiteral("ПОРТ")});
     parser.addOption({SAVE, QStringLiteral("Сохранить конфигурацию прибора в файл."), QStringLiteral("ФАЙЛ")});
     parser.addOption({COMPARE, QStringLiteral("Сравнить прибор с файлом."), QStringLiteral("ФАЙЛ")});
     parser.addOption({RESTORE, QStringLiteral("Восстановить конфигурацию из файла."), QStringLiteral("ФАЙЛ")});
     parser.addOption({YES, QStringLiteral("Вместе с --restore-config: записать без вопроса.")});
-    if (!parser.parse(arguments)) {
-        print_error_line(parser.errorText());
-        return EXIT_WRONG_USAGE;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toUtf8().constData(), stdout);
-        return EXIT_DONE;
-    }
+    parser.addOption({PASSWORD_STDIN, QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка "
+                                                     "стандартного ввода (для сценариев).")});
+    if (const std::optional<int> answered = parse_or_answer(parser, arguments))
+        return *answered;
 
     ConfigRequest request;
     request.port = parser.value(QStringLiteral("port"));
@@ -140,7 +136,11 @@ int run_headless_config(const QStringList &arguments)
         outcome.reason = QStringLiteral("нужно имя файла конфигурации (см. --help)");
     else if (request.yes && request.operation != ConfigRequest::Restore)
         outcome.reason = QStringLiteral("--yes действует только вместе с --restore-config");
-    else
+    else if (parser.isSet(PASSWORD_STDIN) && request.operation != ConfigRequest::Restore)
+        outcome.reason = QStringLiteral("--password-stdin действует только вместе с --restore-config");
+    else if (request.operation == ConfigRequest::Restore)
+        outcome.reason = service_level(parser.isSet(PASSWORD_STDIN));
+    if (outcome.reason.isEmpty())
         outcome = headless_config(request, open_link, wait_for_unit_change);
     if (!outcome.reason.isEmpty())
         print_error_line(outcome.reason);

@@ -11,7 +11,6 @@
 #include "utils/console.h"
 
 #include <QCommandLineParser>
-#include <cstdio>
 
 namespace {
 
@@ -97,21 +96,14 @@ int run_headless_full_read(const QStringList &arguments)
         "\n"
         "%3")
                                          .arg(REPORT_BEGIN, REPORT_END, exit_status_text()));
-    // The same help option as the program's own (no --help-all).
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
+    add_help_option(parser);
     parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
                       QStringLiteral("ПОРТ")});
     parser.addOption({FULL_READ_OPTION, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("Файл отчёта (по умолчанию — стандартный вывод)."),
                       QStringLiteral("ФАЙЛ")});
-    if (!parser.parse(arguments)) {
-        print_error_line(parser.errorText());
-        return EXIT_WRONG_USAGE;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toUtf8().constData(), stdout);
-        return EXIT_DONE;
-    }
+    if (const std::optional<int> answered = parse_or_answer(parser, arguments))
+        return *answered;
 
     HeadlessOutcome outcome{EXIT_WRONG_USAGE, {}};
     if (!parser.isSet(FULL_READ_OPTION))

@@ -4,7 +4,9 @@
 #include "devices/device_records.h"
 #include "hart/port_session.h"
 
+#include <QCommandLineParser>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,3 +38,13 @@ std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port
 
 // "tarvolen: {line}" on standard error.
 void print_error_line(const QString &line);
+
+// The help option of a command's own parser: "-h" and "--help", as the
+// program's own (Qt's would add --help-all, for Qt's options, which this
+// program has no use for).
+void add_help_option(QCommandLineParser &parser);
+
+// Parses the command's arguments. A wrong command line: its reason printed,
+// EXIT_WRONG_USAGE; --help: the help printed, EXIT_DONE; else nothing, and
+// the command goes on.
+std::optional<int> parse_or_answer(QCommandLineParser &parser, const QStringList &arguments);

@@ -1,6 +1,7 @@
 #include "app/password_command.h"
 
 #include "app/exit_status.h"
+#include "app/headless_meter.h"
 #include "app/service_password.h"
 #include "utils/console.h"
 #include "utils/terminal.h"
@@ -33,15 +34,30 @@ void drop_dos_line_end(QString &line)
         line.chop(1);
 }
 
-int refuse(const QString &why)
+HeadlessOutcome refuse(const QString &why)
 {
-    console_print(QStringLiteral("❌ Пароль не сохранён: %1").arg(why));
-    return EXIT_FAILED;
+    return {EXIT_FAILED, QStringLiteral("пароль не сохранён: %1").arg(why)};
+}
+
+// A line of standard input, the prompt before it and the line end after it on
+// the terminal when one is typed on (whose echo is off); nothing when the
+// input has ended.
+std::optional<QString> ask(QTextStream &in, bool terminal, const char *prompt)
+{
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+    }
+    QString line;
+    const bool read = in.readLineInto(&line);
+    if (terminal)
+        std::fputs("\n", stderr);   // the Enter the user typed was not echoed
+    return read ? std::optional<QString>(line) : std::nullopt;
 }
 
 } // namespace
 
-int set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings)
+HeadlessOutcome set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings)
 {
     drop_dos_line_end(typed);
     if (!ServicePassword::well_formed(typed))
@@ -54,31 +70,47 @@ int set_service_password(QString typed, std::optional<QString> repeated, QSettin
     if (!ServicePassword(settings).store(typed))
         return refuse(QStringLiteral("не удалось записать настройки %1").arg(settings.fileName()));
     console_print(QStringLiteral("✅ Сервисный пароль сохранён"));
-    return EXIT_DONE;
+    return {EXIT_DONE, {}};
 }
 
 int set_service_password_from_stdin(QSettings &settings)
 {
     const bool terminal = stdin_is_terminal();
     QTextStream in(stdin);
-    const auto ask = [&](const char *prompt) {
-        if (terminal) {
-            std::fputs(prompt, stderr);
-            std::fflush(stderr);
-        }
-        QString line;
-        const bool read = in.readLineInto(&line);
-        if (terminal)
-            std::fputs("\n", stderr);   // the Enter the user typed was not echoed
-        return read ? std::optional<QString>(line) : std::nullopt;
-    };
     std::optional<QString> typed;
     std::optional<QString> repeated;
     {
         const EchoOff quiet;
-        typed = ask("Новый сервисный пароль (четыре цифры): ");
+        typed = ask(in, terminal, "Новый сервисный пароль (четыре цифры): ");
         if (typed)
-            repeated = ask("Ещё раз, для проверки: ");
+            repeated = ask(in, terminal, "Ещё раз, для проверки: ");
     }
-    return set_service_password(typed.value_or(QString()), repeated, settings);
+    const HeadlessOutcome outcome = set_service_password(typed.value_or(QString()), repeated, settings);
+    if (!outcome.reason.isEmpty())
+        print_error_line(outcome.reason);
+    return outcome.exit_code;
+}
+
+QString service_level_refusal(QSettings &settings, bool from_stdin)
+{
+    const ServicePassword password(settings);
+    if (!password.is_set())
+        return QStringLiteral("сервисный уровень недоступен: сервисный пароль не задан "
+                              "(задайте его: tarvolen --set-service-password)");
+    const bool terminal = stdin_is_terminal();
+    if (!from_stdin && !terminal)
+        return QStringLiteral("сервисный пароль не введён: стандартный ввод — не терминал "
+                              "(в сценарии передайте пароль со стандартного ввода с --password-stdin)");
+    QTextStream in(stdin);
+    std::optional<QString> typed;
+    {
+        const EchoOff quiet;
+        typed = ask(in, terminal, "Сервисный пароль: ");
+    }
+    if (!typed)
+        return QStringLiteral("сервисный пароль не введён: стандартный ввод закончился");
+    drop_dos_line_end(*typed);
+    if (password.check(*typed) != ServicePassword::Verdict::Match)
+        return QStringLiteral("неверный сервисный пароль");
+    return {};
 }

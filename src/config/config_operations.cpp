@@ -8,29 +8,50 @@
 
 namespace {
 
-// Reads the meter; nothing when it gave no value at all.
-std::optional<ConfigRead> read_or_say(ConfigMeter &meter, const LineSink &say)
+const QString READ_FAILED = QStringLiteral("Не удалось прочитать конфигурацию прибора");
+
+// The reason of an outcome that is not clean: the text as the lines above say
+// it, with the details after a colon.
+QString reason_line(const QString &what, const QStringList &details)
+{
+    QString line = what;
+    line[0] = line[0].toLower();
+    return details.isEmpty() ? line : line + QStringLiteral(": ") + details.join(QStringLiteral("; "));
+}
+
+// Reads the meter; nothing when it gave no value at all, with `reason` set.
+std::optional<ConfigRead> read_or_say(ConfigMeter &meter, const LineSink &say, QString &reason)
 {
     ConfigRead read = read_meter_config(meter);
     if (read.config.values.empty()) {
-        say(QStringLiteral("❌ Не удалось прочитать конфигурацию прибора"));
+        say(QStringLiteral("❌ ") + READ_FAILED);
         for (const QString &error : read.errors)
             say(QStringLiteral("   • %1").arg(error));
+        reason = reason_line(READ_FAILED, read.errors);
         return std::nullopt;
     }
     return read;
 }
 
+// The values the meter did not give for a comparison, as a reason.
+QString not_read_reason(const ConfigComparison &comparison)
+{
+    return QStringLiteral("прибор не дал значений для сравнения: %1").arg(comparison.count(ConfigRow::NotRead));
+}
+
 // A file of another family is refused ("❌ {operation} невозможно: …"); else
 // the meter is read and compared with the file, the comparison told.
 std::optional<std::pair<ConfigRead, ConfigComparison>> read_and_compare(ConfigMeter &meter, const MeterConfig &file,
-                                                                        const QString &operation, const LineSink &say)
+                                                                        const QString &operation, const LineSink &say,
+                                                                        QString &reason)
 {
     if (const auto refusal = family_refusal(file, meter.family())) {
-        say(QStringLiteral("❌ %1 невозможно: %2").arg(operation, *refusal));
+        const QString line = QStringLiteral("%1 невозможно").arg(operation);
+        say(QStringLiteral("❌ %1: %2").arg(line, *refusal));
+        reason = reason_line(line, {*refusal});
         return std::nullopt;
     }
-    std::optional<ConfigRead> read = read_or_say(meter, say);
+    std::optional<ConfigRead> read = read_or_say(meter, say, reason);
     if (!read)
         return std::nullopt;
     ConfigComparison comparison = compare_configs(file, read->config);
@@ -44,6 +65,18 @@ ConfigOutcome::Kind kind_of(const ConfigComparison &comparison)
     if (comparison.differences() > 0)
         return ConfigOutcome::Differs;
     return comparison.count(ConfigRow::NotRead) > 0 ? ConfigOutcome::PartlyFailed : ConfigOutcome::Done;
+}
+
+// The outcome a comparison makes of itself; `comparison` is the one kept.
+ConfigOutcome outcome_of(const ConfigComparison &judged, const ConfigComparison &comparison)
+{
+    const ConfigOutcome::Kind kind = kind_of(judged);
+    return {kind, comparison, kind == ConfigOutcome::PartlyFailed ? not_read_reason(judged) : QString()};
+}
+
+ConfigOutcome outcome_of(const ConfigComparison &comparison)
+{
+    return outcome_of(comparison, comparison);
 }
 
 ConfigComparison configuration_only(ConfigComparison comparison)
@@ -60,46 +93,50 @@ ConfigComparison configuration_only(ConfigComparison comparison)
 
 ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSink &say)
 {
-    std::optional<ConfigRead> read = read_or_say(meter, say);
+    ConfigOutcome failed;
+    std::optional<ConfigRead> read = read_or_say(meter, say, failed.reason);
     if (!read)
-        return {};
+        return failed;
     read->config.saved_at = QDateTime::currentDateTimeUtc();
     read->config.program_version = QCoreApplication::applicationVersion();
     const ReportSave saved = save_file(path, config_file_bytes(read->config));
     if (!saved.saved) {
         say(QStringLiteral("❌ Конфигурация не сохранена: %1").arg(saved.error));
-        return {};
+        return {ConfigOutcome::Failed, std::nullopt, QStringLiteral("конфигурация не сохранена: %1").arg(saved.error)};
     }
     if (read->errors.isEmpty()) {
         say(QStringLiteral("✅ Конфигурация сохранена в %1").arg(path));
-        return {ConfigOutcome::Done, std::nullopt};
+        return {ConfigOutcome::Done, std::nullopt, {}};
     }
-    say(QStringLiteral("⚠️ Конфигурация сохранена в %1 без того, что прибор не дал:").arg(path));
+    const QString partly = QStringLiteral("Конфигурация сохранена в %1 без того, что прибор не дал").arg(path);
+    say(QStringLiteral("⚠️ %1:").arg(partly));
     for (const QString &error : read->errors)
         say(QStringLiteral("   • %1").arg(error));
-    return {ConfigOutcome::PartlyFailed, std::nullopt};
+    return {ConfigOutcome::PartlyFailed, std::nullopt, reason_line(partly, read->errors)};
 }
 
 ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say)
 {
-    const auto compared = read_and_compare(meter, file, QStringLiteral("Сравнение"), say);
+    ConfigOutcome failed;
+    const auto compared = read_and_compare(meter, file, QStringLiteral("Сравнение"), say, failed.reason);
     if (!compared)
-        return {};
-    return {kind_of(compared->second), compared->second};
+        return failed;
+    return outcome_of(compared->second);
 }
 
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
                              const RestoreConfirm &confirm, const std::function<void()> &wait)
 {
     std::optional<std::pair<ConfigRead, ConfigComparison>> compared;
+    ConfigOutcome failed;
     try {
-        compared = read_and_compare(meter, file, QStringLiteral("Восстановление"), say);
+        compared = read_and_compare(meter, file, QStringLiteral("Восстановление"), say, failed.reason);
     } catch (const OperationCancelled &) {
         say(QStringLiteral("⚠️ Восстановление прервано: ничего не записано"));
         throw;
     }
     if (!compared)
-        return {};
+        return failed;
     const auto &[before, comparison] = *compared;
 
     const RestorePlan plan = plan_restore(file, meter.info(), comparison);
@@ -110,14 +147,14 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
                 .arg(device_id_text(file.meter.device_id), device_id_text(meter.info().device_id)));
     if (plan.writes.isEmpty()) {
         say(QStringLiteral("ℹ️ Записывать нечего"));
-        return {plan.other_meter ? kind_of(configuration_only(comparison)) : kind_of(comparison), comparison};
+        return outcome_of(plan.other_meter ? configuration_only(comparison) : comparison, comparison);
     }
     say(QStringLiteral("Будет записано значений: %1").arg(plan.writes.size()));
     for (const QString &line : plan.lines())
         say(line);
     if (!confirm(comparison, plan)) {
         say(QStringLiteral("ℹ️ Восстановление отменено: ничего не записано"));
-        return {ConfigOutcome::Differs, comparison};
+        return {ConfigOutcome::Differs, comparison, {}};
     }
 
     const RestoreWrites writes = write_restore_plan(meter, plan, file, before.config, say, wait);
@@ -128,19 +165,33 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
 
     say(QStringLiteral("↻ Сравниваю прибор с файлом после записи…"));
     std::optional<ConfigRead> after;
+    QString after_failed;
     try {
-        after = read_or_say(meter, say);
+        after = read_or_say(meter, say, after_failed);
     } catch (const OperationCancelled &) {
         say(QStringLiteral("⚠️ Сравнение после записи прервано"));
         throw;
     }
     if (!after)
-        return {ConfigOutcome::PartlyFailed, std::nullopt};
+        return {ConfigOutcome::PartlyFailed, std::nullopt,
+                QStringLiteral("записано значений: %1 из %2, затем %3")
+                    .arg(writes.written)
+                    .arg(writes.written + writes.failed)
+                    .arg(after_failed)};
     ConfigComparison final_comparison = compare_configs(file, after->config);
     if (plan.other_meter)
         final_comparison = configuration_only(final_comparison);
     for (const QString &line : comparison_lines(final_comparison))
         say(line);
-    const bool clean = writes.failed == 0 && kind_of(final_comparison) == ConfigOutcome::Done;
-    return {clean ? ConfigOutcome::Done : ConfigOutcome::PartlyFailed, final_comparison};
+    if (writes.failed > 0)
+        return {ConfigOutcome::PartlyFailed, final_comparison,
+                QStringLiteral("записано значений: %1 из %2").arg(writes.written).arg(writes.written + writes.failed)};
+    const ConfigOutcome::Kind after_kind = kind_of(final_comparison);
+    if (after_kind == ConfigOutcome::Done)
+        return {ConfigOutcome::Done, final_comparison, {}};
+    return {ConfigOutcome::PartlyFailed, final_comparison,
+            after_kind == ConfigOutcome::Differs
+                ? QStringLiteral("после записи прибор отличается от файла в значениях: %1")
+                      .arg(final_comparison.differences())
+                : not_read_reason(final_comparison)};
 }

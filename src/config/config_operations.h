@@ -17,6 +17,8 @@ struct ConfigOutcome {
     };
     Kind kind = Failed;
     std::optional<ConfigComparison> comparison;   // the last comparison made
+    // Failed and PartlyFailed: what went wrong, in one line of its own.
+    QString reason;
 };
 
 // Reads the meter and writes the file atomically. Refused when the meter gave

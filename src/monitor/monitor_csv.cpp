@@ -13,13 +13,6 @@ const QString SEPARATOR = QStringLiteral(";");
 const QString LINE_END = QStringLiteral("\r\n");
 const QString MILLIAMPERES = QStringLiteral("мА");
 
-// A column of the file: a caption's variable in one unit.
-struct FileColumn {
-    LiveVariable variable;
-    std::optional<int> unit;   // nothing: the loop current, or a variable that never came
-    QString header;
-};
-
 // A field as it stands in the file: quoted when it holds a separator, a quote or a line end.
 QString field(const QString &text)
 {
@@ -29,40 +22,6 @@ QString field(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// The units each variable came in, in the order they first came.
-QList<FileColumn> file_columns(const SampleStore &store, const QList<LiveColumn> &columns)
-{
-    QList<FileColumn> out;
-    for (const LiveColumn &column : columns) {
-        if (column.variable == LiveVariable::Current) {
-            out << FileColumn{column.variable, std::nullopt, column.caption + QStringLiteral(", ") + MILLIAMPERES};
-            continue;
-        }
-        QList<int> units;
-        for (int i = 0; i < store.size(); ++i) {
-            const LiveSample sample = store.at(i);
-            if (!sample.values)
-                continue;
-            const int unit = *unit_of(*sample.values, column.variable);
-            if (!units.contains(unit))
-                units << unit;
-        }
-        if (units.isEmpty())
-            out << FileColumn{column.variable, std::nullopt, column.caption};
-        for (const int unit : units)
-            out << FileColumn{column.variable, unit, column.caption + QStringLiteral(", ") + get_unit_name(unit)};
-    }
-    return out;
-}
-
-QString cell(const LiveSample &sample, const FileColumn &column)
-{
-    if (!sample.values || unit_of(*sample.values, column.variable) != column.unit)
-        return {};
-    const double value = value_of(*sample.values, column.variable);
-    return std::isfinite(value) ? csv_number(float(value)) : QString();
 }
 
 } // namespace
@@ -102,20 +61,76 @@ QString csv_time(qint64 time_ms)
            + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns)
+MonitorCsvLayout::MonitorCsvLayout(QList<LiveColumn> columns, std::optional<LiveValues> usual_units)
+    : columns_(std::move(columns)), usual_units_(usual_units), units_(columns_.size())
 {
-    const QList<FileColumn> file = file_columns(store, columns);
-    QString text;
-    QStringList header{QStringLiteral("Время")};
-    for (const FileColumn &column : file)
-        header << field(column.header);
-    text += header.join(SEPARATOR) + LINE_END;
-    for (int i = 0; i < store.size(); ++i) {
-        const LiveSample sample = store.at(i);
-        QStringList row{csv_time(sample.time_ms)};
-        for (const FileColumn &column : file)
-            row << cell(sample, column);
-        text += row.join(SEPARATOR) + LINE_END;
+    file_ = file_columns();
+}
+
+bool MonitorCsvLayout::add(const LiveSample &sample)
+{
+    if (!sample.values)
+        return false;
+    bool added = false;
+    for (int i = 0; i < columns_.size(); ++i) {
+        const std::optional<int> unit = unit_of(*sample.values, columns_[i].variable);
+        if (unit && !units_[i].contains(*unit)) {
+            units_[i] << *unit;
+            added = true;
+        }
     }
-    return BYTE_ORDER_MARK + text.toUtf8();
+    if (added)
+        file_ = file_columns();
+    return added;
+}
+
+QList<MonitorCsvLayout::FileColumn> MonitorCsvLayout::file_columns() const
+{
+    QList<FileColumn> out;
+    for (int i = 0; i < columns_.size(); ++i) {
+        const LiveColumn &column = columns_[i];
+        if (column.variable == LiveVariable::Current) {
+            out << FileColumn{column.variable, std::nullopt, column.caption + QStringLiteral(", ") + MILLIAMPERES};
+            continue;
+        }
+        QList<int> units = units_[i];
+        if (units.isEmpty() && usual_units_)
+            units << *unit_of(*usual_units_, column.variable);
+        if (units.isEmpty())
+            out << FileColumn{column.variable, std::nullopt, column.caption};
+        for (const int unit : units)
+            out << FileColumn{column.variable, unit, column.caption + QStringLiteral(", ") + get_unit_name(unit)};
+    }
+    return out;
+}
+
+QByteArray MonitorCsvLayout::header() const
+{
+    QStringList header{QStringLiteral("Время")};
+    for (const FileColumn &column : file_)
+        header << field(column.header);
+    return BYTE_ORDER_MARK + (header.join(SEPARATOR) + LINE_END).toUtf8();
+}
+
+QByteArray MonitorCsvLayout::row(const LiveSample &sample) const
+{
+    QStringList row{csv_time(sample.time_ms)};
+    for (const FileColumn &column : file_) {
+        const bool in_column = sample.values && unit_of(*sample.values, column.variable) == column.unit;
+        const double value = in_column ? value_of(*sample.values, column.variable) : 0;
+        row << (in_column && std::isfinite(value) ? csv_number(float(value)) : QString());
+    }
+    return (row.join(SEPARATOR) + LINE_END).toUtf8();
+}
+
+QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns,
+                       std::optional<LiveValues> usual_units)
+{
+    MonitorCsvLayout layout(columns, usual_units);
+    for (int i = 0; i < store.size(); ++i)
+        layout.add(store.at(i));
+    QByteArray bytes = layout.header();
+    for (int i = 0; i < store.size(); ++i)
+        bytes += layout.row(store.at(i));
+    return bytes;
 }

@@ -26,7 +26,41 @@ QList<LiveColumn> vortex_live_columns();
 // without a reply keeps its time and leaves every value empty, as does a value
 // that is no finite number. Should a variable's unit change during the run,
 // the values in the new unit get a column of their own beside the first.
-QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns);
+// A variable no sample brought is headed with its unit in `usual_units` when
+// given, else with its caption alone.
+QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns,
+                       std::optional<LiveValues> usual_units = std::nullopt);
+
+// The columns of that file as the samples come, so that it can be written a
+// line at a time: the heading, then a row per sample. Its bytes, heading and
+// rows, are the file monitor_csv makes of the same samples as long as no
+// sample brings a unit that adds a column.
+class MonitorCsvLayout {
+public:
+    explicit MonitorCsvLayout(QList<LiveColumn> columns, std::optional<LiveValues> usual_units = std::nullopt);
+
+    // Takes the sample's units; true when one of them adds a column, which
+    // changes the heading and the rows before.
+    bool add(const LiveSample &sample);
+    // The byte-order mark and the line naming the columns.
+    QByteArray header() const;
+    // The sample's line, in the columns taken so far.
+    QByteArray row(const LiveSample &sample) const;
+
+private:
+    // A column of the file: a caption's variable in one unit.
+    struct FileColumn {
+        LiveVariable variable;
+        std::optional<int> unit;   // nothing: the loop current, or a variable that never came
+        QString header;
+    };
+    QList<FileColumn> file_columns() const;
+
+    QList<LiveColumn> columns_;
+    std::optional<LiveValues> usual_units_;
+    QList<QList<int>> units_;   // per caption, the units its values came in, in the order they first came
+    QList<FileColumn> file_;
+};
 
 // The value as the CSV writes it: "12,5", "0,1", "1000000", "-3,25".
 QString csv_number(float value);

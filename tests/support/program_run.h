@@ -11,10 +11,19 @@ struct Run {
     QStringList err;
 };
 
-inline Run run_program(const QStringList &arguments)
+// `input` goes to its standard input; with `config_home` its settings are
+// kept there (XDG_CONFIG_HOME).
+inline Run run_program(const QStringList &arguments, const QByteArray &input = {}, const QString &config_home = {})
 {
     QProcess program;
+    if (!config_home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_home);
+        program.setProcessEnvironment(environment);
+    }
     program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
+    program.write(input);
+    program.closeWriteChannel();
     Run run;
     if (!program.waitForFinished(120000))
         return run;
