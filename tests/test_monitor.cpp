@@ -289,7 +289,8 @@ void TestMonitor::run_shares_the_port_session()
     QVERIFY(m.meter.device->read_command_3());
     QVERIFY(m.meter.log.messages().isEmpty());
 
-    QVERIFY(ended.wait(10000));
+    // The run may have ended while the driver waited for its reply.
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     QCOMPARE(ended.first().at(0).value<MonitorEnd>(), MonitorEnd::Counted);
     QCOMPARE(sampled.size(), 8);
     QCOMPARE(monitor.samples().size(), 8);
