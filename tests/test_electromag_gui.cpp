@@ -279,8 +279,8 @@ void TestElectromagGui::range_write_data()
                           << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
     QTest::newRow("negative") << 0 << "" << "-5" << Faults{} << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
-    QTest::newRow("comma") << 0 << "" << "12,5" << Faults{} << QStringList{} << false
-                           << QStringList{"❌ Некорректное значение диапазона: «12,5» не является числом"};
+    QTest::newRow("comma beside a point") << 0 << "" << "1,2.5" << Faults{} << QStringList{} << false
+                           << QStringList{"❌ Некорректное значение диапазона: «1,2.5» не является числом"};
     QTest::newRow("infinity") << 0 << "" << "inf" << Faults{} << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: «inf» не является числом"};
     QTest::newRow("beyond single precision: refused before the unit")

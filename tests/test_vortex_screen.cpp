@@ -252,7 +252,7 @@ void TestVortexScreen::outputs_write_refused_before_sending_data()
     QTest::newRow("zero") << "0" << "1" << -1 << -1 << range + "Верхний предел должен быть > 0";
     QTest::newRow("negative") << "-5" << "1" << -1 << -1 << range + "Верхний предел должен быть > 0";
     QTest::newRow("letters") << "abc" << "1" << -1 << -1 << range + "«abc» — не число";
-    QTest::newRow("comma") << "12,5" << "1" << -1 << -1 << range + "«12,5» — не число";
+    QTest::newRow("comma beside a point") << "1,2.5" << "1" << -1 << -1 << range + "«1,2.5» — не число";
     QTest::newRow("infinity") << "inf" << "1" << -1 << -1 << range + "«inf» — не число";
     QTest::newRow("not a number") << "nan" << "1" << -1 << -1 << range + "«nan» — не число";
     QTest::newRow("beyond single precision") << "1e39" << "1" << -1 << -1 << range + "«1e39» — не число";
