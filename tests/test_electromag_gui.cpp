@@ -53,6 +53,7 @@ private slots:
 void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
 {
     UserScreen s;
+    QCOMPARE(s.screen->outputs_block()->lower_range_entry()->text(), QString("—"));   // until read
     s.screen->read_all();
     QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
@@ -65,6 +66,7 @@ void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
     QCOMPARE(s.screen->identity_block()->model_label()->text(), QString("Модель: Сорвел"));
     QCOMPARE(s.screen->identity_block()->tag_entry()->text(), QString("FT-101"));
     QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), QString("К-фактор: 1.0234"));
+    QCOMPARE(s.screen->outputs_block()->lower_range_entry()->text(), QString("0.00"));
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), QString("100.00"));
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), QString("м³/ч"));
     QCOMPARE(s.screen->extra_block()->empty_pipe_box()->text(), QString("вкл"));

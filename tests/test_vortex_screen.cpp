@@ -97,7 +97,7 @@ void TestVortexScreen::construction_state()
     Fixture f;
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("м³/ч"));
     QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), VOLUME_UNITS);
-    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("0.00"));
+    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("—"));   // until read
     QVERIFY(f.screen->outputs_block()->lpv_entry()->isReadOnly());
     QCOMPARE(f.screen->outputs_block()->avg_damping_entry()->text(), QString("—"));
     QCOMPARE(f.screen->identity_block()->info_tag_var()->text(), QString("—"));
@@ -226,12 +226,14 @@ void TestVortexScreen::range_unit_list()
     if (known_mode >= 0)
         f.screen->outputs_block()->_last_vortex_mode = known_mode;
     f.meter.state().range_unit = quint8(range_unit);
+    f.meter.state().lower_range = 1.5f;
     f.meter.state().upper_range = 42.5f;
     f.meter.state().damping = 2.25f;
     f.mark();
     f.screen->outputs_block()->read_main_outputs();
     QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), unit_list);
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), shown);
+    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("1.50"));
     QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("42.50"));
     QCOMPARE(f.screen->outputs_block()->avg_damping_entry()->text(), QString("2.25"));
     QStringList expected;

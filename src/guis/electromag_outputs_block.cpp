@@ -28,7 +28,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
                                                HeaderButtons buttons, QWidget *parent)
     : BlockFrame(QStringLiteral("Выходные сигналы"), buttons, parent),
       wait_after_unit_change(wait_for_unit_change), device_(device), log_(log),
-      lower_range_(new QLineEdit(QStringLiteral("0.00"), this)), upper_range_(new QLineEdit(this)),
+      lower_range_(new QLineEdit(dash(), this)), upper_range_(new QLineEdit(this)),
       unit_box_(new ChoiceBox(this)), pulse_price_box_(new ChoiceBox(this))
 {
     connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
@@ -86,6 +86,7 @@ void ElectromagOutputsBlock::read_settings()
         return;
     }
     show_unit(settings->unit_code);
+    lower_range_->setText(format_fixed(settings->min_flow, 2));
     upper_range_->setText(format_fixed(settings->max_flow, 2));
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
@@ -105,6 +106,8 @@ void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &o
 {
     if (outputs.unit_code)
         show_unit(*outputs.unit_code);
+    if (outputs.min_flow)
+        lower_range_->setText(format_fixed(*outputs.min_flow, 2));
     if (outputs.max_flow)
         upper_range_->setText(format_fixed(*outputs.max_flow, 2));
     if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())

@@ -36,6 +36,7 @@ public:
     // (wait_for_unit_change unless replaced).
     std::function<void()> wait_after_unit_change;
 
+    QLineEdit *lower_range_entry() const { return lower_range_; }
     QLineEdit *upper_range_entry() const { return upper_range_; }
     ChoiceBox *unit_box() const { return unit_box_; }
     ChoiceBox *pulse_price_box() const { return pulse_price_box_; }

@@ -52,7 +52,7 @@ VortexOutputsBlock::VortexOutputsBlock(VortexDevice &device, LogPane *log, QWidg
             &VortexOutputsBlock::read_main_outputs);
     connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
             &VortexOutputsBlock::write_main_outputs);
-    lpv_entry_ = new QLineEdit(QStringLiteral("0.00"), this);
+    lpv_entry_ = new QLineEdit(dash(), this);
     upv_entry_ = new QLineEdit(this);
     avg_damping_entry_ = new QLineEdit(dash(), this);
     unit_combobox_ = new ChoiceBox(this);
@@ -145,6 +145,7 @@ void VortexOutputsBlock::read_settings()
     }
     // Shown with the code read, so that a label two codes share goes back as read.
     unit_combobox_->set_read_value(unit_name, settings->unit_code);
+    show_in_entry(lpv_entry_, format_fixed(settings->min_flow, 2));
     show_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
     show_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
@@ -210,6 +211,8 @@ void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)
         unit_combobox_->set_read_value(get_unit_name(*outputs.unit_code), *outputs.unit_code);
     }
     // A value the instrument sent that is no finite number shows as in the report.
+    if (outputs.min_flow)
+        show_in_entry(lpv_entry_, format_fixed(*outputs.min_flow, 2));
     if (outputs.max_flow)
         show_in_entry(upv_entry_, format_fixed(*outputs.max_flow, 2));
     if (outputs.avg_damping)
