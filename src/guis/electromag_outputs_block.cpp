@@ -1,6 +1,7 @@
 #include "guis/electromag_outputs_block.h"
 
 #include "devices/electromag_family_device.h"
+#include "devices/value_limits.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
@@ -140,10 +141,10 @@ void ElectromagOutputsBlock::write_settings()
     const QString range_text = upper_range_->text();
     // A number single precision cannot hold is refused here, before the unit is changed.
     const auto upper = parse_instrument_number(range_text);
-    if (!upper || *upper <= 0) {
-        const QString reason = upper ? QStringLiteral("Верхний предел должен быть > 0")
-                                     : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
-        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(reason));
+    const auto refusal = upper ? upper_range_refusal(*upper)
+                               : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
+    if (refusal) {
+        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(*refusal));
         return;
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));

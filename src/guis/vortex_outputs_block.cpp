@@ -2,6 +2,7 @@
 
 #include "devices/vortex_device.h"
 #include "devices/vortex_modes.h"
+#include "devices/value_limits.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
@@ -25,18 +26,18 @@ constexpr int output_entry_chars = 12;
 constexpr int unit_list_chars = 10;
 constexpr int default_unit_code = 19;   // м³/ч
 
-// A positive or non-negative number typed into an outputs entry, or the reason
-// it cannot be written.
-std::optional<double> output_number(const QString &text, bool zero_allowed, const QString &sign_message,
-                                    QString &error)
+// A number typed into an outputs entry within its limit, or the reason it
+// cannot be written.
+std::optional<double> output_number(const QString &text,
+                                    std::optional<QString> (*refusal)(double), QString &error)
 {
     const auto value = parse_instrument_number(text);
     if (!value) {
         error = QStringLiteral("«%1» — не число").arg(text.trimmed());
         return std::nullopt;
     }
-    if (*value < 0 || (*value == 0 && !zero_allowed)) {
-        error = sign_message;
+    if (const auto reason = refusal(*value)) {
+        error = *reason;
         return std::nullopt;
     }
     return value;
@@ -162,13 +163,12 @@ void VortexOutputsBlock::write_settings()
     const QString unit_name = unit_combobox_->text().trimmed();
     QString error;
     const std::optional<double> upper =
-        output_number(upv_entry_->text(), false, QStringLiteral("Верхний предел должен быть > 0"), error);
+        output_number(upv_entry_->text(), upper_range_refusal, error);
     if (!upper) {
         log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
         return;
     }
-    const std::optional<double> damping = output_number(
-        avg_damping_entry_->text(), true, QStringLiteral("Время демпфирования не может быть отрицательным"), error);
+    const std::optional<double> damping = output_number(avg_damping_entry_->text(), damping_time_refusal, error);
     if (!damping) {
         log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
         return;
