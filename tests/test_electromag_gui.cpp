@@ -294,18 +294,28 @@ void TestElectromagGui::range_write_data()
     QTest::newRow("unit unanswered: no wait, no range")
         << 0 << "" << "100" << Faults{Fault::mute(44)} << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
-    // The unit taken and the range not: the fields show what the instrument holds.
-    const QString half_done = "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
-                              "поля показывают то, что держит прибор";
+    // The unit taken and the range not: the fields show what the instrument
+    // holds. The unit did not change unless one other than the unit read was
+    // taken; a unit never read is not said to have changed.
+    const QStringList read_back{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан"};
     QTest::newRow("range refused")
         << 0 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
-        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
+    QTest::newRow("range refused in the unit read")
+        << 19 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
+    QTest::newRow("range refused in a unit other than the one read")
+        << 24 << "м³/ч" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "}
+        << true
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back
+               + QStringList{"⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
+                             "поля показывают то, что держит прибор"};
     QTest::newRow("range beyond the sensor")
         << 0 << "" << "300" << Faults{} << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
-        << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + read_back;
     QTest::newRow("range unanswered")
         << 0 << "" << "100" << Faults{Fault::mute(35)} << QStringList{"44: 13", range_100, "15: "} << true
-        << QStringList{"❌ Диапазон не записан: прибор не ответил"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: прибор не ответил"} + read_back;
     QTest::newRow("range with a warning")
         << 0 << "" << "100" << Faults{Fault::response_code(35, 8)} << QStringList{"44: 13", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)"};

@@ -312,12 +312,11 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
     QTest::newRow("unit unanswered: no wait, no range") << Faults{Fault::mute(44)} << QList<int>{44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
+    // The unit written is the one read: it did not change, so no line says it did.
     QTest::newRow("range refused: no damping, the range read back")
         << Faults{Fault::response_code(35, 7)} << QList<int>{44, 35, 15} << 1
         << QStringList{"❌ Диапазон не записан: защита от записи (код 7)", "↻ Перечитываю диапазон…",
-                       "✅ Диапазон прочитан",
-                       "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: поля показывают то, что "
-                       "держит прибор"}
+                       "✅ Диапазон прочитан"}
         << 60.0f;
     QTest::newRow("damping refused: range stays, read back")
         << Faults{Fault::response_code(34, 7)} << QList<int>{44, 35, 34, 15} << 1

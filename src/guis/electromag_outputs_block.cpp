@@ -96,6 +96,7 @@ void ElectromagOutputsBlock::show_unit(int unit_code)
 {
     // A label that stands for two codes is written back with the code read;
     // a code without a label of its own is shown but not kept.
+    held_unit_ = unit_code;
     const QString label = get_unit_name(unit_code);
     if (unit_code_for_label(label))
         unit_box_->set_read_value(label, unit_code);
@@ -150,7 +151,7 @@ void ElectromagOutputsBlock::write_settings()
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
         write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change,
-                            [this] { read_settings(); });
+                            [this] { read_settings(); }, held_unit_);
     });
 }
 

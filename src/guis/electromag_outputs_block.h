@@ -4,6 +4,7 @@
 #include "guis/block_frame.h"
 
 #include <functional>
+#include <optional>
 
 class ChoiceBox;
 class ElectromagFamilyDevice;
@@ -48,4 +49,5 @@ private:
     QLineEdit *upper_range_;
     ChoiceBox *unit_box_;
     ChoiceBox *pulse_price_box_;
+    std::optional<int> held_unit_;   // the range unit the meter holds, as last read or written
 };

@@ -146,6 +146,7 @@ void VortexOutputsBlock::read_settings()
     }
     // Shown with the code read, so that a label two codes share goes back as read.
     unit_combobox_->set_read_value(unit_name, settings->unit_code);
+    held_unit_ = settings->unit_code;
     show_in_entry(lpv_entry_, format_fixed(settings->min_flow, 2));
     show_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
     show_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
@@ -188,7 +189,7 @@ void VortexOutputsBlock::write_settings()
     bool range_written = false;
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
         range_written = write_range_in_unit(device_, log_, unit_code, *upper, unit_name, wait_after_unit_change,
-                                            [this] { read_settings(); });
+                                            [this] { read_settings(); }, held_unit_);
     });
     if (!range_written)
         return;
@@ -209,6 +210,7 @@ void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)
         _apply_flow_unit_list(_last_vortex_mode, *outputs.unit_code);
         // Shown with the code read, so that a write sends it back as it was.
         unit_combobox_->set_read_value(get_unit_name(*outputs.unit_code), *outputs.unit_code);
+        held_unit_ = *outputs.unit_code;
     }
     // A value the instrument sent that is no finite number shows as in the report.
     if (outputs.min_flow)
