@@ -11,12 +11,13 @@ namespace {
 ConfigSetting text(const QString &key, const QString &label, int max_chars,
                    TextCharset charset = TextCharset::PackedAscii)
 {
-    return {key, ConfigGroup::Identity, label, ConfigSetting::Text, max_chars, charset, {}, {}};
+    return {key, ConfigGroup::Identity, label, ConfigSetting::Text, max_chars, charset, {}, {}, {}, nullptr};
 }
 
 ConfigSetting date()
 {
-    return {QStringLiteral("date"), ConfigGroup::Identity, QStringLiteral("Дата"), ConfigSetting::Date, 0, {}, {}, {}};
+    return {QStringLiteral("date"), ConfigGroup::Identity, QStringLiteral("Дата"), ConfigSetting::Date, 0, {}, {}, {}, {},
+            nullptr};
 }
 
 ConfigSetting number(const QString &key, const QString &label, const QString &fixed_unit = {},
