@@ -100,6 +100,8 @@ private slots:
     void save_change_compare_restore();
     void restore_to_another_meter_keeps_its_identity();
     void refused_write_is_told_and_compared();
+    void refused_range_says_whether_the_unit_changed_data();
+    void refused_range_says_whether_the_unit_changed();
     void other_family_is_refused();
 };
 
@@ -354,6 +356,34 @@ void TestConfig::refused_write_is_told_and_compared()
     QCOMPARE(bench.lines.mid(after + 1),
              (QStringList{"⚠️ Отличий от файла: 1", "   • Тег: в файле «FT-101», в приборе «OTHER»"}));
     QCOMPARE(outcome.kind, ConfigOutcome::PartlyFailed);
+}
+
+void TestConfig::refused_range_says_whether_the_unit_changed_data()
+{
+    QTest::addColumn<int>("held_unit");     // the meter's unit before the restore; the file's is м³/ч
+    QTest::addColumn<QStringList>("warning");
+    QTest::newRow("unit the same: only the range's line") << 19 << QStringList{};
+    QTest::newRow("unit changed") << 24
+                                  << QStringList{"⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан"};
+}
+
+void TestConfig::refused_range_says_whether_the_unit_changed()
+{
+    QFETCH(int, held_unit);
+    QFETCH(QStringList, warning);
+    ConfigBench bench{DriverClass::Electromag};
+    const MeterConfig file = bench.saved();
+    bench.state().range_unit = quint8(held_unit);
+    bench.state().upper_range = 50.0f;
+    bench.instrument->faults().response_code[35] = 16;   // the range is refused
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait);
+
+    QCOMPARE(bench.writes().mid(0, 2), (QList<int>{44, 35}));
+    QVERIFY2(bench.lines.contains("❌ Диапазон: не записано — доступ ограничен (код 16)"),
+             qPrintable(bench.lines.join('\n')));
+    QCOMPARE(bench.lines.filter("Единица диапазона сменилась"), warning);
 }
 
 void TestConfig::other_family_is_refused()

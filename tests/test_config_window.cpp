@@ -7,6 +7,8 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,6 +123,8 @@ private slots:
     void restore_writes_what_differs();
     void refused_file_sends_nothing_data();
     void refused_file_sends_nothing();
+    void value_the_meter_cannot_take_refuses_the_file_data();
+    void value_the_meter_cannot_take_refuses_the_file();
     void restore_only_at_the_service_level();
     void busy_screen_refuses();
     void plan_window_lists_the_writes();
@@ -258,6 +262,70 @@ void TestConfigWindow::refused_file_sends_nothing()
     QCOMPARE(w.meter->requests().size(), before);
     QCOMPARE(w.confirms, 0);
     QVERIFY(!w.f.window->comparison_window);
+}
+
+void TestConfigWindow::value_the_meter_cannot_take_refuses_the_file_data()
+{
+    QTest::addColumn<bool>("vortex");
+    QTest::addColumn<QString>("setting");   // "configuration.damping.code": what the edit changes
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("reason");    // what the log's line says after REFUSED
+    const auto row = [](const char *name, bool vortex, const QString &setting, double value, const QString &reason) {
+        QTest::newRow(name) << vortex << setting << value << reason;
+    };
+    row("damping code outside the list", false, "configuration.damping.code", 99,
+        "«Демпфирование» (configuration.damping): код 99 — такого значения у прибора нет");
+    row("pulse weight code outside the list", false, "configuration.pulse_weight.code", 200,
+        "«Цена импульса» (configuration.pulse_weight): код 200 — такого значения у прибора нет");
+    row("flow direction code outside the list", false, "configuration.flow_direction.code", 2,
+        "«Направление потока» (configuration.flow_direction): код 2 — такого значения у прибора нет");
+    row("empty pipe code outside the list", false, "configuration.empty_pipe_diagnostics.code", 7,
+        "«Диагностика пустой трубы» (configuration.empty_pipe_diagnostics): код 7 — такого значения у прибора нет");
+    row("range unit code unknown", false, "configuration.range_unit.code", 56,
+        "«Единица диапазона» (configuration.range_unit): код 56 — такого значения у прибора нет");
+    row("number's unit code unknown", false, "configuration.range_upper.unit_code", 56,
+        "«Верхняя граница диапазона» (configuration.range_upper): код единицы 56 — такой единицы у прибора нет");
+    row("upper range zero", false, "configuration.range_upper.value", 0,
+        "«Верхняя граница диапазона» (configuration.range_upper): 0 — Верхний предел должен быть > 0");
+    row("vortex: upper range negative", true, "configuration.range_upper.value", -5,
+        "«Верхняя граница диапазона» (configuration.range_upper): -5 — Верхний предел должен быть > 0");
+    row("vortex: measuring mode outside the list", true, "configuration.measuring_mode.code", 99,
+        "«Режим измерения» (configuration.measuring_mode): код 99 — такого значения у прибора нет");
+    row("vortex: damping negative", true, "configuration.damping.value", -1,
+        "«Демпфирование» (configuration.damping): -1 — Время демпфирования не может быть отрицательным");
+}
+
+void TestConfigWindow::value_the_meter_cannot_take_refuses_the_file()
+{
+    QFETCH(bool, vortex);
+    QFETCH(QString, setting);
+    QFETCH(double, value);
+    QFETCH(QString, reason);
+    ConfigWindow w(vortex ? DeviceKind::Vortex : DeviceKind::Electromag, true);
+    w.save();
+    // The saved file with one value edited, the others as the meter holds them.
+    QFile file(w.file_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const QStringList path = setting.split('.');
+    QJsonObject group = root.value(path[0]).toObject();
+    QJsonObject entry = group.value(path[1]).toObject();
+    QVERIFY2(entry.contains(path[2]) || path[2] == "unit_code", qPrintable(setting));
+    entry.insert(path[2], value);
+    group.insert(path[1], entry);
+    root.insert(path[0], group);
+    // Another value differs too, so that a restore taking the file would write.
+    w.change_tag_and_range();
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(root).toJson());
+    file.close();
+
+    const int before = w.meter->requests().size();
+    w.click(w.f.window->restore_config_btn);
+    QCOMPARE(w.log().split('\n').last(), REFUSED + reason);
+    QCOMPARE(w.meter->requests().size(), before);
+    QCOMPARE(w.confirms, 0);
 }
 
 void TestConfigWindow::restore_only_at_the_service_level()

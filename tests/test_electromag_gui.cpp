@@ -53,6 +53,7 @@ private slots:
 void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
 {
     UserScreen s;
+    QCOMPARE(s.screen->outputs_block()->lower_range_entry()->text(), QString("—"));   // until read
     s.screen->read_all();
     QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
@@ -65,6 +66,7 @@ void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
     QCOMPARE(s.screen->identity_block()->model_label()->text(), QString("Модель: Сорвел"));
     QCOMPARE(s.screen->identity_block()->tag_entry()->text(), QString("FT-101"));
     QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), QString("К-фактор: 1.0234"));
+    QCOMPARE(s.screen->outputs_block()->lower_range_entry()->text(), QString("0.00"));
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), QString("100.00"));
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), QString("м³/ч"));
     QCOMPARE(s.screen->extra_block()->empty_pipe_box()->text(), QString("вкл"));
@@ -279,8 +281,8 @@ void TestElectromagGui::range_write_data()
                           << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
     QTest::newRow("negative") << 0 << "" << "-5" << Faults{} << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
-    QTest::newRow("comma") << 0 << "" << "12,5" << Faults{} << QStringList{} << false
-                           << QStringList{"❌ Некорректное значение диапазона: «12,5» не является числом"};
+    QTest::newRow("comma beside a point") << 0 << "" << "1,2.5" << Faults{} << QStringList{} << false
+                           << QStringList{"❌ Некорректное значение диапазона: «1,2.5» не является числом"};
     QTest::newRow("infinity") << 0 << "" << "inf" << Faults{} << QStringList{} << false
                               << QStringList{"❌ Некорректное значение диапазона: «inf» не является числом"};
     QTest::newRow("beyond single precision: refused before the unit")
@@ -292,18 +294,28 @@ void TestElectromagGui::range_write_data()
     QTest::newRow("unit unanswered: no wait, no range")
         << 0 << "" << "100" << Faults{Fault::mute(44)} << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
-    // The unit taken and the range not: the fields show what the instrument holds.
-    const QString half_done = "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
-                              "поля показывают то, что держит прибор";
+    // The unit taken and the range not: the fields show what the instrument
+    // holds. The unit did not change unless one other than the unit read was
+    // taken; a unit never read is not said to have changed.
+    const QStringList read_back{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан"};
     QTest::newRow("range refused")
         << 0 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
-        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
+    QTest::newRow("range refused in the unit read")
+        << 19 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
+    QTest::newRow("range refused in a unit other than the one read")
+        << 24 << "м³/ч" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "}
+        << true
+        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back
+               + QStringList{"⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
+                             "поля показывают то, что держит прибор"};
     QTest::newRow("range beyond the sensor")
         << 0 << "" << "300" << Faults{} << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
-        << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + read_back;
     QTest::newRow("range unanswered")
         << 0 << "" << "100" << Faults{Fault::mute(35)} << QStringList{"44: 13", range_100, "15: "} << true
-        << QStringList{"❌ Диапазон не записан: прибор не ответил"} + QStringList{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан", half_done};
+        << QStringList{"❌ Диапазон не записан: прибор не ответил"} + read_back;
     QTest::newRow("range with a warning")
         << 0 << "" << "100" << Faults{Fault::response_code(35, 8)} << QStringList{"44: 13", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)"};

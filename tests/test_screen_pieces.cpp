@@ -106,7 +106,11 @@ void TestScreenPieces::number_entry_data()
     QTest::addColumn<double>("value");
     QTest::newRow("point") << " 12.5 " << true << 12.5;
     QTest::newRow("exponent") << "1e3" << true << 1000.0;
-    QTest::newRow("comma is no separator") << "12,5" << false << 0.0;
+    QTest::newRow("decimal comma") << " 12,5 " << true << 12.5;
+    QTest::newRow("comma with exponent") << "1,5e3" << true << 1500.0;
+    QTest::newRow("comma beside a point") << "1,2.3" << false << 0.0;
+    QTest::newRow("thousands by commas") << "1,000,000" << false << 0.0;
+    QTest::newRow("thousands by a blank") << "1 000" << false << 0.0;
     QTest::newRow("infinity") << "inf" << false << 0.0;
     QTest::newRow("overflow to infinity") << "1e999" << false << 0.0;
     QTest::newRow("not a number") << "nan" << false << 0.0;

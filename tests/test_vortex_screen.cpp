@@ -97,7 +97,7 @@ void TestVortexScreen::construction_state()
     Fixture f;
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("м³/ч"));
     QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), VOLUME_UNITS);
-    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("0.00"));
+    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("—"));   // until read
     QVERIFY(f.screen->outputs_block()->lpv_entry()->isReadOnly());
     QCOMPARE(f.screen->outputs_block()->avg_damping_entry()->text(), QString("—"));
     QCOMPARE(f.screen->identity_block()->info_tag_var()->text(), QString("—"));
@@ -226,12 +226,14 @@ void TestVortexScreen::range_unit_list()
     if (known_mode >= 0)
         f.screen->outputs_block()->_last_vortex_mode = known_mode;
     f.meter.state().range_unit = quint8(range_unit);
+    f.meter.state().lower_range = 1.5f;
     f.meter.state().upper_range = 42.5f;
     f.meter.state().damping = 2.25f;
     f.mark();
     f.screen->outputs_block()->read_main_outputs();
     QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), unit_list);
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), shown);
+    QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("1.50"));
     QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("42.50"));
     QCOMPARE(f.screen->outputs_block()->avg_damping_entry()->text(), QString("2.25"));
     QStringList expected;
@@ -252,7 +254,7 @@ void TestVortexScreen::outputs_write_refused_before_sending_data()
     QTest::newRow("zero") << "0" << "1" << -1 << -1 << range + "Верхний предел должен быть > 0";
     QTest::newRow("negative") << "-5" << "1" << -1 << -1 << range + "Верхний предел должен быть > 0";
     QTest::newRow("letters") << "abc" << "1" << -1 << -1 << range + "«abc» — не число";
-    QTest::newRow("comma") << "12,5" << "1" << -1 << -1 << range + "«12,5» — не число";
+    QTest::newRow("comma beside a point") << "1,2.5" << "1" << -1 << -1 << range + "«1,2.5» — не число";
     QTest::newRow("infinity") << "inf" << "1" << -1 << -1 << range + "«inf» — не число";
     QTest::newRow("not a number") << "nan" << "1" << -1 << -1 << range + "«nan» — не число";
     QTest::newRow("beyond single precision") << "1e39" << "1" << -1 << -1 << range + "«1e39» — не число";
@@ -310,12 +312,11 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
     QTest::newRow("unit unanswered: no wait, no range") << Faults{Fault::mute(44)} << QList<int>{44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
+    // The unit written is the one read: it did not change, so no line says it did.
     QTest::newRow("range refused: no damping, the range read back")
         << Faults{Fault::response_code(35, 7)} << QList<int>{44, 35, 15} << 1
         << QStringList{"❌ Диапазон не записан: защита от записи (код 7)", "↻ Перечитываю диапазон…",
-                       "✅ Диапазон прочитан",
-                       "⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: поля показывают то, что "
-                       "держит прибор"}
+                       "✅ Диапазон прочитан"}
         << 60.0f;
     QTest::newRow("damping refused: range stays, read back")
         << Faults{Fault::response_code(34, 7)} << QList<int>{44, 35, 34, 15} << 1

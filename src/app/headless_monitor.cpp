@@ -7,6 +7,7 @@
 #include "hart/port_session.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
+#include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
 #include <QCommandLineParser>
@@ -164,12 +165,11 @@ int run_headless_monitor(const QStringList &arguments)
     if (request.port.isEmpty())
         wrong = QStringLiteral("--monitor требует --port ПОРТ (см. --help)");
     if (parser.isSet(QStringLiteral("interval"))) {
-        bool ok = false;
-        const double seconds = parser.value(QStringLiteral("interval")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds < shortest_interval_s || seconds > longest_interval_s)
+        const std::optional<double> seconds = parse_number(parser.value(QStringLiteral("interval")));
+        if (!seconds || *seconds < shortest_interval_s || *seconds > longest_interval_s)
             wrong = QStringLiteral("--interval: число секунд от 0.1 до 86400 (см. --help)");
         else
-            request.plan.interval_ms = int(std::lround(seconds * 1000));
+            request.plan.interval_ms = int(std::lround(*seconds * 1000));
     }
     if (parser.isSet(QStringLiteral("count"))) {
         bool ok = false;

@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include "utils/system_error.h"
+#include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
 #include <QFile>
@@ -20,6 +21,13 @@ namespace {
 [[noreturn]] void damaged(const QString &where, const QString &what)
 {
     refuse(QStringLiteral("файл повреждён: %1 — %2").arg(where, what));
+}
+
+// A value the file holds that the meter must not be sent: named as the
+// screens name it.
+[[noreturn]] void unsendable(const ConfigSetting &setting, const QString &where, const QString &why)
+{
+    refuse(QStringLiteral("«%1» (%2): %3").arg(setting.label, where, why));
 }
 
 QJsonValue value_json(const ConfigSetting &setting, const ConfigValue &value)
@@ -75,8 +83,10 @@ ConfigValue parse_value(const ConfigSetting &setting, const QJsonValue &v, const
     case ConfigSetting::Code: {
         if (!v.isObject())
             damaged(where, QStringLiteral("нужен объект с code"));
-        return {whole(v.toObject().value(QStringLiteral("code")), where + QStringLiteral(".code"), 0, 255),
-                std::nullopt};
+        const int code = whole(v.toObject().value(QStringLiteral("code")), where + QStringLiteral(".code"), 0, 255);
+        if (setting.known_code && !setting.known_code(code))
+            unsendable(setting, where, QStringLiteral("код %1 — такого значения у прибора нет").arg(code));
+        return {code, std::nullopt};
     }
     case ConfigSetting::Date: {
         if (!v.isObject())
@@ -100,9 +110,15 @@ ConfigValue parse_value(const ConfigSetting &setting, const QJsonValue &v, const
     const double d = number.toDouble();
     if (std::abs(d) > double(std::numeric_limits<float>::max()))
         damaged(where + QStringLiteral(".value"), QStringLiteral("число больше, чем хранит прибор"));
+    if (setting.refusal)
+        if (const auto reason = setting.refusal(d))
+            unsendable(setting, where, QStringLiteral("%1 — %2").arg(format_general6(d), *reason));
     std::optional<int> unit;
-    if (o.contains(QStringLiteral("unit_code")))
+    if (o.contains(QStringLiteral("unit_code"))) {
         unit = whole(o.value(QStringLiteral("unit_code")), where + QStringLiteral(".unit_code"), 0, 255);
+        if (!unit_code_known(*unit))
+            unsendable(setting, where, QStringLiteral("код единицы %1 — такой единицы у прибора нет").arg(*unit));
+    }
     return {d, unit};
 }
 

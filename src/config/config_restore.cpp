@@ -244,8 +244,12 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
                 continue;
             }
             const int unit = targets.code(QStringLiteral("range_unit"));
-            const RangeWrite range =
-                write_range_in_unit(meter.driver(), unit, targets.number(QStringLiteral("range_upper")), wait);
+            std::optional<int> unit_before;
+            if (const auto held_unit = held.values.find(QStringLiteral("range_unit")); held_unit != held.values.end())
+                if (const int *code = std::get_if<int>(&held_unit->second.value))
+                    unit_before = *code;
+            const RangeWrite range = write_range_in_unit(
+                meter.driver(), unit, targets.number(QStringLiteral("range_upper")), wait, unit_before);
             if (!range.unit.applied()) {
                 took(range.unit, QStringLiteral("Единица диапазона"));
                 continue;

@@ -1,6 +1,7 @@
 #include "config/meter_config.h"
 
 #include "devices/code_tables.h"
+#include "devices/value_limits.h"
 #include "devices/vortex_modes.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
@@ -10,31 +11,31 @@ namespace {
 ConfigSetting text(const QString &key, const QString &label, int max_chars,
                    TextCharset charset = TextCharset::PackedAscii)
 {
-    return {key, ConfigGroup::Identity, label, ConfigSetting::Text, max_chars, charset, {}, {}};
+    return {key, ConfigGroup::Identity, label, ConfigSetting::Text, max_chars, charset, {}, {}, {}, nullptr};
 }
 
 ConfigSetting date()
 {
-    return {QStringLiteral("date"), ConfigGroup::Identity, QStringLiteral("Дата"), ConfigSetting::Date, 0, {}, {}, {}};
+    return {QStringLiteral("date"), ConfigGroup::Identity, QStringLiteral("Дата"), ConfigSetting::Date, 0, {}, {}, {}, {},
+            nullptr};
 }
 
 ConfigSetting number(const QString &key, const QString &label, const QString &fixed_unit = {},
-                     ConfigGroup group = ConfigGroup::Configuration)
+                     ConfigGroup group = ConfigGroup::Configuration,
+                     std::optional<QString> (*refusal)(double) = nullptr)
 {
-    return {key, group, label, ConfigSetting::Number, 0, {}, {}, fixed_unit};
+    return {key, group, label, ConfigSetting::Number, 0, {}, {}, fixed_unit, {}, refusal};
 }
 
-ConfigSetting code(const QString &key, const QString &label, std::function<QString(int)> words)
+// A code of one of the meter's tables, the one its screen offers in a drop-down.
+ConfigSetting code(const QString &key, const QString &label, const CodeTable &table, const QString &unit = {})
 {
-    return {key, ConfigGroup::Configuration, label, ConfigSetting::Code, 0, {}, std::move(words), {}};
-}
-
-std::function<QString(int)> from_table(const CodeTable &table, const QString &unit = {})
-{
-    return [&table, unit](int c) {
-        const QString words = code_text(table, c);
-        return unit.isEmpty() || !table.count(c) ? words : words + QLatin1Char(' ') + unit;
+    const auto words = [&table, unit](int c) {
+        const QString text = code_text(table, c);
+        return unit.isEmpty() || !table.count(c) ? text : text + QLatin1Char(' ') + unit;
     };
+    const auto known = [&table](int c) { return table.count(c) > 0; };
+    return {key, ConfigGroup::Configuration, label, ConfigSetting::Code, 0, {}, words, {}, known, nullptr};
 }
 
 QList<ConfigSetting> shared_identity(const QString &descriptor_label)
@@ -48,22 +49,24 @@ QList<ConfigSetting> shared_identity(const QString &descriptor_label)
 
 QList<ConfigSetting> range()
 {
-    return {code(QStringLiteral("range_unit"), QStringLiteral("Единица диапазона"), get_unit_name),
+    return {{QStringLiteral("range_unit"), ConfigGroup::Configuration, QStringLiteral("Единица диапазона"),
+             ConfigSetting::Code, 0, {}, get_unit_name, {}, unit_code_known, nullptr},
             number(QStringLiteral("range_lower"), QStringLiteral("Нижняя граница диапазона")),
-            number(QStringLiteral("range_upper"), QStringLiteral("Верхняя граница диапазона"))};
+            number(QStringLiteral("range_upper"), QStringLiteral("Верхняя граница диапазона"), {},
+                   ConfigGroup::Configuration, upper_range_refusal)};
 }
 
 QList<ConfigSetting> electromag_settings()
 {
     QList<ConfigSetting> s = shared_identity(QStringLiteral("Дескриптор (зав№)"));
     s << range();
-    s << code(QStringLiteral("pulse_weight"), QStringLiteral("Цена импульса"), from_table(pulse_price_codes()))
-      << code(QStringLiteral("flow_direction"), QStringLiteral("Направление потока"), from_table(flow_direction_codes()))
+    s << code(QStringLiteral("pulse_weight"), QStringLiteral("Цена импульса"), pulse_price_codes())
+      << code(QStringLiteral("flow_direction"), QStringLiteral("Направление потока"), flow_direction_codes())
       << number(QStringLiteral("low_flow_cutoff"), QStringLiteral("Отсечка малых расходов"), QStringLiteral("%"))
       << code(QStringLiteral("damping"), QStringLiteral("Демпфирование"),
-              from_table(dmf_price_codes(), QStringLiteral("с")))
+              dmf_price_codes(), QStringLiteral("с"))
       << code(QStringLiteral("empty_pipe_diagnostics"), QStringLiteral("Диагностика пустой трубы"),
-              from_table(on_off_codes()))
+              on_off_codes())
       << number(QStringLiteral("k_factor"), QStringLiteral("К-фактор"), {}, ConfigGroup::Calibration);
     return s;
 }
@@ -71,9 +74,10 @@ QList<ConfigSetting> electromag_settings()
 QList<ConfigSetting> vortex_settings()
 {
     QList<ConfigSetting> s = shared_identity(QStringLiteral("Дескриптор"));
-    s << code(QStringLiteral("measuring_mode"), QStringLiteral("Режим измерения"), from_table(vortex_mode_labels()));
+    s << code(QStringLiteral("measuring_mode"), QStringLiteral("Режим измерения"), vortex_mode_labels());
     s << range();
-    s << number(QStringLiteral("damping"), QStringLiteral("Демпфирование"), QStringLiteral("с"))
+    s << number(QStringLiteral("damping"), QStringLiteral("Демпфирование"), QStringLiteral("с"),
+                ConfigGroup::Configuration, damping_time_refusal)
       << number(QStringLiteral("liquid_density"), QStringLiteral("Плотность жидкости"))
       << number(QStringLiteral("gas_density"), QStringLiteral("Плотность газа"))
       << number(QStringLiteral("gas_pressure"), QStringLiteral("Давление газа"))

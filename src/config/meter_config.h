@@ -46,6 +46,8 @@ struct ConfigSetting {
     TextCharset charset = TextCharset::PackedAscii;    // Text
     std::function<QString(int code)> code_text;        // Code: the code in words
     QString fixed_unit;                                // Number without a unit code: "%", "с"
+    std::function<bool(int code)> known_code;          // Code: one the screens offer for it
+    std::optional<QString> (*refusal)(double) = nullptr;   // Number: the limit the screens apply, if any
 };
 
 // The values of a family, in the order of the file and the comparison.

@@ -26,15 +26,16 @@ void wait_for_unit_change()
 }
 
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
-                               const std::function<void()> &wait)
+                               const std::function<void()> &wait, std::optional<int> unit_before)
 {
     // The port stays busy through the wait: nothing else comes between the two commands.
     std::optional<PortSession::Busy> busy;
     if (PortSession *session = session_of(device.serial.get()))
         busy.emplace(*session);
-    RangeWrite done{judge_write(device.write_command_44(unit_code)), std::nullopt};
+    RangeWrite done{judge_write(device.write_command_44(unit_code)), std::nullopt, false};
     if (!done.unit.applied())
         return done;
+    done.unit_changed = unit_before && *unit_before != unit_code;
     wait();
     done.range = judge_write(device.write_command_35(unit_code, upper_range));
     return done;

@@ -229,7 +229,7 @@ bool ElectromagExpIdentityBlock::read_sensor_coeff()
 void ElectromagExpIdentityBlock::write_sensor_coeff()
 {
     BusyCursor busy;
-    const QString text = sensor_coeff_->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString text = sensor_coeff_->text().trimmed();
     if (text.isEmpty()) {
         log_->append_line(QStringLiteral("⚠️ К-фактор пустой — записывать нечего"));
         return;

@@ -180,7 +180,7 @@ void ElectromagExtraBlock::write_extra_params()
 
     // What the screen asks for; a text that maps to no value leaves it out.
     const auto wanted_direction = code_of(direction_box_->text(), direction_text(0), direction_text(1));
-    const auto wanted_cutoff = parse_number(QString(cutoff_entry_->text()).replace(QLatin1Char(','), QLatin1Char('.')));
+    const auto wanted_cutoff = parse_number(cutoff_entry_->text());
     const auto wanted_damping = damping_box_->code();
     const auto wanted_empty_pipe = code_of(empty_pipe_box_->text(), on_off_text(0), on_off_text(1));
 

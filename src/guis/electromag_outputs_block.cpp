@@ -1,6 +1,7 @@
 #include "guis/electromag_outputs_block.h"
 
 #include "devices/electromag_family_device.h"
+#include "devices/value_limits.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
@@ -28,7 +29,7 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
                                                HeaderButtons buttons, QWidget *parent)
     : BlockFrame(QStringLiteral("Выходные сигналы"), buttons, parent),
       wait_after_unit_change(wait_for_unit_change), device_(device), log_(log),
-      lower_range_(new QLineEdit(QStringLiteral("0.00"), this)), upper_range_(new QLineEdit(this)),
+      lower_range_(new QLineEdit(dash(), this)), upper_range_(new QLineEdit(this)),
       unit_box_(new ChoiceBox(this)), pulse_price_box_(new ChoiceBox(this))
 {
     connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
@@ -86,6 +87,7 @@ void ElectromagOutputsBlock::read_settings()
         return;
     }
     show_unit(settings->unit_code);
+    lower_range_->setText(format_fixed(settings->min_flow, 2));
     upper_range_->setText(format_fixed(settings->max_flow, 2));
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
@@ -94,6 +96,7 @@ void ElectromagOutputsBlock::show_unit(int unit_code)
 {
     // A label that stands for two codes is written back with the code read;
     // a code without a label of its own is shown but not kept.
+    held_unit_ = unit_code;
     const QString label = get_unit_name(unit_code);
     if (unit_code_for_label(label))
         unit_box_->set_read_value(label, unit_code);
@@ -105,6 +108,8 @@ void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &o
 {
     if (outputs.unit_code)
         show_unit(*outputs.unit_code);
+    if (outputs.min_flow)
+        lower_range_->setText(format_fixed(*outputs.min_flow, 2));
     if (outputs.max_flow)
         upper_range_->setText(format_fixed(*outputs.max_flow, 2));
     if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())
@@ -137,16 +142,16 @@ void ElectromagOutputsBlock::write_settings()
     const QString range_text = upper_range_->text();
     // A number single precision cannot hold is refused here, before the unit is changed.
     const auto upper = parse_instrument_number(range_text);
-    if (!upper || *upper <= 0) {
-        const QString reason = upper ? QStringLiteral("Верхний предел должен быть > 0")
-                                     : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
-        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(reason));
+    const auto refusal = upper ? upper_range_refusal(*upper)
+                               : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
+    if (refusal) {
+        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(*refusal));
         return;
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
         write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change,
-                            [this] { read_settings(); });
+                            [this] { read_settings(); }, held_unit_);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "guis/block_frame.h"
 
 #include <functional>
+#include <optional>
 
 class ChoiceBox;
 class ElectromagFamilyDevice;
@@ -36,6 +37,7 @@ public:
     // (wait_for_unit_change unless replaced).
     std::function<void()> wait_after_unit_change;
 
+    QLineEdit *lower_range_entry() const { return lower_range_; }
     QLineEdit *upper_range_entry() const { return upper_range_; }
     ChoiceBox *unit_box() const { return unit_box_; }
     ChoiceBox *pulse_price_box() const { return pulse_price_box_; }
@@ -47,4 +49,5 @@ private:
     QLineEdit *upper_range_;
     ChoiceBox *unit_box_;
     ChoiceBox *pulse_price_box_;
+    std::optional<int> held_unit_;   // the range unit the meter holds, as last read or written
 };

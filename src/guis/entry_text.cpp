@@ -17,8 +17,7 @@ std::optional<double> entry_number(const QLineEdit *entry)
     const QString text = entry->text().trimmed();
     if (blank_or_dash(text))
         return std::nullopt;
-    const std::optional<double> value =
-        parse_instrument_number(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
+    const std::optional<double> value = parse_instrument_number(text);
     if (!value)
         throw std::invalid_argument(QStringLiteral("«%1» — не число").arg(text).toStdString());
     return value;

@@ -9,7 +9,7 @@ class QLineEdit;
 // is read.
 void show_in_entry(QLineEdit *entry, const QString &text);
 
-// The number an entry shows, "," read as "."; nothing for an entry showing no
+// The number an entry shows (parse_instrument_number); nothing for an entry showing no
 // value (empty, blanks or "—"). Any other text that is no number the
 // instrument can hold throws std::invalid_argument "«{text}» — не число".
 std::optional<double> entry_number(const QLineEdit *entry);

@@ -2,6 +2,7 @@
 
 #include "devices/vortex_device.h"
 #include "devices/vortex_modes.h"
+#include "devices/value_limits.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
@@ -25,18 +26,18 @@ constexpr int output_entry_chars = 12;
 constexpr int unit_list_chars = 10;
 constexpr int default_unit_code = 19;   // м³/ч
 
-// A positive or non-negative number typed into an outputs entry, or the reason
-// it cannot be written.
-std::optional<double> output_number(const QString &text, bool zero_allowed, const QString &sign_message,
-                                    QString &error)
+// A number typed into an outputs entry within its limit, or the reason it
+// cannot be written.
+std::optional<double> output_number(const QString &text,
+                                    std::optional<QString> (*refusal)(double), QString &error)
 {
     const auto value = parse_instrument_number(text);
     if (!value) {
         error = QStringLiteral("«%1» — не число").arg(text.trimmed());
         return std::nullopt;
     }
-    if (*value < 0 || (*value == 0 && !zero_allowed)) {
-        error = sign_message;
+    if (const auto reason = refusal(*value)) {
+        error = *reason;
         return std::nullopt;
     }
     return value;
@@ -52,7 +53,7 @@ VortexOutputsBlock::VortexOutputsBlock(VortexDevice &device, LogPane *log, QWidg
             &VortexOutputsBlock::read_main_outputs);
     connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
             &VortexOutputsBlock::write_main_outputs);
-    lpv_entry_ = new QLineEdit(QStringLiteral("0.00"), this);
+    lpv_entry_ = new QLineEdit(dash(), this);
     upv_entry_ = new QLineEdit(this);
     avg_damping_entry_ = new QLineEdit(dash(), this);
     unit_combobox_ = new ChoiceBox(this);
@@ -145,6 +146,8 @@ void VortexOutputsBlock::read_settings()
     }
     // Shown with the code read, so that a label two codes share goes back as read.
     unit_combobox_->set_read_value(unit_name, settings->unit_code);
+    held_unit_ = settings->unit_code;
+    show_in_entry(lpv_entry_, format_fixed(settings->min_flow, 2));
     show_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
     show_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
@@ -161,13 +164,12 @@ void VortexOutputsBlock::write_settings()
     const QString unit_name = unit_combobox_->text().trimmed();
     QString error;
     const std::optional<double> upper =
-        output_number(upv_entry_->text(), false, QStringLiteral("Верхний предел должен быть > 0"), error);
+        output_number(upv_entry_->text(), upper_range_refusal, error);
     if (!upper) {
         log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
         return;
     }
-    const std::optional<double> damping = output_number(
-        avg_damping_entry_->text(), true, QStringLiteral("Время демпфирования не может быть отрицательным"), error);
+    const std::optional<double> damping = output_number(avg_damping_entry_->text(), damping_time_refusal, error);
     if (!damping) {
         log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
         return;
@@ -187,7 +189,7 @@ void VortexOutputsBlock::write_settings()
     bool range_written = false;
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
         range_written = write_range_in_unit(device_, log_, unit_code, *upper, unit_name, wait_after_unit_change,
-                                            [this] { read_settings(); });
+                                            [this] { read_settings(); }, held_unit_);
     });
     if (!range_written)
         return;
@@ -208,8 +210,11 @@ void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)
         _apply_flow_unit_list(_last_vortex_mode, *outputs.unit_code);
         // Shown with the code read, so that a write sends it back as it was.
         unit_combobox_->set_read_value(get_unit_name(*outputs.unit_code), *outputs.unit_code);
+        held_unit_ = *outputs.unit_code;
     }
     // A value the instrument sent that is no finite number shows as in the report.
+    if (outputs.min_flow)
+        show_in_entry(lpv_entry_, format_fixed(*outputs.min_flow, 2));
     if (outputs.max_flow)
         show_in_entry(upv_entry_, format_fixed(*outputs.max_flow, 2));
     if (outputs.avg_damping)

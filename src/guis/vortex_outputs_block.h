@@ -67,4 +67,5 @@ private:
     QLineEdit *upv_entry_ = nullptr;
     ChoiceBox *unit_combobox_ = nullptr;
     QLineEdit *avg_damping_entry_ = nullptr;
+    std::optional<int> held_unit_;   // the range unit the meter holds, as last read or written
 };

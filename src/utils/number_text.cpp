@@ -6,8 +6,16 @@
 
 std::optional<double> parse_number(const QString &text)
 {
+    QString typed = text.trimmed();
+    // One comma stands for the decimal point; a comma beside a point or a
+    // second comma (a thousands separator, "1,2.3") leaves the text no number.
+    if (typed.contains(QLatin1Char(','))) {
+        if (typed.count(QLatin1Char(',')) > 1 || typed.contains(QLatin1Char('.')))
+            return std::nullopt;
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = typed.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -4,8 +4,11 @@
 #include <QVariant>
 #include <optional>
 
-// A finite number from text (surrounding blanks allowed, '.' as the decimal
-// point), or nothing when the text is no number, an infinity or not-a-number.
+// A finite number from text (surrounding blanks allowed, '.' or ',' as the
+// decimal point), or nothing when the text is no number, an infinity or
+// not-a-number. Every number a user types goes through here, so that "120,5"
+// and "120.5" are the same number on every screen; a text with both signs or
+// two commas ("1,2.3", "1,000,000") is no number.
 std::optional<double> parse_number(const QString &text);
 
 // A finite number from a number or a text value, or nothing.
@@ -26,6 +29,5 @@ QString format_fixed(double value, int decimals);
 QString format_general6(double value);
 
 // A number typed for the instrument: finite and within the range of the single
-// precision floats it stores (surrounding blanks allowed, '.' as the decimal
-// point), or nothing.
+// precision floats it stores (read as parse_number reads it), or nothing.
 std::optional<double> parse_instrument_number(const QString &text);

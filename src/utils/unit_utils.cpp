@@ -276,6 +276,11 @@ QString get_unit_name(int code)
     return *it;
 }
 
+bool unit_code_known(int code)
+{
+    return label_by_code().contains(code);
+}
+
 std::optional<int> unit_code_for_label(const QString &label)
 {
     static const QHash<QString, int> codes = [] {

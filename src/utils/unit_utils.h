@@ -15,6 +15,9 @@ const std::vector<std::pair<int, QString>> &unit_map();
 // The label of a code, or "неизвестно ({code})" for a code the table lacks.
 QString get_unit_name(int code);
 
+// Whether the table holds the code.
+bool unit_code_known(int code);
+
 // The code of a label. Where a label stands under two codes the later one in
 // table order wins ("н.м³/ч" gives 188, "н.м³/мин" 189, "н.м³" 172).
 std::optional<int> unit_code_for_label(const QString &label);
