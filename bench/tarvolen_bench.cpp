@@ -57,6 +57,9 @@ public:
         bytes_read += reply.bytes.size();
         return reply;
     }
+    void pause(qint64 us) override { inner_->pause(us); }
+    void settle() override { inner_->settle(); }
+    hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
     void close() override { inner_->close(); }
 
     void reset() { bytes_written = bytes_read = transactions = 0; }

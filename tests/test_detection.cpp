@@ -124,6 +124,7 @@ void TestDetection::unusable_replies_are_skipped()
     QFETCH(QByteArray, first_reply);
     QFETCH(QStringList, messages);
     auto link = std::make_shared<ScriptedLink>();
+    link->limits.retries = 0;   // what one reply gives
     link->queue_reply(first_reply);
     link->queue_reply(command_0_reply(1, hex("c1 a4"), hex("00 12 34")));
     LogRecorder log;
@@ -193,6 +194,7 @@ void TestDetection::service_driver_polls_address_0_only()
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, messages);
     auto link = std::make_shared<ScriptedLink>();
+    link->limits.retries = 0;   // what one reply gives
     link->queue_reply(reply);
     link->queue_reply(command_0_reply(1, hex("c1 a4"), hex("00 12 34")));
     LogRecorder log;
@@ -207,6 +209,7 @@ void TestDetection::service_driver_polls_address_0_only()
 void TestDetection::vortex_family_names_the_address_in_errors()
 {
     auto link = std::make_shared<ScriptedLink>();
+    link->limits.retries = 0;   // what one reply gives
     link->queue_reply({});
     link->queue_reply({});
     link->queue_reply(command_0_reply(2, hex("c2 d9"), hex("00 00 07")).chopped(3));

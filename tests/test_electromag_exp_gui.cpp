@@ -191,12 +191,12 @@ void TestElectromagExpGui::identity_field_read_data()
                                         << QStringList{"✅ Тег и серийный номер прочитаны"}
                                         << QStringList{"tag=FT-101", "descriptor=123456"};
     QTest::newRow("tag and descriptor, no answer")
-        << "read_tag_serial" << Faults{Fault::mute(13)} << QStringList{"13: "}
+        << "read_tag_serial" << Faults{Fault::mute(13)} << unanswered("13: ")
         << QStringList{"❌ Не удалось прочитать тег и серийный номер"} << QStringList{"tag=—", "descriptor=—"};
     QTest::newRow("long tag") << "read_long_tag" << Faults{} << QStringList{"20: "}
                               << QStringList{"✅ Имя прибора прочитано"}
                               << QStringList{"long_tag=Sorvel FT-101 water inlet"};
-    QTest::newRow("long tag, no answer") << "read_long_tag" << Faults{Fault::mute(20)} << QStringList{"20: "}
+    QTest::newRow("long tag, no answer") << "read_long_tag" << Faults{Fault::mute(20)} << unanswered("20: ")
                                          << QStringList{"❌ Не удалось прочитать имя прибора"}
                                          << QStringList{"long_tag=—"};
     QTest::newRow("message") << "read_message" << Faults{} << QStringList{"12: "}
@@ -209,18 +209,20 @@ void TestElectromagExpGui::identity_field_read_data()
     QTest::newRow("sensor coefficient") << "read_sensor_coeff" << Faults{} << QStringList{"132: 01"}
                                         << QStringList{"✅ К-фактор прочитан"} << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("sensor coefficient, no answer") << "read_sensor_coeff" << Faults{Fault::mute(132)}
-        << QStringList{"132: 01"}
+        << unanswered("132: 01")
                                                    << QStringList{"❌ Не удалось прочитать К-фактор"}
                                                    << QStringList{"sensor_coeff=—"};
     // The block's read ends with "✅" only when every field came.
     QTest::newRow("identity block, no long tag")
-        << "read_device_info" << Faults{Fault::mute(20)} << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << "read_device_info" << Faults{Fault::mute(20)}
+        << (QStringList{"13: ", "12: "} + unanswered("20: ") + QStringList{"132: 01"})
         << QStringList{"✅ Тег и серийный номер прочитаны", "✅ Сообщение прочитано",
                        "❌ Не удалось прочитать имя прибора", "✅ К-фактор прочитан",
                        "⚠️ Информация о приборе прочитана не полностью"}
         << QStringList{"long_tag=—", "message=SORVEL DN100 LINE 1"};
     QTest::newRow("identity block, no answer")
-        << "read_device_info" << Faults{Fault::silent()} << QStringList{"13: ", "12: ", "20: ", "132: 01"}
+        << "read_device_info" << Faults{Fault::silent()}
+        << (unanswered("13: ") + unanswered("12: ") + unanswered("20: ") + unanswered("132: 01"))
         << QStringList{"❌ Не удалось прочитать тег и серийный номер", "❌ Не удалось прочитать сообщение",
                        "❌ Не удалось прочитать имя прибора", "❌ Не удалось прочитать К-фактор",
                        "❌ Информация о приборе не прочитана"}
@@ -292,7 +294,7 @@ void TestElectromagExpGui::identity_field_write_data()
         << QStringList{"✅ Тег и серийный номер записаны"}
         << QStringList{"tag=FT-101", "descriptor=SN 42", "date={today}"};
     QTest::newRow("descriptor never read and not readable: nothing written")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(13)} << QList<int>{13}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(13)} << QList<int>{13, 13, 13}
         << QStringList{"❌ Тег и серийный номер не записаны: не удалось прочитать то, что хранит прибор (Cmd13)"}
         << untouched_tag;
     QTest::newRow("tag and descriptor never read")
@@ -317,7 +319,7 @@ void TestElectromagExpGui::identity_field_write_data()
         << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::response_code(18, 16)} << QList<int>{13, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: доступ ограничен (код 16)"} << untouched_tag;
     QTest::newRow("tag write unanswered")
-        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(18)} << QList<int>{13, 18}
+        << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(18)} << QList<int>{13, 18, 18, 18}
         << QStringList{"❌ Не удалось записать тег и серийный номер: прибор не ответил"} << QStringList{};
 
     QTest::newRow("long tag") << "write_long_tag" << QStringList{"long_tag= Line 7 pump {a} "} << Faults{}
@@ -340,7 +342,7 @@ void TestElectromagExpGui::identity_field_write_data()
         << QStringList{"long_tag=Sorvel FT-101 water inlet"};
     QTest::newRow("long tag unanswered") << "write_long_tag" << QStringList{"long_tag=Line 7"}
         << Faults{Fault::mute(22)}
-                                         << QList<int>{22}
+                                         << QList<int>{22, 22, 22}
                                          << QStringList{"❌ Не удалось записать имя прибора: прибор не ответил"}
                                          << QStringList{};
 
@@ -357,7 +359,7 @@ void TestElectromagExpGui::identity_field_write_data()
         << QStringList{"❌ Не удалось записать сообщение: доступ ограничен (код 16)"}
         << QStringList{"message=SORVEL DN100 LINE 1"};
     QTest::newRow("message unanswered") << "write_message" << QStringList{"message=PUMP"} << Faults{Fault::mute(17)}
-                                        << QList<int>{17}
+                                        << QList<int>{17, 17, 17}
                                         << QStringList{"❌ Не удалось записать сообщение: прибор не ответил"}
                                         << QStringList{};
 
@@ -388,7 +390,8 @@ void TestElectromagExpGui::identity_field_write_data()
         << QList<int>{132, 133}
         << QStringList{"❌ Не удалось записать К-фактор: защита от записи (код 7)"} << QStringList{"sensor_coeff=1.0234"};
     QTest::newRow("coefficient write unanswered")
-        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << Faults{Fault::mute(133)} << QList<int>{132, 133}
+        << "write_sensor_coeff" << QStringList{"sensor_coeff=1.5"} << Faults{Fault::mute(133)}
+        << QList<int>{132, 133, 133, 133}
         << QStringList{"❌ Не удалось записать К-фактор: прибор не ответил"} << QStringList{};
 }
 
@@ -517,9 +520,12 @@ void TestElectromagExpGui::full_read_saves_the_report_data()
     QTest::addColumn<Faults>("faults");
     QTest::addColumn<QString>("expected_file");
     QTest::addColumn<QString>("final_line");
-    QTest::newRow("every read answered") << Faults{} << "headless_electromag_simulator.txt" << "данные прочитаны";
+    QTest::addColumn<QList<int>>("commands");
+    QTest::newRow("every read answered") << Faults{} << "headless_electromag_simulator.txt" << "данные прочитаны"
+                                         << ELEVEN_READS;
     QTest::newRow("long tag unanswered") << Faults{Fault::mute(20)} << "electromag_service_long_tag_unanswered.txt"
-                                         << "ошибка чтения данных";
+                                         << "ошибка чтения данных"
+                                         << QList<int>{13, 20, 20, 20, 12, 132, 15, 128, 3, 128, 128, 132, 128};
 }
 
 void TestElectromagExpGui::full_read_saves_the_report()
@@ -527,6 +533,7 @@ void TestElectromagExpGui::full_read_saves_the_report()
     QFETCH(Faults, faults);
     QFETCH(QString, expected_file);
     QFETCH(QString, final_line);
+    QFETCH(QList<int>, commands);
     // As the main window opens the screen: the read sequence first.
     ServiceScreen s;
     s.screen->read_all();
@@ -543,7 +550,7 @@ void TestElectromagExpGui::full_read_saves_the_report()
     s.screen->read_all_and_save();
     const QString latest = report_file_name("electromag", QDateTime::currentDateTime());
 
-    QCOMPARE(s.commands(), ELEVEN_READS);
+    QCOMPARE(s.commands(), commands);
     QCOMPARE(proposed.size(), 1);
     QVERIFY2(QRegularExpression("^electromag_\\d{8}_\\d{6}\\.txt$").match(proposed[0]).hasMatch(), qPrintable(proposed[0]));
     QVERIFY(earliest <= proposed[0] && proposed[0] <= latest);

@@ -126,7 +126,8 @@ void TestElectromagFullRead::no_instrument_gives_empty_blocks()
         expected << nothing_read(label);
     QCOMPARE(r.errors, expected);
     QCOMPARE(present_values(r.data), QStringList());
-    QCOMPARE(meter.log.frames().size(), 11);
+    // Each step's request is tried three times.
+    QCOMPARE(meter.log.frames().size(), 33);
 }
 
 void TestElectromagFullRead::failed_steps_leave_their_keys_out_data()

@@ -91,17 +91,22 @@ void TestElectromagGui::identity_block_read_data()
     QTest::addColumn<QString>("tag_shown");
     QTest::addColumn<QString>("coefficient");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("sent");
     const QStringList done{"✅ Информация о приборе прочитана"};
+    const QStringList both{"132: 01", "13: "};
     QTest::newRow("instrument answers") << Faults{} << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: 1.0234"
-                                        << done;
-    QTest::newRow("empty tag shows a dash") << Faults{} << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234" << done;
+                                        << done << both;
+    QTest::newRow("empty tag shows a dash") << Faults{} << "" << "Модель: Сорвел" << "—" << "К-фактор: 1.0234" << done
+                                            << both;
     // A read that got nothing never ends with "✅".
     QTest::newRow("no coefficient")
         << Faults{Fault::mute(132)} << "FT-101" << "Модель: Сорвел" << "FT-101" << "К-фактор: —"
-        << QStringList{"❌ Не удалось прочитать К-фактор", "⚠️ Информация о приборе прочитана не полностью"};
+        << QStringList{"❌ Не удалось прочитать К-фактор", "⚠️ Информация о приборе прочитана не полностью"}
+        << (unanswered("132: 01") << "13: ");
     QTest::newRow("no answer") << Faults{Fault::silent()} << "FT-101" << "Модель: Сорвел" << "—" << "К-фактор: —"
                                << QStringList{"❌ Не удалось прочитать К-фактор", "❌ Не удалось прочитать тег",
-                                              "❌ Информация о приборе не прочитана"};
+                                              "❌ Информация о приборе не прочитана"}
+                               << unanswered("132: 01") + unanswered("13: ");
 }
 
 void TestElectromagGui::identity_block_read()
@@ -112,11 +117,12 @@ void TestElectromagGui::identity_block_read()
     QFETCH(QString, tag_shown);
     QFETCH(QString, coefficient);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, sent);
     UserScreen s;
     s.meter.state().tag = tag;
     s.apply(faults);
     QTest::mouseClick(button_of(s.screen->identity_block(), "📥 Прочитать"), Qt::LeftButton);
-    QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: "}));
+    QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.screen->identity_block()->model_label()->text(), model);
     QCOMPARE(s.screen->identity_block()->tag_entry()->text(), tag_shown);
     QCOMPARE(s.screen->identity_block()->coefficient_label()->text(), coefficient);
@@ -139,7 +145,7 @@ void TestElectromagGui::tag_write_data()
     QTest::newRow("without a read the descriptor and date are read first")
         << false << Faults{} << "FT-7" << QStringList{"13: ", tag_18} << QStringList{"✅ Тег записан: FT-7"} << "FT-7";
     QTest::newRow("without a read and without an answer nothing is written")
-        << false << Faults{Fault::silent()} << "FT-7" << QStringList{"13: "}
+        << false << Faults{Fault::silent()} << "FT-7" << unanswered("13: ")
         << QStringList{"❌ Тег не записан: не удалось прочитать дескриптор и дату прибора"} << "FT-101";
     QTest::newRow("write protected")
         << true << Faults{Fault::response_code(18, 7)} << "FT-7" << QStringList{tag_18}
@@ -148,7 +154,7 @@ void TestElectromagGui::tag_write_data()
         << true << Faults{Fault::response_code(18, 16)} << "FT-7" << QStringList{tag_18}
         << QStringList{"❌ Не удалось записать тег: доступ ограничен (код 16)"} << "FT-101";
     QTest::newRow("no answer to the write")
-        << true << Faults{Fault::mute(18)} << "FT-7" << QStringList{tag_18}
+        << true << Faults{Fault::mute(18)} << "FT-7" << QStringList{tag_18, tag_18, tag_18}
         << QStringList{"❌ Не удалось записать тег: прибор не ответил"} << "FT-101";
     QTest::newRow("Cyrillic letter")
         << true << Faults{} << "FT-1Б" << QStringList{}
@@ -190,13 +196,14 @@ void TestElectromagGui::live_readings_data()
     QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("sent");
     QTest::newRow("values") << Faults{}
                             << QStringList{"Текущий расход: 25.00 м³/ч", "Объём прямого потока: 12500.00 м³",
                                            "Объём обратного потока: 154.32 м³",
                                            "Разница накопленных объёмов: 12345.68 м³", "Ток: 8.00 мА"}
-                            << "✅ Текущие показания успешно прочитаны";
+                            << "✅ Текущие показания успешно прочитаны" << QStringList{"3: "};
     QTest::newRow("no answer empties the table") << Faults{Fault::silent()} << QStringList{}
-                                                 << "❌ Не удалось прочитать текущие значения";
+                                                 << "❌ Не удалось прочитать текущие значения" << unanswered("3: ");
 }
 
 void TestElectromagGui::live_readings()
@@ -204,6 +211,7 @@ void TestElectromagGui::live_readings()
     QFETCH(Faults, faults);
     QFETCH(QStringList, rows);
     QFETCH(QString, line);
+    QFETCH(QStringList, sent);
     UserScreen s;
     s.screen->readings_block()->read_current_values();   // the table holds rows before the one that matters
     s.apply(faults);
@@ -211,7 +219,7 @@ void TestElectromagGui::live_readings()
     QTest::mouseClick(button_of(s.screen->readings_block(), "📥 Прочитать"), Qt::LeftButton);
     QCOMPARE(s.screen->readings_block()->table()->rows(), rows);
     QCOMPARE(s.lines(), QStringList{line});
-    QCOMPARE(s.requests(), QStringList{"3: "});
+    QCOMPARE(s.requests(), sent);
 }
 
 void TestElectromagGui::output_block_read_data()
@@ -221,13 +229,18 @@ void TestElectromagGui::output_block_read_data()
     QTest::addColumn<QString>("unit_shown");
     QTest::addColumn<QString>("upper_shown");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList both{"15: ", "128: 04"};
     QTest::newRow("instrument answers") << Faults{} << 19 << "м³/ч" << "100.00"
-                                        << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"};
+                                        << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"}
+                                        << both;
     QTest::newRow("a unit outside the list") << Faults{} << 121 << "н.м³/ч" << "100.00"
-                                             << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"};
+                                             << QStringList{"✅ Диапазон прочитан", "✅ Цена импульса (прочитано): 0.01 м³"}
+                                             << both;
     QTest::newRow("no answer leaves the fields") << Faults{Fault::silent()} << 19 << "м³/ч" << ""
                                                  << QStringList{"❌ Не удалось прочитать Основные параметры",
-                                                                "⚠️ Не удалось прочитать цену импульса"};
+                                                                "⚠️ Не удалось прочитать цену импульса"}
+                                                 << unanswered("15: ") + unanswered("128: 04");
 }
 
 void TestElectromagGui::output_block_read()
@@ -237,11 +250,12 @@ void TestElectromagGui::output_block_read()
     QFETCH(QString, unit_shown);
     QFETCH(QString, upper_shown);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, sent);
     UserScreen s;
     s.meter.state().range_unit = static_cast<quint8>(unit);
     s.apply(faults);
     QTest::mouseClick(button_of(s.screen->outputs_block(), "📥 Прочитать"), Qt::LeftButton);
-    QCOMPARE(s.meter.requests(), (QStringList{"15: ", "128: 04"}));
+    QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), unit_shown);
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), upper_shown);
     QCOMPARE(s.screen->outputs_block()->pulse_price_box()->text(), QString(faults.isEmpty() ? "0.01 м³" : "—"));
@@ -292,7 +306,7 @@ void TestElectromagGui::range_write_data()
         << 0 << "" << "100" << Faults{Fault::response_code(44, 7)} << QStringList{"44: 13"} << false
         << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"};
     QTest::newRow("unit unanswered: no wait, no range")
-        << 0 << "" << "100" << Faults{Fault::mute(44)} << QStringList{"44: 13"} << false
+        << 0 << "" << "100" << Faults{Fault::mute(44)} << unanswered("44: 13") << false
         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"};
     // The unit taken and the range not: the fields show what the instrument
     // holds. The unit did not change unless one other than the unit read was
@@ -314,7 +328,8 @@ void TestElectromagGui::range_write_data()
         << 0 << "" << "300" << Faults{} << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
         << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + read_back;
     QTest::newRow("range unanswered")
-        << 0 << "" << "100" << Faults{Fault::mute(35)} << QStringList{"44: 13", range_100, "15: "} << true
+        << 0 << "" << "100" << Faults{Fault::mute(35)} << QStringList{"44: 13"} + unanswered(range_100) + QStringList{"15: "}
+        << true
         << QStringList{"❌ Диапазон не записан: прибор не ответил"} + read_back;
     QTest::newRow("range with a warning")
         << 0 << "" << "100" << Faults{Fault::response_code(35, 8)} << QStringList{"44: 13", range_100} << true
@@ -351,13 +366,15 @@ void TestElectromagGui::range_write()
 void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds_data()
 {
     QTest::addColumn<Faults>("faults");
-    QTest::newRow("range refused") << Faults{Fault::response_code(35, 16)};
-    QTest::newRow("range unanswered") << Faults{Fault::mute(35)};
+    QTest::addColumn<int>("range_tries");
+    QTest::newRow("range refused") << Faults{Fault::response_code(35, 16)} << 1;
+    QTest::newRow("range unanswered") << Faults{Fault::mute(35)} << 3;
 }
 
 void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
 {
     QFETCH(Faults, faults);
+    QFETCH(int, range_tries);
     UserScreen s;
     ElectromagOutputsBlock *block = s.screen->outputs_block();
     block->read_settings();
@@ -374,7 +391,8 @@ void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
     QCOMPARE(block->upper_range_entry()->text(), QString("27.78"));
     QVERIFY(s.lines().contains("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: "
                                    "поля показывают то, что держит прибор"));
-    QCOMPARE(s.requests().mid(0, 3), (QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00", "15: "}));
+    QCOMPARE(s.requests().mid(0, 2 + range_tries),
+             QStringList{"44: 18"} + QStringList(range_tries, "35: 18 41 48 00 00 00 00 00 00") + QStringList{"15: "});
 }
 
 void TestElectromagGui::pulse_weight_write_data()
@@ -395,7 +413,7 @@ void TestElectromagGui::pulse_weight_write_data()
     QTest::newRow("unknown code shown")
         << "неизвестно (0)" << Faults{} << QStringList{}
         << QStringList{"⚠️ Неизвестное значение цены импульса: неизвестно (0)", unchanged} << 5;
-    QTest::newRow("no answer") << "1 Литр" << Faults{Fault::silent()} << QStringList{"128: 04"}
+    QTest::newRow("no answer") << "1 Литр" << Faults{Fault::silent()} << unanswered("128: 04")
                                << QStringList{"⚠️ Не удалось прочитать текущую цену импульса", unchanged} << 5;
     QTest::newRow("write protected")
         << "1 Литр" << Faults{Fault::response_code(129, 7)} << QStringList{"128: 04", "129: 04 03"}
@@ -404,7 +422,7 @@ void TestElectromagGui::pulse_weight_write_data()
         << "1 Литр" << Faults{Fault::response_code(129, 16)} << QStringList{"128: 04", "129: 04 03"}
         << QStringList{"❌ Цена импульса не записана: доступ ограничен (код 16)", unchanged} << 5;
     QTest::newRow("write unanswered")
-        << "1 Литр" << Faults{Fault::mute(129)} << QStringList{"128: 04", "129: 04 03"}
+        << "1 Литр" << Faults{Fault::mute(129)} << QStringList{"128: 04"} + unanswered("129: 04 03")
         << QStringList{"❌ Цена импульса не записана: прибор не ответил", unchanged} << 5;
 }
 
@@ -444,24 +462,30 @@ void TestElectromagGui::extra_block_read_data()
     QTest::addColumn<int>("empty_pipe");
     QTest::addColumn<QStringList>("shown");   // damping, direction, cut-off, empty pipe
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList four{"128: 00", "128: 03", "132: 02", "128: 05"};
     QTest::newRow("factory values")
         << Faults{} << 2 << 0 << 1 << QStringList{"3", "прямое", "1.00", "вкл"}
         << QStringList{"✅ Демпфирование (прочитано): 3 сек", "✅ Направление (прочитано)",
-                       "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"};
+                       "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"}
+        << four;
     QTest::newRow("codes outside the tables")
         << Faults{} << 11 << 2 << 2 << QStringList{"неизвестно (11)", "обратное", "1.00", "выкл"}
         << QStringList{"✅ Демпфирование (прочитано): неизвестно (11) сек", "✅ Направление (прочитано)",
-                       "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"};
+                       "✅ Отсечка (прочитано): 1.00%", "✅ Дополнительные параметры прочитаны"}
+        << four;
     QTest::newRow("no answer")
         << Faults{Fault::silent()} << 2 << 0 << 1 << QStringList{"—", "—", "", "—"}
         << QStringList{"⚠️ Не удалось прочитать время демпфирования", "⚠️ Не удалось прочитать направление потока",
                        "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
-                       "⚠️ Не удалось прочитать 'Диагностика пустой трубы'", "❌ Дополнительные параметры не прочитаны"};
+                       "⚠️ Не удалось прочитать 'Диагностика пустой трубы'", "❌ Дополнительные параметры не прочитаны"}
+        << unanswered("128: 00") + unanswered("128: 03") + unanswered("132: 02") + unanswered("128: 05");
     QTest::newRow("no cut-off")
         << Faults{Fault::mute(132)} << 2 << 0 << 1 << QStringList{"3", "прямое", "", "вкл"}
         << QStringList{"✅ Демпфирование (прочитано): 3 сек", "✅ Направление (прочитано)",
                        "⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)",
-                       "⚠️ Дополнительные параметры прочитаны не полностью"};
+                       "⚠️ Дополнительные параметры прочитаны не полностью"}
+        << QStringList{"128: 00", "128: 03"} + unanswered("132: 02") + QStringList{"128: 05"};
 }
 
 void TestElectromagGui::extra_block_read()
@@ -472,6 +496,7 @@ void TestElectromagGui::extra_block_read()
     QFETCH(int, empty_pipe);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, sent);
     UserScreen s;
     s.meter.state().byte_slots[0] = static_cast<quint8>(damping);
     s.meter.state().byte_slots[3] = static_cast<quint8>(direction);
@@ -479,7 +504,7 @@ void TestElectromagGui::extra_block_read()
     s.apply(faults);
     ElectromagExtraBlock *block = s.screen->extra_block();
     QTest::mouseClick(button_of(block, "📥 Прочитать"), Qt::LeftButton);
-    QCOMPARE(s.meter.requests(), (QStringList{"128: 00", "128: 03", "132: 02", "128: 05"}));
+    QCOMPARE(s.meter.requests(), sent);
     QCOMPARE((QStringList{block->damping_box()->text(), block->direction_box()->text(), block->cutoff_entry()->text(),
                           block->empty_pipe_box()->text()}),
              shown);
@@ -493,40 +518,43 @@ void TestElectromagGui::extra_block_write_data()
     QTest::addColumn<Faults>("faults");
     QTest::addColumn<QStringList>("writes");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("reads");   // what the instrument holds, read before the writes
 
     const QStringList all_changed{"10", "обратное", "1,5", "выкл"};
+    const QStringList reads{"128: 03", "132: 02", "128: 00", "128: 05"};
     const QStringList all_writes{"129: 03 01", "133: 02 39 3f c0 00 00", "129: 00 06", "129: 05 00"};
     QTest::newRow("as read: nothing to write")
-        << true << QStringList{} << Faults{} << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+        << true << QStringList{} << Faults{} << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"} << reads;
     QTest::newRow("all four differ")
         << true << all_changed << Faults{} << all_writes
         << QStringList{"✳️ Направление потока: прямое → обратное", "✳️ Отсечка: 1.00% → 1.50%",
-                       "✳️ Демпфирование: 3 → 10 сек", "✳️ Пустая труба: вкл → выкл", "✅ Записано параметров: 4"};
+                       "✳️ Демпфирование: 3 → 10 сек", "✳️ Пустая труба: вкл → выкл", "✅ Записано параметров: 4"} << reads;
     QTest::newRow("cut-off within the tolerance")
         << true << QStringList{"", "", "1.0005", ""} << Faults{} << QStringList{}
-        << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << reads;
     QTest::newRow("cut-off beyond the tolerance")
         << true << QStringList{"", "", "1.002", ""} << Faults{} << QStringList{"133: 02 39 3f 80 41 89"}
-        << QStringList{"✳️ Отсечка: 1.00% → 1.00%", "✅ Записано параметров: 1"};
+        << QStringList{"✳️ Отсечка: 1.00% → 1.00%", "✅ Записано параметров: 1"} << reads;
     QTest::newRow("fields never read are left out")
         << false << QStringList{"", "", "", ""} << Faults{} << QStringList{}
-        << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << reads;
     QTest::newRow("no answer")
         << true << all_changed << Faults{Fault::silent()} << QStringList{}
-        << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"}
+        << unanswered("128: 03") + unanswered("132: 02") + unanswered("128: 00") + unanswered("128: 05");
     QTest::newRow("byte slots write protected")
         << true << all_changed << Faults{Fault::response_code(129, 7)} << all_writes
         << QStringList{"❌ Направление потока не записано: защита от записи (код 7)", "✳️ Отсечка: 1.00% → 1.50%",
                        "❌ Демпфирование не записано: защита от записи (код 7)",
-                       "❌ 'Диагностика пустой трубы' не записана: защита от записи (код 7)", "✅ Записано параметров: 1"};
+                       "❌ 'Диагностика пустой трубы' не записана: защита от записи (код 7)", "✅ Записано параметров: 1"} << reads;
     QTest::newRow("every write restricted")
         << true << all_changed << Faults{Fault::response_code(129, 16), Fault::response_code(133, 16)} << all_writes
         << QStringList{"❌ Направление потока не записано: доступ ограничен (код 16)",
                        "❌ Отсечка не записана: доступ ограничен (код 16)", "❌ Демпфирование не записано: доступ ограничен (код 16)",
-                       "❌ 'Диагностика пустой трубы' не записана: доступ ограничен (код 16)", "❌ Параметры не записаны"};
+                       "❌ 'Диагностика пустой трубы' не записана: доступ ограничен (код 16)", "❌ Параметры не записаны"} << reads;
     QTest::newRow("writes unanswered")
-        << true << QStringList{"", "обратное", "", ""} << Faults{Fault::mute(129)} << QStringList{"129: 03 01"}
-        << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"};
+        << true << QStringList{"", "обратное", "", ""} << Faults{Fault::mute(129)} << unanswered("129: 03 01")
+        << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"} << reads;
 }
 
 void TestElectromagGui::extra_block_write()
@@ -535,6 +563,7 @@ void TestElectromagGui::extra_block_write()
     QFETCH(QStringList, wanted);
     QFETCH(Faults, faults);
     QFETCH(QStringList, writes);
+    QFETCH(QStringList, reads);
     QFETCH(QStringList, lines);
     UserScreen s;
     ElectromagExtraBlock *block = s.screen->extra_block();
@@ -554,7 +583,7 @@ void TestElectromagGui::extra_block_write()
     s.mark();
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
     // Four reads of what the instrument holds, then only the writes of what differs.
-    QCOMPARE(s.requests(), QStringList({"128: 03", "132: 02", "128: 00", "128: 05"}) + writes);
+    QCOMPARE(s.requests(), reads + writes);
     QCOMPARE(s.lines(), lines);
 }
 

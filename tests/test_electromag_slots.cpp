@@ -208,7 +208,7 @@ void TestElectromagSlots::sensor_coefficient_write_reads_its_unit_first()
     silent_read.state().float_slots[1] = sim::FloatSlot{57, 2.0f};
     silent_read.faults().silent_commands.insert(132);
     silent_read.device->write_sensor_coeff(1.0);
-    QCOMPARE(silent_read.requests(), (QStringList{"132: 01", "133: 01 00 3f 80 00 00"}));
+    QCOMPARE(silent_read.requests(), unanswered("132: 01") << "133: 01 00 3f 80 00 00");
 
     SimulatedMeter<ElectromagExpDevice> kept_unit(DeviceKind::Electromag);
     kept_unit.state().float_slots[1] = sim::FloatSlot{57, 2.0f};

@@ -254,8 +254,8 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
 }
 
-// The reply to command 13 starts just after the first-byte time-out; the
-// request after it is taken once the instrument has finished sending.
+// The reply to command 13 starts just after the first-byte time-out, to every
+// try; the request after it is taken once the instrument has finished sending.
 void TestEndToEnd::after_a_late_reply_the_next_transactions_get_their_own()
 {
     ServiceDriverOverPty meter({"--late", "13=600"});

@@ -115,9 +115,14 @@ void TestHeadlessMonitor::unanswered_samples_are_made_but_reported()
     const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 3}, csv}, bench.opener(), no_stop);
     QCOMPARE(outcome.exit_code, 3);
     QCOMPARE(outcome.reason, QStringLiteral("без ответа 3 показаний из 3"));
-    QCOMPARE(console.lines.size(), 3);
-    for (const QString &line : console.lines)
-        QVERIFY2(line.endsWith("; нет ответа"), qPrintable(line));
+    // Each sample's two repeats are said before it.
+    const QStringList retry{QStringLiteral("🔁 Повтор 1 из 2: нет ответа на команду 3"),
+                            QStringLiteral("🔁 Повтор 2 из 2: нет ответа на команду 3")};
+    QCOMPARE(console.lines.size(), 9);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(console.lines.mid(3 * i, 2), retry);
+        QVERIFY2(console.lines[3 * i + 2].endsWith("; нет ответа"), qPrintable(console.lines[3 * i + 2]));
+    }
     const QStringList lines = csv_lines(csv);
     QCOMPARE(lines.size(), 4);
     // The headings of a run the meter answered, in the family's factory units.

@@ -313,7 +313,9 @@ void TestMonitor::run_shares_the_port_session()
 void TestMonitor::silence_is_reported_once_per_run_of_failures()
 {
     MeterOnFlakyLink m;
-    m.flaky->silent = {2, 3, 4, 7};
+    // Samples 2, 3, 4 and 7 go unanswered, each in three tries.
+    const std::set<int> silent_samples{2, 3, 4, 7};
+    m.flaky->silent = {2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15};
     LiveMonitor monitor;
     QSignalSpy began(&monitor, &LiveMonitor::silence_began);
     QSignalSpy recovered(&monitor, &LiveMonitor::silence_ended);
@@ -324,15 +326,15 @@ void TestMonitor::silence_is_reported_once_per_run_of_failures()
     QCOMPARE(monitor.samples().size(), 10);
     QCOMPARE(monitor.missed(), 4);
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(bool(monitor.samples().at(i).values), !m.flaky->silent.count(i));
+        QCOMPARE(bool(monitor.samples().at(i).values), !silent_samples.count(i));
     QCOMPARE(began.size(), 2);
     QCOMPARE(began.at(0).at(0).toString(), QStringLiteral("❌ Команда 3 не найдена в ответе"));
     QCOMPARE(recovered.size(), 2);
     QCOMPARE(recovered.at(0).at(0).toInt(), 3);
     QCOMPARE(recovered.at(1).at(0).toInt(), 1);
-    // The driver's message once per silence; every exchange's frame.
+    // The driver's message once per silence; every exchange's frame, each try's.
     QCOMPARE(m.meter.log.messages(), QStringList(2, QStringLiteral("❌ Команда 3 не найдена в ответе")));
-    QCOMPARE(m.meter.log.frames().size(), 10);
+    QCOMPARE(m.meter.log.frames().size(), 18);
 }
 
 void TestMonitor::broken_link_ends_the_run()

@@ -134,7 +134,7 @@ void TestMonitorPanel::run_follows_samples_while_the_screen_waits()
 void TestMonitorPanel::silence_is_logged_once_and_leaves_a_gap()
 {
     UserScreen s;
-    s.flaky->silent = {2, 3, 4};
+    s.flaky->silent = {2, 3, 4, 5, 6, 7, 8, 9, 10};   // three samples, each tried three times
     s.mark();
     QTest::mouseClick(s.toggle(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(s.samples() >= 8, 10000);

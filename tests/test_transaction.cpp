@@ -58,6 +58,7 @@ void TestTransaction::reply_outcomes()
     QFETCH(QString, message);
 
     auto link = std::make_shared<ScriptedLink>();
+    link->limits.retries = 0;   // what one reply gives
     link->queue_reply(reply);
     LogRecorder log;
     ElectromagDevice device(nullptr, ADDRESS, link, log.callback());
@@ -171,8 +172,10 @@ void TestTransaction::a_stray_reply_never_answers_a_later_request_data()
         << FaultSetter([](sim::Faults &f) { f.duplicate_after_ms = {{128, 50}, {129, 50}}; }) << true << true;
     QTest::newRow("every slot reply repeated at once")
         << FaultSetter([](sim::Faults &f) { f.duplicate_after_ms = {{128, 0}, {129, 0}}; }) << true << true;
+    // Each try's late reply comes before the read time-out and is dropped
+    // before the repeat goes out.
     QTest::newRow("command 3 answered after the first-byte time-out")
-        << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 600}}; }) << false << false;
+        << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 600}}; }) << false << true;
     QTest::newRow("command 3 answered late, within the time-out")
         << FaultSetter([](sim::Faults &f) { f.late_ms = {{3, 300}}; }) << true << false;
     QTest::newRow("a second frame after every reply")

@@ -90,6 +90,7 @@ void TestUniversalCommands::range_edge_cases()
 {
     {   // A reply of 14 bytes or fewer gives nothing, and nothing but the frames is logged.
         auto link = std::make_shared<ScriptedLink>();
+        link->limits.retries = 0;   // what one reply gives
         link->queue_reply(hex("ff ff ff ff ff 86 81 a4 00 12 34 0f 00 17"));
         LogRecorder log;
         ElectromagDevice device(nullptr, ADDRESS, link, log.callback());

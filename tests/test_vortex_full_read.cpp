@@ -27,7 +27,7 @@ std::shared_ptr<ScriptedLink> media_only(const QByteArray &liquid, int liquid_rc
 {
     auto link = std::make_shared<ScriptedLink>();
     link->queue_reply(reply_frame(hex("80"), 0, hex("fe c2 d9 05 05 01 07 10 00 02 a3 5c")));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5 * (1 + link->limits.retries); ++i)   // each silent step's every try
         link->queue_reply({});
     link->queue_reply(reply_frame(REPLY_ADDRESS, 144, liquid, liquid_rc));
     link->queue_reply(reply_frame(REPLY_ADDRESS, 144, gas));

@@ -173,7 +173,7 @@ void TestVortexScreen::read_all_reads_outputs_once_data()
     QTest::newRow("mode learned: the medium read reads the range")
         << true << QList<int>{13, 3, 144, 15, 144} << "✅ Параметры среды прочитаны";
     QTest::newRow("medium silent: the last step reads the range")
-        << false << QList<int>{13, 3, 144, 15} << "✅ Диапазон прочитан";
+        << false << QList<int>{13, 3, 144, 144, 144, 15} << "✅ Диапазон прочитан";
 }
 
 void TestVortexScreen::read_all_reads_outputs_once()
@@ -309,7 +309,7 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
     QTest::newRow("unit refused: no wait, no range") << Faults{Fault::response_code(44, 7)} << QList<int>{44} << 0
                                                      << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"}
                                                      << 60.0f;
-    QTest::newRow("unit unanswered: no wait, no range") << Faults{Fault::mute(44)} << QList<int>{44} << 0
+    QTest::newRow("unit unanswered: no wait, no range") << Faults{Fault::mute(44)} << QList<int>{44, 44, 44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
                                                         << 60.0f;
     // The unit written is the one read: it did not change, so no line says it did.
@@ -345,20 +345,22 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     QCOMPARE(f.requests_at_wait, waits ? QStringList{f.requests().first()} : QStringList{});
     QCOMPARE(f.lines(), lines);
     QCOMPARE(f.meter.state().upper_range, upper_after);
-    if (commands.size() > 1)
-        QCOMPARE(f.requests().at(1), QString("35: 13 42 f0 00 00 00 00 00 00"));
+    if (commands.contains(35))
+        QCOMPARE(f.requests().at(commands.indexOf(35)), QString("35: 13 42 f0 00 00 00 00 00 00"));
 }
 
 void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds_data()
 {
     QTest::addColumn<Faults>("faults");
-    QTest::newRow("range refused") << Faults{Fault::response_code(35, 16)};
-    QTest::newRow("range unanswered") << Faults{Fault::mute(35)};
+    QTest::addColumn<QList<int>>("commands");
+    QTest::newRow("range refused") << Faults{Fault::response_code(35, 16)} << QList<int>{44, 35, 15};
+    QTest::newRow("range unanswered") << Faults{Fault::mute(35)} << QList<int>{44, 35, 35, 35, 15};
 }
 
 void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
 {
     QFETCH(Faults, faults);
+    QFETCH(QList<int>, commands);
     Fixture f;
     f.screen->outputs_block()->read_main_outputs();
     const int litres_per_second = f.screen->outputs_block()->unit_combobox()->findText("л/с");
@@ -370,7 +372,7 @@ void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
     f.mark();
     f.screen->outputs_block()->write_main_outputs();
     // No damping write; the range as the instrument holds it, in its new unit.
-    QCOMPARE(f.commands(), (QList<int>{44, 35, 15}));
+    QCOMPARE(f.commands(), commands);
     const sim::State &held = f.meter.state();
     QCOMPARE(int(held.range_unit), 24);
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("л/с"));
@@ -422,7 +424,7 @@ void TestVortexScreen::tag_write_data()
     QTest::newRow("descriptor read first when never read")
         << false << "FT-7" << 14 << Faults{} << QList<int>{13, 18} << "✅ Тег записан: FT-7" << "FT-7";
     QTest::newRow("descriptor unreadable: nothing written")
-        << false << "FT-7" << 14 << Faults{Fault::mute(13)} << QList<int>{13}
+        << false << "FT-7" << 14 << Faults{Fault::mute(13)} << QList<int>{13, 13, 13}
         << "❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)" << "FV-205";
     QTest::newRow("refused by the instrument")
         << true << "FT-7" << 14 << Faults{Fault::response_code(18, 7)} << QList<int>{18}

@@ -206,7 +206,7 @@ void TestVortexServiceScreen::writes_refused_data()
         << "❌ Тег и дескриптор не записаны: символ «№» прибор сохранить не может (допустимы латинские буквы, цифры "
            "и знаки)";
     QTest::newRow("descriptor never read and not readable")
-        << "tag" << QStringList{"FT-1", "—"} << Faults{Fault::mute(13)} << QList<int>{13}
+        << "tag" << QStringList{"FT-1", "—"} << Faults{Fault::mute(13)} << QList<int>{13, 13, 13}
         << "❌ Тег и дескриптор не записаны: не удалось прочитать то, что хранит прибор (Cmd13)";
     QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"}
         << Faults{Fault::response_code(18, 7)} << QList<int>{18}
@@ -216,7 +216,7 @@ void TestVortexServiceScreen::writes_refused_data()
                                              "(допустимы печатные символы ASCII)";
     QTest::newRow("long tag never read") << "long tag" << QStringList{"—"} << Faults{} << QList<int>{}
                                          << "⚠️ Длинная метка — записывать нечего";
-    QTest::newRow("long tag unanswered") << "long tag" << QStringList{"B7"} << Faults{Fault::silent()} << QList<int>{22}
+    QTest::newRow("long tag unanswered") << "long tag" << QStringList{"B7"} << Faults{Fault::silent()} << QList<int>{22, 22, 22}
                                          << "❌ Не удалось записать длинную метку: прибор не ответил";
     QTest::newRow("message never read") << "message" << QStringList{"—"} << Faults{} << QList<int>{}
                                         << "⚠️ Сообщение пустое — записывать нечего";

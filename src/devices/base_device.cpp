@@ -1,6 +1,8 @@
 #include "devices/base_device.h"
 
 #include "devices/device_map.h"
+#include "devices/response_codes.h"
+#include "devices/vortex_specific.h"
 #include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
 #include "utils/console.h"
@@ -8,6 +10,7 @@
 namespace {
 constexpr int LONG_ADDRESS_LENGTH = 5;
 constexpr int COMMAND_0_MIN_DATA = 12;
+constexpr int FIRST_DEVICE_SPECIFIC_COMMAND = 128;
 const char *const NO_ADDRESS = "Адрес прибора не задан или некорректен";
 
 QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
@@ -76,13 +79,61 @@ void BaseDevice::report(const QString &message) const
 
 LinkReply BaseDevice::send_raw(const QByteArray &data_bytes)
 {
+    return exchange(data_bytes, false);
+}
+
+LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
+{
     last_response_code_.reset();
-    serial->write_all(data_bytes);
-    LinkReply reply = serial->read_reply(hart::MAX_REPLY_BYTES);
-    log(hart::hex_text(data_bytes), hart::hex_text(reply.bytes));
+    const hart::Transaction transaction{request, repeat_of(request), silence_is_final};
+    LinkReply reply = hart::transact(
+        *serial, transaction,
+        [this, &request](const LinkReply &tried) { log(hart::hex_text(request), hart::hex_text(tried.bytes)); },
+        [this, &request](const hart::RetryNotice &notice) { say_retry(request, notice); });
     if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.response_code)
         last_response_code_ = *reply.parsed.response_code;
     return reply;
+}
+
+hart::Repeat BaseDevice::repeat_of(const QByteArray &request) const
+{
+    const std::optional<quint8> command = hart::request_command(request);
+    if (!command)
+        return hart::Repeat::Once;
+    if (*command < FIRST_DEVICE_SPECIFIC_COMMAND)
+        return hart::standard_repeat(*command);
+    return family_ == Family::Vortex ? vortex_command_repeat(*command) : slot_command_repeat(*command);
+}
+
+// "🔁 Повтор 1 из 2: нет ответа на команду 3", one line in the style of the frame lines.
+void BaseDevice::say_retry(const QByteArray &request, const hart::RetryNotice &notice) const
+{
+    const int command = hart::request_command(request).value_or(0);
+    const hart::ParsedReply &parsed = notice.reply.parsed;
+    QString reason;
+    switch (notice.result) {
+    case hart::TryResult::Silent:
+        reason = QStringLiteral("нет ответа на команду %1").arg(command);
+        break;
+    case hart::TryResult::Broken:
+        reason = hart::describe_failure(parsed.status, command);
+        reason[0] = reason[0].toLower();
+        break;
+    default:
+        reason = QStringLiteral("команда %1: %2")
+                     .arg(command)
+                     .arg(describe_response_code(parsed.response_code.value_or(0), hart_response_codes()));
+        break;
+    }
+    const QString what = notice.retry > 0 ? QStringLiteral("Повтор %1 из %2").arg(notice.retry).arg(notice.retries)
+                                          : QStringLiteral("Отложенный ответ, запрос снова");
+    QString line = QStringLiteral("🔁 %1: %2").arg(what, reason);
+    if (notice.pause_us > 0)
+        line += QStringLiteral("; пауза %1 мс").arg(notice.pause_us / 1000);
+    if (on_retry)
+        on_retry(line);
+    else
+        console_print(line);
 }
 
 std::optional<QString> BaseDevice::last_refusal() const
@@ -97,7 +148,7 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
     const QByteArray &frame = outcome.frame;
     LinkReply reply;
     try {
-        reply = send_raw(frame);
+        reply = exchange(frame, true);
     } catch (const std::exception &e) {
         outcome.kind = PollOutcome::Failed;
         outcome.error = error_text(e);

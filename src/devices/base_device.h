@@ -4,6 +4,7 @@
 #include "devices/device_records.h"
 #include "hart/hart_frame.h"
 #include "hart/hart_link.h"
+#include "hart/retry_rule.h"
 #include "hart/slot_payload.h"
 #include "utils/unit_utils.h"
 
@@ -55,6 +56,9 @@ public:
 
     // Told the label of each step of a full read as the step begins.
     std::function<void(const QString &label)> on_step;
+    // Told the line that says a transaction is tried again and why; without
+    // it the line goes to standard output.
+    std::function<void(const QString &line)> on_retry;
 
     QObject *app = nullptr;
     std::optional<QByteArray> address;
@@ -78,8 +82,10 @@ protected:
     PollOutcome poll_command_0(int poll_address);
 
     // Writes the bytes as they are, reads one reply and logs both; every frame
-    // of every transaction goes through here. Port errors reach the caller.
-    // The reply's response code is kept for last_refusal().
+    // of every transaction goes through here. A failed try is repeated as the
+    // retry rule says (hart/retry_rule.h) and the reply of the last try
+    // returned. Port errors reach the caller. The reply's response code is
+    // kept for last_refusal().
     LinkReply send_raw(const QByteArray &data_bytes);
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
@@ -118,6 +124,14 @@ protected:
     void report(const QString &message) const;   // a message line through the log callback
 
 private:
+    // send_raw's work; `silence_is_final` for the scan of polling addresses.
+    LinkReply exchange(const QByteArray &request, bool silence_is_final);
+    // What sending the request again would do to the meter.
+    hart::Repeat repeat_of(const QByteArray &request) const;
+    // What repeating a command of the byte and float slots (128 and up) does.
+    static hart::Repeat slot_command_repeat(int command);
+    void say_retry(const QByteArray &request, const hart::RetryNotice &notice) const;
+
     std::optional<ByteSlotRecord> read_coded_byte_slot(int slot, const CodeTable &table);
     std::optional<int> read_checked_byte_slot(int slot);
     std::optional<Response> write_tag_block(const QString &tag, const QString &descriptor,

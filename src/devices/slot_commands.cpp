@@ -35,6 +35,20 @@ QByteArray float_slot_request(int slot, int units, double value)
 }
 } // namespace
 
+hart::Repeat BaseDevice::slot_command_repeat(int command)
+{
+    switch (command) {
+    case READ_BYTE_SLOT:
+    case READ_FLOAT_SLOT:
+        return hart::Repeat::Read;
+    case WRITE_BYTE_SLOT:
+    case WRITE_FLOAT_SLOT:
+        return hart::Repeat::Write;
+    default:
+        return hart::Repeat::Once;
+    }
+}
+
 std::optional<int> BaseDevice::read_checked_byte_slot(int slot)
 {
     const auto resp = send_command(READ_BYTE_SLOT, bytes({slot}));

@@ -15,6 +15,26 @@ constexpr int WRITE_DISPLAY_MODE = 201;
 constexpr int READ_DISPLAY_MODE = 202;
 constexpr quint8 DISPLAY_MODE_MARK = 0x31;   // "1": the reply carries its constants
 
+} // namespace
+
+hart::Repeat vortex_command_repeat(int command)
+{
+    switch (command) {
+    case READ_MEDIA:
+    case READ_DISPLAY_SETTINGS:
+    case READ_DISPLAY_MODE:
+        return hart::Repeat::Read;
+    case WRITE_MEDIA:
+    case WRITE_DISPLAY_SETTINGS:
+    case WRITE_DISPLAY_MODE:
+        return hart::Repeat::Write;
+    default:
+        return hart::Repeat::Once;
+    }
+}
+
+namespace {
+
 const QString NO_REPLY = QStringLiteral("нет ответа / команда не найдена в кадре");
 
 struct LoadedSpec {

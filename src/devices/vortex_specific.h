@@ -2,6 +2,7 @@
 
 #include "devices/device_records.h"
 #include "devices/vortex_codec.h"
+#include "hart/retry_rule.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -34,6 +35,9 @@ struct CommandResult {
     // One line per item, for diagnostics.
     QString text() const;
 };
+
+// What repeating a vortex device-specific command (128 and up) does.
+hart::Repeat vortex_command_repeat(int command);
 
 // The layout file all vortex drivers share: loaded at the first use and kept for
 // the run; a failed load throws SpecError and is tried again at the next use.

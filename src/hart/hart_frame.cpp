@@ -228,6 +228,14 @@ QByteArray short_frame_command_0(int poll_address)
     return frame;
 }
 
+std::optional<quint8> request_command(const QByteArray &request)
+{
+    const auto shape = request_shape(request);
+    if (!shape)
+        return std::nullopt;
+    return shape->command;
+}
+
 QString hex_text(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' '));

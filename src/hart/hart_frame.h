@@ -23,6 +23,10 @@ QByteArray long_frame(const QByteArray &address, quint8 command, const QByteArra
 // Short-address command-0 request to a polling address (0..15) from the primary master.
 QByteArray short_frame_command_0(int poll_address);
 
+// The command number of a request frame built above; nothing for bytes that
+// hold no whole frame.
+std::optional<quint8> request_command(const QByteArray &request);
+
 // Bytes as lower-case two-digit hexadecimal numbers separated by single spaces.
 QString hex_text(const QByteArray &bytes);
 

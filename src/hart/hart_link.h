@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hart/hart_frame.h"
+#include "hart/retry_limits.h"
 
 #include <QByteArray>
 #include <stdexcept>
@@ -26,6 +27,15 @@ public:
     // Returns once one complete reply frame has arrived, at max_bytes, or at
     // the read time-out with whatever arrived. Throws LinkError on a port failure.
     virtual LinkReply read_reply(int max_bytes) = 0;
+    // Waits before the next request, as a busy meter asks; bytes that come
+    // meanwhile belong to no reply. Throws LinkError on a port failure.
+    virtual void pause(qint64 us) = 0;
+    // Waits until no reply to the last request can still be coming (its read
+    // time-out has passed), so that a late one cannot pass for the reply to
+    // the next request; what comes meanwhile belongs to no reply.
+    virtual void settle() = 0;
+    // How a failed transaction on this link is tried again.
+    virtual hart::RetryLimits retry_limits() const = 0;
     virtual void close() = 0;
 };
 

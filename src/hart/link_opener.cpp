@@ -8,5 +8,5 @@
 std::shared_ptr<HartLink> open_link(const QString &port)
 {
     const QSettings settings;
-    return std::make_shared<QSerialPortLink>(port, link_timeouts(settings));
+    return std::make_shared<QSerialPortLink>(port, link_timeouts(settings), retry_limits(settings));
 }

@@ -6,24 +6,40 @@
 
 namespace {
 
-constexpr int LOWEST_MS = 100;
-constexpr int HIGHEST_MS = 60'000;
+struct Bounds {
+    int lowest;
+    int highest;
+    const char *unit;   // after the number in the warning, e.g. " мс"; may be empty
+};
 
-qint64 timeout_us(const QSettings &settings, const QString &key, qint64 default_us)
+constexpr Bounds TIMEOUT_MS{100, 60'000, " мс"};
+constexpr Bounds RETRIES{0, 5, ""};
+constexpr Bounds BUSY_PAUSE_MS{0, 5'000, " мс"};
+constexpr Bounds DELAYED_LIMIT_MS{1'000, 600'000, " мс"};
+
+// The whole number under `key`; the default when it is absent or out of bounds,
+// then with a warning line.
+int whole_setting(const QSettings &settings, const QString &key, const Bounds &bounds, int default_value)
 {
     if (!settings.contains(key))
-        return default_us;
+        return default_value;
     bool ok = false;
-    const int ms = settings.value(key).toString().trimmed().toInt(&ok);
-    if (ok && ms >= LOWEST_MS && ms <= HIGHEST_MS)
-        return qint64(ms) * 1000;
-    console_print(QStringLiteral("[WARNING] Настройка %1 = «%2» не принята (нужно целое число мс от %3 до %4); "
-                                 "действует %5 мс")
-                      .arg(key, settings.value(key).toString())
-                      .arg(LOWEST_MS)
-                      .arg(HIGHEST_MS)
-                      .arg(default_us / 1000));
-    return default_us;
+    const int value = settings.value(key).toString().trimmed().toInt(&ok);
+    if (ok && value >= bounds.lowest && value <= bounds.highest)
+        return value;
+    const QString unit = QString::fromUtf8(bounds.unit);
+    console_print(QStringLiteral("[WARNING] Настройка %1 = «%2» не принята (нужно целое число%3 от %4 до %5); "
+                                 "действует %6%3")
+                      .arg(key, settings.value(key).toString(), unit)
+                      .arg(bounds.lowest)
+                      .arg(bounds.highest)
+                      .arg(default_value));
+    return default_value;
+}
+
+qint64 ms_setting_us(const QSettings &settings, const QString &key, const Bounds &bounds, qint64 default_us)
+{
+    return qint64(whole_setting(settings, key, bounds, int(default_us / 1000))) * 1000;
 }
 
 } // namespace
@@ -31,9 +47,10 @@ qint64 timeout_us(const QSettings &settings, const QString &key, qint64 default_
 LinkTimeouts link_timeouts(const QSettings &settings)
 {
     LinkTimeouts timeouts;
-    timeouts.read_us = timeout_us(settings, QStringLiteral("link/read_timeout_ms"), LinkTimeouts::DEFAULT_READ_US);
-    timeouts.first_byte_us = timeout_us(settings, QStringLiteral("link/first_byte_timeout_ms"),
-                                        LinkTimeouts::DEFAULT_FIRST_BYTE_US);
+    timeouts.read_us = ms_setting_us(settings, QStringLiteral("link/read_timeout_ms"), TIMEOUT_MS,
+                                     LinkTimeouts::DEFAULT_READ_US);
+    timeouts.first_byte_us = ms_setting_us(settings, QStringLiteral("link/first_byte_timeout_ms"), TIMEOUT_MS,
+                                           LinkTimeouts::DEFAULT_FIRST_BYTE_US);
     if (timeouts.first_byte_us > timeouts.read_us) {
         console_print(QStringLiteral("[WARNING] Настройка link/first_byte_timeout_ms больше link/read_timeout_ms; "
                                      "действуют %1 и %2 мс")
@@ -42,4 +59,16 @@ LinkTimeouts link_timeouts(const QSettings &settings)
         timeouts = LinkTimeouts{};
     }
     return timeouts;
+}
+
+hart::RetryLimits retry_limits(const QSettings &settings)
+{
+    using hart::RetryLimits;
+    RetryLimits limits;
+    limits.retries = whole_setting(settings, QStringLiteral("link/retries"), RETRIES, RetryLimits::DEFAULT_RETRIES);
+    limits.busy_pause_us = ms_setting_us(settings, QStringLiteral("link/busy_pause_ms"), BUSY_PAUSE_MS,
+                                         RetryLimits::DEFAULT_BUSY_PAUSE_US);
+    limits.delayed_limit_us = ms_setting_us(settings, QStringLiteral("link/delayed_response_limit_ms"),
+                                            DELAYED_LIMIT_MS, RetryLimits::DEFAULT_DELAYED_LIMIT_US);
+    return limits;
 }

@@ -12,3 +12,9 @@ class QSettings;
 // value that is not a whole number from 100 to 60000, or a first-byte time-out
 // longer than the read's, gives the default with a warning line.
 LinkTimeouts link_timeouts(const QSettings &settings);
+
+// How a failed transaction is tried again: "link/retries" (tries after the
+// first, 0 to 5), "link/busy_pause_ms" (0 to 5000) and
+// "link/delayed_response_limit_ms" (1000 to 600000). An absent key gives the
+// default; a value out of bounds gives the default with a warning line.
+hart::RetryLimits retry_limits(const QSettings &settings);

@@ -85,6 +85,22 @@ public:
         return reply;
     }
 
+    void pause(qint64 us) override
+    {
+        if (session_->cancelling())
+            throw OperationCancelled{};
+        session_->run([us](HartLink &link) { link.pause(us); });
+    }
+
+    void settle() override
+    {
+        if (session_->cancelling())
+            throw OperationCancelled{};
+        session_->run([](HartLink &link) { link.settle(); });
+    }
+
+    hart::RetryLimits retry_limits() const override { return session_->retry_limits(); }
+
     // The session closes the port; the drivers never do.
     void close() override {}
 
@@ -114,6 +130,7 @@ std::shared_ptr<PortSession> PortSession::open(const QString &port, const LinkOp
         [raw, &open, handover] {
             try {
                 raw->real_ = open(raw->port_);
+                raw->limits_ = raw->real_->retry_limits();
                 handover->finish(nullptr);
             } catch (...) {
                 handover->finish(std::current_exception());

@@ -43,6 +43,8 @@ public:
     PortSession &operator=(const PortSession &) = delete;
 
     const QString &port() const { return port_; }
+    // The port's link's, as it was opened.
+    hart::RetryLimits retry_limits() const { return limits_; }
     // The link the drivers hold; it keeps the session alive.
     std::shared_ptr<HartLink> link();
 
@@ -136,6 +138,7 @@ private:
     QObject *worker_;                   // lives on thread_; work runs in its events
     std::shared_ptr<HartLink> real_;    // used on thread_ only
     std::weak_ptr<HartLink> link_;      // the drivers' link, while any driver holds it
+    hart::RetryLimits limits_;          // set on opening, before anyone reads it
     std::atomic<bool> closed_{false};
     std::atomic<bool> cancel_requested_{false};
     int operations_ = 0;

@@ -66,8 +66,8 @@ PortOpenError::PortOpenError(const QString &message, const QString &reason, bool
 {
 }
 
-QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts)
-    : StreamLink(timeouts)
+QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts, hart::RetryLimits limits)
+    : StreamLink(timeouts, limits)
 {
     clock_.start();
     port_.setPortName(port_name);

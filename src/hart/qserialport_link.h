@@ -25,7 +25,7 @@ public:
     static constexpr int BAUD_RATE = 1200;
 
     // Opens the port by name; throws PortOpenError on failure.
-    explicit QSerialPortLink(const QString &port_name, LinkTimeouts timeouts = {});
+    explicit QSerialPortLink(const QString &port_name, LinkTimeouts timeouts = {}, hart::RetryLimits limits = {});
     ~QSerialPortLink() override;
 
     void close() override;

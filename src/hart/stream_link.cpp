@@ -47,12 +47,31 @@ void StreamLink::write_all(const QByteArray &bytes)
     request_end_us_ = start + character_us(bytes.size());
 }
 
+void StreamLink::pause(qint64 us)
+{
+    wait_until(clock_us() + us);
+}
+
+void StreamLink::settle()
+{
+    wait_until(read_deadline_us_);
+}
+
+void StreamLink::wait_until(qint64 until_us)
+{
+    for (qint64 left = until_us - clock_us(); left > 0; left = until_us - clock_us()) {
+        wait_for_bytes(left);
+        held_ += take_received();
+    }
+}
+
 // Reads until the reception is complete or its time-out has passed. When a
 // time-out passes, everything the port holds by then is looked at once more:
 // a reply that arrived while the program was not running is taken.
 LinkReply StreamLink::read_reply(int max_bytes)
 {
     const qint64 deadline = clock_us() + timeouts_.read_us;
+    read_deadline_us_ = deadline;
     const qint64 first_byte_deadline = request_end_us_ + timeouts_.first_byte_us;
     hart::ReplyReception reception(request_, request_end_us_, character_us(1), max_bytes, timeouts_.first_byte_us);
     reception.add(held_, clock_us());

@@ -32,12 +32,20 @@ class StreamLink : public HartLink {
 public:
     void write_all(const QByteArray &bytes) final;
     LinkReply read_reply(int max_bytes) final;
+    // Waits on the link's clock; what comes meanwhile is dropped before the
+    // next request, as bytes received before it are.
+    void pause(qint64 us) final;
+    void settle() final;
+    hart::RetryLimits retry_limits() const final { return limits_; }
 
     // Time one character takes on the line: 11 bits at 1200 baud.
     static qint64 character_us(qint64 characters);
 
 protected:
-    explicit StreamLink(LinkTimeouts timeouts) : timeouts_(timeouts) {}
+    explicit StreamLink(LinkTimeouts timeouts, hart::RetryLimits limits = {})
+        : timeouts_(timeouts), limits_(limits)
+    {
+    }
 
     // Writes the bytes and waits until the port has taken them; throws LinkError.
     virtual void send(const QByteArray &bytes) = 0;
@@ -51,10 +59,14 @@ protected:
 
 private:
     QByteArray drain();
+    // Waits on the link's clock, keeping what comes to be dropped before the next request.
+    void wait_until(qint64 until_us);
     void drop(const QByteArray &bytes, const char *why) const;
 
     LinkTimeouts timeouts_;
+    hart::RetryLimits limits_;
     QByteArray request_;        // the last request written
     qint64 request_end_us_ = 0; // when it has surely left the line
+    qint64 read_deadline_us_ = 0; // when the last read's time-out passes
     QByteArray held_;           // bytes read after the end of the last reply
 };

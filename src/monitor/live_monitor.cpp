@@ -2,6 +2,7 @@
 
 #include "devices/device_map.h"
 #include "devices/vortex_device.h"
+#include "utils/console.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -21,10 +22,13 @@ constexpr int SAMPLES_AHEAD = 8;
 // One exchange as the session's thread reports it: its sample (none when the
 // port failed) and what the driver logged meanwhile.
 struct LiveMonitor::Exchange {
-    // What the driver logged of one request: what was sent, if anything, and what came back.
+    // What the driver logged of one request: what was sent, if anything, and
+    // what came back; or a line that says a request is tried again, for
+    // standard output only.
     struct LogLine {
         std::optional<QString> sent;
         QString received;
+        bool retry = false;
     };
     const void *run = nullptr;   // the run it belongs to
     std::optional<LiveSample> sample;
@@ -39,28 +43,40 @@ struct LiveMonitor::Run {
 
         void write_all(const QByteArray &bytes) override
         {
-            try {
-                inner_.write_all(bytes);
-            } catch (const LinkError &e) {
-                failure = QString::fromUtf8(e.what());
-                throw;
-            }
+            watched([&] { inner_.write_all(bytes); });
         }
         LinkReply read_reply(int max_bytes) override
         {
-            try {
-                return inner_.read_reply(max_bytes);
-            } catch (const LinkError &e) {
-                failure = QString::fromUtf8(e.what());
-                throw;
-            }
+            LinkReply reply;
+            watched([&] { reply = inner_.read_reply(max_bytes); });
+            return reply;
         }
+        void pause(qint64 us) override
+        {
+            watched([&] { inner_.pause(us); });
+        }
+        void settle() override
+        {
+            watched([&] { inner_.settle(); });
+        }
+        hart::RetryLimits retry_limits() const override { return inner_.retry_limits(); }
         // The session closes the port.
         void close() override {}
 
         std::optional<QString> failure;
 
     private:
+        template <typename Work>
+        void watched(const Work &work)
+        {
+            try {
+                work();
+            } catch (const LinkError &e) {
+                failure = QString::fromUtf8(e.what());
+                throw;
+            }
+        }
+
         HartLink &inner_;
     };
 
@@ -181,6 +197,9 @@ void LiveMonitor::sample(const std::shared_ptr<Run> &run, HartLink &link)
                                   [run = run.get()](const std::optional<QString> &sent, const QString &received) {
                                       run->lines << Exchange::LogLine{sent, received};
                                   });
+        run->reader->on_retry = [run = run.get()](const QString &line) {
+            run->lines << Exchange::LogLine{std::nullopt, line, true};
+        };
         // Sample times run on the steady clock from the wall clock's start, so
         // a clock set back during the run cannot put samples out of order.
         run->wall_start = QDateTime::currentMSecsSinceEpoch();
@@ -236,6 +255,10 @@ void LiveMonitor::take(const Exchange &exchange)
     const bool quiet = exchange.sample && !answered && silence_ > 0;
     QString reason;
     for (const Exchange::LogLine &line : exchange.lines) {
+        if (line.retry) {
+            console_print(line.received);
+            continue;
+        }
         if (!line.sent && quiet)
             continue;
         if (!line.sent && reason.isEmpty())

@@ -29,6 +29,9 @@ public:
     {
         return unanswered_ ? LinkReply() : inner_->read_reply(max_bytes);
     }
+    void pause(qint64 us) override { inner_->pause(us); }
+    void settle() override { inner_->settle(); }
+    hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
     void close() override { inner_->close(); }
 
     std::set<int> silent;

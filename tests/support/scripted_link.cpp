@@ -1,5 +1,7 @@
 #include "scripted_link.h"
 
+#include <QThread>
+
 void ScriptedLink::write_all(const QByteArray &bytes)
 {
     if (!write_failure_.isEmpty()) {
@@ -22,6 +24,12 @@ LinkReply ScriptedLink::read_reply(int max_bytes)
         reply.truncate(max_bytes);
     }
     return {reply, hart::parse_reply(reply, request_)};
+}
+
+void ScriptedLink::pause(qint64 us)
+{
+    pauses << us;
+    QThread::usleep(static_cast<unsigned long>(us));
 }
 
 namespace {

@@ -18,9 +18,16 @@ public:
     void write_all(const QByteArray &bytes) override;
     // The reply is looked for in the queued bytes as a real link does.
     LinkReply read_reply(int max_bytes) override;
+    // Waits as asked, in real time, and records it.
+    void pause(qint64 us) override;
+    // Its replies are all in the queue: none can come late.
+    void settle() override {}
+    hart::RetryLimits retry_limits() const override { return limits; }
     void close() override {}
 
     QList<QByteArray> writes;
+    QList<qint64> pauses;
+    hart::RetryLimits limits;
 
 private:
     std::deque<QByteArray> replies_;

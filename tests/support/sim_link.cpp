@@ -13,8 +13,8 @@ qint64 line_us(qint64 characters)
 }
 } // namespace
 
-SimLink::SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts)
-    : StreamLink(timeouts), instrument_(std::move(instrument))
+SimLink::SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts, hart::RetryLimits limits)
+    : StreamLink(timeouts, limits), instrument_(std::move(instrument))
 {
 }
 

@@ -18,7 +18,8 @@ class SimLink : public StreamLink {
 public:
     static constexpr qint64 TURNAROUND_US = 30'000;
 
-    explicit SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts = {});
+    explicit SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts = {},
+                     hart::RetryLimits limits = {});
 
     // How long the instrument waits after a request has ended before it answers.
     void set_turnaround_us(qint64 us) { turnaround_us_ = us; }

@@ -4,7 +4,16 @@
 #include "log_recorder.h"
 #include "sim_link.h"
 
+#include <QStringList>
 #include <memory>
+
+// A request as a meter that does not answer it receives it (in the form of
+// SimulatedMeter::requests()): the first try and the two repeats the program
+// makes by default.
+inline QStringList unanswered(const QString &request)
+{
+    return {request, request, request};
+}
 
 // A driver talking to a simulated instrument in process, with its log
 // recorded. The driver holds the link of a port session over `link`, as in
@@ -27,6 +36,9 @@ struct SimulatedMeter {
             explicit KeptOpen(std::shared_ptr<HartLink> inner) : inner(std::move(inner)) {}
             void write_all(const QByteArray &bytes) override { inner->write_all(bytes); }
             LinkReply read_reply(int max_bytes) override { return inner->read_reply(max_bytes); }
+            void pause(qint64 us) override { inner->pause(us); }
+            void settle() override { inner->settle(); }
+            hart::RetryLimits retry_limits() const override { return inner->retry_limits(); }
             void close() override {}
             std::shared_ptr<HartLink> inner;
         };

@@ -36,6 +36,9 @@ public:
         inner_->write_all(bytes);
     }
     LinkReply read_reply(int max_bytes) override { return inner_->read_reply(max_bytes); }
+    void pause(qint64 us) override { inner_->pause(us); }
+    void settle() override { inner_->settle(); }
+    hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
     void close() override
     {
         closed = true;
