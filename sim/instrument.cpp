@@ -47,16 +47,7 @@ QList<Transmission> Instrument::respond(const QByteArray &request)
     if ((!frame.is_long() && command != 0) || faults_.silent_commands.count(command))
         return {};
 
-    Reply reply;
-    const auto forced = faults_.response_code.find(command);
-    if (forced != faults_.response_code.end() && !is_warning(forced->second)) {
-        reply = refuse(forced->second);
-    } else {
-        reply = run(command, frame.data);
-        if (forced != faults_.response_code.end())
-            reply.code = forced->second;
-    }
-
+    const Reply reply = answer(command, frame.data);
     const QByteArray own = wire_frame(frame, command, reply);
     QByteArray out = faults_.garbage_before + own;
     if (faults_.second_frame) {
@@ -70,6 +61,8 @@ QList<Transmission> Instrument::respond(const QByteArray &request)
     const auto copy = faults_.duplicate_after_ms.find(command);
     if (copy != faults_.duplicate_after_ms.end())
         sent.append({copy->second, own});
+    for (Transmission &t : sent)
+        t.bytes = faults_.noise.apply(t.bytes);
     return sent;
 }
 
@@ -80,6 +73,28 @@ bool Instrument::addressed_here(const RequestFrame &request) const
         return first == state_.poll_address;
     const QByteArray own = long_address(state_);
     return first == (quint8(own[0]) & address_mask) && request.address.mid(1) == own.mid(1);
+}
+
+// The reply to a request addressed here: a communication error or a busy
+// answer while the faults still hold them for the command (neither carries the
+// command out), else the command carried out, with a forced response code in
+// place of its own or of the whole reply.
+Reply Instrument::answer(int command, const QByteArray &data)
+{
+    if (faults_.comm_error.erase(command))
+        return refuse(rc::communication_error);
+    const auto busy = faults_.busy.find(command);
+    if (busy != faults_.busy.end() && busy->second > 0) {
+        --busy->second;
+        return refuse(rc::busy);
+    }
+    const auto forced = faults_.response_code.find(command);
+    if (forced != faults_.response_code.end() && !is_warning(forced->second))
+        return refuse(forced->second);
+    Reply reply = run(command, data);
+    if (forced != faults_.response_code.end())
+        reply.code = forced->second;
+    return reply;
 }
 
 Reply Instrument::run(int command, const QByteArray &data)

@@ -32,7 +32,8 @@ public:
     // short frame with a command other than 0, or a silencing fault.
     QByteArray handle(const QByteArray &request);
     // The same reply as it goes out over time: the reply, then a late copy when
-    // the faults say so. Empty when the instrument does not answer.
+    // the faults say so; every byte of it through the faults' line noise. Empty
+    // when the instrument does not answer.
     QList<Transmission> respond(const QByteArray &request);
 
     // The time of the next request, since the simulation began: the flow
@@ -46,6 +47,7 @@ public:
 
 private:
     bool addressed_here(const RequestFrame &request) const;
+    Reply answer(int command, const QByteArray &data);
     Reply run(int command, const QByteArray &data);
     QByteArray wire_frame(const RequestFrame &request, int command, const Reply &reply) const;
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -72,12 +73,16 @@ std::optional<std::set<int>> command_list(const QString &text)
     return commands;
 }
 
-// "15=50,3=1200": command numbers 0 to 255, each with a value lowest..highest.
-std::optional<std::map<int, int>> command_values(const QString &text, int lowest, int highest)
+// "15=50,3=1200": command numbers 0 to 255, each with a value lowest..highest;
+// with a `fallback`, a command may stand alone for that value ("3,15=2").
+std::optional<std::map<int, int>> command_values(const QString &text, int lowest, int highest,
+                                                 std::optional<int> fallback = std::nullopt)
 {
     std::map<int, int> values;
     for (const QString &item : text.split(QLatin1Char(','))) {
-        const QStringList pair = item.split(QLatin1Char('='));
+        QStringList pair = item.split(QLatin1Char('='));
+        if (pair.size() == 1 && fallback)
+            pair << QString::number(*fallback);
         if (pair.size() != 2)
             return std::nullopt;
         const auto command = whole_number(pair[0].trimmed(), 0, 255);
@@ -87,6 +92,29 @@ std::optional<std::map<int, int>> command_values(const QString &text, int lowest
         values[*command] = *value;
     }
     return values;
+}
+
+// "0.002": a probability written with a decimal point, whatever the system's locale.
+std::optional<double> probability(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    const double value = text.toDouble();
+    if (value < 0 || value > 1)
+        return std::nullopt;
+    return value;
+}
+
+// 0 to 4294967295, digits only.
+std::optional<std::uint32_t> seed_number(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!digits.match(text).hasMatch() || !ok || value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return std::uint32_t(value);
 }
 
 std::optional<QByteArray> any_hex_bytes(const QString &text)
@@ -141,6 +169,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption code_option(QStringLiteral("response-code"),
         QStringLiteral("Отвечать на эти команды этим кодом ответа, например 129=7,35=16."),
         QStringLiteral("КОМ=КОД,..."));
+    const QCommandLineOption busy_option(QStringLiteral("busy"),
+        QStringLiteral("Отвечать на эти команды кодом 32 (прибор занят), не выполняя их, N раз подряд "
+                       "(по умолчанию 1), затем как обычно, например 3,15=2."),
+        QStringLiteral("КОМ[=N],..."));
+    const QCommandLineOption comm_error_option(QStringLiteral("comm-error"),
+        QStringLiteral("Ответить на следующий запрос с этими командами один раз ошибкой связи (первый "
+                       "байт статуса C0, без данных), не выполняя его, например 3,13."),
+        QStringLiteral("КОМАНДЫ"));
+    const QCommandLineOption noise_option(QStringLiteral("noise"),
+        QStringLiteral("Помехи на линии: каждый посылаемый байт с этой вероятностью искажается (меняется "
+                       "один случайный бит); от 0 до 1 через точку, например 0.002."),
+        QStringLiteral("P"));
+    const QCommandLineOption seed_option(QStringLiteral("seed"),
+        QStringLiteral("Начальное число генератора помех --noise (по умолчанию 1): с тем же числом "
+                       "помехи те же."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption late_option(QStringLiteral("late"),
         QStringLiteral("Начинать ответ на эти команды на столько мс позже, например 13=1200 "
                        "(дольше, чем программа ждёт ответа: 1 с)."),
@@ -158,8 +202,10 @@ int main(int argc, char *argv[])
                        "следуют за ним."));
     const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
                                             poll_option, type_option, id_option, preambles_option,
-                                            turnaround_option, silent_option, code_option, late_option,
-                                            duplicate_option, before_option, after_option, moving_option};
+                                            turnaround_option, silent_option, code_option, busy_option,
+                                            comm_error_option, late_option, duplicate_option,
+                                            before_option, after_option, noise_option, seed_option,
+                                            moving_option};
     QCommandLineParser parser;
     parser.addOptions(options);
     parser.process(app);
@@ -209,18 +255,29 @@ int main(int argc, char *argv[])
     }
 
     sim::Faults &faults = instrument.faults();
-    if (parser.isSet(silent_option)) {
-        const auto commands = command_list(parser.value(silent_option));
+    const auto set_commands = [&](const QCommandLineOption &option, std::set<int> &target) {
+        if (!parser.isSet(option))
+            return;
+        const auto commands = command_list(parser.value(option));
         if (!commands)
-            fail_usage(QStringLiteral("--silent must be command numbers 0 to 255 separated by commas"));
-        faults.silent_commands = *commands;
-    }
+            fail_usage(QStringLiteral("--%1 must be command numbers 0 to 255 separated by commas")
+                           .arg(option.names().first()));
+        target = *commands;
+    };
+    set_commands(silent_option, faults.silent_commands);
+    set_commands(comm_error_option, faults.comm_error);
     if (parser.isSet(code_option)) {
         const auto codes = command_values(parser.value(code_option), 0, 255);
         if (!codes)
             fail_usage(QStringLiteral("--response-code must be pairs CMD=RC, both 0 to 255"));
         for (const auto &[command, code] : *codes)
             faults.response_code[command] = quint8(code);
+    }
+    if (parser.isSet(busy_option)) {
+        const auto counts = command_values(parser.value(busy_option), 1, 1000, 1);
+        if (!counts)
+            fail_usage(QStringLiteral("--busy must be commands CMD or pairs CMD=N, N 1 to 1000"));
+        faults.busy = *counts;
     }
     const auto set_delays = [&](const QCommandLineOption &option, std::map<int, int> &target) {
         if (!parser.isSet(option))
@@ -242,6 +299,16 @@ int main(int argc, char *argv[])
     };
     set_garbage(before_option, faults.garbage_before);
     set_garbage(after_option, faults.garbage_after);
+    if (parser.isSet(noise_option)) {
+        const auto chance = probability(parser.value(noise_option));
+        if (!chance)
+            fail_usage(QStringLiteral("--noise must be a probability 0 to 1 written with a point, e.g. 0.002"));
+        faults.noise.set_probability(*chance);
+    }
+    const auto seed = seed_number(parser.value(seed_option));
+    if (!seed)
+        fail_usage(QStringLiteral("--seed must be a whole number 0 to 4294967295"));
+    faults.noise.seed(*seed);
 
     install_stop_handlers();
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_noise.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <map>
@@ -8,11 +10,16 @@
 namespace sim {
 
 // Ways the instrument can be told to misbehave. They shape the reply after the
-// command has been carried out (or, for an error response code, instead of it).
+// command has been carried out (or, for an error response code, a busy answer
+// or a communication error, instead of it).
 struct Faults {
     bool silent = false;                  // never answers
     std::set<int> silent_commands;        // does not answer these commands
     std::map<int, quint8> response_code;  // answers this command with this response code
+    std::map<int, int> busy;              // command -> how many more of its requests are answered
+                                          //   busy (response code 32) without being carried out
+    std::set<int> comm_error;             // command -> its next request is answered, once, with a
+                                          //   communication error (first status byte C0), not carried out
     int preambles = 5;                    // preamble bytes before each reply
     QByteArray garbage_before;            // bytes sent before the reply frame
     QByteArray garbage_after;             // bytes sent after the reply frame (and after a second frame)
@@ -25,6 +32,7 @@ struct Faults {
     std::map<int, int> late_ms;           // command -> its reply starts this many ms later than usual
     std::map<int, int> duplicate_after_ms;// command -> a second copy of its reply (preambles and
                                           //   frame) follows this many ms after the first ends
+    LineNoise noise;                      // flips bits in every byte the instrument sends
 };
 
 } // namespace sim

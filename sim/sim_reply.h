@@ -22,6 +22,11 @@ constexpr quint8 upper_range_too_low = 12;
 constexpr quint8 range_out_of_limits = 13;
 constexpr quint8 span_too_small = 14;         // warning
 constexpr quint8 access_restricted = 16;
+constexpr quint8 busy = 32;
+// Not a response code: the first status byte of a reply to a request the
+// instrument could not read (bit 7: communication error; bit 6: vertical
+// parity error, what line noise causes).
+constexpr quint8 communication_error = 0xC0;
 constexpr quint8 not_implemented = 64;
 } // namespace rc
 

@@ -3,12 +3,16 @@
 
 #include "instrument.h"
 #include "sim_link.h"
+#include "sim_process.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTest>
+#include <bitset>
 #include <functional>
 #include <memory>
+#include <set>
 
 using sim::DeviceKind;
 using sim::Instrument;
@@ -120,6 +124,31 @@ QByteArray zero_padded(const QByteArray &body, int size)
     return body + QByteArray(size - body.size(), '\0');
 }
 
+// The electromagnetic meter's replies to `count` reads of command 13, with
+// line noise of this probability and seed.
+QByteArray noisy_replies(double probability, quint32 seed, int count)
+{
+    Instrument instrument(DeviceKind::Electromag);
+    instrument.faults().noise.set_probability(probability);
+    instrument.faults().noise.seed(seed);
+    const QByteArray request = long_request(DeviceKind::Electromag, 13);
+    QByteArray all;
+    for (int k = 0; k < count; ++k)
+        all += instrument.handle(request);
+    return all;
+}
+
+int bits_apart(char a, char b)
+{
+    return int(std::bitset<8>(quint8(a) ^ quint8(b)).count());
+}
+
+// The replies tarvolen-sim has recorded so far, as its "-> " lines.
+QStringList recorded_replies(const sim::SimulatorProcess &simulator)
+{
+    return simulator.record().filter(QRegularExpression("^-> "));
+}
+
 } // namespace
 
 class TestSimulator : public QObject {
@@ -138,11 +167,22 @@ private slots:
     void faults_shape_the_reply();
     void forced_response_code_data();
     void forced_response_code();
+    void counted_faults_run_out_data();
+    void counted_faults_run_out();
+    void write_answered_busy_or_in_error_changes_nothing_data();
+    void write_answered_busy_or_in_error_changes_nothing();
+    void noise_repeats_with_its_seed();
+    void noise_flips_one_bit_in_every_byte_sent();
+    void noise_share_follows_its_probability();
     void display_mode_reply_follows_firmware_data();
     void display_mode_reply_follows_firmware();
     void link_reads_like_a_port();
     void where_to_answer_data();
     void where_to_answer();
+    void bad_fault_values_data();
+    void bad_fault_values();
+    void fault_options_reach_the_line_data();
+    void fault_options_reach_the_line();
     void help_in_russian();
 };
 
@@ -434,6 +474,36 @@ void TestSimulator::faults_shape_the_reply_data()
         << ExpectedReply([](const QByteArray &) {
                return long_reply(electromag_address, 13, 0x88, {});
            });
+    QTest::newRow("busy")
+        << FaultSetup([](sim::Faults &f) { f.busy = {{13, 1}}; })
+        << ExpectedReply([](const QByteArray &) {
+               return long_reply(electromag_address, 13, 32, {});
+           });
+    QTest::newRow("busy on another command")
+        << FaultSetup([](sim::Faults &f) { f.busy = {{12, 3}}; })
+        << ExpectedReply([](const QByteArray &plain) { return plain; });
+    QTest::newRow("communication error once, C0")
+        << FaultSetup([](sim::Faults &f) { f.comm_error = {13}; })
+        << ExpectedReply([](const QByteArray &) {
+               return long_reply(electromag_address, 13, 0xC0, {});
+           });
+    QTest::newRow("communication error on another command")
+        << FaultSetup([](sim::Faults &f) { f.comm_error = {12}; })
+        << ExpectedReply([](const QByteArray &plain) { return plain; });
+    QTest::newRow("busy, truncated by 2")
+        << FaultSetup([](sim::Faults &f) {
+               f.busy = {{13, 1}};
+               f.truncate = {{13, 2}};
+           })
+        << ExpectedReply([](const QByteArray &) {
+               return long_reply(electromag_address, 13, 32, {}).chopped(2);
+           });
+    QTest::newRow("noise with probability 0")
+        << FaultSetup([](sim::Faults &f) {
+               f.noise.set_probability(0);
+               f.noise.seed(5);
+           })
+        << ExpectedReply([](const QByteArray &plain) { return plain; });
     QTest::newRow("eight preambles")
         << FaultSetup([](sim::Faults &f) { f.preambles = 8; })
         << ExpectedReply([](const QByteArray &plain) { return QByteArray(3, char(0xFF)) + plain; });
@@ -519,6 +589,155 @@ void TestSimulator::forced_response_code()
     QCOMPARE(read.data.toHex(), applied ? QByteArray("0407") : QByteArray("0405"));
 }
 
+// A busy answer and a communication error stand in for the command while the
+// fault holds them: each request uses one up, per command, and then the
+// command is answered as without the fault.
+void TestSimulator::counted_faults_run_out_data()
+{
+    QTest::addColumn<FaultSetup>("setup");
+    QTest::addColumn<QList<int>>("commands");   // reads sent in this order
+    QTest::addColumn<QList<int>>("codes");      // the first status byte of each reply, -1: the plain reply
+
+    QTest::newRow("busy once")
+        << FaultSetup([](sim::Faults &f) { f.busy = {{13, 1}}; }) << QList<int>{13, 13, 13}
+        << QList<int>{32, -1, -1};
+    QTest::newRow("busy three times")
+        << FaultSetup([](sim::Faults &f) { f.busy = {{13, 3}}; }) << QList<int>{13, 13, 13, 13, 13}
+        << QList<int>{32, 32, 32, -1, -1};
+    QTest::newRow("busy counted per command")
+        << FaultSetup([](sim::Faults &f) { f.busy = {{13, 2}, {12, 1}}; })
+        << QList<int>{13, 12, 13, 12, 13, 15} << QList<int>{32, 32, 32, -1, -1, -1};
+    QTest::newRow("communication error once")
+        << FaultSetup([](sim::Faults &f) { f.comm_error = {13}; }) << QList<int>{13, 13, 13}
+        << QList<int>{0xC0, -1, -1};
+    QTest::newRow("communication error waits for its command")
+        << FaultSetup([](sim::Faults &f) { f.comm_error = {12}; }) << QList<int>{13, 15, 12, 12}
+        << QList<int>{-1, -1, 0xC0, -1};
+    QTest::newRow("communication error, then busy, on one command")
+        << FaultSetup([](sim::Faults &f) {
+               f.comm_error = {13};
+               f.busy = {{13, 1}};
+           })
+        << QList<int>{13, 13, 13} << QList<int>{0xC0, 32, -1};
+}
+
+void TestSimulator::counted_faults_run_out()
+{
+    QFETCH(FaultSetup, setup);
+    QFETCH(QList<int>, commands);
+    QFETCH(QList<int>, codes);
+
+    Instrument instrument(DeviceKind::Electromag);
+    setup(instrument.faults());
+    for (int k = 0; k < commands.size(); ++k) {
+        const QByteArray request = long_request(DeviceKind::Electromag, commands[k]);
+        const QByteArray expected = codes[k] < 0
+            ? Instrument(DeviceKind::Electromag).handle(request)
+            : long_reply(electromag_address, commands[k], codes[k], {});
+        QVERIFY2(instrument.handle(request) == expected, qPrintable(QString("reply %1").arg(k)));
+    }
+}
+
+// A write answered busy or with a communication error is not carried out:
+// the tag stays as it was until a later write is answered normally.
+void TestSimulator::write_answered_busy_or_in_error_changes_nothing_data()
+{
+    QTest::addColumn<FaultSetup>("setup");
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("busy twice") << FaultSetup([](sim::Faults &f) { f.busy = {{18, 2}}; }) << 2 << 32;
+    QTest::newRow("communication error")
+        << FaultSetup([](sim::Faults &f) { f.comm_error = {18}; }) << 1 << 0xC0;
+}
+
+void TestSimulator::write_answered_busy_or_in_error_changes_nothing()
+{
+    QFETCH(FaultSetup, setup);
+    QFETCH(int, refusals);
+    QFETCH(int, code);
+
+    const QByteArray tag_date = QByteArray::fromHex("0420e0820820" "820820820820820820820820" "01027c");
+    const QByteArray write = long_request(DeviceKind::Electromag, 18, tag_date);
+    Instrument instrument(DeviceKind::Electromag);
+    setup(instrument.faults());
+    const QByteArray before = readable_state(instrument);
+    for (int k = 0; k < refusals; ++k) {
+        QCOMPARE(instrument.handle(write).toHex(' '), long_reply(electromag_address, 18, code, {}).toHex(' '));
+        QCOMPARE(readable_state(instrument).toHex(' '), before.toHex(' '));
+    }
+    const Reply written = parse_long_reply(instrument.handle(write), 18);
+    QCOMPARE(int(written.code), 0);
+    QCOMPARE(written.data.toHex(' '), tag_date.toHex(' '));
+    const Reply read = parse_long_reply(instrument.handle(long_request(DeviceKind::Electromag, 13)), 13);
+    QCOMPARE(read.data.toHex(' '), tag_date.toHex(' '));
+}
+
+// The noise is the same for the same seed, another for another seed.
+void TestSimulator::noise_repeats_with_its_seed()
+{
+    const QByteArray plain = noisy_replies(0, 7, 20);
+    const QByteArray noisy = noisy_replies(0.3, 7, 20);
+    QCOMPARE(noisy.size(), plain.size());
+    QVERIFY(noisy != plain);
+    QCOMPARE(noisy_replies(0.3, 7, 20).toHex(' '), noisy.toHex(' '));
+    QVERIFY(noisy_replies(0.3, 8, 20) != noisy);
+}
+
+// At probability 1 every byte the instrument puts on the line arrives with
+// exactly one bit flipped: preambles, garbage, both frames and the late copy.
+void TestSimulator::noise_flips_one_bit_in_every_byte_sent()
+{
+    const auto with_faults = [](Instrument &instrument) {
+        sim::Faults &f = instrument.faults();
+        f.garbage_before = QByteArray::fromHex("00ff13");
+        f.garbage_after = QByteArray::fromHex("8655");
+        f.second_frame = true;
+        f.duplicate_after_ms = {{13, 50}};
+    };
+    Instrument plain(DeviceKind::Electromag);
+    with_faults(plain);
+    Instrument noisy(DeviceKind::Electromag);
+    with_faults(noisy);
+    noisy.faults().noise.set_probability(1);
+
+    const QByteArray request = long_request(DeviceKind::Electromag, 13);
+    const QList<sim::Transmission> sent = noisy.respond(request);
+    const QList<sim::Transmission> clean = plain.respond(request);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.size(), clean.size());
+    for (int t = 0; t < sent.size(); ++t) {
+        QCOMPARE(sent[t].pause_ms, clean[t].pause_ms);
+        QCOMPARE(sent[t].bytes.size(), clean[t].bytes.size());
+        for (int k = 0; k < sent[t].bytes.size(); ++k)
+            QVERIFY2(bits_apart(sent[t].bytes[k], clean[t].bytes[k]) == 1,
+                     qPrintable(QString("transmission %1, byte %2").arg(t).arg(k)));
+    }
+}
+
+// Over many replies the share of corrupted bytes is near the probability, each
+// with one bit flipped, and every bit position gets its turn.
+void TestSimulator::noise_share_follows_its_probability()
+{
+    const int replies = 500;
+    const QByteArray plain = noisy_replies(0, 1, replies);
+    const QByteArray noisy = noisy_replies(0.01, 1, replies);
+    QCOMPARE(noisy.size(), plain.size());
+    int corrupted = 0;
+    std::set<int> bits;
+    for (int k = 0; k < plain.size(); ++k) {
+        const int apart = bits_apart(noisy[k], plain[k]);
+        QVERIFY2(apart <= 1, qPrintable(QString("byte %1").arg(k)));
+        if (apart == 1) {
+            ++corrupted;
+            bits.insert(int(std::bitset<8>(quint8(noisy[k]) ^ quint8(plain[k])).to_ulong()));
+        }
+    }
+    const double share = double(corrupted) / plain.size();
+    QVERIFY2(share > 0.007 && share < 0.013, qPrintable(QString::number(share)));
+    QCOMPARE(bits.size(), size_t(8));
+}
+
 void TestSimulator::display_mode_reply_follows_firmware_data()
 {
     QTest::addColumn<bool>("prefix");
@@ -595,6 +814,103 @@ void TestSimulator::where_to_answer()
     QCOMPARE(simulator.exitCode(), status);
     const QString error = QString::fromUtf8(simulator.readAllStandardError());
     QVERIFY2(error.startsWith(error_start), qPrintable(error));
+}
+
+// A fault option with a value it cannot take stops tarvolen-sim before it
+// serves anything, saying which option and what it takes.
+void TestSimulator::bad_fault_values_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    const QString busy = "tarvolen-sim: --busy must be commands CMD or pairs CMD=N, N 1 to 1000";
+    const QString comm_error = "tarvolen-sim: --comm-error must be command numbers 0 to 255 separated by commas";
+    const QString noise = "tarvolen-sim: --noise must be a probability 0 to 1 written with a point, e.g. 0.002";
+    const QString seed = "tarvolen-sim: --seed must be a whole number 0 to 4294967295";
+    QTest::newRow("busy 0 times") << QStringList{"--busy", "3=0"} << busy;
+    QTest::newRow("busy 1001 times") << QStringList{"--busy", "13=1001"} << busy;
+    QTest::newRow("busy on command 256") << QStringList{"--busy", "256"} << busy;
+    QTest::newRow("busy list with an empty item") << QStringList{"--busy", "3,"} << busy;
+    QTest::newRow("busy count not a number") << QStringList{"--busy", "3=x"} << busy;
+    QTest::newRow("communication error on a word") << QStringList{"--comm-error", "x"} << comm_error;
+    QTest::newRow("communication error with a count") << QStringList{"--comm-error", "13=2"} << comm_error;
+    QTest::newRow("noise above 1") << QStringList{"--noise", "1.5"} << noise;
+    QTest::newRow("noise with a decimal comma") << QStringList{"--noise", "0,01"} << noise;
+    QTest::newRow("noise negative") << QStringList{"--noise", "-0.1"} << noise;
+    QTest::newRow("noise as a word") << QStringList{"--noise", "inf"} << noise;
+    QTest::newRow("noise in exponent form") << QStringList{"--noise", "1e-3"} << noise;
+    QTest::newRow("seed negative") << QStringList{"--noise", "0.1", "--seed", "-1"} << seed;
+    QTest::newRow("seed beyond 32 bits") << QStringList{"--seed", "4294967296"} << seed;
+    QTest::newRow("seed with a fraction") << QStringList{"--seed", "1.5"} << seed;
+}
+
+void TestSimulator::bad_fault_values()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+    QProcess simulator;
+    simulator.start(QCoreApplication::applicationDirPath() + "/tarvolen-sim",
+                    QStringList{"--device", "electromag", "--link", "/tmp/unused-link"} + options);
+    QVERIFY(simulator.waitForFinished(10000));
+    QCOMPARE(simulator.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(simulator.readAllStandardError()), error + " (see --help)\n");
+}
+
+// tarvolen-sim's busy, communication-error and noise options play on its line
+// what the same faults play in process, and its record shows the replies as
+// the noise left them.
+void TestSimulator::fault_options_reach_the_line_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<FaultSetup>("setup");
+    QTest::addColumn<QList<int>>("commands");
+
+    QTest::newRow("busy twice, a communication error, noise 0.2 seeded 77")
+        << QStringList{"--busy", "13=2", "--comm-error", "12", "--noise", "0.2", "--seed", "77"}
+        << FaultSetup([](sim::Faults &f) {
+               f.busy = {{13, 2}};
+               f.comm_error = {12};
+               f.noise.set_probability(0.2);
+               f.noise.seed(77);
+           })
+        << QList<int>{13, 12, 13, 13, 12};
+    QTest::newRow("busy once by default, noise 0.05 with the default seed")
+        << QStringList{"--busy", "13,12=1", "--noise", "0.05"}
+        << FaultSetup([](sim::Faults &f) {
+               f.busy = {{13, 1}, {12, 1}};
+               f.noise.set_probability(0.05);
+           })
+        << QList<int>{13, 13, 12, 12};
+}
+
+void TestSimulator::fault_options_reach_the_line()
+{
+    QFETCH(QStringList, options);
+    QFETCH(FaultSetup, setup);
+    QFETCH(QList<int>, commands);
+
+    sim::SimulatorProcess simulator(QStringList{"--device", "electromag"} + options);
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    QSerialPort line(simulator.link_path());
+    QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
+    Instrument expected(DeviceKind::Electromag);
+    setup(expected.faults());
+    Instrument quiet(DeviceKind::Electromag);
+    setup(quiet.faults());
+    quiet.faults().noise.set_probability(0);
+
+    QStringList noisy_lines;
+    QStringList quiet_lines;
+    for (int k = 0; k < commands.size(); ++k) {
+        const QByteArray request = long_request(DeviceKind::Electromag, commands[k]);
+        line.write(request);
+        QVERIFY(line.waitForBytesWritten(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(simulator).size(), k + 1, 10000);
+        noisy_lines << "-> " + QString::fromLatin1(expected.handle(request).toHex(' '));
+        quiet_lines << "-> " + QString::fromLatin1(quiet.handle(request).toHex(' '));
+    }
+    QCOMPARE(recorded_replies(simulator), noisy_lines);
+    QVERIFY(noisy_lines != quiet_lines);
 }
 
 // tarvolen-sim's help is Russian: its headings and every option's description.
