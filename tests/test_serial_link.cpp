@@ -74,6 +74,8 @@ private slots:
     void port_error_texts();
     void timeouts_from_settings_data();
     void timeouts_from_settings();
+    void retry_limits_from_settings_data();
+    void retry_limits_from_settings();
 };
 
 void TestSerialLink::request_reaches_the_instrument()
@@ -350,6 +352,53 @@ void TestSerialLink::timeouts_from_settings()
     QCOMPARE(console.lines.size(), warnings);
     for (const QString &line : console.lines)
         QVERIFY2(line.startsWith("[WARNING] Настройка link/"), qPrintable(line));
+}
+
+void TestSerialLink::retry_limits_from_settings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");   // empty: not set
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<int>("busy_pause_ms");
+    QTest::addColumn<int>("delayed_limit_ms");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("not set") << "link/retries" << "" << 2 << 100 << 30000 << "";
+    QTest::newRow("no repeats") << "link/retries" << "0" << 0 << 100 << 30000 << "";
+    QTest::newRow("most repeats") << "link/retries" << " 5 " << 5 << 100 << 30000 << "";
+    QTest::newRow("too many repeats") << "link/retries" << "6" << 2 << 100 << 30000
+        << "[WARNING] Настройка link/retries = «6» не принята (нужно целое число от 0 до 5); действует 2";
+    QTest::newRow("no pause") << "link/busy_pause_ms" << "0" << 2 << 0 << 30000 << "";
+    QTest::newRow("pause not a number") << "link/busy_pause_ms" << "short" << 2 << 100 << 30000
+        << "[WARNING] Настройка link/busy_pause_ms = «short» не принята (нужно целое число мс от 0 до 5000); "
+           "действует 100 мс";
+    QTest::newRow("delayed response for ten minutes") << "link/delayed_response_limit_ms" << "600000" << 2 << 100
+                                                      << 600000 << "";
+    QTest::newRow("delayed response limit too short") << "link/delayed_response_limit_ms" << "999" << 2 << 100
+        << 30000
+        << "[WARNING] Настройка link/delayed_response_limit_ms = «999» не принята (нужно целое число мс от 1000 до "
+           "600000); действует 30000 мс";
+}
+
+void TestSerialLink::retry_limits_from_settings()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, retries);
+    QFETCH(int, busy_pause_ms);
+    QFETCH(int, delayed_limit_ms);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("tarvolen.conf"), QSettings::IniFormat);
+    if (!value.isEmpty())
+        settings.setValue(key, value);
+    ConsoleRecorder console;
+
+    const hart::RetryLimits limits = retry_limits(settings);
+    QCOMPARE(limits.retries, retries);
+    QCOMPARE(limits.busy_pause_us, qint64(busy_pause_ms) * 1000);
+    QCOMPARE(limits.delayed_limit_us, qint64(delayed_limit_ms) * 1000);
+    QCOMPARE(console.lines, warning.isEmpty() ? QStringList() : QStringList{warning});
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)
