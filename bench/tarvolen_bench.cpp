@@ -39,6 +39,9 @@ constexpr double ALLOWED_RATIO = 1.05;
 // Below this the simulator has stopped pacing its line: the figure means nothing.
 constexpr double LOWEST_RATIO = 0.98;
 constexpr double GUI_PAUSE_GOAL_MS = 50;
+// Of each byte the meter sends, as on a long cable in an electrically noisy plant.
+constexpr double NOISE = 0.002;
+constexpr int NOISY_READS = 20;
 
 // Passes everything to the real link and counts what crossed it.
 class CountingLink : public HartLink {
@@ -205,6 +208,39 @@ std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char 
     return port;
 }
 
+// The electromagnetic full read through a line that corrupts each byte the
+// meter sends with probability NOISE, NOISY_READS times: the mean time against
+// the clean read's, the requests sent again, and the share of the read's
+// steps that came. Not held to a limit: what it costs depends on where the
+// noise falls.
+void report_noisy_full_read(const Measurement &clean)
+{
+    sim::SimulatorProcess simulator({"--device", "electromag", "--turnaround-ms", QString::number(TURNAROUND_MS),
+                                     "--noise", QString::number(NOISE), "--seed", "1"});
+    const auto port = open_port(simulator, "electromag, noisy");
+    if (!port)
+        return;
+    ElectromagExpDevice service(nullptr, std::nullopt, port->session->link(), quiet);
+    if (!service.identify_device()) {
+        std::fprintf(stderr, "tarvolen-bench: the noisy simulator did not answer\n");
+        return;
+    }
+    CountingLink &counted = *port->counted;
+    counted.reset();
+    int came = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int run = 0; run < NOISY_READS; ++run)
+        came += ElectromagExpDevice::FULL_READ_STEPS - int(service.read_all_data().errors.size());
+    const double mean_ms = timer.nsecsElapsed() / 1e6 / NOISY_READS;
+    std::printf("full read on a noisy line (p = %g)  mean of %d %8.1f ms   clean %8.1f ms   ratio %.2f   "
+                "(%lld requests sent again); values that came: %.1f %%\n",
+                NOISE, NOISY_READS, mean_ms, clean.measured_ms, mean_ms / clean.measured_ms,
+                static_cast<long long>(counted.transactions - NOISY_READS * clean.transactions),
+                100.0 * came / (NOISY_READS * ElectromagExpDevice::FULL_READ_STEPS));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -239,10 +275,12 @@ int main(int argc, char *argv[])
                     MONITOR_SAMPLES * 1000 / monitor.limit_ms);
         report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
         ElectromagExpDevice service(nullptr, probe.address, link, quiet);
-        all_within &= report("electromagnetic full read", measure(counted, [&] {
-                                 const ElectromagFullRead r = service.read_all_data();
-                                 return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
-                             }));
+        const Measurement clean = measure(counted, [&] {
+            const ElectromagFullRead r = service.read_all_data();
+            return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
+        });
+        all_within &= report("electromagnetic full read", clean);
+        report_noisy_full_read(clean);
     }
     {
         sim::SimulatorProcess simulator({"--device", "vortex", "--turnaround-ms", QString::number(TURNAROUND_MS)});
