@@ -2,9 +2,11 @@
 // caller, and the line said for each repeat.
 #include "devices/electromag_device.h"
 #include "devices/vortex_device.h"
+#include "flaky_link.h"
 #include "hart/hart_frame.h"
 #include "log_recorder.h"
 #include "scripted_link.h"
+#include "simulated_meter.h"
 
 #include <QTest>
 
@@ -52,6 +54,8 @@ private slots:
     void scan_tries_a_silent_address_once_and_a_broken_reply_again();
     void vortex_commands_are_tried_as_their_meaning_says_data();
     void vortex_commands_are_tried_as_their_meaning_says();
+    void repeats_go_through_the_port_session();
+    void cancel_takes_effect_between_tries();
 };
 
 void TestRetryRule::transaction_tries_data()
@@ -238,6 +242,43 @@ void TestRetryRule::vortex_commands_are_tried_as_their_meaning_says()
     ConsoleRecorder console;
     device.send_command(command, hex("00"));
     QCOMPARE(link->writes.size(), sent);
+}
+
+// Through the port's session, as in the program: the tries, the pause after
+// a busy reply and the wait for a late one all run on the port's thread.
+void TestRetryRule::repeats_go_through_the_port_session()
+{
+    SimulatedMeter<ElectromagDevice> meter(sim::DeviceKind::Electromag);
+    auto flaky = std::make_shared<FlakyLink>(meter.link);
+    meter.use_port(flaky);
+    meter.faults().busy = {{3, 1}};
+    flaky->silent = {2};
+
+    QVERIFY(meter.device->read_command_3());   // busy, then answered
+    QVERIFY(meter.device->read_command_3());   // unanswered, then answered
+    QCOMPARE(flaky->exchanges, 4);
+    QCOMPARE(int(flaky->threads.size()), 1);
+    QVERIFY(!flaky->threads.count(QThread::currentThread()));
+}
+
+// A cancel while a request is being tried sends nothing more: the operation
+// ends before the next try.
+void TestRetryRule::cancel_takes_effect_between_tries()
+{
+    SimulatedMeter<ElectromagDevice> meter(sim::DeviceKind::Electromag);
+    auto flaky = std::make_shared<FlakyLink>(meter.link);
+    meter.use_port(flaky);
+    meter.faults().silent = true;
+    PortSession &session = *meter.session;
+    // As a click on «Отмена» while the first try is read.
+    flaky->on_read = [&session] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&session] { session.cancel(); }, Qt::QueuedConnection);
+    };
+    PortSession::Operation operation(session, QStringLiteral("Чтение"), 1);
+
+    QVERIFY_THROWS_EXCEPTION(OperationCancelled, meter.device->read_command_3());
+    QCOMPARE(flaky->exchanges, 1);
+    QCOMPARE(meter.instrument->requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRetryRule)

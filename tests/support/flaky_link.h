@@ -3,6 +3,7 @@
 #include "hart/hart_link.h"
 
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 // `silent` (counting from 0) go unanswered (nothing is sent, the read is empty)
 // and from exchange `break_at` on every write fails as a lost port does.
 // Like any link it is used by one thread at a time; it also records which.
+// `on_read` is called after each read, on the reading thread.
 class FlakyLink : public HartLink {
 public:
     explicit FlakyLink(std::shared_ptr<HartLink> inner) : inner_(std::move(inner)) {}
@@ -27,17 +29,29 @@ public:
     }
     LinkReply read_reply(int max_bytes) override
     {
-        return unanswered_ ? LinkReply() : inner_->read_reply(max_bytes);
+        LinkReply reply = unanswered_ ? LinkReply() : inner_->read_reply(max_bytes);
+        if (on_read)
+            on_read();
+        return reply;
     }
-    void pause(qint64 us) override { inner_->pause(us); }
-    void settle() override { inner_->settle(); }
+    void pause(qint64 us) override
+    {
+        threads.insert(QThread::currentThread());
+        inner_->pause(us);
+    }
+    void settle() override
+    {
+        threads.insert(QThread::currentThread());
+        inner_->settle();
+    }
     hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
     void close() override { inner_->close(); }
 
     std::set<int> silent;
     std::optional<int> break_at;
+    std::function<void()> on_read;
     int exchanges = 0;
-    std::set<QThread *> threads;   // every thread that wrote through it
+    std::set<QThread *> threads;   // every thread that wrote or waited through it
 
 private:
     std::shared_ptr<HartLink> inner_;
