@@ -11,6 +11,7 @@
 using LinkOpener = std::function<std::shared_ptr<HartLink>(const QString &port)>;
 
 // The program's opener: every port text is a serial port's name today, opened
-// with the time-outs and retry limits from the program's settings. Another kind of link (a
-// network transport) is one more branch here, on the form of the port text.
+// with the time-outs and retry limits from the program's settings. Another
+// kind of link (a network transport) is one more branch here, on the form of
+// the port text.
 std::shared_ptr<HartLink> open_link(const QString &port);
