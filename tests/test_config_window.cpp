@@ -2,6 +2,9 @@
 // shown meter, the comparison window and the plan asked before a restore.
 #include "config/config_file.h"
 #include "guis/config_compare_window.h"
+#include "guis/monitor_panel.h"
+#include "guis/readings_block.h"
+#include "guis/reader_frame.h"
 #include "guis/read_sequence.h"
 #include "window_fixture.h"
 
@@ -364,6 +367,16 @@ void TestConfigWindow::busy_screen_refuses()
     QVERIFY(f.window->current_frame->log()->toPlainText().endsWith(
         QStringLiteral("⚠️ Экран ещё читает прибор — с конфигурацией можно работать после этого")));
     QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
+    // Nor while the screen's continuous reading runs.
+    MonitorPanel *monitor = f.window->current_frame->readings_block()->monitor();
+    monitor->start_monitor();
+    QVERIFY(monitor->running());
+    f.window->compare_config();
+    QVERIFY(!asked);
+    QVERIFY(f.window->current_frame->log()->toPlainText().endsWith(
+        QStringLiteral("⚠️ Идёт непрерывное чтение — остановите его, чтобы обращаться к прибору")));
+    monitor->stop_monitor();
+    QTRY_VERIFY_WITH_TIMEOUT(!monitor->running(), 10000);
     f.window->compare_config();
     QVERIFY(asked);
 }

@@ -11,6 +11,7 @@
 #include "guis/config_compare_window.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/readings_block.h"
 #include "guis/operation_bar.h"
 #include "guis/read_sequence.h"
 #include "utils/console.h"
@@ -522,7 +523,7 @@ void RootApp::open_selected_device_gui()
 bool RootApp::service_mode() const
 {
     if (_access_locked)
-        return access_level_label->text() == ACCESS_SERVICE;
+        return _locked_at_service;
     return access_var() == ACCESS_SERVICE
         && parts_.check_password(password_var()) == ServicePassword::Verdict::Match;
 }
@@ -656,6 +657,7 @@ void RootApp::_lock_access_panel()
     if (_access_locked)
         return;
     _access_locked = true;
+    _locked_at_service = access_var() == ACCESS_SERVICE;
     for (QWidget *widget : {static_cast<QWidget *>(access_label), static_cast<QWidget *>(access_selector),
                             static_cast<QWidget *>(password_label), static_cast<QWidget *>(password_entry),
                             static_cast<QWidget *>(password_hint), access_choice_})
@@ -688,7 +690,8 @@ DeviceEntry *RootApp::entry_free_for_config()
                                     [this](const DeviceEntry &e) { return e.gui == current_frame; });
     if (entry == devices.end())
         return nullptr;
-    if (const auto *panel = current_frame->findChild<MonitorPanel *>(); panel && panel->refuse_while_running())
+    const ReadingsBlock *readings = current_frame->readings_block();
+    if (const MonitorPanel *panel = readings ? readings->monitor() : nullptr; panel && panel->refuse_while_running())
         return nullptr;
     if (read_sequence_running(current_frame)) {
         log_sink(current_frame->log())(

@@ -114,6 +114,7 @@ public:
     ReaderFrame *current_frame = nullptr;
     QStringList _prelog_buf;
     bool _access_locked = false;
+    bool _locked_at_service = false;   // the level fixed by _access_locked
     bool _read_all_save_shown = false;
 
     // Where a configuration is saved ("{family}_{tag or device id}_{yyyyMMdd_HHmmss}.json"

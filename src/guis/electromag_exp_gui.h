@@ -37,7 +37,7 @@ public:
     QString _format_read_all_text(const ElectromagFullData &data, const QStringList &errors) const;
 
     ElectromagExpIdentityBlock *identity_block() const { return identity_; }
-    ReadingsBlock *readings_block() const { return readings_; }
+    ReadingsBlock *readings_block() const override { return readings_; }
     ElectromagOutputsBlock *outputs_block() const { return outputs_; }
     ElectromagExtraBlock *extra_block() const { return extra_; }
 

@@ -27,7 +27,7 @@ public:
     void read_device_info() override;
 
     ElectromagIdentityBlock *identity_block() const { return identity_; }
-    ReadingsBlock *readings_block() const { return readings_; }
+    ReadingsBlock *readings_block() const override { return readings_; }
     ElectromagOutputsBlock *outputs_block() const { return outputs_; }
     ElectromagExtraBlock *extra_block() const { return extra_; }
 

@@ -10,6 +10,7 @@ class BaseDevice;
 class LogPane;
 class QScrollArea;
 class QSplitter;
+class ReadingsBlock;
 
 // The identity found by detection (`detected`), else the instrument's answer
 // to command 0; an error is written as "{error_line}: {e}" and gives nothing.
@@ -32,6 +33,9 @@ public:
     std::optional<DeviceIdentity> detected_info;
 
     virtual LogPane *log() const = 0;
+    // The live readings and their continuous reading; nothing for a screen
+    // without them.
+    virtual ReadingsBlock *readings_block() const { return nullptr; }
 
     virtual bool offers_read_all() const { return false; }
     virtual void read_all() {}

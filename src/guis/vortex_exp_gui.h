@@ -37,7 +37,7 @@ public:
     static QString _format_read_all_text(const VortexFullData &data, const QStringList &errors);
 
     VortexExpIdentityBlock *identity_block() const { return identity_; }
-    ReadingsBlock *readings_block() const { return readings_; }
+    ReadingsBlock *readings_block() const override { return readings_; }
     VortexOutputsBlock *outputs_block() const { return outputs_; }
     VortexMediaBlock *media_block() const { return media_; }
 

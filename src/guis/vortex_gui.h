@@ -28,7 +28,7 @@ public:
     void read_device_info() override;
 
     VortexIdentityBlock *identity_block() const { return identity_; }
-    ReadingsBlock *readings_block() const { return readings_; }
+    ReadingsBlock *readings_block() const override { return readings_; }
     VortexOutputsBlock *outputs_block() const { return outputs_; }
     VortexMediaBlock *media_block() const { return media_; }
 
