@@ -6,6 +6,7 @@
 #include "config/config_operations.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
+#include "request_record.h"
 #include "simulated_meter.h"
 
 #include <QTemporaryDir>
@@ -42,14 +43,7 @@ struct ConfigBench {
         return [this](const QString &line) { lines << line; };
     }
     // The command numbers received since the last mark, command 0 left out.
-    QList<int> commands() const
-    {
-        QList<int> out;
-        for (const QByteArray &frame : instrument->requests().mid(mark_at))
-            if (frame.size() > 11 && quint8(frame[5]) == 0x82)
-                out << quint8(frame[11]);
-        return out;
-    }
+    QList<int> commands() const { return long_request_commands(instrument->requests().mid(mark_at)); }
     // Those that write.
     QList<int> writes() const
     {

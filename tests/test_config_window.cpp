@@ -6,6 +6,7 @@
 #include "guis/readings_block.h"
 #include "guis/reader_frame.h"
 #include "guis/read_sequence.h"
+#include "request_record.h"
 #include "window_fixture.h"
 
 #include <QDialogButtonBox>
@@ -50,17 +51,7 @@ struct ConfigWindow {
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // The commands the meter received from request `from` on, in order.
-    QList<int> commands(int from = 0) const
-    {
-        QList<int> out;
-        const QList<QByteArray> requests = meter->requests();
-        for (int i = from; i < requests.size(); ++i) {
-            const QByteArray &frame = requests[i];
-            if (frame.size() >= 12 && static_cast<quint8>(frame[5]) == 0x82)
-                out << static_cast<quint8>(frame[11]);
-        }
-        return out;
-    }
+    QList<int> commands(int from = 0) const { return long_request_commands(meter->requests().mid(from)); }
 
     // Saves the meter's configuration in the test's file.
     void save()

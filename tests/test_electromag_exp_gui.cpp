@@ -546,9 +546,11 @@ void TestElectromagExpGui::full_read_saves_the_report()
         proposed << name;
         return dir.filePath(name);
     };
-    const QString earliest = report_file_name("electromag", QDateTime::currentDateTime());
+    // The name carries the local time of the save, to the second.
+    const auto name_now = [] { return QDateTime::currentDateTime().toString("'electromag_'yyyyMMdd_HHmmss'.txt'"); };
+    const QString earliest = name_now();
     s.screen->read_all_and_save();
-    const QString latest = report_file_name("electromag", QDateTime::currentDateTime());
+    const QString latest = name_now();
 
     QCOMPARE(s.commands(), commands);
     QCOMPARE(proposed.size(), 1);
@@ -557,10 +559,11 @@ void TestElectromagExpGui::full_read_saves_the_report()
     QCOMPARE(file_content(dir.filePath(proposed[0])), expected_report(expected_file));
     QCOMPARE(s.lines(), QStringList{final_line});
 
-    // The file holds what the report function gives for the screen as shown.
+    // The report function gives the same for the screen as shown.
     const ElectromagFullRead again = s.meter.device->read_all_data();
-    QCOMPARE(file_content(dir.filePath(proposed[0])),
-             report_file_bytes(electromag_report_text(s.screen->identity_block()->identity_texts(), again.data, again.errors)));
+    QCOMPARE(report_file_bytes(electromag_report_text(s.screen->identity_block()->identity_texts(), again.data,
+                                                      again.errors)),
+             expected_report(expected_file));
 }
 
 void TestElectromagExpGui::cancelled_save_writes_nothing()

@@ -1,6 +1,5 @@
 // The electromagnetic service driver's full read, against the simulator.
 #include "devices/electromag_exp_device.h"
-#include "devices/write_outcome.h"
 #include "simulated_meter.h"
 
 #include <QRegularExpression>
@@ -53,9 +52,6 @@ const QStringList STEP_LABELS{"Тег/Descriptor", "Имя прибора (Long 
                               "Направление потока", "Отсечка малых расходов", "Диагностика пустой трубы"};
 
 QString nothing_read(const QString &label) { return label + ": нет данных"; }
-
-// A step the instrument refused, with the text of its response code.
-QString refused(const QString &label, int rc) { return label + ": " + describe_response_code(rc, hart_response_codes()); }
 } // namespace
 
 class TestElectromagFullRead : public QObject {
@@ -92,14 +88,14 @@ void TestElectromagFullRead::reads_every_block()
     QCOMPARE(outputs.min_flow, std::optional<double>(s.lower_range));
     QCOMPARE(outputs.pulse_price_code, std::optional<int>(s.byte_slots.at(4)));
     QCOMPARE(outputs.pulse_price_text,
-             std::optional<QString>(code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4))));
+             std::optional<QString>("0.01 м³"));
 
     QCOMPARE(r.data.current_values.pv, std::optional<double>(s.pv));
 
     const ElectromagFullData::Extra &extra = r.data.extra;
     QCOMPARE(extra.damping_time_code, std::optional<int>(s.byte_slots.at(0)));
     QCOMPARE(extra.damping_time_text,
-             std::optional<QString>(code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0))));
+             std::optional<QString>("3"));
     QCOMPARE(extra.low_flow_cutoff, std::optional<double>(s.float_slots.at(2).value));
 
     QCOMPARE(meter.requests(), (QStringList{"13: ", "20: ", "12: ", "132: 01", "15: ", "128: 04", "3: ", "128: 00",
@@ -192,10 +188,13 @@ void TestElectromagFullRead::refused_steps_keep_their_reason_data()
     QTest::addColumn<QStringList>("errors");
     QTest::newRow("byte slots not implemented")
         << 128 << 64
-        << QStringList{refused("Цена импульса", 64), refused("Демпфирование", 64), refused("Направление потока", 64),
-                       refused("Диагностика пустой трубы", 64)};
-    QTest::newRow("range while busy") << 15 << 32 << QStringList{refused("Диапазон", 32)};
-    QTest::newRow("long tag restricted") << 20 << 16 << QStringList{refused("Имя прибора (Long Tag)", 16)};
+        << QStringList{"Цена импульса: команда не поддерживается (код 64)",
+                       "Демпфирование: команда не поддерживается (код 64)",
+                       "Направление потока: команда не поддерживается (код 64)",
+                       "Диагностика пустой трубы: команда не поддерживается (код 64)"};
+    QTest::newRow("range while busy") << 15 << 32 << QStringList{"Диапазон: прибор занят (код 32)"};
+    QTest::newRow("long tag restricted")
+        << 20 << 16 << QStringList{"Имя прибора (Long Tag): доступ ограничен (код 16)"};
     // A warning comes with the data: both float slots are read.
     QTest::newRow("float slots with a warning") << 132 << 8 << QStringList{};
 }

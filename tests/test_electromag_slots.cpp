@@ -293,7 +293,8 @@ void TestElectromagSlots::vortex_reads_coefficient_and_dn()
     QCOMPARE(coeff->value, double(meter.state().float_slots[1].value));
     const auto dn = meter.device->read_dn();
     QVERIFY(dn);
-    QCOMPARE(dn->text, code_text(VortexDevice::DN_price_table, meter.state().byte_slots[2]));
+    QCOMPARE(dn->value, 11);
+    QCOMPARE(dn->text, QString("050"));
 }
 
 QTEST_GUILESS_MAIN(TestElectromagSlots)

@@ -138,12 +138,12 @@ void TestEndToEnd::electromag_detection_and_full_read()
     QCOMPARE(outputs.min_flow, std::optional<double>(s.lower_range));
     QCOMPARE(outputs.pulse_price_code, std::optional<int>(s.byte_slots.at(4)));
     QCOMPARE(outputs.pulse_price_text,
-             std::optional<QString>(code_text(ElectromagExpDevice::pulse_price_table, s.byte_slots.at(4))));
+             std::optional<QString>("0.01 м³"));
     compare_live(r.data.current_values, expected_live_values(s));
     const ElectromagFullData::Extra &extra = r.data.extra;
     QCOMPARE(extra.damping_time_code, std::optional<int>(s.byte_slots.at(0)));
     QCOMPARE(extra.damping_time_text,
-             std::optional<QString>(code_text(ElectromagExpDevice::dmf_price_table, s.byte_slots.at(0))));
+             std::optional<QString>("3"));
     QCOMPARE(extra.flow_direction, std::optional<int>(s.byte_slots.at(3)));
     QCOMPARE(extra.low_flow_cutoff, std::optional<double>(s.float_slots.at(2).value));
     QCOMPARE(extra.empty_pipe_diag, std::optional<int>(s.byte_slots.at(5)));
@@ -228,7 +228,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QTRY_VERIFY_WITH_TIMEOUT(log_lines().contains(done), 30000);
 
     // The read sequence: identity, outputs, extra parameters, in this order, without an error.
-    const QString factory_pulse = code_text(ElectromagDevice::pulse_price_table, s.byte_slots.at(4));
+    const QString factory_pulse = QStringLiteral("0.01 м³");
     const QStringList lines = log_lines();
     const int info = lines.indexOf(QStringLiteral("✅ Информация о приборе прочитана"));
     const int pulse = lines.indexOf(QStringLiteral("✅ Цена импульса (прочитано): %1").arg(factory_pulse));
@@ -238,13 +238,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QCOMPARE(pulse_box->text(), factory_pulse);
 
     // Another pulse weight, written and read back from the instrument.
-    QString wanted;
-    for (const auto &[code, text] : ElectromagDevice::pulse_price_table) {
-        if (code != s.byte_slots.at(4)) {
-            wanted = text;
-            break;
-        }
-    }
+    const QString wanted = QStringLiteral("0.01 Литр");
     pulse_box->set_text(wanted);
     screen->outputs_block()->write_output_params();
     QCOMPARE(log_lines().last(), QStringLiteral("✳️ Цена импульса: %1 → %2").arg(factory_pulse, wanted));

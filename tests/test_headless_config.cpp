@@ -4,30 +4,17 @@
 // simulator's record proves what was written.
 #include "app/service_password.h"
 #include "program_run.h"
+#include "request_record.h"
 #include "sim_process.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// The commands of the requests the simulator received, from its record.
-QList<int> commands_in(const QStringList &record)
-{
-    QList<int> out;
-    static const QRegularExpression request(QStringLiteral("^<- (?:ff )*82 (?:[0-9a-f]{2} ){5}([0-9a-f]{2})"));
-    for (const QString &line : record) {
-        const QRegularExpressionMatch m = request.match(line);
-        if (m.hasMatch())
-            out << m.captured(1).toInt(nullptr, 16);
-    }
-    return out;
-}
 
 QStringList lines_without_frames(const QStringList &out)
 {
@@ -121,7 +108,7 @@ void TestHeadlessConfig::save_compare_restore_through_the_port()
     QCOMPARE(run.exit_code, 4);
     QCOMPARE(run.err, QStringList());
     QVERIFY(lines_without_frames(run.out).contains("ℹ️ Восстановление отменено: ничего не записано"));
-    for (int command : commands_in(simulator.record().mid(before)))
+    for (int command : request_commands(requests_in_record(simulator.record().mid(before))))
         QVERIFY2(QList<int>({0, 3, 12, 13, 15, 20, 128, 132}).contains(command), qPrintable(QString::number(command)));
 
     before = simulator.record().size();
@@ -133,7 +120,7 @@ void TestHeadlessConfig::save_compare_restore_through_the_port()
     QVERIFY(lines.contains("✅ Записано значений: 2"));
     QCOMPARE(lines.last(), QString("✅ Конфигурация совпадает с файлом"));
     QList<int> writes;
-    for (int command : commands_in(simulator.record().mid(before)))
+    for (int command : request_commands(requests_in_record(simulator.record().mid(before))))
         if (QList<int>({18, 44, 35}).contains(command))
             writes << command;
     QCOMPARE(writes, (QList<int>{18, 44, 35}));
@@ -206,7 +193,7 @@ void TestHeadlessConfig::restore_refused_without_the_service_password()
     QCOMPARE(run.exit_code, 2);
     QCOMPARE(run.err, QStringList{reason});
     QCOMPARE(run.out, QStringList());
-    QCOMPARE(commands_in(simulator.record().mid(before)), QList<int>());
+    QCOMPARE(request_commands(requests_in_record(simulator.record().mid(before))), QList<int>());
 }
 
 // Whatever goes to standard output, a failure ends with its reason as one line

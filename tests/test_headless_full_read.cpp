@@ -7,6 +7,7 @@
 #include "program_run.h"
 #include "null_modem_pair.h"
 #include "sim_link.h"
+#include "request_record.h"
 #include "sim_process.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ void TestHeadlessFullRead::program_against_simulator()
         QCOMPARE(run.out.last(), REPORT_END);
     // The simulator's record holds every request the program sent, one
     // exchange for each.
-    QCOMPARE(simulator->record().filter(QRegularExpression("^<- ")).size(),
+    QCOMPARE(requests_in_record(simulator->record()).size(),
              run.out.filter(QRegularExpression("^📤 ")).size());
 }
 

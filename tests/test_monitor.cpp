@@ -10,7 +10,6 @@
 #include "monitor/series_reduction.h"
 #include "sim_process.h"
 #include "simulated_meter.h"
-#include "utils/unit_utils.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -267,9 +266,8 @@ void TestMonitor::csv_gives_a_changed_unit_its_own_column()
     store.append({utc_ms(7, 0, 0, 0), electromag_values(8, 25, 100, 1, 19)});
     store.append({utc_ms(7, 0, 1, 0), electromag_values(8, 416.5, 100, 1, 17)});
     const QStringList lines = QString::fromUtf8(monitor_csv(store, vortex_live_columns()).mid(3)).split("\r\n");
-    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Текущий расход, %1;Накопленный расход, м³;"
-                                      "Процент от шкалы, м³;Ток, мА")
-                           .arg(get_unit_name(17)));
+    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Текущий расход, л/мин;Накопленный расход, м³;"
+                                      "Процент от шкалы, м³;Ток, мА"));
     QVERIFY2(lines[1].endsWith(";25;;100;99;8"), qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(";;416,5;100;99;8"), qPrintable(lines[2]));
 }

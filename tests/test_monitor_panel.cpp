@@ -16,14 +16,16 @@
 #include "guis/trend_chart.h"
 #include "guis/vortex_gui.h"
 #include "screen_fixture.h"
-#include "utils/number_text.h"
 
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -48,6 +50,15 @@ struct MonitoredScreen : ScreenFixture<Screen, Driver> {
     std::shared_ptr<FlakyLink> flaky;
 };
 using UserScreen = MonitoredScreen<ElectromagReaderFrame, ElectromagDevice>;
+
+// True when `row` is `prefix`, `value` with two decimals (a point between them), and `suffix`.
+bool shows_two_decimals_of(const QString &row, const QString &prefix, const QString &suffix, double value)
+{
+    const QRegularExpression shape('^' + QRegularExpression::escape(prefix) + R"((-?\d+\.\d\d))"
+                                   + QRegularExpression::escape(suffix) + '$');
+    const QRegularExpressionMatch match = shape.match(row);
+    return match.hasMatch() && std::abs(match.captured(1).toDouble() - value) <= 0.005 + 1e-9;
+}
 
 // Every button of the screen but the panel's own.
 QList<QAbstractButton *> other_buttons(QWidget *screen, MonitorPanel *panel)
@@ -104,10 +115,10 @@ void TestMonitorPanel::run_follows_samples_while_the_screen_waits()
     // The table shows the last sample; the chart holds the run.
     const SampleStore &samples = s.panel()->monitor().samples();
     const LiveSample last = samples.at(samples.size() - 1);
-    QCOMPARE(s.screen->readings_block()->table()->rows().first(),
-             QStringLiteral("Текущий расход: %1 м³/ч").arg(format_fixed(last.values->pv, 2)));
-    QCOMPARE(s.screen->readings_block()->table()->rows().last(),
-             QStringLiteral("Ток: %1 мА").arg(format_fixed(last.values->current, 2)));
+    const QString flow_row = s.screen->readings_block()->table()->rows().first();
+    QVERIFY2(shows_two_decimals_of(flow_row, "Текущий расход: ", " м³/ч", last.values->pv), qPrintable(flow_row));
+    const QString current_row = s.screen->readings_block()->table()->rows().last();
+    QVERIFY2(shows_two_decimals_of(current_row, "Ток: ", " мА", last.values->current), qPrintable(current_row));
     // Every point drawn is a sample's; the highest flow of the run is among them.
     const QList<LineStretch> flow = s.panel()->chart()->drawn(LiveVariable::Pv);
     QCOMPARE(flow.size(), 1);

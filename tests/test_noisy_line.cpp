@@ -3,6 +3,7 @@
 // every value, the same report as on a clean line.
 #include "expected_files.h"
 #include "program_run.h"
+#include "request_record.h"
 #include "sim_process.h"
 
 #include <QFile>
@@ -52,7 +53,7 @@ void TestNoisyLine::full_read_completes()
     const QStringList repeats = run.out.filter(QRegularExpression("^🔁 Повтор 1 из 2: "));
     QVERIFY2(!repeats.isEmpty(), "no reply was broken: the seed tests nothing");
     // Every try went out to the meter.
-    QCOMPARE(simulator.record().filter(QRegularExpression("^<- ")).size(),
+    QCOMPARE(requests_in_record(simulator.record()).size(),
              run.out.filter(QRegularExpression("^📤 ")).size());
 }
 

@@ -58,6 +58,42 @@ void add_a_row_per_list()
         QTest::newRow(qPrintable(entry.first)) << entry.first;
 }
 
+// The table as the program writes it, entry by entry in its order.
+const std::vector<std::pair<int, QString>> UNIT_TABLE{
+    {0, "безразмерно"}, {1, "пользовательские ед."}, {32, "°C"}, {33, "°F"}, {34, "°R"}, {35, "°K"}, {11, "Па"},
+    {12, "кПа"}, {2, "дюйм рт.ст."}, {3, "фут вод.ст."}, {4, "мм вод.ст. (20°C)"}, {5, "мм рт.ст."}, {6, "psi"},
+    {7, "бар"}, {8, "мбар"}, {9, "г/см²"}, {10, "кгс/см²"}, {13, "торр"}, {14, "атм"},
+    {145, "дюйм вод.ст. (60°F)"}, {237, "МПа"}, {238, "дюйм вод.ст. (4°C)"}, {239, "мм вод.ст. (4°C)"},
+    {15, "фут³/мин"}, {16, "галлон/мин"}, {17, "л/мин"}, {18, "галлон(UK)/мин"}, {19, "м³/ч"}, {22, "галлон/с"},
+    {23, "млн галлон/сут"}, {24, "л/с"}, {25, "млн л/сут"}, {26, "фут³/с"}, {27, "фут³/сут"}, {28, "м³/с"},
+    {29, "м³/сут"}, {30, "галлон(UK)/ч"}, {31, "галлон(UK)/сут"}, {121, "н.м³/ч"}, {122, "н.л/ч"},
+    {123, "ст.фут³/мин"}, {130, "фут³/ч"}, {131, "м³/мин"}, {132, "баррель/с"}, {133, "баррель/мин"},
+    {134, "баррель/ч"}, {135, "баррель/сут"}, {136, "галлон/ч"}, {137, "галлон(UK)/с"}, {138, "л/ч"},
+    {235, "галлон/сут"}, {174, "н.л/сут"}, {175, "н.л/мин"}, {176, "н.л/с"}, {177, "ст.л/сут"}, {178, "ст.л/ч"},
+    {179, "ст.л/мин"}, {180, "ст.л/с"}, {181, "н.м³/сут"}, {182, "н.м³/мин"}, {183, "н.м³/с"},
+    {184, "ст.фут³/сут"}, {185, "ст.фут³/ч"}, {186, "ст.фут³/с"}, {187, "ст.м³/сут"}, {188, "н.м³/ч"},
+    {189, "н.м³/мин"}, {190, "ст.м³/с"}, {70, "г/с"}, {71, "г/мин"}, {72, "г/ч"}, {73, "кг/с"}, {74, "кг/мин"},
+    {75, "кг/ч"}, {76, "кг/сут"}, {77, "т/мин"}, {78, "т/ч"}, {79, "т/сут"}, {80, "фунт/с"}, {81, "фунт/мин"},
+    {82, "фунт/ч"}, {83, "фунт/сут"}, {84, "тонна(кор.)/мин"}, {85, "тонна(кор.)/ч"}, {86, "тонна(кор.)/сут"},
+    {87, "тонна(дл.)/ч"}, {88, "тонна(дл.)/сут"}, {20, "фут/с"}, {21, "м/с"}, {114, "дюйм/с"}, {115, "дюйм/мин"},
+    {116, "фут/мин"}, {120, "м/ч"}, {40, "галлон"}, {41, "л"}, {42, "галлон(UK)"}, {43, "м³"}, {46, "баррель"},
+    {110, "бушель"}, {111, "ярд³"}, {112, "фут³"}, {113, "дюйм³"}, {124, "баррель(US, жидк.)"}, {166, "н.м³"},
+    {167, "н.л"}, {168, "ст.фут³"}, {236, "гл"}, {44, "фут"}, {45, "м"}, {47, "дюйм"}, {48, "см"}, {49, "мм"},
+    {151, "фут+1/16″"}, {50, "мин"}, {51, "с"}, {52, "ч"}, {53, "сут"}, {60, "г"}, {61, "кг"}, {62, "т"},
+    {63, "фунт"}, {64, "тонна (кор.)"}, {65, "тонна (дл.)"}, {125, "унция"}, {90, "отн. плотность"},
+    {91, "г/см³"}, {92, "кг/м³ (ст. усл.)"}, {93, "фунт/галлон"}, {94, "фунт/фут³"}, {95, "г/мл"}, {96, "кг/л"},
+    {97, "г/л"}, {98, "фунт/дюйм³"}, {99, "тонна(кор.)/ярд³"}, {100, "°Тваддель"}, {102, "°Боме (тяж.)"},
+    {103, "°Боме (лёг.)"}, {104, "°API"}, {146, "мкг/л"}, {147, "мкг/м³"}, {54, "сСт"}, {55, "сП"}, {36, "мВ"},
+    {58, "В"}, {39, "мА"}, {37, "Ом"}, {163, "кОм"}, {69, "Дж"}, {89, "декатерм"}, {126, "фунт-сила·фут"},
+    {128, "кВт·ч"}, {162, "Мкал"}, {164, "МДж"}, {165, "БТЕ"}, {127, "кВт"}, {129, "л.с."}, {140, "Мкал/ч"},
+    {141, "МДж/ч"}, {142, "БТЕ/ч"}, {117, "°/с"}, {118, "об/с"}, {119, "об/мин"}, {38, "Гц"}, {57, "%"},
+    {59, "pH"}, {101, "°Брикс"}, {105, "% тв. (масс.)"}, {106, "% тв. (об.)"}, {107, "°Баллинга"},
+    {108, "крепость (об.)"}, {109, "крепость (масс.)"}, {139, "ppm"}, {148, "% консистенции"}, {149, "об.%"},
+    {150, "сухость пара, %"}, {152, "фут³/фунт"}, {153, "пФ"}, {154, "мл/л"}, {155, "мкл/л"}, {156, "дБ"},
+    {160, "°Плато"}, {161, "%НКПР"}, {169, "ppb"}, {172, "н.м³"}, {240, "мл/с"}, {250, "не используется"},
+    {251, "нет единицы"}, {252, "неизвестно"}, {253, "специальное"}
+};
+
 // The groups of flow units, which the screens offer for the range.
 const char *const FLOW_GROUPS[] = {"flow", "emflow", "vortexflow", "vortexmassflow"};
 // Groups of other quantities.
@@ -111,6 +147,11 @@ void TestUnitUtils::every_code_once_with_its_label()
         QCOMPARE(get_unit_name(code), label);
     }
     QCOMPARE(unit_map().size(), std::size_t(189));
+    QCOMPARE(unit_map().size(), UNIT_TABLE.size());
+    for (std::size_t i = 0; i < UNIT_TABLE.size(); ++i) {
+        QCOMPARE(unit_map()[i].first, UNIT_TABLE[i].first);
+        QCOMPARE(unit_map()[i].second, UNIT_TABLE[i].second);
+    }
 }
 
 void TestUnitUtils::labels_data()
@@ -189,20 +230,33 @@ void TestUnitUtils::label_lookup_comes_back()
 
 void TestUnitUtils::every_code_of_a_list_has_a_label_data()
 {
-    add_a_row_per_list();
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("flow") << "flow"
+                          << QStringList{"л/мин", "м³/ч", "л/с", "м³/сут", "фут/с", "л/ч", "галлон/ч", "галлон/сут",
+                                         "баррель/ч", "баррель/сут", "мл/с"};
+    QTest::newRow("emflow") << "emflow" << QStringList{"м³/с", "м³/мин", "м³/ч", "л/с", "л/мин", "л/ч"};
+    QTest::newRow("vortexflow") << "vortexflow"
+                                << QStringList{"м³/сут", "м³/ч", "м³/мин", "м³/с", "л/ч", "л/мин", "л/с", "н.м³/ч",
+                                               "н.м³/мин"};
+    QTest::newRow("vortexmassflow") << "vortexmassflow"
+                                    << QStringList{"кг/сут", "кг/ч", "кг/мин", "кг/с", "т/сут", "т/ч", "т/мин", "г/ч",
+                                                   "г/мин", "г/с"};
+    QTest::newRow("volume") << "volume" << QStringList{"л", "м³", "галлон", "баррель"};
+    QTest::newRow("mass") << "mass" << QStringList{"г", "кг", "т"};
+    QTest::newRow("temp") << "temp" << QStringList{"°C", "°F", "°K"};
+    QTest::newRow("current") << "current" << QStringList{"мА"};
 }
 
 void TestUnitUtils::every_code_of_a_list_has_a_label()
 {
     QFETCH(QString, name);
+    QFETCH(QStringList, labels);
     const std::vector<int> &codes = group(vortex_unit_groups(), qPrintable(name));
     QVERIFY(!codes.empty());
     const QSet<int> listed = table_codes();
-    QStringList labels;
-    for (const int code : codes) {
+    for (const int code : codes)
         QVERIFY2(listed.contains(code), qPrintable(QStringLiteral("%1: code %2").arg(name).arg(code)));
-        labels << get_unit_name(code);
-    }
     QCOMPARE(as_set(codes).size(), int(codes.size()));   // each code once
     QCOMPARE(unit_names(vortex_unit_groups(), name), labels);   // none skipped, in the list's order
 }
@@ -250,9 +304,7 @@ void TestUnitUtils::volume_and_mass_flow_lists_apart()
     QCOMPARE(mass, mass_flow_codes());
     for (const char *name : {"flow", "emflow", "vortexflow"})
         QVERIFY2(!as_set(group(groups, name)).intersects(mass), name);
-    QSet<QString> mass_labels;
-    for (const int code : mass)
-        mass_labels.insert(get_unit_name(code));
+    const QSet<QString> mass_labels{"г/с", "г/мин", "г/ч", "кг/с", "кг/мин", "кг/ч", "кг/сут", "т/мин", "т/ч", "т/сут"};
     for (const QString &label : unit_names(groups, QStringLiteral("vortexflow")))
         QVERIFY2(!mass_labels.contains(label), qPrintable(label));
 }
@@ -278,8 +330,8 @@ void TestUnitUtils::screen_edge_cases()
     QCOMPARE(vortex_flow.size(), 9);
     QCOMPARE(vortex_flow.mid(7), (QStringList{"н.м³/ч", "н.м³/мин"}));
     // The range lists hold the screens' first choice.
-    QVERIFY(unit_names(electromag_unit_groups(), QStringLiteral("emflow")).contains(get_unit_name(19)));
-    QVERIFY(vortex_flow.contains(get_unit_name(19)));
+    QVERIFY(unit_names(electromag_unit_groups(), QStringLiteral("emflow")).contains("м³/ч"));
+    QVERIFY(vortex_flow.contains("м³/ч"));
 }
 
 void TestUnitUtils::missing_groups_data()

@@ -192,9 +192,8 @@ void TestVortexFullRead::refused_steps_keep_their_reason()
     meter.faults().response_code[15] = 8;    // a warning: carried out, data sent
     meter.faults().truncate[12] = 3;         // answered short: nothing to name
     const VortexFullRead r = meter.device->read_all_data();
-    const auto text = [](int rc) { return describe_response_code(rc, hart_response_codes()); };
-    QCOMPARE(r.errors, (QStringList{"Тег/Дескриптор/Дата (Cmd13): " + text(16), nothing_read("Сообщение (Cmd12)"),
-                                    "Показания прибора (Cmd3): " + text(32)}));
+    QCOMPARE(r.errors, (QStringList{"Тег/Дескриптор/Дата (Cmd13): доступ ограничен (код 16)",
+                                    nothing_read("Сообщение (Cmd12)"), "Показания прибора (Cmd3): прибор занят (код 32)"}));
     QVERIFY(r.data.outputs.max_flow.has_value());
 }
 

@@ -10,7 +10,6 @@
 #include "guis/vortex_media_block.h"
 #include "guis/vortex_outputs_block.h"
 #include "layout_files.h"
-#include "utils/number_text.h"
 #include "screen_fixture.h"
 
 #include <QAccessible>
@@ -124,24 +123,26 @@ void TestVortexScreen::medium_read_sets_mode_and_units_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("range_unit");
+    QTest::addColumn<QString>("unit_text");
     QTest::addColumn<QString>("mode_text");
     QTest::addColumn<QStringList>("unit_list");
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QList<int>>("commands");
-    QTest::newRow("gas, mass flow") << 3 << 75 << "Газ, массовый расход" << MASS_UNITS << "G"
+    QTest::newRow("gas, mass flow") << 3 << 75 << "кг/ч" << "Газ, массовый расход" << MASS_UNITS << "G"
                                     << QList<int>{144, 15, 144};
-    QTest::newRow("liquid, volume flow") << 0 << 19 << "Жидкость, объёмный расход" << VOLUME_UNITS << "L"
+    QTest::newRow("liquid, volume flow") << 0 << 19 << "м³/ч" << "Жидкость, объёмный расход" << VOLUME_UNITS << "L"
                                          << QList<int>{144, 15, 144};
-    QTest::newRow("steam, mass flow") << 6 << 78 << "Пар насыщенный (T), массовый расход" << MASS_UNITS << "G"
+    QTest::newRow("steam, mass flow") << 6 << 78 << "т/ч" << "Пар насыщенный (T), массовый расход" << MASS_UNITS << "G"
                                       << QList<int>{144, 15, 144};
     // An unknown mode leaves the list as it was; the range unit decides the class.
-    QTest::newRow("unknown mode, mass unit") << 9 << 75 << "" << MASS_UNITS << "LG" << QList<int>{144, 15, 144};
+    QTest::newRow("unknown mode, mass unit") << 9 << 75 << "кг/ч" << "" << MASS_UNITS << "LG" << QList<int>{144, 15, 144};
 }
 
 void TestVortexScreen::medium_read_sets_mode_and_units()
 {
     QFETCH(int, mode);
     QFETCH(int, range_unit);
+    QFETCH(QString, unit_text);
     QFETCH(QString, mode_text);
     QFETCH(QStringList, unit_list);
     QFETCH(QString, rows);
@@ -157,7 +158,7 @@ void TestVortexScreen::medium_read_sets_mode_and_units()
     QCOMPARE(f.screen->outputs_block()->_last_vortex_mode, std::optional<int>(mode));
     QCOMPARE(f.screen->media_block()->media_mode_combobox()->text(), mode_text);
     QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), unit_list);
-    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), get_unit_name(range_unit));
+    QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), unit_text);
     QCOMPARE(rows_shown(f.screen->media_block()), rows);
     QCOMPARE(f.screen->media_block()->liquid_density_entry()->text(), QString("0.998"));
     QCOMPARE(f.screen->media_block()->gas_density_entry()->text(), QString("1.205"));
@@ -376,7 +377,6 @@ void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
     const sim::State &held = f.meter.state();
     QCOMPARE(int(held.range_unit), 24);
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("л/с"));
-    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), format_fixed(held.upper_range, 2));
     QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("16.67"));
     QCOMPARE(f.lines().last(), QString("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: поля "
                                        "показывают то, что держит прибор"));
@@ -593,9 +593,8 @@ void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
     // The warning counts the step done: the rest follows, then what the meter holds.
     QCOMPARE(f.commands(), (QList<int>{149, 149, 149, 149, 144, 15}));
     QCOMPARE(f.requests().at(4), QString("144: 01"));
-    const QString nearest = describe_response_code(8, vortex_spec().response_codes);
     QCOMPARE(f.lines(), (QStringList{"✅ Режим измерения записан: Газ, объёмный расход",
-                                     "✅ Плотность газа записана: 75 кг/м³ (ст. усл.)", "⚠️ " + nearest,
+                                     "✅ Плотность газа записана: 75 кг/м³ (ст. усл.)", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)",
                                      "✅ Давление газа записано: 300 кПа", "✅ Температура газа записана: 20 °C",
                                      "↻ Перечитываю «Параметры среды»…",
                                      "↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"}));
@@ -616,7 +615,7 @@ void TestVortexScreen::reads_that_get_nothing_never_end_done_data()
     // A layout whose gas request the meter does not know: the liquid branch alone comes.
     QTest::newRow("gas branch refused")
         << "medium" << Faults{} << true
-        << QStringList{"✅ Диапазон прочитан", "⚠️ Cmd144 (газ): " + describe_response_code(2, vortex_spec().response_codes),
+        << QStringList{"✅ Диапазон прочитан", "⚠️ Cmd144 (газ): недопустимый выбор (код 2)",
                        "⚠️ Параметры среды прочитаны не полностью"};
 }
 

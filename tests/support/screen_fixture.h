@@ -75,7 +75,7 @@ struct ScreenFixture {
     void mark()
     {
         log_mark = all_lines().size();
-        request_mark = meter.requests().size();
+        request_mark = meter.instrument->requests().size();
         requests_at_wait.clear();
     }
     QStringList all_lines() const
@@ -86,15 +86,9 @@ struct ScreenFixture {
     // The log's lines since the mark.
     QStringList lines() const { return all_lines().mid(log_mark); }
     // "cmd: data hex" of each long-frame request since the mark.
-    QStringList requests() const { return meter.requests().mid(request_mark); }
+    QStringList requests() const { return long_requests(meter.instrument->requests().mid(request_mark)); }
     // The command numbers of those requests.
-    QList<int> commands() const
-    {
-        QList<int> out;
-        for (const QString &r : requests())
-            out << r.section(QLatin1Char(':'), 0, 0).toInt();
-        return out;
-    }
+    QList<int> commands() const { return long_request_commands(meter.instrument->requests().mid(request_mark)); }
 
     SimulatedMeter<Driver> meter;
     std::unique_ptr<Screen> screen;

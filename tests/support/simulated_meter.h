@@ -2,6 +2,7 @@
 
 #include "hart/port_session.h"
 #include "log_recorder.h"
+#include "request_record.h"
 #include "sim_link.h"
 
 #include <QStringList>
@@ -58,18 +59,7 @@ struct SimulatedMeter {
 
     // The command and data bytes of the long-frame requests received, each as
     // "cmd: data hex"; short frames (command 0) are left out.
-    QStringList requests() const
-    {
-        QStringList out;
-        for (const QByteArray &frame : instrument->requests()) {
-            // Long frames of this tool: five preambles, 0x82, five address bytes.
-            if (frame.size() < 14 || static_cast<quint8>(frame[5]) != 0x82)
-                continue;
-            const int count = static_cast<quint8>(frame[12]);
-            out << QStringLiteral("%1: %2").arg(static_cast<quint8>(frame[11])).arg(QString::fromLatin1(frame.mid(13, count).toHex(' ')));
-        }
-        return out;
-    }
+    QStringList requests() const { return long_requests(instrument->requests()); }
 
     std::shared_ptr<sim::Instrument> instrument;
     std::shared_ptr<sim::SimLink> link;
