@@ -270,10 +270,9 @@ void TestRetryRule::cancel_takes_effect_between_tries()
     meter.use_port(flaky);
     meter.faults().silent = true;
     PortSession &session = *meter.session;
-    // As a click on «Отмена» while the first try is read.
-    flaky->on_read = [&session] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&session] { session.cancel(); }, Qt::QueuedConnection);
-    };
+    // As a click on «Отмена» while the first try is read; made on the port's
+    // thread itself, so that it surely comes before the next try.
+    flaky->on_read = [&session] { session.cancel(); };
     PortSession::Operation operation(session, QStringLiteral("Чтение"), 1);
 
     QVERIFY_THROWS_EXCEPTION(OperationCancelled, meter.device->read_command_3());
