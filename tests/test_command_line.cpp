@@ -1,9 +1,9 @@
 // The program's start: what the command line asks for, the exit statuses a
 // script reads, Qt's own texts in Russian, the service password typed twice,
 // and a start without a display.
-#include "app/command_line.h"
+#include "headless/command_line.h"
 #include "app/qt_translations.h"
-#include "app/service_password.h"
+#include "headless/service_password.h"
 #include "pty_pair.h"
 
 #include <QDialogButtonBox>

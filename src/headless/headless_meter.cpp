@@ -1,6 +1,6 @@
-#include "app/headless_meter.h"
+#include "headless/headless_meter.h"
 
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 #include "devices/detection.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/headless_full_read.h"
+#include "headless/headless_full_read.h"
 #include "monitor/live_monitor.h"
 #include "monitor/monitor_csv.h"
 

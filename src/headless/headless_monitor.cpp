@@ -1,8 +1,8 @@
-#include "app/headless_monitor.h"
+#include "headless/headless_monitor.h"
 
-#include "app/exit_status.h"
-#include "app/monitor_csv_file.h"
-#include "app/stop_signal.h"
+#include "headless/exit_status.h"
+#include "headless/monitor_csv_file.h"
+#include "headless/stop_signal.h"
 #include "devices/detection.h"
 #include "hart/port_session.h"
 #include "reports/report_file.h"

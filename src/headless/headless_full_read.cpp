@@ -1,6 +1,6 @@
-#include "app/headless_full_read.h"
+#include "headless/headless_full_read.h"
 
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 #include "devices/device_map.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"

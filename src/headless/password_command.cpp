@@ -1,8 +1,8 @@
-#include "app/password_command.h"
+#include "headless/password_command.h"
 
-#include "app/exit_status.h"
-#include "app/headless_meter.h"
-#include "app/service_password.h"
+#include "headless/exit_status.h"
+#include "headless/headless_meter.h"
+#include "headless/service_password.h"
 #include "utils/console.h"
 #include "utils/terminal.h"
 

@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "headless/command_line.h"
 
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 
 #include <QCommandLineParser>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/headless_meter.h"
+#include "headless/headless_meter.h"
 
 #include <QSettings>
 #include <QString>

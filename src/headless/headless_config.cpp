@@ -1,6 +1,6 @@
-#include "app/headless_config.h"
+#include "headless/headless_config.h"
 
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 #include "config/config_file.h"
 #include "config/config_operations.h"
 #include "devices/range_write.h"
