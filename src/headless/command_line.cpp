@@ -7,58 +7,57 @@
 
 namespace {
 
-const QString FULL_READ = QStringLiteral("full-read");
-const QString MONITOR = QStringLiteral("monitor");
-const QStringList MONITOR_OPTIONS{QStringLiteral("interval"), QStringLiteral("count"), QStringLiteral("csv")};
-const QStringList CONFIG_OPTIONS{QStringLiteral("save-config"), QStringLiteral("compare-config"),
-                                 QStringLiteral("restore-config")};
-const QString PASSWORD_STDIN = QStringLiteral("password-stdin");
+const QString TITLE = QStringLiteral("Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.");
+const QString HELP = QStringLiteral("help");
 
-void describe(QCommandLineParser &parser)
+void add(QCommandLineParser &parser, const CommandOption &option)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
-        "Без параметров открывает главное окно.\n"
-        "Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]\n"
-        "(подробнее: tarvolen --full-read --help).\n"
-        "Непрерывное чтение без окна: tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
-        "(подробнее: tarvolen --monitor --help).\n"
-        "Конфигурация без окна: tarvolen --port ПОРТ --save-config ФАЙЛ, --compare-config ФАЙЛ\n"
-        "или --restore-config ФАЙЛ [--yes] [--password-stdin] (без --yes только показывает, что будет\n"
-        "записано; восстановление спрашивает сервисный пароль).\n"
-        "\n")
-        + exit_status_text());
-    // Qt's own help option would add --help-all, for Qt's options, which this
-    // program has no use for.
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
-    parser.addOption({QStringLiteral("port"),
-                      QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): подставляется в окно; "
-                                     "для --full-read — порт прибора."),
-                      QStringLiteral("ПОРТ")});
-    parser.addOption({FULL_READ, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
-    parser.addOption({QStringLiteral("output"), QStringLiteral("Вместе с --full-read: файл отчёта."),
-                      QStringLiteral("ФАЙЛ")});
-    parser.addOption({MONITOR, QStringLiteral("Непрерывное чтение показаний без окна.")});
-    parser.addOption({MONITOR_OPTIONS[0], QStringLiteral("Вместе с --monitor: секунд между показаниями."),
-                      QStringLiteral("С")});
-    parser.addOption({MONITOR_OPTIONS[1], QStringLiteral("Вместе с --monitor: сколько показаний снять."),
-                      QStringLiteral("N")});
-    parser.addOption({MONITOR_OPTIONS[2], QStringLiteral("Вместе с --monitor: файл CSV со всеми показаниями."),
-                      QStringLiteral("ФАЙЛ")});
-    parser.addOption({CONFIG_OPTIONS[0], QStringLiteral("Сохранить конфигурацию прибора в файл."),
-                      QStringLiteral("ФАЙЛ")});
-    parser.addOption({CONFIG_OPTIONS[1], QStringLiteral("Сравнить прибор с файлом конфигурации."),
-                      QStringLiteral("ФАЙЛ")});
-    parser.addOption({CONFIG_OPTIONS[2], QStringLiteral("Восстановить конфигурацию прибора из файла."),
-                      QStringLiteral("ФАЙЛ")});
-    parser.addOption({QStringLiteral("yes"),
-                      QStringLiteral("Вместе с --restore-config: записать без вопроса.")});
-    parser.addOption({PASSWORD_STDIN,
-                      QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка стандартного "
-                                     "ввода (для сценариев); без него пароль вводится в терминале.")});
-    parser.addOption({QStringLiteral("set-service-password"),
-                      QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
-                                     "(по строке на каждый ввод).")});
+    parser.addOption({option.name, option.help, option.value_name});
+}
+
+void add(QCommandLineParser &parser, const QList<CommandOption> &options)
+{
+    for (const CommandOption &option : options)
+        add(parser, option);
+}
+
+// The options every help shows first. Qt's own help option would add
+// --help-all, for Qt's options, which this program has no use for.
+void add_help_and_port(QCommandLineParser &parser, bool port)
+{
+    parser.addOption({{QStringLiteral("h"), HELP}, QStringLiteral("Показать эту справку.")});
+    if (port)
+        add(parser, port_option());
+}
+
+// How to ask for a command's own help: its first option, with a value when it takes one.
+QString help_call(const HeadlessCommand &command)
+{
+    const CommandOption &first = command.chosen_by.first();
+    return QStringLiteral("tarvolen --%1%2 --help")
+        .arg(first.name, first.value_name.isEmpty() ? QString() : QLatin1Char(' ') + first.value_name);
+}
+
+void describe_program(QCommandLineParser &parser)
+{
+    QString description = TITLE + QStringLiteral("\nБез параметров открывает главное окно.\n");
+    for (const HeadlessCommand &command : headless_commands())
+        description += QStringLiteral("%1\n(подробнее: %2).\n").arg(command.summary, help_call(command));
+    parser.setApplicationDescription(description + QLatin1Char('\n') + exit_status_text());
+    add_help_and_port(parser, true);
+    for (const HeadlessCommand &command : headless_commands()) {
+        add(parser, command.chosen_by);
+        add(parser, command.options);
+    }
+}
+
+void describe_command(QCommandLineParser &parser, const HeadlessCommand &command)
+{
+    parser.setApplicationDescription(QStringLiteral("%1\n\n%2\n%3\n\n%4")
+                                         .arg(TITLE, command.summary, command.help, exit_status_text()));
+    add_help_and_port(parser, command.on_port);
+    add(parser, command.chosen_by);
+    add(parser, command.options);
 }
 
 // An option with a value given twice, or followed by an option where its
@@ -77,10 +76,34 @@ QString value_problem(const QCommandLineParser &parser)
     return {};
 }
 
+bool any_set(const QCommandLineParser &parser, const QList<CommandOption> &options)
+{
+    return std::any_of(options.begin(), options.end(),
+                       [&parser](const CommandOption &option) { return parser.isSet(option.name); });
+}
+
+// Another command, or another command's option, given with `command`.
+bool foreign_set(const QCommandLineParser &parser, const HeadlessCommand &command)
+{
+    if (!command.on_port && parser.isSet(port_option().name))
+        return true;
+    for (const HeadlessCommand &other : headless_commands())
+        if (&other != &command && (any_set(parser, other.chosen_by) || any_set(parser, other.options)))
+            return true;
+    return false;
+}
+
+OptionValues values_of(const QCommandLineParser &parser)
+{
+    QMap<QString, QString> values;
+    for (const QString &name : parser.optionNames())
+        values.insert(name, parser.value(name));
+    return OptionValues(values);
+}
+
 StartUp error(const QString &text)
 {
     StartUp s;
-    s.mode = StartUp::Mode::Error;
     s.error = text;
     return s;
 }
@@ -90,7 +113,7 @@ StartUp error(const QString &text)
 StartUp parse_command_line(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    describe(parser);
+    describe_program(parser);
     if (!parser.parse(arguments))
         return error(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -98,49 +121,34 @@ StartUp parse_command_line(const QStringList &arguments)
     if (const QString wrong = value_problem(parser); !wrong.isEmpty())
         return error(wrong);
 
-    StartUp s;
-    s.port = parser.value(QStringLiteral("port"));
-    const bool set_password = parser.isSet(QStringLiteral("set-service-password"));
-
-    const bool monitor_option = std::any_of(MONITOR_OPTIONS.begin(), MONITOR_OPTIONS.end(),
-                                            [&parser](const QString &name) { return parser.isSet(name); });
-    const bool config_option = std::any_of(CONFIG_OPTIONS.begin(), CONFIG_OPTIONS.end(),
-                                           [&parser](const QString &name) { return parser.isSet(name); });
-    if (config_option) {
-        if (set_password || parser.isSet(FULL_READ) || parser.isSet(MONITOR) || parser.isSet(QStringLiteral("output"))
-            || monitor_option)
-            return error(QStringLiteral("--save-config, --compare-config и --restore-config не сочетаются с "
-                                        "--full-read, --monitor и --set-service-password"));
-        s.mode = StartUp::Mode::Config;
-    } else if (parser.isSet(QStringLiteral("yes"))) {
-        return error(QStringLiteral("--yes действует только вместе с --restore-config"));
-    } else if (parser.isSet(PASSWORD_STDIN)) {
-        return error(QStringLiteral("--password-stdin действует только вместе с --restore-config"));
-    } else if (parser.isSet(MONITOR)) {
-        if (set_password || parser.isSet(FULL_READ) || parser.isSet(QStringLiteral("output")))
-            return error(QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password"));
-        s.mode = StartUp::Mode::Monitor;
-    } else if (monitor_option) {
-        return error(QStringLiteral("--interval, --count и --csv действуют только вместе с --monitor"));
-    } else if (parser.isSet(FULL_READ)) {
-        if (set_password)
-            return error(QStringLiteral("--set-service-password не сочетается с другими параметрами"));
-        s.mode = StartUp::Mode::FullRead;
-    } else if (parser.isSet(QStringLiteral("help"))) {
-        s.mode = StartUp::Mode::Help;
-    } else if (set_password) {
-        if (parser.isSet(QStringLiteral("port")) || parser.isSet(QStringLiteral("output")))
-            return error(QStringLiteral("--set-service-password не сочетается с другими параметрами"));
-        s.mode = StartUp::Mode::SetServicePassword;
-    } else if (parser.isSet(QStringLiteral("output"))) {
-        return error(QStringLiteral("--output действует только вместе с --full-read"));
+    const QList<HeadlessCommand> &commands = headless_commands();
+    for (const HeadlessCommand &command : commands)
+        if (any_set(parser, command.chosen_by) && foreign_set(parser, command))
+            return error(command.clash);
+    for (const HeadlessCommand &command : commands) {
+        if (any_set(parser, command.chosen_by))
+            continue;
+        for (const CommandOption &option : command.options)
+            if (parser.isSet(option.name))
+                return error(option.alone);
     }
+
+    StartUp s;
+    for (const HeadlessCommand &command : commands)
+        if (any_set(parser, command.chosen_by))
+            s.command = &command;
+    s.help = parser.isSet(HELP);
+    s.port = parser.value(port_option().name);
+    s.values = values_of(parser);
     return s;
 }
 
-QString help_text()
+QString help_text(const HeadlessCommand *command)
 {
     QCommandLineParser parser;
-    describe(parser);
+    if (command)
+        describe_command(parser, *command);
+    else
+        describe_program(parser);
     return parser.helpText();
 }

@@ -1,6 +1,7 @@
 #include "headless/headless_config.h"
 
 #include "headless/exit_status.h"
+#include "headless/password_command.h"
 #include "config/config_file.h"
 #include "config/config_operations.h"
 #include "devices/range_write.h"
@@ -8,7 +9,7 @@
 #include "reports/report_file.h"
 #include "utils/console.h"
 
-#include <QCommandLineParser>
+#include <QSettings>
 
 namespace {
 
@@ -80,69 +81,37 @@ HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &
     return {exit_status_of(outcome.kind), outcome.reason};
 }
 
-int run_headless_config(const QStringList &arguments, const ServiceLevelGate &service_level)
+HeadlessOutcome run_config(const OptionValues &values)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
-        "\n"
-        "Конфигурация прибора без окна:\n"
-        "  tarvolen --port ПОРТ --save-config ФАЙЛ      прочитать прибор и сохранить его конфигурацию\n"
-        "  tarvolen --port ПОРТ --compare-config ФАЙЛ   сравнить прибор с файлом\n"
-        "  tarvolen --port ПОРТ --restore-config ФАЙЛ [--yes]\n"
-        "      сравнить, показать, что будет записано, и с --yes записать отличающиеся значения,\n"
-        "      затем сравнить ещё раз; без --yes ничего не записывается.\n"
-        "Восстановление — операция сервисного уровня: сервисный пароль вводится в терминале\n"
-        "(не отображается) или, с --password-stdin, первой строкой стандартного ввода; без\n"
-        "верного пароля ничего не отправляется прибору (код выхода 2).\n"
-        "На прибор с другим ID записывается только конфигурация (не тег, дескриптор, дата,\n"
-        "сообщение, длинный тег и К-фактор); файл другого типа прибора не принимается.\n"
-        "Файл — JSON в UTF-8, записывается целиком или никак. Кадры обмена и ход операции\n"
-        "печатаются в стандартный вывод.\n"
-        "\n"
-        "%1")
-                                         .arg(exit_status_text()));
-    add_help_option(parser);
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
-                      QStringLiteral("ПОРТ")});
-    parser.addOption({SAVE, QStringLiteral("Сохранить конфигурацию прибора в файл."), QStringLiteral("ФАЙЛ")});
-    parser.addOption({COMPARE, QStringLiteral("Сравнить прибор с файлом."), QStringLiteral("ФАЙЛ")});
-    parser.addOption({RESTORE, QStringLiteral("Восстановить конфигурацию из файла."), QStringLiteral("ФАЙЛ")});
-    parser.addOption({YES, QStringLiteral("Вместе с --restore-config: записать без вопроса.")});
-    parser.addOption({PASSWORD_STDIN, QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка "
-                                                     "стандартного ввода (для сценариев).")});
-    if (const std::optional<int> answered = parse_or_answer(parser, arguments))
-        return *answered;
-
     ConfigRequest request;
-    request.port = parser.value(QStringLiteral("port"));
-    request.yes = parser.isSet(YES);
+    request.port = values.value(QStringLiteral("port"));
+    request.yes = values.is_set(YES);
     int chosen = 0;
     for (const auto &[option, operation] : {std::pair{SAVE, ConfigRequest::Save}, std::pair{COMPARE, ConfigRequest::Compare},
                                             std::pair{RESTORE, ConfigRequest::Restore}}) {
-        if (parser.isSet(option)) {
+        if (values.is_set(option)) {
             ++chosen;
             request.operation = operation;
-            request.file = parser.value(option);
+            request.file = values.value(option);
         }
     }
-    HeadlessOutcome outcome{EXIT_WRONG_USAGE, {}};
+    const bool password_from_stdin = values.is_set(PASSWORD_STDIN);
     if (chosen != 1)
-        outcome.reason = QStringLiteral("нужна ровно одна операция: --save-config, --compare-config или "
-                                        "--restore-config (см. --help)");
-    else if (request.port.isEmpty())
-        outcome.reason = QStringLiteral("операция с конфигурацией требует --port ПОРТ (см. --help)");
-    else if (request.file.isEmpty())
-        outcome.reason = QStringLiteral("нужно имя файла конфигурации (см. --help)");
-    else if (request.yes && request.operation != ConfigRequest::Restore)
-        outcome.reason = QStringLiteral("--yes действует только вместе с --restore-config");
-    else if (parser.isSet(PASSWORD_STDIN) && request.operation != ConfigRequest::Restore)
-        outcome.reason = QStringLiteral("--password-stdin действует только вместе с --restore-config");
-    else if (request.operation == ConfigRequest::Restore)
-        outcome.reason = service_level(parser.isSet(PASSWORD_STDIN));
-    if (outcome.reason.isEmpty())
-        outcome = headless_config(request, open_link, wait_for_unit_change);
-    if (!outcome.reason.isEmpty())
-        print_error_line(outcome.reason);
-    return outcome.exit_code;
+        return {EXIT_WRONG_USAGE, QStringLiteral("нужна ровно одна операция: --save-config, --compare-config или "
+                                                 "--restore-config (см. --help)")};
+    if (request.port.isEmpty())
+        return {EXIT_WRONG_USAGE, QStringLiteral("операция с конфигурацией требует --port ПОРТ (см. --help)")};
+    if (request.file.isEmpty())
+        return {EXIT_WRONG_USAGE, QStringLiteral("нужно имя файла конфигурации (см. --help)")};
+    if (request.yes && request.operation != ConfigRequest::Restore)
+        return {EXIT_WRONG_USAGE, QStringLiteral("--yes действует только вместе с --restore-config")};
+    if (password_from_stdin && request.operation != ConfigRequest::Restore)
+        return {EXIT_WRONG_USAGE, QStringLiteral("--password-stdin действует только вместе с --restore-config")};
+    if (request.operation == ConfigRequest::Restore) {
+        QSettings settings;
+        const QString refused = service_level_refusal(settings, password_from_stdin);
+        if (!refused.isEmpty())
+            return {EXIT_WRONG_USAGE, refused};
+    }
+    return headless_config(request, open_link, wait_for_unit_change);
 }

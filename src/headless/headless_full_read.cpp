@@ -10,16 +10,10 @@
 #include "reports/vortex_report.h"
 #include "utils/console.h"
 
-#include <QCommandLineParser>
+const QString REPORT_BEGIN_LINE = QStringLiteral("-----BEGIN TARVOLEN REPORT-----");
+const QString REPORT_END_LINE = QStringLiteral("-----END TARVOLEN REPORT-----");
 
 namespace {
-
-const QString FULL_READ_OPTION = QStringLiteral("full-read");
-
-// Marker lines around a report printed after the frames. Every report line
-// begins with a fixed caption, so no report line can equal them.
-const QString REPORT_BEGIN = QStringLiteral("-----BEGIN TARVOLEN REPORT-----");
-const QString REPORT_END = QStringLiteral("-----END TARVOLEN REPORT-----");
 
 struct Report {
     QString text;
@@ -65,9 +59,9 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
     }
 
     if (output.isEmpty()) {
-        console_print(REPORT_BEGIN);
+        console_print(REPORT_BEGIN_LINE);
         console_print(report.text.chopped(1));   // console_print ends the last line itself
-        console_print(REPORT_END);
+        console_print(REPORT_END_LINE);
     } else {
         const ReportSave saved = save_report(output, report.text);
         if (!saved.saved)
@@ -80,42 +74,13 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
     return {EXIT_DONE, {}};
 }
 
-int run_headless_full_read(const QStringList &arguments)
+HeadlessOutcome run_full_read(const OptionValues &values)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
-        "\n"
-        "Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]\n"
-        "Находит прибор на порту (адреса опроса 0…15), читает всё сервисным драйвером\n"
-        "и составляет отчёт, как сервисный экран после «Прочитать всё и сохранить».\n"
-        "Кадры обмена печатаются в стандартный вывод. Отчёт записывается в ФАЙЛ\n"
-        "(целиком или никак) или, без --output, печатается после кадров между строками\n"
-        "%1 и %2.\n"
-        "Папка для --output проверяется до открытия порта.\n"
-        "\n"
-        "%3")
-                                         .arg(REPORT_BEGIN, REPORT_END, exit_status_text()));
-    add_help_option(parser);
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
-                      QStringLiteral("ПОРТ")});
-    parser.addOption({FULL_READ_OPTION, QStringLiteral("Полное чтение прибора без окна, с отчётом.")});
-    parser.addOption({QStringLiteral("output"), QStringLiteral("Файл отчёта (по умолчанию — стандартный вывод)."),
-                      QStringLiteral("ФАЙЛ")});
-    if (const std::optional<int> answered = parse_or_answer(parser, arguments))
-        return *answered;
-
-    HeadlessOutcome outcome{EXIT_WRONG_USAGE, {}};
-    if (!parser.isSet(FULL_READ_OPTION))
-        outcome.reason = QStringLiteral("не задан режим: --full-read (см. --help)");
-    else if (parser.value(QStringLiteral("port")).isEmpty())
-        outcome.reason = QStringLiteral("--full-read требует --port ПОРТ (см. --help)");
-    else if (parser.isSet(QStringLiteral("output")) && parser.value(QStringLiteral("output")).isEmpty())
-        outcome.reason = QStringLiteral("--output требует имя файла (см. --help)");
-    else
-        outcome = headless_full_read(parser.value(QStringLiteral("port")), parser.value(QStringLiteral("output")),
-                                     open_link);
-    if (!outcome.reason.isEmpty())
-        print_error_line(outcome.reason);
-    return outcome.exit_code;
+    const QString port = values.value(QStringLiteral("port"));
+    const QString output = values.value(QStringLiteral("output"));
+    if (port.isEmpty())
+        return {EXIT_WRONG_USAGE, QStringLiteral("--full-read требует --port ПОРТ (см. --help)")};
+    if (values.is_set(QStringLiteral("output")) && output.isEmpty())
+        return {EXIT_WRONG_USAGE, QStringLiteral("--output требует имя файла (см. --help)")};
+    return headless_full_read(port, output, open_link);
 }
