@@ -1,16 +1,11 @@
-#include "app/command_line.h"
-#include "app/exit_status.h"
-#include "app/headless_config.h"
-#include "app/headless_full_read.h"
-#include "app/headless_monitor.h"
-#include "app/password_command.h"
 #include "app/qt_translations.h"
 #include "app/root_app.h"
 #include "app/window_application.h"
+#include "headless/command_line.h"
+#include "headless/exit_status.h"
 #include "utils/terminal.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <cstdio>
 #include <memory>
 
@@ -38,12 +33,11 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    // The mode decides which application object is made; the command line is
-    // read once more after Qt's Russian texts are loaded, so that its
-    // messages are in Russian too.
-    const bool window = parse_command_line(arguments).mode == StartUp::Mode::Window;
+    // The command line decides which application object is made; it is read
+    // once more after Qt's Russian texts are loaded, so that its messages are
+    // in Russian too.
     std::unique_ptr<QCoreApplication> app;
-    if (window)
+    if (parse_command_line(arguments).opens_window())
         app = open_window_application(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -51,33 +45,23 @@ int main(int argc, char *argv[])
     install_qt_translations(*app);
     const StartUp start = parse_command_line(arguments);
 
-    switch (start.mode) {
-    case StartUp::Mode::Window: {
-        RootApp root;
-        if (!start.port.isEmpty())
-            root.choose_port(start.port);
-        root.show();
-        return app->exec();
-    }
-    case StartUp::Mode::Help:
-        print_utf8(stdout, help_text());
-        return EXIT_DONE;
-    case StartUp::Mode::Error:
+    if (!start.error.isEmpty()) {
         print_utf8(stderr, QStringLiteral("tarvolen: %1\nПодробнее: tarvolen --help\n").arg(start.error));
         return EXIT_WRONG_USAGE;
-    case StartUp::Mode::SetServicePassword: {
-        QSettings settings;
-        return set_service_password_from_stdin(settings);
     }
-    case StartUp::Mode::Monitor:
-        return run_headless_monitor(QCoreApplication::arguments());
-    case StartUp::Mode::Config:
-        return run_headless_config(QCoreApplication::arguments(), [](bool from_stdin) {
-            QSettings settings;
-            return service_level_refusal(settings, from_stdin);
-        });
-    case StartUp::Mode::FullRead:
-        break;
+    if (start.help) {
+        print_utf8(stdout, help_text(start.command));
+        return EXIT_DONE;
     }
-    return run_headless_full_read(QCoreApplication::arguments());
+    if (start.command) {
+        const HeadlessOutcome outcome = start.command->run(start.values);
+        if (!outcome.reason.isEmpty())
+            print_error_line(outcome.reason);
+        return outcome.exit_code;
+    }
+    RootApp root;
+    if (!start.port.isEmpty())
+        root.choose_port(start.port);
+    root.show();
+    return app->exec();
 }

@@ -1,6 +1,6 @@
 // Access levels: the password test, the lock, the service screens and the
 // full-read button; the stored password itself and the command that sets it.
-#include "app/password_command.h"
+#include "headless/password_command.h"
 #include "window_fixture.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The program's start: what the command line asks for, the exit statuses a
 // script reads, Qt's own texts in Russian, the service password typed twice,
 // and a start without a display.
-#include "app/command_line.h"
 #include "app/qt_translations.h"
-#include "app/service_password.h"
+#include "headless/command_line.h"
+#include "headless/service_password.h"
 #include "pty_pair.h"
 
 #include <QDialogButtonBox>
@@ -17,9 +17,18 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(StartUp::Mode)
-
 namespace {
+
+// What the start-up asks for, in a word: the window, the program's help, a
+// refusal, or the name of the command chosen.
+QString chosen(const StartUp &s)
+{
+    if (!s.error.isEmpty())
+        return QStringLiteral("error");
+    if (s.command)
+        return s.command->name();
+    return s.help ? QStringLiteral("help") : QStringLiteral("window");
+}
 
 struct Run {
     int exit_code = -1;
@@ -66,6 +75,7 @@ private slots:
     void exit_statuses();
     void help_lists_no_qt_options_data();
     void help_lists_no_qt_options();
+    void help_lists_exit_statuses_in_russian_data();
     void help_lists_exit_statuses_in_russian();
     void qt_texts_in_russian();
     void password_asked_twice_data();
@@ -86,49 +96,52 @@ void TestCommandLine::initTestCase()
 
 void TestCommandLine::parse_data()
 {
-    using M = StartUp::Mode;
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<M>("mode");
+    QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("port");
 
-    QTest::newRow("window") << QStringList{} << M::Window << "";
-    QTest::newRow("window on a port") << QStringList{"--port", "/dev/pts/4"} << M::Window << "/dev/pts/4";
-    QTest::newRow("full read") << QStringList{"--port", "COM3", "--full-read", "--output", "r.txt"} << M::FullRead
+    QTest::newRow("window") << QStringList{} << "window" << "";
+    QTest::newRow("window on a port") << QStringList{"--port", "/dev/pts/4"} << "window" << "/dev/pts/4";
+    QTest::newRow("full read") << QStringList{"--port", "COM3", "--full-read", "--output", "r.txt"} << "full-read"
                                << "COM3";
-    QTest::newRow("full read's own help") << QStringList{"--full-read", "--help"} << M::FullRead << "";
+    QTest::newRow("full read's own help") << QStringList{"--full-read", "--help"} << "full-read" << "";
     QTest::newRow("monitor") << QStringList{"--port", "COM3", "--monitor", "--interval", "2", "--count", "5", "--csv",
                                             "m.csv"}
-                             << M::Monitor << "COM3";
-    QTest::newRow("monitor's own help") << QStringList{"--monitor", "--help"} << M::Monitor << "";
+                             << "monitor" << "COM3";
+    QTest::newRow("monitor's own help") << QStringList{"--monitor", "--help"} << "monitor" << "";
     QTest::newRow("monitor with the full read") << QStringList{"--port", "COM3", "--monitor", "--full-read"}
-                                                << M::Error << "";
-    QTest::newRow("count without monitor") << QStringList{"--port", "COM3", "--count", "5"} << M::Error << "";
-    QTest::newRow("set password") << QStringList{"--set-service-password"} << M::SetServicePassword << "";
-    QTest::newRow("help") << QStringList{"--help"} << M::Help << "";
-    QTest::newRow("short help") << QStringList{"-h"} << M::Help << "";
-    QTest::newRow("no help for Qt's options") << QStringList{"--help-all"} << M::Error << "";
-    QTest::newRow("output without full read") << QStringList{"--port", "COM3", "--output", "r.txt"} << M::Error
+                                                << "error" << "";
+    QTest::newRow("count without monitor") << QStringList{"--port", "COM3", "--count", "5"} << "error" << "";
+    QTest::newRow("set password") << QStringList{"--set-service-password"} << "set-service-password" << "";
+    QTest::newRow("set password's own help") << QStringList{"--set-service-password", "--help"}
+                                             << "set-service-password" << "";
+    QTest::newRow("save's own help") << QStringList{"--save-config", "c.json", "-h"} << "save-config" << "";
+    QTest::newRow("help") << QStringList{"--help"} << "help" << "";
+    QTest::newRow("short help") << QStringList{"-h"} << "help" << "";
+    QTest::newRow("no help for Qt's options") << QStringList{"--help-all"} << "error" << "";
+    QTest::newRow("output without full read") << QStringList{"--port", "COM3", "--output", "r.txt"} << "error"
                                               << "";
-    QTest::newRow("password with a port") << QStringList{"--set-service-password", "--port", "COM3"} << M::Error
+    QTest::newRow("password with a port") << QStringList{"--set-service-password", "--port", "COM3"} << "error"
                                           << "";
     QTest::newRow("password with the full read") << QStringList{"--set-service-password", "--full-read"}
-                                                 << M::Error << "";
+                                                 << "error" << "";
     QTest::newRow("password given on the command line") << QStringList{"--set-service-password", "1234"}
-                                                        << M::Error << "";
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << M::Error << "";
-    QTest::newRow("port without a name") << QStringList{"--port"} << M::Error << "";
+                                                        << "error" << "";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << "error" << "";
+    QTest::newRow("port without a name") << QStringList{"--port"} << "error" << "";
 }
 
 void TestCommandLine::parse()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(StartUp::Mode, mode);
+    QFETCH(QString, mode);
     QFETCH(QString, port);
 
     const StartUp s = parse_command_line(QStringList{"tarvolen"} + arguments);
-    QCOMPARE(s.mode, mode);
-    QCOMPARE(s.error.isEmpty(), mode != StartUp::Mode::Error);
-    if (mode != StartUp::Mode::Error)
+    QCOMPARE(chosen(s), mode);
+    QCOMPARE(s.help, arguments.contains("--help") || arguments.contains("-h"));
+    QCOMPARE(s.opens_window(), mode == "window");
+    if (mode != "error")
         QCOMPARE(s.port, port);
 }
 
@@ -145,6 +158,9 @@ void TestCommandLine::exit_statuses_data()
     QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "tarvolen: Неизвестный параметр «verbose».";
     QTest::newRow("output without the full read") << QStringList{"--output", "r.txt"} << 2
                                                   << "tarvolen: --output действует только вместе с --full-read";
+    // A command's option without its command is refused, asking for help or not.
+    QTest::newRow("output without the full read, with help")
+        << QStringList{"--output", "r.txt", "--help"} << 2 << "tarvolen: --output действует только вместе с --full-read";
     QTest::newRow("full read without a port") << QStringList{"--full-read"} << 2
                                               << "tarvolen: --full-read требует --port ПОРТ (см. --help)";
     QTest::newRow("report folder missing") << QStringList{"--full-read", "--port", "/dev/null-port", "--output",
@@ -182,6 +198,7 @@ void TestCommandLine::help_lists_no_qt_options_data()
     QTest::newRow("full read") << QStringList{"--full-read", "--help"};
     QTest::newRow("monitor") << QStringList{"--monitor", "--help"};
     QTest::newRow("configuration") << QStringList{"--save-config", "c.json", "--help"};
+    QTest::newRow("service password") << QStringList{"--set-service-password", "--help"};
 }
 
 // The help lists the program's own options, not Qt's.
@@ -194,19 +211,34 @@ void TestCommandLine::help_lists_no_qt_options()
     QVERIFY2(!run.out.contains("--help-all"), qPrintable(run.out));
 }
 
+// Every help, the program's and each command's, lists the same exit statuses
+// and, a command's, what that command does.
+void TestCommandLine::help_lists_exit_statuses_in_russian_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("what_it_does");
+    QTest::newRow("program") << QStringList{"--help"} << "Без параметров открывает главное окно.";
+    QTest::newRow("full read") << QStringList{"--full-read", "--help"} << "и составляет отчёт, как сервисный экран";
+    QTest::newRow("monitor") << QStringList{"--monitor", "--help"} << "и читает его показания (команда 3)";
+    QTest::newRow("configuration") << QStringList{"--save-config", "c.json", "--help"}
+                                   << "Восстановление — операция сервисного уровня";
+    QTest::newRow("service password") << QStringList{"--set-service-password", "--help"}
+                                      << "Новый пароль — четыре цифры от 0 до 9";
+}
+
 void TestCommandLine::help_lists_exit_statuses_in_russian()
 {
-    for (const QStringList &arguments : {QStringList{"--help"}, QStringList{"--full-read", "--help"},
-                                         QStringList{"--save-config", "c.json", "--help"}}) {
-        const Run run = run_program(arguments);
-        QCOMPARE(run.exit_code, 0);
-        QVERIFY2(run.out.contains("Использование: "), qPrintable(run.out));
-        QVERIFY2(run.out.contains("Параметры:"), qPrintable(run.out));
-        QVERIFY(!run.out.contains("Usage:") && !run.out.contains("Options:"));
-        for (const char *line : {"  0  готово;", "  1  не удалось, ничего не сделано",
-                                 "  2  ошибка в командной строке", "  3  сделано, но часть чтений или записей"})
-            QVERIFY2(run.out.contains(QString::fromUtf8(line)), line);
-    }
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, what_it_does);
+    const Run run = run_program(arguments);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.contains(what_it_does), qPrintable(run.out));
+    QVERIFY2(run.out.contains("Использование: "), qPrintable(run.out));
+    QVERIFY2(run.out.contains("Параметры:"), qPrintable(run.out));
+    QVERIFY(!run.out.contains("Usage:") && !run.out.contains("Options:"));
+    for (const char *line : {"  0  готово;", "  1  не удалось, ничего не сделано", "  2  ошибка в командной строке",
+                             "  3  сделано, но часть чтений или записей", "  4  сравнение нашло отличия"})
+        QVERIFY2(run.out.contains(QString::fromUtf8(line)), line);
 }
 
 // Qt's own texts as the program shows them: found in Qt's translations folder.

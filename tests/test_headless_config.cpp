@@ -2,7 +2,7 @@
 // link (a pseudo-terminal) against tarvolen-sim: save, a file changed in two
 // values, compare, the plan without --yes, restore, compare again; the
 // simulator's record proves what was written.
-#include "app/service_password.h"
+#include "headless/service_password.h"
 #include "program_run.h"
 #include "request_record.h"
 #include "sim_process.h"

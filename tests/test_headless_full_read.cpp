@@ -1,7 +1,7 @@
 // The full read without a window: the program itself against tarvolen-sim on a
 // pseudo-terminal and on a serial port (one end of a null-modem pair), and the
 // same read in process where the instrument is told to stay silent on a command.
-#include "app/headless_full_read.h"
+#include "headless/headless_full_read.h"
 #include "expected_files.h"
 #include "log_recorder.h"
 #include "program_run.h"

@@ -1,8 +1,8 @@
 // The monitor without a window: in process against the simulator (samples,
 // silence, no instrument, a stop, a file that cannot be written), and the
 // program itself against tarvolen-sim on a pseudo-terminal, stopped by Ctrl+C.
-#include "app/headless_monitor.h"
-#include "app/monitor_csv_file.h"
+#include "headless/headless_monitor.h"
+#include "headless/monitor_csv_file.h"
 #include "log_recorder.h"
 #include "sim_link.h"
 #include "sim_process.h"

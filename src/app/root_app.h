@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/screen_tables.h"
-#include "app/service_password.h"
+#include "headless/service_password.h"
 #include "config/config_restore.h"
 #include "devices/base_device.h"
 #include "devices/device_records.h"

@@ -1,6 +1,6 @@
 #include "app/window_application.h"
 
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,16 +1,16 @@
-#include "app/headless_monitor.h"
+#include "headless/headless_monitor.h"
 
-#include "app/exit_status.h"
-#include "app/monitor_csv_file.h"
-#include "app/stop_signal.h"
+#include "headless/exit_status.h"
+#include "headless/monitor_csv_file.h"
+#include "headless/stop_signal.h"
 #include "devices/detection.h"
+#include "hart/link_opener.h"
 #include "hart/port_session.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
-#include <QCommandLineParser>
 #include <QEventLoop>
 #include <cmath>
 
@@ -127,67 +127,33 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
     return {EXIT_DONE, {}};
 }
 
-int run_headless_monitor(const QStringList &arguments)
+HeadlessOutcome run_monitor(const OptionValues &values)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.\n"
-        "\n"
-        "Непрерывное чтение без окна:\n"
-        "  tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]\n"
-        "Находит прибор на порту (адреса опроса 0…15) и читает его показания (команда 3)\n"
-        "раз в С секунд (без --interval — так часто, как позволяет линия), печатая одну\n"
-        "строку на показание. Останавливается после N показаний, по Ctrl+C или по сигналу\n"
-        "завершения (SIGTERM, SIGHUP) и закрывает порт. ФАЙЛ пишется по ходу чтения:\n"
-        "все показания в CSV для табличного редактора (UTF-8, «;» между полями, десятичная\n"
-        "запятая), строка за строкой, так что при обрыве теряется не больше последнего показания.\n"
-        "Код выхода: 0 все показания получены; 3 были показания без ответа или связь\n"
-        "прервалась; 1 ничего не сделано (порт, нет прибора, запись файла);\n"
-        "2 ошибка в командной строке (и папка ФАЙЛа, которой нет или в которой нельзя создать файл).\n"
-        "Причина — одной строкой в стандартный поток ошибок."));
-    add_help_option(parser);
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Порт HART-модема (например, COM3 или /dev/ttyUSB0)."),
-                      QStringLiteral("ПОРТ")});
-    parser.addOption({QStringLiteral("monitor"), QStringLiteral("Непрерывное чтение показаний без окна.")});
-    parser.addOption({QStringLiteral("interval"),
-                      QStringLiteral("Секунд от начала одного показания до начала следующего, от 0.1 до 86400."),
-                      QStringLiteral("С")});
-    parser.addOption({QStringLiteral("count"), QStringLiteral("Сколько показаний снять (по умолчанию — до Ctrl+C)."),
-                      QStringLiteral("N")});
-    parser.addOption({QStringLiteral("csv"), QStringLiteral("Файл CSV со всеми показаниями."), QStringLiteral("ФАЙЛ")});
-    if (const std::optional<int> answered = parse_or_answer(parser, arguments))
-        return *answered;
-
     MonitorRequest request;
-    request.port = parser.value(QStringLiteral("port"));
-    request.csv = parser.value(QStringLiteral("csv"));
+    request.port = values.value(QStringLiteral("port"));
+    request.csv = values.value(QStringLiteral("csv"));
     QString wrong;
     if (request.port.isEmpty())
         wrong = QStringLiteral("--monitor требует --port ПОРТ (см. --help)");
-    if (parser.isSet(QStringLiteral("interval"))) {
-        const std::optional<double> seconds = parse_number(parser.value(QStringLiteral("interval")));
+    if (values.is_set(QStringLiteral("interval"))) {
+        const std::optional<double> seconds = parse_number(values.value(QStringLiteral("interval")));
         if (!seconds || *seconds < shortest_interval_s || *seconds > longest_interval_s)
             wrong = QStringLiteral("--interval: число секунд от 0.1 до 86400 (см. --help)");
         else
             request.plan.interval_ms = int(std::lround(*seconds * 1000));
     }
-    if (parser.isSet(QStringLiteral("count"))) {
+    if (values.is_set(QStringLiteral("count"))) {
         bool ok = false;
-        const int count = parser.value(QStringLiteral("count")).toInt(&ok);
+        const int count = values.value(QStringLiteral("count")).toInt(&ok);
         if (!ok || count < 1)
             wrong = QStringLiteral("--count: целое число показаний больше нуля (см. --help)");
         else
             request.plan.count = count;
     }
-    if (parser.isSet(QStringLiteral("csv")) && request.csv.isEmpty())
+    if (values.is_set(QStringLiteral("csv")) && request.csv.isEmpty())
         wrong = QStringLiteral("--csv требует имя файла (см. --help)");
-    if (!wrong.isEmpty()) {
-        print_error_line(wrong);
-        return EXIT_WRONG_USAGE;
-    }
+    if (!wrong.isEmpty())
+        return {EXIT_WRONG_USAGE, wrong};
 
-    const HeadlessOutcome outcome = headless_monitor(request, open_link, call_on_stop_signal);
-    if (!outcome.reason.isEmpty())
-        print_error_line(outcome.reason);
-    return outcome.exit_code;
+    return headless_monitor(request, open_link, call_on_stop_signal);
 }

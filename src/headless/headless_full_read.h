@@ -1,11 +1,16 @@
 #pragma once
 
-#include "app/headless_meter.h"
+#include "headless/headless_meter.h"
+#include "headless/option_values.h"
 
 #include <QString>
-#include <QStringList>
 
 // The full read without a window: tarvolen --port PORT --full-read [--output FILE].
+
+// Marker lines around a report printed after the frames. Every report line
+// begins with a fixed caption, so no report line can equal them.
+extern const QString REPORT_BEGIN_LINE;
+extern const QString REPORT_END_LINE;
 
 // Refuses an `output` that no report could be saved to before the port is
 // opened. Detects the instrument on `port` as the main window does, runs the service
@@ -14,6 +19,6 @@
 // after the frames, between marker lines. Frames go to standard output.
 HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link);
 
-// Parses the command line (with --help), runs the full read on the serial
-// port, prints the reason to standard error and returns the exit status.
-int run_headless_full_read(const QStringList &arguments);
+// The command: checks --port and --output, then runs the full read on the
+// serial port.
+HeadlessOutcome run_full_read(const OptionValues &values);

@@ -1,8 +1,8 @@
-#include "app/password_command.h"
+#include "headless/password_command.h"
 
-#include "app/exit_status.h"
-#include "app/headless_meter.h"
-#include "app/service_password.h"
+#include "headless/exit_status.h"
+#include "headless/headless_meter.h"
+#include "headless/service_password.h"
 #include "utils/console.h"
 #include "utils/terminal.h"
 
@@ -73,7 +73,7 @@ HeadlessOutcome set_service_password(QString typed, std::optional<QString> repea
     return {EXIT_DONE, {}};
 }
 
-int set_service_password_from_stdin(QSettings &settings)
+HeadlessOutcome run_set_service_password(const OptionValues &)
 {
     const bool terminal = stdin_is_terminal();
     QTextStream in(stdin);
@@ -85,10 +85,8 @@ int set_service_password_from_stdin(QSettings &settings)
         if (typed)
             repeated = ask(in, terminal, "Ещё раз, для проверки: ");
     }
-    const HeadlessOutcome outcome = set_service_password(typed.value_or(QString()), repeated, settings);
-    if (!outcome.reason.isEmpty())
-        print_error_line(outcome.reason);
-    return outcome.exit_code;
+    QSettings settings;
+    return set_service_password(typed.value_or(QString()), repeated, settings);
 }
 
 QString service_level_refusal(QSettings &settings, bool from_stdin)

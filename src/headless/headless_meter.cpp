@@ -1,6 +1,6 @@
-#include "app/headless_meter.h"
+#include "headless/headless_meter.h"
 
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 #include "devices/detection.h"
 
 #include <cstdio>
@@ -27,23 +27,4 @@ void print_error_line(const QString &line)
 {
     std::fprintf(stderr, "tarvolen: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
-}
-
-void add_help_option(QCommandLineParser &parser)
-{
-    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Показать эту справку.")});
-}
-
-std::optional<int> parse_or_answer(QCommandLineParser &parser, const QStringList &arguments)
-{
-    if (!parser.parse(arguments)) {
-        print_error_line(parser.errorText());
-        return EXIT_WRONG_USAGE;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toUtf8().constData(), stdout);
-        std::fflush(stdout);
-        return EXIT_DONE;
-    }
-    return std::nullopt;
 }

@@ -3,10 +3,9 @@
 #include "devices/device_map.h"
 #include "devices/device_records.h"
 #include "hart/port_session.h"
+#include "headless/exit_status.h"
 
-#include <QCommandLineParser>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,7 +15,7 @@
 // found on it, and how they end.
 
 struct HeadlessOutcome {
-    int exit_code = 1;   // an ExitStatus
+    int exit_code = EXIT_FAILED;   // an ExitStatus
     QString reason;      // the line for standard error; empty when there is nothing to say
 };
 
@@ -38,13 +37,3 @@ std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port
 
 // "tarvolen: {line}" on standard error.
 void print_error_line(const QString &line);
-
-// The help option of a command's own parser: "-h" and "--help", as the
-// program's own (Qt's would add --help-all, for Qt's options, which this
-// program has no use for).
-void add_help_option(QCommandLineParser &parser);
-
-// Parses the command's arguments. A wrong command line: its reason printed,
-// EXIT_WRONG_USAGE; --help: the help printed, EXIT_DONE; else nothing, and
-// the command goes on.
-std::optional<int> parse_or_answer(QCommandLineParser &parser, const QStringList &arguments);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/headless_meter.h"
+#include "headless/headless_meter.h"
+#include "headless/option_values.h"
 
 #include <QSettings>
 #include <QString>
@@ -14,10 +15,10 @@
 // сохранён" when stored; returns the exit status and a refusal's reason.
 HeadlessOutcome set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings);
 
-// Reads the two lines from standard input, prompting and with echo off while
-// a terminal is typed on; a refusal's reason goes to standard error as one
-// line. Returns the exit status.
-int set_service_password_from_stdin(QSettings &settings);
+// The command: reads the two lines from standard input, prompting and with
+// echo off while a terminal is typed on, and stores the password in the
+// program's settings. It takes no values.
+HeadlessOutcome run_set_service_password(const OptionValues &values);
 
 // The service level for an operation without a window: the stored password
 // checked against one line of standard input, typed with echo off after a

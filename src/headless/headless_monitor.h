@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/headless_full_read.h"
+#include "headless/headless_meter.h"
+#include "headless/option_values.h"
 #include "monitor/live_monitor.h"
 #include "monitor/monitor_csv.h"
 
@@ -28,13 +29,13 @@ QString monitor_line(const LiveSample &sample, const QList<LiveColumn> &columns)
 // for (see MonitorCsvFile: the heading at the start, in the family's factory
 // units until a sample brings the meter's own), until the plan's count is
 // reached, a stop is asked for or the link breaks. Then the port is closed.
-// Exit status: 0 every sample answered; 3 samples were made but some went
-// unanswered or the link broke; 1 nothing made (no port, no instrument, the
-// CSV not written); 2 the CSV's folder does not exist or takes no new file.
+// Exit status: EXIT_DONE, every sample answered; EXIT_PARTLY_FAILED, samples
+// were made but some went unanswered or the link broke; EXIT_FAILED, nothing
+// made (no port, no instrument, the CSV not written); EXIT_WRONG_USAGE, the
+// CSV's folder does not exist or takes no new file.
 HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener &open_link,
                                  const StopSignal &on_stop);
 
-// Parses the command line (with --help), runs the monitor on the serial port
-// until done or Ctrl+C, prints the reason to standard error and returns the
-// exit status (2 for a wrong command line).
-int run_headless_monitor(const QStringList &arguments);
+// The command: checks --port, --interval, --count and --csv (refused:
+// EXIT_WRONG_USAGE), then runs the monitor on the serial port until done or Ctrl+C.
+HeadlessOutcome run_monitor(const OptionValues &values);

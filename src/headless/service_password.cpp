@@ -1,4 +1,4 @@
-#include "app/service_password.h"
+#include "headless/service_password.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

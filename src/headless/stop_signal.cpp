@@ -1,4 +1,4 @@
-#include "app/stop_signal.h"
+#include "headless/stop_signal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "app/monitor_csv_file.h"
+#include "headless/monitor_csv_file.h"
 
 #include "reports/report_file.h"
 

@@ -1,4 +1,4 @@
-#include "app/exit_status.h"
+#include "headless/exit_status.h"
 
 QString exit_status_text()
 {

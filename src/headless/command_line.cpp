@@ -1,0 +1,154 @@
+#include "headless/command_line.h"
+
+#include "headless/exit_status.h"
+
+#include <QCommandLineParser>
+#include <algorithm>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.");
+const QString HELP = QStringLiteral("help");
+
+void add(QCommandLineParser &parser, const CommandOption &option)
+{
+    parser.addOption({option.name, option.help, option.value_name});
+}
+
+void add(QCommandLineParser &parser, const QList<CommandOption> &options)
+{
+    for (const CommandOption &option : options)
+        add(parser, option);
+}
+
+// The options every help shows first. Qt's own help option would add
+// --help-all, for Qt's options, which this program has no use for.
+void add_help_and_port(QCommandLineParser &parser, bool port)
+{
+    parser.addOption({{QStringLiteral("h"), HELP}, QStringLiteral("Показать эту справку.")});
+    if (port)
+        add(parser, port_option());
+}
+
+// How to ask for a command's own help: its first option, with a value when it takes one.
+QString help_call(const HeadlessCommand &command)
+{
+    const CommandOption &first = command.chosen_by.first();
+    return QStringLiteral("tarvolen --%1%2 --help")
+        .arg(first.name, first.value_name.isEmpty() ? QString() : QLatin1Char(' ') + first.value_name);
+}
+
+void describe_program(QCommandLineParser &parser)
+{
+    QString description = TITLE + QStringLiteral("\nБез параметров открывает главное окно.\n");
+    for (const HeadlessCommand &command : headless_commands())
+        description += QStringLiteral("%1\n(подробнее: %2).\n").arg(command.summary, help_call(command));
+    parser.setApplicationDescription(description + QLatin1Char('\n') + exit_status_text());
+    add_help_and_port(parser, true);
+    for (const HeadlessCommand &command : headless_commands()) {
+        add(parser, command.chosen_by);
+        add(parser, command.options);
+    }
+}
+
+void describe_command(QCommandLineParser &parser, const HeadlessCommand &command)
+{
+    parser.setApplicationDescription(QStringLiteral("%1\n\n%2\n%3\n\n%4")
+                                         .arg(TITLE, command.summary, command.help, exit_status_text()));
+    add_help_and_port(parser, command.on_port);
+    add(parser, command.chosen_by);
+    add(parser, command.options);
+}
+
+// An option with a value given twice, or followed by an option where its
+// value should be ("--save-config --help" would otherwise save to "--help").
+QString value_problem(const QCommandLineParser &parser)
+{
+    for (const QString &name : parser.optionNames()) {
+        const QStringList values = parser.values(name);
+        if (values.size() > 1)
+            return QStringLiteral("--%1 указан больше одного раза").arg(name);
+        if (values.size() == 1 && values.first().startsWith(QLatin1Char('-')))
+            return QStringLiteral("--%1 требует значение, а за ним стоит «%2» (имя файла, начинающееся с «-», "
+                                  "пишите как ./%2)")
+                .arg(name, values.first());
+    }
+    return {};
+}
+
+bool any_set(const QCommandLineParser &parser, const QList<CommandOption> &options)
+{
+    return std::any_of(options.begin(), options.end(),
+                       [&parser](const CommandOption &option) { return parser.isSet(option.name); });
+}
+
+// Another command, or another command's option, given with `command`.
+bool foreign_set(const QCommandLineParser &parser, const HeadlessCommand &command)
+{
+    if (!command.on_port && parser.isSet(port_option().name))
+        return true;
+    for (const HeadlessCommand &other : headless_commands())
+        if (&other != &command && (any_set(parser, other.chosen_by) || any_set(parser, other.options)))
+            return true;
+    return false;
+}
+
+OptionValues values_of(const QCommandLineParser &parser)
+{
+    QMap<QString, QString> values;
+    for (const QString &name : parser.optionNames())
+        values.insert(name, parser.value(name));
+    return OptionValues(values);
+}
+
+StartUp error(const QString &text)
+{
+    StartUp s;
+    s.error = text;
+    return s;
+}
+
+} // namespace
+
+StartUp parse_command_line(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    describe_program(parser);
+    if (!parser.parse(arguments))
+        return error(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return error(QStringLiteral("Лишний аргумент: %1").arg(parser.positionalArguments().first()));
+    if (const QString wrong = value_problem(parser); !wrong.isEmpty())
+        return error(wrong);
+
+    const QList<HeadlessCommand> &commands = headless_commands();
+    for (const HeadlessCommand &command : commands)
+        if (any_set(parser, command.chosen_by) && foreign_set(parser, command))
+            return error(command.clash);
+    for (const HeadlessCommand &command : commands) {
+        if (any_set(parser, command.chosen_by))
+            continue;
+        for (const CommandOption &option : command.options)
+            if (parser.isSet(option.name))
+                return error(option.alone);
+    }
+
+    StartUp s;
+    for (const HeadlessCommand &command : commands)
+        if (any_set(parser, command.chosen_by))
+            s.command = &command;
+    s.help = parser.isSet(HELP);
+    s.port = parser.value(port_option().name);
+    s.values = values_of(parser);
+    return s;
+}
+
+QString help_text(const HeadlessCommand *command)
+{
+    QCommandLineParser parser;
+    if (command)
+        describe_command(parser, *command);
+    else
+        describe_program(parser);
+    return parser.helpText();
+}

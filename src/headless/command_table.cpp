@@ -1,0 +1,138 @@
+#include "headless/command_table.h"
+
+#include "headless/headless_config.h"
+#include "headless/headless_full_read.h"
+#include "headless/headless_monitor.h"
+#include "headless/password_command.h"
+
+namespace {
+
+const QString FILE_VALUE = QStringLiteral("ФАЙЛ");
+
+HeadlessCommand full_read()
+{
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("full-read"), QStringLiteral("Полное чтение прибора без окна, с отчётом."), {}, {}}};
+    c.options = {{QStringLiteral("output"),
+                  QStringLiteral("Вместе с --full-read: файл отчёта (без него — стандартный вывод)."), FILE_VALUE,
+                  QStringLiteral("--output действует только вместе с --full-read")}};
+    c.clash = QStringLiteral("--set-service-password не сочетается с другими параметрами");
+    c.summary = QStringLiteral("Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]");
+    c.help = QStringLiteral(
+                 "Находит прибор на порту (адреса опроса 0…15), читает всё сервисным драйвером\n"
+                 "и составляет отчёт, как сервисный экран после «Прочитать всё и сохранить».\n"
+                 "Кадры обмена печатаются в стандартный вывод. Отчёт записывается в ФАЙЛ\n"
+                 "(целиком или никак) или, без --output, печатается после кадров между строками\n"
+                 "%1 и %2.\n"
+                 "Папка для --output проверяется до открытия порта.")
+                 .arg(REPORT_BEGIN_LINE, REPORT_END_LINE);
+    c.run = run_full_read;
+    return c;
+}
+
+HeadlessCommand monitor()
+{
+    const QString alone = QStringLiteral("--interval, --count и --csv действуют только вместе с --monitor");
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("monitor"), QStringLiteral("Непрерывное чтение показаний без окна."), {}, {}}};
+    c.options = {
+        {QStringLiteral("interval"),
+         QStringLiteral("Вместе с --monitor: секунд от начала одного показания до начала следующего, "
+                        "от 0.1 до 86400."),
+         QStringLiteral("С"), alone},
+        {QStringLiteral("count"),
+         QStringLiteral("Вместе с --monitor: сколько показаний снять (без него — до Ctrl+C)."), QStringLiteral("N"),
+         alone},
+        {QStringLiteral("csv"), QStringLiteral("Вместе с --monitor: файл CSV со всеми показаниями."), FILE_VALUE,
+         alone},
+    };
+    c.clash = QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password");
+    c.summary = QStringLiteral(
+        "Непрерывное чтение без окна: tarvolen --port ПОРТ --monitor [--interval С] [--count N] [--csv ФАЙЛ]");
+    c.help = QStringLiteral(
+        "Находит прибор на порту (адреса опроса 0…15) и читает его показания (команда 3)\n"
+        "раз в С секунд (без --interval — так часто, как позволяет линия), печатая одну\n"
+        "строку на показание. Останавливается после N показаний, по Ctrl+C или по сигналу\n"
+        "завершения (SIGTERM, SIGHUP) и закрывает порт. ФАЙЛ пишется по ходу чтения:\n"
+        "все показания в CSV для табличного редактора (UTF-8, «;» между полями, десятичная\n"
+        "запятая), строка за строкой, так что при обрыве теряется не больше последнего показания.\n"
+        "Показание без ответа или прерванная связь — «сделано, но часть чтений не удалась»;\n"
+        "папка ФАЙЛа, которой нет или в которой нельзя создать файл, — ошибка в командной строке.");
+    c.run = run_monitor;
+    return c;
+}
+
+HeadlessCommand config()
+{
+    HeadlessCommand c;
+    c.chosen_by = {
+        {QStringLiteral("save-config"), QStringLiteral("Сохранить конфигурацию прибора в файл."), FILE_VALUE, {}},
+        {QStringLiteral("compare-config"), QStringLiteral("Сравнить прибор с файлом конфигурации."), FILE_VALUE, {}},
+        {QStringLiteral("restore-config"), QStringLiteral("Восстановить конфигурацию прибора из файла."), FILE_VALUE,
+         {}},
+    };
+    c.options = {
+        {QStringLiteral("yes"), QStringLiteral("Вместе с --restore-config: записать без вопроса."), {},
+         QStringLiteral("--yes действует только вместе с --restore-config")},
+        {QStringLiteral("password-stdin"),
+         QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка стандартного "
+                        "ввода (для сценариев); без него пароль вводится в терминале."),
+         {}, QStringLiteral("--password-stdin действует только вместе с --restore-config")},
+    };
+    c.clash = QStringLiteral("--save-config, --compare-config и --restore-config не сочетаются с "
+                             "--full-read, --monitor и --set-service-password");
+    c.summary = QStringLiteral(
+        "Конфигурация без окна: tarvolen --port ПОРТ --save-config ФАЙЛ, --compare-config ФАЙЛ\n"
+        "или --restore-config ФАЙЛ [--yes] [--password-stdin] (без --yes только показывает, что будет\n"
+        "записано; восстановление спрашивает сервисный пароль)");
+    c.help = QStringLiteral(
+        "  tarvolen --port ПОРТ --save-config ФАЙЛ      прочитать прибор и сохранить его конфигурацию\n"
+        "  tarvolen --port ПОРТ --compare-config ФАЙЛ   сравнить прибор с файлом\n"
+        "  tarvolen --port ПОРТ --restore-config ФАЙЛ [--yes]\n"
+        "      сравнить, показать, что будет записано, и с --yes записать отличающиеся значения,\n"
+        "      затем сравнить ещё раз; без --yes ничего не записывается.\n"
+        "Восстановление — операция сервисного уровня: сервисный пароль вводится в терминале\n"
+        "(не отображается) или, с --password-stdin, первой строкой стандартного ввода; без\n"
+        "верного пароля ничего не отправляется прибору.\n"
+        "На прибор с другим ID записывается только конфигурация (не тег, дескриптор, дата,\n"
+        "сообщение, длинный тег и К-фактор); файл другого типа прибора не принимается.\n"
+        "Файл — JSON в UTF-8, записывается целиком или никак. Кадры обмена и ход операции\n"
+        "печатаются в стандартный вывод.");
+    c.run = run_config;
+    return c;
+}
+
+HeadlessCommand set_service_password()
+{
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("set-service-password"),
+                    QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
+                                   "(по строке на каждый ввод)."),
+                    {}, {}}};
+    c.on_port = false;
+    c.clash = QStringLiteral("--set-service-password не сочетается с другими параметрами");
+    c.summary = QStringLiteral("Сервисный пароль: tarvolen --set-service-password");
+    c.help = QStringLiteral(
+        "Новый пароль — четыре цифры от 0 до 9 — вводится дважды, по строке на каждый ввод:\n"
+        "в терминале (не отображается) или со стандартного ввода (для сценариев).\n"
+        "Хранится в настройках программы только как свёртка с солью.");
+    c.run = run_set_service_password;
+    return c;
+}
+
+} // namespace
+
+const QList<HeadlessCommand> &headless_commands()
+{
+    static const QList<HeadlessCommand> commands{config(), monitor(), full_read(), set_service_password()};
+    return commands;
+}
+
+CommandOption port_option()
+{
+    return {QStringLiteral("port"),
+            QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): порт прибора для команды без окна; "
+                           "без команды подставляется в окно."),
+            QStringLiteral("ПОРТ"),
+            {}};
+}
