@@ -73,11 +73,11 @@ HeadlessCommand config()
     };
     c.options = {
         {QStringLiteral("yes"), QStringLiteral("Вместе с --restore-config: записать без вопроса."), {},
-         QStringLiteral("--yes действует только вместе с --restore-config")},
+         restore_only_refusal(QStringLiteral("yes"))},
         {QStringLiteral("password-stdin"),
          QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка стандартного "
                         "ввода (для сценариев); без него пароль вводится в терминале."),
-         {}, QStringLiteral("--password-stdin действует только вместе с --restore-config")},
+         {}, restore_only_refusal(QStringLiteral("password-stdin"))},
     };
     c.clash = QStringLiteral("--save-config, --compare-config и --restore-config не сочетаются с "
                              "--full-read, --monitor и --set-service-password");

@@ -104,9 +104,9 @@ HeadlessOutcome run_config(const OptionValues &values)
     if (request.file.isEmpty())
         return {EXIT_WRONG_USAGE, QStringLiteral("нужно имя файла конфигурации (см. --help)")};
     if (request.yes && request.operation != ConfigRequest::Restore)
-        return {EXIT_WRONG_USAGE, QStringLiteral("--yes действует только вместе с --restore-config")};
+        return {EXIT_WRONG_USAGE, restore_only_refusal(YES)};
     if (password_from_stdin && request.operation != ConfigRequest::Restore)
-        return {EXIT_WRONG_USAGE, QStringLiteral("--password-stdin действует только вместе с --restore-config")};
+        return {EXIT_WRONG_USAGE, restore_only_refusal(PASSWORD_STDIN)};
     if (request.operation == ConfigRequest::Restore) {
         QSettings settings;
         const QString refused = service_level_refusal(settings, password_from_stdin);
@@ -114,4 +114,9 @@ HeadlessOutcome run_config(const OptionValues &values)
             return {EXIT_WRONG_USAGE, refused};
     }
     return headless_config(request, open_link, wait_for_unit_change);
+}
+
+QString restore_only_refusal(const QString &name)
+{
+    return QStringLiteral("--%1 действует только вместе с --restore-config").arg(name);
 }

@@ -31,3 +31,7 @@ HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &
 // (refused: EXIT_WRONG_USAGE, nothing sent), then runs the operation on the
 // serial port.
 HeadlessOutcome run_config(const OptionValues &values);
+
+// The refusal of an option of the restore (--yes, --password-stdin) given
+// without it; `name` without the dashes.
+QString restore_only_refusal(const QString &name);
