@@ -11,6 +11,7 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
+#include "hart/forwarding_link.h"
 #include "hart/port_session.h"
 #include "hart/qserialport_link.h"
 #include "monitor/live_monitor.h"
@@ -44,35 +45,27 @@ constexpr double NOISE = 0.002;
 constexpr int NOISY_READS = 20;
 
 // Passes everything to the real link and counts what crossed it.
-class CountingLink : public HartLink {
+class CountingLink : public ForwardingLink {
 public:
-    explicit CountingLink(std::shared_ptr<HartLink> inner) : inner_(std::move(inner)) {}
+    explicit CountingLink(std::shared_ptr<HartLink> inner) : ForwardingLink(std::move(inner)) {}
 
     void write_all(const QByteArray &bytes) override
     {
-        inner_->write_all(bytes);
+        ForwardingLink::write_all(bytes);
         bytes_written += bytes.size();
         ++transactions;
     }
     LinkReply read_reply(int max_bytes) override
     {
-        LinkReply reply = inner_->read_reply(max_bytes);
+        LinkReply reply = ForwardingLink::read_reply(max_bytes);
         bytes_read += reply.bytes.size();
         return reply;
     }
-    void pause(qint64 us) override { inner_->pause(us); }
-    void settle() override { inner_->settle(); }
-    hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
-    void close() override { inner_->close(); }
-
     void reset() { bytes_written = bytes_read = transactions = 0; }
 
     qint64 bytes_written = 0;
     qint64 bytes_read = 0;
     qint64 transactions = 0;
-
-private:
-    std::shared_ptr<HartLink> inner_;
 };
 
 

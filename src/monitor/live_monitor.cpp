@@ -2,6 +2,7 @@
 
 #include "devices/device_map.h"
 #include "devices/vortex_device.h"
+#include "hart/forwarding_link.h"
 #include "utils/console.h"
 
 #include <QDateTime>
@@ -37,29 +38,28 @@ struct LiveMonitor::Exchange {
 
 struct LiveMonitor::Run {
     // Passes everything to the session's link and remembers the port's failure.
-    class WatchedLink : public HartLink {
+    class WatchedLink : public ForwardingLink {
     public:
-        explicit WatchedLink(HartLink &inner) : inner_(inner) {}
+        explicit WatchedLink(HartLink &inner) : ForwardingLink(inner) {}
 
         void write_all(const QByteArray &bytes) override
         {
-            watched([&] { inner_.write_all(bytes); });
+            watched([&] { ForwardingLink::write_all(bytes); });
         }
         LinkReply read_reply(int max_bytes) override
         {
             LinkReply reply;
-            watched([&] { reply = inner_.read_reply(max_bytes); });
+            watched([&] { reply = ForwardingLink::read_reply(max_bytes); });
             return reply;
         }
         void pause(qint64 us) override
         {
-            watched([&] { inner_.pause(us); });
+            watched([&] { ForwardingLink::pause(us); });
         }
         void settle() override
         {
-            watched([&] { inner_.settle(); });
+            watched([&] { ForwardingLink::settle(); });
         }
-        hart::RetryLimits retry_limits() const override { return inner_.retry_limits(); }
         // The session closes the port.
         void close() override {}
 
@@ -76,8 +76,6 @@ struct LiveMonitor::Run {
                 throw;
             }
         }
-
-        HartLink &inner_;
     };
 
     LiveMonitor *owner = nullptr;

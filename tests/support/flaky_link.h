@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hart/hart_link.h"
+#include "hart/forwarding_link.h"
 
 #include <QThread>
 #include <functional>
@@ -13,9 +13,9 @@
 // and from exchange `break_at` on every write fails as a lost port does.
 // Like any link it is used by one thread at a time; it also records which.
 // `on_read` is called after each read, on the reading thread.
-class FlakyLink : public HartLink {
+class FlakyLink : public ForwardingLink {
 public:
-    explicit FlakyLink(std::shared_ptr<HartLink> inner) : inner_(std::move(inner)) {}
+    explicit FlakyLink(std::shared_ptr<HartLink> inner) : ForwardingLink(std::move(inner)) {}
 
     void write_all(const QByteArray &bytes) override
     {
@@ -25,11 +25,11 @@ public:
             throw LinkError("Ошибка записи в порт: устройство отключено");
         unanswered_ = silent.count(number) > 0;
         if (!unanswered_)
-            inner_->write_all(bytes);
+            ForwardingLink::write_all(bytes);
     }
     LinkReply read_reply(int max_bytes) override
     {
-        LinkReply reply = unanswered_ ? LinkReply() : inner_->read_reply(max_bytes);
+        LinkReply reply = unanswered_ ? LinkReply() : ForwardingLink::read_reply(max_bytes);
         if (on_read)
             on_read();
         return reply;
@@ -37,15 +37,13 @@ public:
     void pause(qint64 us) override
     {
         threads.insert(QThread::currentThread());
-        inner_->pause(us);
+        ForwardingLink::pause(us);
     }
     void settle() override
     {
         threads.insert(QThread::currentThread());
-        inner_->settle();
+        ForwardingLink::settle();
     }
-    hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
-    void close() override { inner_->close(); }
 
     std::set<int> silent;
     std::optional<int> break_at;
@@ -54,6 +52,5 @@ public:
     std::set<QThread *> threads;   // every thread that wrote or waited through it
 
 private:
-    std::shared_ptr<HartLink> inner_;
     bool unanswered_ = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hart/forwarding_link.h"
 #include "hart/port_session.h"
 #include "log_recorder.h"
 #include "request_record.h"
@@ -33,15 +34,9 @@ struct SimulatedMeter {
     // as the instrument stays on the line for the next session.
     static std::shared_ptr<PortSession> session_over(std::shared_ptr<HartLink> port)
     {
-        struct KeptOpen : HartLink {
-            explicit KeptOpen(std::shared_ptr<HartLink> inner) : inner(std::move(inner)) {}
-            void write_all(const QByteArray &bytes) override { inner->write_all(bytes); }
-            LinkReply read_reply(int max_bytes) override { return inner->read_reply(max_bytes); }
-            void pause(qint64 us) override { inner->pause(us); }
-            void settle() override { inner->settle(); }
-            hart::RetryLimits retry_limits() const override { return inner->retry_limits(); }
+        struct KeptOpen : ForwardingLink {
+            using ForwardingLink::ForwardingLink;
             void close() override {}
-            std::shared_ptr<HartLink> inner;
         };
         auto kept = std::make_shared<KeptOpen>(std::move(port));
         return PortSession::open(QStringLiteral("sim"), [kept](const QString &) { return kept; });

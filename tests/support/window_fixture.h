@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "app/root_app.h"
+#include "hart/forwarding_link.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -23,33 +24,26 @@
 
 // A link to a simulated instrument that remembers whether the window closed
 // it and whether every request was written under the wait cursor.
-class WatchedLink : public HartLink {
+class WatchedLink : public ForwardingLink {
 public:
     explicit WatchedLink(std::shared_ptr<sim::Instrument> instrument)
-        : inner_(std::make_shared<sim::SimLink>(std::move(instrument)))
+        : ForwardingLink(std::make_shared<sim::SimLink>(std::move(instrument)))
     {
     }
     void write_all(const QByteArray &bytes) override
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++writes_on_gui_thread;
-        inner_->write_all(bytes);
+        ForwardingLink::write_all(bytes);
     }
-    LinkReply read_reply(int max_bytes) override { return inner_->read_reply(max_bytes); }
-    void pause(qint64 us) override { inner_->pause(us); }
-    void settle() override { inner_->settle(); }
-    hart::RetryLimits retry_limits() const override { return inner_->retry_limits(); }
     void close() override
     {
         closed = true;
-        inner_->close();
+        ForwardingLink::close();
     }
 
     bool closed = false;
     int writes_on_gui_thread = 0;   // the window would freeze meanwhile
-
-private:
-    std::shared_ptr<sim::SimLink> inner_;
 };
 
 // Clicks «Отмена» as soon as the operation bar comes to step `at` with a
