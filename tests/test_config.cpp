@@ -101,14 +101,14 @@ private slots:
 
 void TestConfig::saved_file_reads_back_data()
 {
-    QTest::addColumn<int>("family");
+    QTest::addColumn<DriverClass>("family");
     QTest::addColumn<QStringList>("keys");
     QTest::newRow("electromagnetic")
-        << int(DriverClass::Electromag)
+        << DriverClass::Electromag
         << QStringList{"tag", "descriptor", "date", "message", "long_tag", "range_unit", "range_lower", "range_upper",
                        "pulse_weight", "flow_direction", "low_flow_cutoff", "damping", "empty_pipe_diagnostics",
                        "k_factor"};
-    QTest::newRow("vortex") << int(DriverClass::Vortex)
+    QTest::newRow("vortex") << DriverClass::Vortex
                             << QStringList{"tag", "descriptor", "date", "message", "long_tag", "measuring_mode",
                                            "range_unit", "range_lower", "range_upper", "damping", "liquid_density",
                                            "gas_density", "gas_pressure", "gas_temperature"};
@@ -116,9 +116,9 @@ void TestConfig::saved_file_reads_back_data()
 
 void TestConfig::saved_file_reads_back()
 {
-    QFETCH(int, family);
+    QFETCH(DriverClass, family);
     QFETCH(QStringList, keys);
-    ConfigBench bench{DriverClass(family)};
+    ConfigBench bench{family};
     bench.state().tag = QStringLiteral("LINE-7");
     bench.state().upper_range = 42.5f;
     const MeterConfig file = bench.saved();
@@ -131,7 +131,7 @@ void TestConfig::saved_file_reads_back()
     QCOMPARE(std::get<QString>(file.values.at("tag").value), QString("LINE-7"));
     QCOMPARE(std::get<double>(file.values.at("range_upper").value), 42.5);
     QCOMPARE(file.values.at("range_upper").unit_code, std::optional<int>(19));
-    QCOMPARE(file.meter.family, DriverClass(family));
+    QCOMPARE(file.meter.family, family);
     QCOMPARE(device_id_text(file.meter.device_id), QString::fromLatin1(bench.state().device_id.toHex()).toUpper());
     QVERIFY(file.saved_at.isValid());
 
@@ -212,13 +212,13 @@ void TestConfig::refused_files()
 
 void TestConfig::save_change_compare_restore_data()
 {
-    QTest::addColumn<int>("family");
+    QTest::addColumn<DriverClass>("family");
     QTest::addColumn<std::function<void(sim::State &)>>("change");
     QTest::addColumn<QStringList>("differences");
     QTest::addColumn<QList<int>>("writes");
 
     QTest::newRow("electromagnetic: tag and flow direction")
-        << int(DriverClass::Electromag)
+        << DriverClass::Electromag
         << std::function<void(sim::State &)>([](sim::State &s) {
                s.tag = QStringLiteral("OTHER");
                s.byte_slots[3] = 1;
@@ -227,7 +227,7 @@ void TestConfig::save_change_compare_restore_data()
                        "   • Направление потока: в файле прямое, в приборе обратное"}
         << QList<int>{18, 129};
     QTest::newRow("electromagnetic: range and K-factor")
-        << int(DriverClass::Electromag)
+        << DriverClass::Electromag
         << std::function<void(sim::State &)>([](sim::State &s) {
                s.upper_range = 80.0f;
                s.float_slots[1].value = 2.0f;
@@ -236,7 +236,7 @@ void TestConfig::save_change_compare_restore_data()
                        "   • К-фактор: в файле 1.0234, в приборе 2"}
         << QList<int>{44, 35, 133};
     QTest::newRow("vortex: mode and gas pressure")
-        << int(DriverClass::Vortex)
+        << DriverClass::Vortex
         << std::function<void(sim::State &)>([](sim::State &s) {
                s.vortex_mode = 2;
                s.gas_pressure = 250.0f;
@@ -245,7 +245,7 @@ void TestConfig::save_change_compare_restore_data()
                        "   • Давление газа: в файле 101.325 кПа, в приборе 250 кПа"}
         << QList<int>{149, 149};
     QTest::newRow("vortex: message and damping")
-        << int(DriverClass::Vortex)
+        << DriverClass::Vortex
         << std::function<void(sim::State &)>([](sim::State &s) {
                s.message = QStringLiteral("CHANGED");
                s.damping = 2.0f;
@@ -257,11 +257,11 @@ void TestConfig::save_change_compare_restore_data()
 
 void TestConfig::save_change_compare_restore()
 {
-    QFETCH(int, family);
+    QFETCH(DriverClass, family);
     QFETCH(std::function<void(sim::State &)>, change);
     QFETCH(QStringList, differences);
     QFETCH(QList<int>, writes);
-    ConfigBench bench{DriverClass(family)};
+    ConfigBench bench{family};
     const MeterConfig file = bench.saved();
     change(bench.state());
 

@@ -169,7 +169,7 @@ void TestDetection::driver_tables()
     QVERIFY(id);
     QCOMPARE(id->device_id, code);
     QCOMPARE(id->model, model);
-    QCOMPARE(device_image_map.count(code) ? device_image_map.at(code) : QString(), image);
+    QCOMPARE(device_image_map().count(code) ? device_image_map().at(code) : QString(), image);
     QCOMPARE(driver_class_for(code), driver);
 
     const auto chosen = make_driver(driver_class_for(code), nullptr, probe.address, link);

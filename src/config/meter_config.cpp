@@ -1,6 +1,7 @@
 #include "config/meter_config.h"
 
 #include "devices/code_tables.h"
+#include "devices/meter_families.h"
 #include "devices/value_limits.h"
 #include "devices/vortex_modes.h"
 #include "utils/number_text.h"
@@ -153,22 +154,15 @@ QString config_value_text(const ConfigSetting &setting, const ConfigValue &value
 
 QString family_key(DriverClass family)
 {
-    return family == DriverClass::Vortex ? QStringLiteral("vortex") : QStringLiteral("electromag");
+    return family.key();
 }
 
 std::optional<DriverClass> family_of_key(const QString &key)
 {
-    if (key == family_key(DriverClass::Vortex))
-        return DriverClass::Vortex;
-    if (key == family_key(DriverClass::Electromag))
-        return DriverClass::Electromag;
+    for (const auto &row : meter_families().rows())
+        if (row.first.key() == key)
+            return row.first;
     return std::nullopt;
-}
-
-QString family_title(DriverClass family)
-{
-    return family == DriverClass::Vortex ? QStringLiteral("вихревой расходомер")
-                                         : QStringLiteral("электромагнитный расходомер");
 }
 
 ConfigMeterInfo config_meter_info(DriverClass family, const DeviceIdentity &identity)

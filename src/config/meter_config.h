@@ -56,11 +56,10 @@ const QList<ConfigSetting> &config_settings(DriverClass family);
 // The value in words, with its unit: «FT-101», "100 м³/ч", "прямое", "17.05.2024".
 QString config_value_text(const ConfigSetting &setting, const ConfigValue &value);
 
-// The file's name of a family ("electromag", "vortex") and a family in words
-// ("электромагнитный расходомер").
+// The file's name of a family ("electromag", "vortex"), and the registered
+// family of a name.
 QString family_key(DriverClass family);
 std::optional<DriverClass> family_of_key(const QString &key);
-QString family_title(DriverClass family);
 
 // Which meter a configuration was read from.
 struct ConfigMeterInfo {

@@ -2,7 +2,6 @@
 
 #include "devices/device_map.h"
 #include "devices/response_codes.h"
-#include "devices/vortex_specific.h"
 #include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
 #include "utils/console.h"
@@ -16,11 +15,11 @@ const char *const NO_ADDRESS = "Адрес прибора не задан или
 QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
-BaseDevice::BaseDevice(Family family, QObject *app_, std::optional<QByteArray> address_,
+BaseDevice::BaseDevice(Traits traits, QObject *app_, std::optional<QByteArray> address_,
                        std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
     : app(app_), address(std::move(address_)), serial(std::move(serial_conn)),
       log(log_callback ? std::move(log_callback) : LogCallback(&BaseDevice::_default_log)),
-      family_(family)
+      traits_(traits)
 {
 }
 
@@ -102,7 +101,7 @@ hart::Repeat BaseDevice::repeat_of(const QByteArray &request) const
         return hart::Repeat::Once;
     if (*command < FIRST_DEVICE_SPECIFIC_COMMAND)
         return hart::standard_repeat(*command);
-    return family_ == Family::Vortex ? vortex_command_repeat(*command) : slot_command_repeat(*command);
+    return traits_.device_specific_repeat(*command);
 }
 
 // "🔁 Повтор 1 из 2: нет ответа на команду 3", one line in the style of the frame lines.
@@ -207,7 +206,7 @@ std::optional<DeviceIdentity> BaseDevice::poll_addresses(const std::function<voi
         if (outcome.kind == PollOutcome::Found)
             return outcome.identity;
         if (outcome.kind == PollOutcome::Failed) {
-            const QString line = family_ == Family::Vortex
+            const QString line = traits_.poll_errors_name_address
                                      ? QStringLiteral("❌ Ошибка на адресе %1: %2").arg(p).arg(outcome.error)
                                      : QStringLiteral("❌ Ошибка: %1").arg(outcome.error);
             log(hart::hex_text(outcome.frame), line);

@@ -2,6 +2,7 @@
 
 #include "devices/code_tables.h"
 #include "devices/device_records.h"
+#include "devices/driver_class.h"
 #include "hart/hart_frame.h"
 #include "hart/hart_link.h"
 #include "hart/retry_rule.h"
@@ -65,10 +66,23 @@ public:
     std::shared_ptr<HartLink> serial;
     LogCallback log;
 
-protected:
-    enum class Family { Electromag, Vortex };
+    // The family the driver belongs to.
+    DriverClass family() const { return traits_.family; }
 
-    BaseDevice(Family family, QObject *app, std::optional<QByteArray> address,
+protected:
+    // Where the families' drivers differ in what both meters answer.
+    struct Traits {
+        DriverClass family;
+        // What repeating a device-specific command (128 and up) does.
+        hart::Repeat (*device_specific_repeat)(int command);
+        bool texts_padded_with_at = false;      // '@' and spaces end the texts the meter sends
+        bool poll_errors_name_address = false;  // "❌ Ошибка на адресе {p}: …"
+        bool range_carries_damping = false;     // command 15's reply is read up to the damping
+    };
+    // What repeating a command of the byte and float slots (128 and up) does.
+    static hart::Repeat slot_command_repeat(int command);
+
+    BaseDevice(Traits traits, QObject *app, std::optional<QByteArray> address,
                std::shared_ptr<HartLink> serial_conn, LogCallback log_callback);
 
     // One polling address of detection.
@@ -128,8 +142,6 @@ private:
     LinkReply exchange(const QByteArray &request, bool silence_is_final);
     // What sending the request again would do to the meter.
     hart::Repeat repeat_of(const QByteArray &request) const;
-    // What repeating a command of the byte and float slots (128 and up) does.
-    static hart::Repeat slot_command_repeat(int command);
     void say_retry(const QByteArray &request, const hart::RetryNotice &notice) const;
 
     std::optional<ByteSlotRecord> read_coded_byte_slot(int slot, const CodeTable &table);
@@ -138,6 +150,6 @@ private:
                                             const DayMonthYear &date);
     QString clean_text(QString text) const;
 
-    Family family_;
+    Traits traits_;
     std::optional<int> last_response_code_;
 };

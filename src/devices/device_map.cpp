@@ -1,48 +1,62 @@
 #include "devices/device_map.h"
 
-#include "devices/electromag_device.h"
-#include "devices/vortex_device.h"
+#include "devices/meter_families.h"
 
-const std::map<QString, QString> device_id_map{
-    {"C1A4", "Сорвел-А"},
-    {"C1B7", "Сорвел-А"},
-    {"C2D9", "Кредан-А"},
-};
+namespace {
 
-const std::map<QString, QString> device_image_map{
-    {"C1A4", "ui/images/C1A4.png"},
-    {"C1B7", "ui/images/C1A4.png"},
-    {"C2D9", "ui/images/C2D9.png"},
-};
+// Every model of every family, as `field` of the model.
+template <class Value, class Field>
+std::map<QString, Value> by_type_code(Field field)
+{
+    std::map<QString, Value> map;
+    for (const auto &[family, row] : meter_families().rows())
+        for (const MeterModel &model : row.models)
+            if (const std::optional<Value> value = field(family, model))
+                map.emplace(model.type_code, *value);
+    return map;
+}
 
-const std::map<QString, DriverClass> DEVICE_CLASS_BY_ID{
-    {"C1A4", DriverClass::Electromag},
-    {"C1B7", DriverClass::Electromag},
-    {"C2D9", DriverClass::Vortex},
-};
+} // namespace
+
+std::map<QString, QString> device_id_map()
+{
+    return by_type_code<QString>([](DriverClass, const MeterModel &m) { return std::optional(m.label); });
+}
+
+std::map<QString, QString> device_image_map()
+{
+    return by_type_code<QString>([](DriverClass, const MeterModel &m) {
+        return m.picture.isEmpty() ? std::nullopt : std::optional(m.picture);
+    });
+}
+
+std::map<QString, DriverClass> DEVICE_CLASS_BY_ID()
+{
+    return by_type_code<DriverClass>([](DriverClass family, const MeterModel &) { return std::optional(family); });
+}
 
 QString model_label(const QString &device_id)
 {
-    const auto it = device_id_map.find(device_id);
-    return it != device_id_map.end() ? it->second : QStringLiteral("ID %1").arg(device_id);
+    const std::map<QString, QString> labels = device_id_map();
+    const auto it = labels.find(device_id);
+    return it != labels.end() ? it->second : QStringLiteral("ID %1").arg(device_id);
 }
 
 DriverClass driver_class_for(const QString &device_id)
 {
-    const auto it = DEVICE_CLASS_BY_ID.find(device_id);
-    return it != DEVICE_CLASS_BY_ID.end() ? it->second : DriverClass::Electromag;
+    const std::map<QString, DriverClass> classes = DEVICE_CLASS_BY_ID();
+    const auto it = classes.find(device_id);
+    return it != classes.end() ? it->second : DriverClass::Electromag;
 }
 
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
                                         std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
 {
-    switch (cls) {
-    case DriverClass::Vortex:
-        return std::make_unique<VortexDevice>(app, std::move(address), std::move(serial_conn),
-                                              std::move(log_callback));
-    case DriverClass::Electromag:
-        break;
-    }
-    return std::make_unique<ElectromagDevice>(app, std::move(address), std::move(serial_conn),
-                                              std::move(log_callback));
+    return meter_families().at(cls).user_driver(app, std::move(address), std::move(serial_conn),
+                                                std::move(log_callback));
+}
+
+QString family_title(DriverClass family)
+{
+    return meter_families().at(family).title;
 }

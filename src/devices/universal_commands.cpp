@@ -37,7 +37,7 @@ DayMonthYear today()
 
 QString BaseDevice::clean_text(QString text) const
 {
-    if (family_ == Family::Vortex) {
+    if (traits_.texts_padded_with_at) {
         while (text.endsWith('@') || text.endsWith(' '))
             text.chop(1);
     }
@@ -78,7 +78,7 @@ std::optional<RangeSettings> BaseDevice::read_settings()
         return std::nullopt;
     }
     const QByteArray &d = parsed.data;
-    const bool with_damping = family_ == Family::Vortex;
+    const bool with_damping = traits_.range_carries_damping;
     const int needed = with_damping ? 15 : 11;
     if (d.size() < needed) {
         report(QStringLiteral("❌ Ошибка при чтении настроек: в ответе %1 байт данных, нужно %2")

@@ -27,8 +27,9 @@ void PictureLabel::show_device(const QString &device_id, MissingFile missing,
                                const std::function<void(const QString &)> &log)
 {
     const QString no_picture = QStringLiteral("нет изображения");
-    const auto entry = device_image_map.find(device_id);
-    if (device_id.isEmpty() || entry == device_image_map.end()) {
+    const std::map<QString, QString> pictures = device_image_map();
+    const auto entry = pictures.find(device_id);
+    if (device_id.isEmpty() || entry == pictures.end()) {
         show_text(no_picture);
         return;
     }

@@ -1,7 +1,6 @@
 #include "monitor/live_monitor.h"
 
 #include "devices/device_map.h"
-#include "devices/vortex_device.h"
 #include "hart/forwarding_link.h"
 #include "utils/console.h"
 
@@ -82,7 +81,7 @@ struct LiveMonitor::Run {
     PortSession *session = nullptr;     // the driver's; the monitor holds the driver meanwhile
     LogCallback log;                    // the driver's
     std::optional<QByteArray> address;  // the driver's
-    DriverClass driver_class = DriverClass::Electromag;
+    DriverClass driver_class;
     MonitorPlan plan;
 
     // The session's thread only.
@@ -143,7 +142,7 @@ bool LiveMonitor::start(std::shared_ptr<BaseDevice> driver, MonitorPlan plan)
     run_->session = session;
     run_->log = driver->log;
     run_->address = driver->address;
-    run_->driver_class = dynamic_cast<VortexDevice *>(driver.get()) ? DriverClass::Vortex : DriverClass::Electromag;
+    run_->driver_class = driver->family();
     run_->plan = plan;
     driver_ = std::move(driver);
     hand_in(run_);
