@@ -2,6 +2,13 @@
 
 #include "devices/electromag_device.h"
 
+std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdentity &identity)
+{
+    if (chosen == DriverClass::Electromag)
+        return std::nullopt;
+    return QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(identity.device_id));
+}
+
 std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link, const LogCallback &log,
                                            const std::function<void(int address)> &before_poll)
 {

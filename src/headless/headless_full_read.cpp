@@ -1,42 +1,15 @@
 #include "headless/headless_full_read.h"
 
 #include "headless/exit_status.h"
-#include "devices/device_map.h"
-#include "devices/electromag_exp_device.h"
-#include "devices/vortex_exp_device.h"
+#include "devices/detection.h"
+#include "devices/meter_families.h"
 #include "hart/link_opener.h"
-#include "reports/electromag_report.h"
+#include "reports/full_read_reports.h"
 #include "reports/report_file.h"
-#include "reports/vortex_report.h"
 #include "utils/console.h"
 
 const QString REPORT_BEGIN_LINE = QStringLiteral("-----BEGIN TARVOLEN REPORT-----");
 const QString REPORT_END_LINE = QStringLiteral("-----END TARVOLEN REPORT-----");
-
-namespace {
-
-struct Report {
-    QString text;
-    int error_count = 0;
-};
-
-Report electromag_report(const DeviceIdentity &id, const std::shared_ptr<HartLink> &link,
-                         const std::optional<QByteArray> &address)
-{
-    ElectromagExpDevice device(nullptr, address, link);
-    const ElectromagFullRead result = device.read_all_data();
-    const QString model = id.model.isEmpty() ? device.model_name() : id.model;
-    const ElectromagIdentityTexts identity = electromag_identity_texts(result.data.device_info, model);
-    return {electromag_report_text(identity, result.data, result.errors), int(result.errors.size())};
-}
-
-Report vortex_report(const std::shared_ptr<HartLink> &link, const std::optional<QByteArray> &address)
-{
-    const VortexFullRead result = VortexExpDevice(nullptr, address, link).read_all_data();
-    return {vortex_report_text(result.data, result.errors), int(result.errors.size())};
-}
-
-} // namespace
 
 HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link)
 {
@@ -50,13 +23,11 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
     if (const auto *failed = std::get_if<HeadlessOutcome>(&found))
         return *failed;
     const FoundMeter &meter = std::get<FoundMeter>(found);
-    Report report;
-    if (meter.family == DriverClass::Vortex) {
-        console_print(QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(meter.identity.device_id)));
-        report = vortex_report(meter.link, meter.address);
-    } else {
-        report = electromag_report(meter.identity, meter.link, meter.address);
-    }
+    if (const std::optional<QString> line = driver_switch_line(meter.family, meter.identity))
+        console_print(*line);
+    const std::unique_ptr<BaseDevice> driver =
+        meter_families().at(meter.family).service_driver(nullptr, meter.address, meter.link, {});
+    const FullReadReport report = report_families().at(meter.family)(*driver, meter.identity);
 
     if (output.isEmpty()) {
         console_print(REPORT_BEGIN_LINE);

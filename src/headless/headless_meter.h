@@ -23,7 +23,7 @@ struct HeadlessOutcome {
 // hold `link`.
 struct FoundMeter {
     DeviceIdentity identity;
-    DriverClass family = DriverClass::Electromag;
+    DriverClass family;
     std::shared_ptr<PortSession> session;
     std::shared_ptr<HartLink> link;
     std::optional<QByteArray> address;

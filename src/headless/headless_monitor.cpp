@@ -6,6 +6,7 @@
 #include "devices/detection.h"
 #include "hart/link_opener.h"
 #include "hart/port_session.h"
+#include "monitor/live_families.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
 #include "utils/number_text.h"
@@ -25,21 +26,6 @@ void messages_to_stderr(const std::optional<QString> &sent, const QString &recei
 {
     if (!sent)
         print_error_line(received);
-}
-
-// The units each family comes from the factory with, for the CSV's headings
-// when no sample of the run was answered.
-LiveValues factory_units(DriverClass family)
-{
-    constexpr int cubic_metres_per_hour = 19;
-    constexpr int cubic_metres = 43;
-    constexpr int percent = 57;
-    LiveValues units;
-    units.pv_unit = cubic_metres_per_hour;
-    units.sv_unit = family == DriverClass::Vortex ? percent : cubic_metres;
-    units.tv_unit = cubic_metres;
-    units.qv_unit = cubic_metres;
-    return units;
 }
 
 } // namespace
@@ -77,14 +63,14 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
     const std::optional<Detection> found = detect_instrument(session->link(), messages_to_stderr);
     if (!found)
         return {EXIT_FAILED, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(request.port)};
-    const DriverClass cls = found->driver_class;
     const std::shared_ptr<BaseDevice> driver =
-        make_driver(cls, nullptr, found->address, session->link(), messages_to_stderr);
-    const QList<LiveColumn> columns = cls == DriverClass::Vortex ? vortex_live_columns() : electromag_live_columns();
+        make_driver(found->driver_class, nullptr, found->address, session->link(), messages_to_stderr);
+    const LiveFamily &family = live_families().at(found->driver_class);
+    const QList<LiveColumn> &columns = family.columns;
 
     std::optional<MonitorCsvFile> csv;
     if (!request.csv.isEmpty()) {
-        csv.emplace(request.csv, columns, factory_units(cls));
+        csv.emplace(request.csv, columns, family.factory_units);
         if (!csv->begin()) {
             session->close();
             return {EXIT_FAILED, QStringLiteral("не удалось сохранить CSV в %1: %2").arg(request.csv, csv->error())};

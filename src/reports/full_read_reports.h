@@ -1,0 +1,22 @@
+#pragma once
+
+#include "devices/base_device.h"
+#include "devices/device_records.h"
+#include "devices/family_table.h"
+
+#include <QString>
+#include <functional>
+
+// A full read of the meter as its report's text, and the number of reads that
+// got nothing (they are in the report's section of read errors).
+struct FullReadReport {
+    QString text;
+    int error_count = 0;
+};
+
+// Reads the meter with its family's service driver and words the report;
+// `identity` is what detection found.
+using ReportMaker = std::function<FullReadReport(BaseDevice &service_driver, const DeviceIdentity &identity)>;
+
+// The electromagnetic and the vortex family's reports, and any registered since.
+FamilyTable<ReportMaker> &report_families();
