@@ -1,0 +1,32 @@
+#pragma once
+
+#include "devices/base_device.h"
+#include "devices/driver_class.h"
+
+// A third meter family that lives in the tests only: a meter that answers
+// the universal commands, with a model of its own. Registering it adds its
+// row to each layer's family table, as a new family of the program would.
+inline constexpr DriverClass TRIAL_FAMILY{"trial"};
+
+// Its device type code (command 0) and model label.
+inline const QByteArray TRIAL_TYPE_CODE = QByteArray::fromHex("7E01");
+inline const QString TRIAL_MODEL = QStringLiteral("Проба-1");
+
+class TrialDevice : public BaseDevice {
+public:
+    TrialDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> link,
+                LogCallback log = {})
+        : BaseDevice({TRIAL_FAMILY, [](int) { return hart::Repeat::Once; }}, app, std::move(address),
+                     std::move(link), std::move(log))
+    {
+    }
+
+    QString model_name() const override { return QStringLiteral("Проба"); }
+    const UnitGroups &unit_groups() const override { return electromag_unit_groups(); }
+
+    using BaseDevice::read_message;
+    using BaseDevice::write_message;
+};
+
+// Adds the family to every table; a second call changes nothing.
+void register_trial_family();

@@ -1,0 +1,84 @@
+// A family the program does not know is added by registering its rows, from
+// its own files (tests/support/trial_family.*): detection, the drivers and the
+// continuous reading take it with no list of families edited.
+#include "devices/detection.h"
+#include "devices/device_map.h"
+#include "headless/headless_monitor.h"
+#include "log_recorder.h"
+#include "sim_link.h"
+#include "trial_family.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A simulated meter that calls itself the trial family's model.
+std::shared_ptr<sim::Instrument> trial_instrument()
+{
+    auto instrument = std::make_shared<sim::Instrument>(sim::DeviceKind::Electromag);
+    instrument->state().device_type = TRIAL_TYPE_CODE;
+    instrument->state().tag = QStringLiteral("TRIAL-1");
+    return instrument;
+}
+
+const LogCallback no_log = [](const std::optional<QString> &, const QString &) {};
+
+} // namespace
+
+class TestThirdFamily : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { register_trial_family(); }
+    void detection_chooses_its_driver();
+    void the_monitor_records_its_readings();
+};
+
+void TestThirdFamily::detection_chooses_its_driver()
+{
+    const auto link = std::make_shared<sim::SimLink>(trial_instrument());
+    const std::optional<Detection> found = detect_instrument(link, no_log);
+    QVERIFY(found);
+    QVERIFY(found->driver_class == TRIAL_FAMILY);
+    QCOMPARE(found->identity.model, QString("Проба-1"));
+    QCOMPARE(driver_switch_line(found->driver_class, found->identity),
+             std::optional<QString>("ℹ️ Подключен расходомер Проба-1"));
+    QCOMPARE(family_title(found->driver_class), QString("пробный расходомер"));
+    QCOMPARE(device_image_map().count("7E01"), std::size_t(0));
+
+    const auto driver = make_driver(found->driver_class, nullptr, found->address, link, no_log);
+    QVERIFY(dynamic_cast<TrialDevice *>(driver.get()));
+    QCOMPARE(driver->family().key(), QString("trial"));
+    const std::optional<LiveValues> values = driver->read_command_3();
+    QVERIFY(values);
+    // The built-in families keep their codes.
+    QVERIFY(driver_class_for("C2D9") == DriverClass::Vortex);
+    QVERIFY(driver_class_for("C1A4") == DriverClass::Electromag);
+}
+
+void TestThirdFamily::the_monitor_records_its_readings()
+{
+    const auto instrument = trial_instrument();
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("trial.csv");
+    ConsoleRecorder console;
+    const LinkOpener opener = [&instrument](const QString &) { return std::make_shared<sim::SimLink>(instrument); };
+    const HeadlessOutcome outcome =
+        headless_monitor({"COM3", {std::nullopt, 2}, csv}, opener, [](std::function<void()>) {});
+    QCOMPARE(outcome.exit_code, 0);
+
+    QCOMPARE(console.lines.size(), 2);
+    for (const QString &line : console.lines)
+        QVERIFY2(line.contains("; Расход: ") && line.contains(" м³/ч; Ток: ") && line.endsWith(" мА")
+                     && !line.contains("Объём"),
+                 qPrintable(line));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().mid(3).split('\n');
+    QCOMPARE(QString::fromUtf8(lines.value(0)), QString("Время;Расход, м³/ч;Ток, мА\r"));
+    QCOMPARE(lines.size(), 4);   // the heading, two samples and the end of the last line
+}
+
+QTEST_MAIN(TestThirdFamily)
+#include "test_third_family.moc"
