@@ -91,6 +91,13 @@ LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
         [this, &request](const hart::RetryNotice &notice) { say_retry(request, notice); });
     if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.response_code)
         last_response_code_ = *reply.parsed.response_code;
+    // A reply that reports a communication error carries no device status.
+    if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.device_status && last_response_code_
+        && !(*last_response_code_ & 0x80)) {
+        last_device_status_ = *reply.parsed.device_status;
+        if (on_device_status)
+            on_device_status(*last_device_status_);
+    }
     return reply;
 }
 

@@ -55,6 +55,26 @@ public:
     // last command sent; nothing when it carried it out or did not answer.
     std::optional<QString> last_refusal() const;
 
+    // The field device status byte of the last reply that carried one
+    // (devices/device_status.h says it in words).
+    std::optional<quint8> last_device_status() const { return last_device_status_; }
+    // Told the field device status byte of every reply that carries one.
+    std::function<void(quint8 status)> on_device_status;
+
+    // Status and the current output, commands both meters take.
+    // Command 38: clears the "configuration changed" bit.
+    std::optional<Response> write_command_38();
+    // Command 40: fixes the loop current at `milliamperes`; 0 returns it to
+    // the measured value. The reply's data carry the current the meter set.
+    std::optional<Response> write_command_40(double milliamperes);
+    // Commands 45 and 46: trims the output at 4 mA (zero) and 20 mA (gain) by
+    // the current a reference ammeter measured. Only in fixed current mode;
+    // never repeated.
+    std::optional<Response> write_command_45(double measured_milliamperes);
+    std::optional<Response> write_command_46(double measured_milliamperes);
+    // Command 48: the additional device status bytes; nothing without a reply.
+    std::optional<QByteArray> read_command_48();
+
     // Told the label of each step of a full read as the step begins.
     std::function<void(const QString &label)> on_step;
     // Told the line that says a transaction is tried again and why; without
@@ -152,4 +172,5 @@ private:
 
     Traits traits_;
     std::optional<int> last_response_code_;
+    std::optional<quint8> last_device_status_;
 };

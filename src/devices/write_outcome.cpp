@@ -37,12 +37,19 @@ WriteOutcome judged_code(int rc, const QString &text)
 
 WriteOutcome judge_write(const std::optional<Response> &response)
 {
+    return judge_write(response, {});
+}
+
+WriteOutcome judge_write(const std::optional<Response> &response, const CodeTexts &command_texts)
+{
     if (!response)
         return {WriteOutcome::Failed, QStringLiteral("прибор не ответил")};
     if (!response->response_code)
         return {WriteOutcome::Failed, QStringLiteral("в ответе нет кода ответа")};
     const int rc = *response->response_code;
-    return judged_code(rc, describe_response_code(rc, hart_response_codes()));
+    CodeTexts table = command_texts;
+    table.insert(hart_response_codes().begin(), hart_response_codes().end());
+    return judged_code(rc, describe_response_code(rc, table));
 }
 
 WriteOutcome judge_command(const CommandResult &result)

@@ -21,6 +21,9 @@ struct WriteOutcome {
 };
 
 WriteOutcome judge_write(const std::optional<Response> &response);
+// The same, with the command's own meanings of some codes (HART gives the
+// codes from 9 up a meaning per command) ahead of the universal table's.
+WriteOutcome judge_write(const std::optional<Response> &response, const CodeTexts &command_texts);
 
 // The same judgement of a vortex device-specific command: its response text
 // (from the layout file) is the warning or the failure.
