@@ -3,7 +3,9 @@
 #include "headless/headless_config.h"
 #include "headless/headless_full_read.h"
 #include "headless/headless_monitor.h"
+#include "headless/loop_test_command.h"
 #include "headless/password_command.h"
+#include "headless/status_command.h"
 
 namespace {
 
@@ -102,6 +104,45 @@ HeadlessCommand config()
     return c;
 }
 
+HeadlessCommand status()
+{
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("status"), QStringLiteral("Состояние прибора без окна."), {}, {}}};
+    c.clash = QStringLiteral("--status не сочетается с другими командами");
+    c.summary = QStringLiteral("Состояние прибора: tarvolen --port ПОРТ --status");
+    c.help = QStringLiteral(
+        "Находит прибор на порту (адреса опроса 0…15), читает его показания (команда 3) и печатает\n"
+        "состояние из байта состояния ответа: «✅ Неисправностей нет» или установленные признаки.\n"
+        "Когда прибор сообщает, что есть дополнительный статус, читает и печатает его (команда 48).\n"
+        "Код выхода 3 — прибор сообщает о неисправности.");
+    c.run = run_status;
+    return c;
+}
+
+HeadlessCommand loop_test()
+{
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("loop-test"),
+                    QStringLiteral("Проверка токовой петли: зафиксировать ток по очереди на значениях "
+                                   "(мА, через запятую)."),
+                    QStringLiteral("МА,…"), {}}};
+    c.options = {{QStringLiteral("hold"),
+                  QStringLiteral("Вместе с --loop-test: сколько секунд держать каждое значение (по умолчанию 10)."),
+                  QStringLiteral("С"), QStringLiteral("--hold действует только вместе с --loop-test")}};
+    c.clash = QStringLiteral("--loop-test не сочетается с другими командами");
+    c.summary = QStringLiteral("Проверка токовой петли: tarvolen --port ПОРТ --loop-test 4,12,20 [--hold С]");
+    c.help = QStringLiteral(
+        "Сервисная операция: спрашивает сервисный пароль (первая строка стандартного ввода; в терминале\n"
+        "не отображается). Находит прибор, фиксирует ток петли на каждом значении от 3.5 до 23 мА\n"
+        "(команда 40), печатает ток, который подтвердил прибор, и держит его С секунд. Затем всегда —\n"
+        "после последнего значения, отказа прибора, Ctrl+C или сигнала завершения — снимает фиксацию\n"
+        "(команда 40 с нулём). Если снятие не подтверждено, программа об этом говорит: прибор может\n"
+        "оставаться в режиме фиксированного тока.\n"
+        "Пока ток зафиксирован, контур не регулируется автоматически: предупредите оператора.");
+    c.run = run_loop_test;
+    return c;
+}
+
 HeadlessCommand set_service_password()
 {
     HeadlessCommand c;
@@ -124,7 +165,8 @@ HeadlessCommand set_service_password()
 
 const QList<HeadlessCommand> &headless_commands()
 {
-    static const QList<HeadlessCommand> commands{config(), monitor(), full_read(), set_service_password()};
+    static const QList<HeadlessCommand> commands{config(), monitor(), full_read(), status(), loop_test(),
+                                                 set_service_password()};
     return commands;
 }
 

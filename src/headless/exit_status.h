@@ -9,6 +9,7 @@ enum ExitStatus {
     EXIT_FAILED = 1,         // failed, nothing made
     EXIT_WRONG_USAGE = 2,    // wrong command line; nothing was tried
     EXIT_PARTLY_FAILED = 3,  // made, but some reads or writes failed
+    EXIT_DEVICE_FAULT = 3,   // the status was read: the meter reports a fault
     EXIT_DIFFERS = 4,        // a comparison found differences
 };
 

@@ -28,3 +28,9 @@ void print_error_line(const QString &line)
     std::fprintf(stderr, "tarvolen: %s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
+
+void messages_to_stderr(const std::optional<QString> &sent, const QString &received)
+{
+    if (!sent)
+        print_error_line(received);
+}

@@ -37,3 +37,7 @@ std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port
 
 // "tarvolen: {line}" on standard error.
 void print_error_line(const QString &line);
+
+// A driver's log callback for a command whose standard output carries its
+// results: the driver's messages go to standard error, its frames nowhere.
+void messages_to_stderr(const std::optional<QString> &sent, const QString &received);

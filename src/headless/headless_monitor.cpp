@@ -20,14 +20,6 @@ namespace {
 constexpr double shortest_interval_s = 0.1;
 constexpr double longest_interval_s = 86400;
 
-// The driver's messages go to standard error, its frames nowhere: standard
-// output carries the samples.
-void messages_to_stderr(const std::optional<QString> &sent, const QString &received)
-{
-    if (!sent)
-        print_error_line(received);
-}
-
 } // namespace
 
 QString monitor_line(const LiveSample &sample, const QList<LiveColumn> &columns)
