@@ -36,7 +36,8 @@ void FlowMotion::advance(State &s, DeviceKind kind, std::chrono::microseconds at
     const double before = s.pv;
     if (s.pv_unit == s.range_unit)
         s.pv = float(fraction * s.upper_range);
-    s.loop_current = float(std::clamp(4.0 + 16.0 * fraction, lowest_current_ma, highest_current_ma));
+    s.loop_current = float(std::clamp(current_at_lower_range_ma + current_span_ma * fraction,
+                                      lowest_current_ma, highest_current_ma));
     if (kind == DeviceKind::Vortex && s.sv_unit == percent)
         s.sv = float(100.0 * fraction);
 

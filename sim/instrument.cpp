@@ -2,6 +2,7 @@
 
 #include "electromag_handlers.h"
 #include "sim_frame.h"
+#include "status_handlers.h"
 #include "universal_handlers.h"
 #include "vortex_handlers.h"
 
@@ -53,7 +54,7 @@ QList<Transmission> Instrument::respond(const QByteArray &request)
     if (faults_.second_frame) {
         const int other = command == 0 ? 3 : 0;
         const QByteArray second = reply_frame(frame, quint8(other), rc::success,
-                                              state_.device_status, run(other, {}).data);
+                                              state_.status_byte(), run(other, {}).data);
         out += QByteArray(std::max(faults_.preambles, 0), char(0xFF)) + second;
     }
     const auto late = faults_.late_ms.find(command);
@@ -78,7 +79,8 @@ bool Instrument::addressed_here(const RequestFrame &request) const
 // The reply to a request addressed here: a communication error or a busy
 // answer while the faults still hold them for the command (neither carries the
 // command out), else the command carried out, with a forced response code in
-// place of its own or of the whole reply.
+// place of its own or of the whole reply. A configuration change carried out
+// raises the configuration changed flag.
 Reply Instrument::answer(int command, const QByteArray &data)
 {
     if (faults_.comm_error.erase(command))
@@ -92,6 +94,8 @@ Reply Instrument::answer(int command, const QByteArray &data)
     if (forced != faults_.response_code.end() && !is_warning(forced->second))
         return refuse(forced->second);
     Reply reply = run(command, data);
+    if (changes_configuration(command) && (reply.code == rc::success || is_warning(reply.code)))
+        state_.configuration_changed = true;
     if (forced != faults_.response_code.end())
         reply.code = forced->second;
     return reply;
@@ -111,7 +115,7 @@ Reply Instrument::run(int command, const QByteArray &data)
 QByteArray Instrument::wire_frame(const RequestFrame &request, int command,
                                   const Reply &reply) const
 {
-    QByteArray frame = reply_frame(request, quint8(command), reply.code, state_.device_status,
+    QByteArray frame = reply_frame(request, quint8(command), reply.code, state_.status_byte(),
                                    reply.data);
     if (faults_.corrupt.count(command)) {
         const int data_offset = reply_data_offset(request);

@@ -125,6 +125,24 @@ std::optional<QByteArray> any_hex_bytes(const QString &text)
     return QByteArray::fromHex(text.toLatin1());
 }
 
+// "0x90" or "90", and after a colon the 14 bytes of command 48 in hexadecimal:
+// "0x90:0102030405060000000000000000".
+struct StatusFault {
+    quint8 bits = 0;
+    QByteArray additional;
+};
+
+std::optional<StatusFault> status_fault(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:0[xX])?([0-9A-Fa-f]{1,2})(?::([0-9A-Fa-f]{28}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return StatusFault{quint8(match.captured(1).toUInt(nullptr, 16)),
+                       QByteArray::fromHex(match.captured(2).toLatin1())};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -200,12 +218,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption moving_option(QStringLiteral("moving-flow"),
         QStringLiteral("Расход медленно колеблется около заданного; ток, процент диапазона и сумматоры "
                        "следуют за ним."));
+    const QCommandLineOption fault_option(QStringLiteral("fault"),
+        QStringLiteral("Биты статуса прибора (второй байт статуса) в каждом ответе до конца работы, "
+                       "шестнадцатеричный байт, например 0x80 (неисправность прибора); после двоеточия "
+                       "можно дать 14 байт ответа на команду 48 (28 шестнадцатеричных цифр), например "
+                       "0x90:0102030405060000000000000000. Пока среди этих байтов есть ненулевой, "
+                       "выставлен бит 0x10 (есть дополнительный статус): чтение командой 48 его не "
+                       "сбрасывает."),
+        QStringLiteral("БИТЫ[:HEX]"));
+    const QCommandLineOption cold_start_option(QStringLiteral("cold-start"),
+        QStringLiteral("Бит 0x20 (холодный старт) в каждом ответе до первой команды 38."));
     const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
                                             poll_option, type_option, id_option, preambles_option,
                                             turnaround_option, silent_option, code_option, busy_option,
                                             comm_error_option, late_option, duplicate_option,
                                             before_option, after_option, noise_option, seed_option,
-                                            moving_option};
+                                            moving_option, fault_option, cold_start_option};
     QCommandLineParser parser;
     parser.addOptions(options);
     parser.process(app);
@@ -240,6 +268,7 @@ int main(int argc, char *argv[])
                                                                  : sim::DeviceKind::Electromag);
     instrument.state().poll_address = *poll_address;
     instrument.state().flow_moves = parser.isSet(moving_option);
+    instrument.state().cold_start = parser.isSet(cold_start_option);
     instrument.faults().preambles = *preambles;
     if (parser.isSet(type_option)) {
         const auto type = hex_bytes(parser.value(type_option), 2);
@@ -252,6 +281,15 @@ int main(int argc, char *argv[])
         if (!id)
             fail_usage(QStringLiteral("--device-id must be 6 hexadecimal digits"));
         instrument.state().device_id = *id;
+    }
+
+    if (parser.isSet(fault_option)) {
+        const auto fault = status_fault(parser.value(fault_option));
+        if (!fault)
+            fail_usage(QStringLiteral("--fault must be a hexadecimal byte, e.g. 0x80, optionally followed by "
+                                      ":HEX, the 14 bytes of command 48 in 28 hexadecimal digits"));
+        instrument.state().device_status = fault->bits;
+        instrument.state().additional_status = fault->additional;
     }
 
     sim::Faults &faults = instrument.faults();

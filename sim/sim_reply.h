@@ -16,6 +16,7 @@ constexpr quint8 write_protected = 7;
 constexpr quint8 set_to_nearest = 8;          // warning
 constexpr quint8 invalid_date = 9;            // command 18
 constexpr quint8 lower_range_too_high = 9;    // command 35
+constexpr quint8 incorrect_current_mode = 9;  // commands 45, 46: not fixed, or not at the trim point
 constexpr quint8 lower_range_too_low = 10;
 constexpr quint8 upper_range_too_high = 11;
 constexpr quint8 upper_range_too_low = 12;

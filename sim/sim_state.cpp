@@ -1,5 +1,7 @@
 #include "sim_state.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -85,6 +87,30 @@ State vortex_defaults()
 }
 
 } // namespace
+
+quint8 State::status_byte() const
+{
+    constexpr quint8 configuration_changed_bit = 0x40;
+    constexpr quint8 cold_start_bit = 0x20;
+    constexpr quint8 more_status_bit = 0x10;
+    constexpr quint8 current_fixed_bit = 0x08;
+    const bool more_status = std::any_of(additional_status.begin(), additional_status.end(),
+                                         [](char byte) { return byte != 0; });
+    return quint8(device_status | (configuration_changed ? configuration_changed_bit : 0)
+                  | (cold_start ? cold_start_bit : 0) | (more_status ? more_status_bit : 0)
+                  | (fixed_current ? current_fixed_bit : 0));
+}
+
+float State::output_current() const
+{
+    return fixed_current.value_or(loop_current);
+}
+
+float State::actual_output() const
+{
+    return current_at_lower_range_ma + (output_current() - current_at_lower_range_ma) * trim_gain
+           + trim_zero;
+}
 
 State factory_state(DeviceKind kind)
 {

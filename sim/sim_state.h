@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <map>
+#include <optional>
 
 namespace sim {
 
@@ -24,8 +25,15 @@ struct State {
     quint8 device_rev = 1;
     quint8 software_rev = 1;
     quint8 hardware_rev = 1;              // 5 bits
-    quint8 device_status = 0;             // second status byte of every reply
     bool write_protect = false;           // every write answers 7
+
+    // Field device status: the second status byte of every reply is
+    // status_byte(), these bits and flags together.
+    quint8 device_status = 0;             // bits set from outside (a fault), kept until changed here
+    bool configuration_changed = false;   // 0x40: set by every write carried out, cleared by command 38
+    bool cold_start = false;              // 0x20: cleared by the first command 38
+    QByteArray additional_status;         // command 48's 14 bytes (missing ones are 0); any byte
+                                          //   not 0 sets 0x10, and reading them clears nothing
 
     // Texts (commands 12, 13, 17, 18, 20, 22).
     QString tag;                          // 8 characters
@@ -42,7 +50,7 @@ struct State {
     float lower_range = 0.0f;
     float damping = 0.0f;                 // seconds
     float upper_sensor_limit = 0.0f;      // m³/h; command 35 refuses a range above it
-    float loop_current = 4.0f;            // mA
+    float loop_current = 4.0f;            // mA, what the flow asks for
     quint8 pv_unit = 19;
     float pv = 0.0f;
     quint8 sv_unit = 250;
@@ -54,6 +62,18 @@ struct State {
     // The flow swings over time and the current, percent of range and totals
     // follow it (FlowMotion); otherwise the live values stay as set.
     bool flow_moves = false;
+
+    // The current output (commands 2, 3, 40, 45, 46). In fixed current mode
+    // (0x08) the meter drives the fixed current whatever the flow; commands 2
+    // and 3 report what it drives, output_current(). Its analog output stage is
+    // trimmed: an ammeter in the loop reads actual_output(),
+    //     4 mA + (output_current() - 4 mA) * trim_gain + trim_zero,
+    // so the zero trim moves the whole line and the gain trim turns it about
+    // 4 mA. The factory trim is exact (0 and 1); a test sets other values for
+    // a meter whose output is off.
+    std::optional<float> fixed_current;   // mA; none: the current follows the flow
+    float trim_zero = 0.0f;               // mA; command 45
+    float trim_gain = 1.0f;               // command 46
 
     // Device-specific slots (commands 128, 129, 132, 133). A slot that is not
     // in the map is unknown to the instrument. Electromagnetic meter: byte
@@ -80,10 +100,18 @@ struct State {
     quint8 display_points = 0;            // 0..3
     quint8 display_mode = 0;              // 0..2
     bool display_mode_reply_prefix = true; // false: older firmware, command 202 answers the mode alone
+
+    quint8 status_byte() const;
+    float output_current() const;         // mA, as the meter reports it
+    float actual_output() const;          // mA, as an ammeter in the loop reads it
 };
 
 // The meter as it leaves the factory.
 State factory_state(DeviceKind kind);
+
+// The current output: 4 mA at the lower range value, 20 mA at the upper.
+constexpr float current_at_lower_range_ma = 4.0f;
+constexpr float current_span_ma = 16.0f;
 
 // Damping times in seconds of the electromagnetic meter's byte slot 0 codes 0..10.
 constexpr float electromag_damping_seconds[] = {1, 2, 3, 4, 6, 8, 10, 15, 30, 40, 60};

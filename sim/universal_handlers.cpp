@@ -1,8 +1,10 @@
 #include "universal_handlers.h"
 
 #include "flow_units.h"
+#include "loop_current_handlers.h"
 #include "sim_float.h"
 #include "sim_packed_ascii.h"
+#include "status_handlers.h"
 
 #include <cmath>
 #include <iterator>
@@ -42,7 +44,7 @@ Reply identity(const State &s)
 Reply dynamic_variables(const State &s)
 {
     QByteArray out;
-    append_float(out, s.loop_current);
+    append_float(out, s.output_current());
     for (const auto &[unit, value] : {std::pair{s.pv_unit, s.pv}, std::pair{s.sv_unit, s.sv},
                                       std::pair{s.tv_unit, s.tv}, std::pair{s.qv_unit, s.qv}}) {
         append_byte(out, unit);
@@ -209,7 +211,10 @@ int write_data_size(int command)
     case 22: return 32;
     case 34: return 4;
     case 35: return 9;
+    case 40: return 4;
     case 44: return 1;
+    case 45: return 4;
+    case 46: return 4;
     default: return -1;
     }
 }
@@ -226,11 +231,14 @@ std::optional<Reply> universal_command(State &state, DeviceKind kind, int comman
 {
     switch (command) {
     case 0: return identity(state);
+    case 2: return current_and_percent(state);
     case 3: return dynamic_variables(state);
     case 12: return Reply{rc::success, pack_ascii(state.message, 24)};
     case 13: return tag_descriptor_date(state);
     case 15: return range_information(state);
     case 20: return Reply{rc::success, fixed(state.long_tag, 32)};
+    case 38: return reset_configuration_changed(state);
+    case 48: return additional_status(state);
     default: break;
     }
     const int needed = write_data_size(command);
@@ -246,7 +254,10 @@ std::optional<Reply> universal_command(State &state, DeviceKind kind, int comman
     case 22: return write_long_tag(state, data);
     case 34: return write_damping(state, kind, data);
     case 35: return write_range(state, kind, data);
-    default: return write_unit(state, kind, data);
+    case 40: return fix_current(state, data);
+    case 44: return write_unit(state, kind, data);
+    case 45: return trim_zero(state, data);
+    default: return trim_gain(state, data);
     }
 }
 

@@ -7,8 +7,8 @@
 
 namespace sim {
 
-// Commands both meters answer: 0, 3, 12, 13, 15, 17, 18, 20, 22, 34, 35, 44.
-// Nothing for any other command.
+// Commands both meters answer: 0, 2, 3, 12, 13, 15, 17, 18, 20, 22, 34, 35,
+// 38, 40, 44, 45, 46, 48. Nothing for any other command.
 std::optional<Reply> universal_command(State &state, DeviceKind kind, int command,
                                        const QByteArray &data);
 

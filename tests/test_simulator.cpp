@@ -1,17 +1,22 @@
 // The simulated instruments, driven with hand-built request frames: addressing,
-// what writes change, what the instruments refuse, and each fault.
+// what writes change, what the instruments refuse, the device status, the
+// fixed current and its trim, and each fault.
 
 #include "instrument.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
+#include <QDataStream>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTest>
 #include <bitset>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 using sim::DeviceKind;
@@ -20,8 +25,10 @@ using sim::Instrument;
 Q_DECLARE_METATYPE(sim::DeviceKind)
 
 using FaultSetup = std::function<void(sim::Faults &)>;
+using StateSetup = std::function<void(sim::State &)>;
 using ExpectedReply = std::function<QByteArray(const QByteArray &)>;
 Q_DECLARE_METATYPE(FaultSetup)
+Q_DECLARE_METATYPE(StateSetup)
 Q_DECLARE_METATYPE(ExpectedReply)
 
 namespace {
@@ -72,6 +79,7 @@ QByteArray long_reply(const QByteArray &address, int command, int code, const QB
 
 struct Reply {
     quint8 code = 0;
+    quint8 status = 0;   // the field device status
     QByteArray data;
 };
 
@@ -91,6 +99,7 @@ Reply parse_long_reply(const QByteArray &bytes, int command)
         return reply;
     }
     reply.code = quint8(bytes[13]);
+    reply.status = quint8(bytes[14]);
     reply.data = bytes.mid(15, count - 2);
     return reply;
 }
@@ -118,6 +127,51 @@ QByteArray readable_state(Instrument &instrument)
     }
     return all;
 }
+
+// The request for `command` to the instrument, taken apart.
+Reply exchange(Instrument &instrument, int command, const QByteArray &data = {})
+{
+    return parse_long_reply(instrument.handle(long_request(instrument.kind(), command, data)), command);
+}
+
+// A float as HART sends it: IEEE 754 single precision, big-endian.
+QByteArray float_bytes(float value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    stream << value;
+    return bytes;
+}
+
+float float_in(const QByteArray &bytes, int offset)
+{
+    QDataStream stream(bytes.mid(offset, 4));
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    float value = 0;
+    stream >> value;
+    return value;
+}
+
+// What the current output reports and drives.
+struct Output {
+    std::optional<float> fixed_current;
+    float trim_zero;
+    float trim_gain;
+    float actual;
+    bool configuration_changed;
+
+    explicit Output(const sim::State &s)
+        : fixed_current(s.fixed_current), trim_zero(s.trim_zero), trim_gain(s.trim_gain),
+          actual(s.actual_output()), configuration_changed(s.configuration_changed)
+    {
+    }
+    bool operator==(const Output &o) const
+    {
+        return fixed_current == o.fixed_current && trim_zero == o.trim_zero && trim_gain == o.trim_gain
+            && actual == o.actual && configuration_changed == o.configuration_changed;
+    }
+};
 
 QByteArray zero_padded(const QByteArray &body, int size)
 {
@@ -149,6 +203,33 @@ QStringList recorded_replies(const sim::SimulatorProcess &simulator)
     return simulator.record().filter(QRegularExpression("^-> "));
 }
 
+// Sends the request for each command in turn to tarvolen-sim, started as the
+// electromagnetic meter with `options`, and compares the replies its record
+// shows with `expected`.
+void expect_on_line(const QStringList &options, const QList<int> &commands, const QStringList &expected)
+{
+    sim::SimulatorProcess simulator(QStringList{"--device", "electromag"} + options);
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
+    QSerialPort line(simulator.link_path());
+    QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
+    for (int k = 0; k < commands.size(); ++k) {
+        line.write(long_request(DeviceKind::Electromag, commands[k]));
+        QVERIFY(line.waitForBytesWritten(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(simulator).size(), k + 1, 10000);
+    }
+    QCOMPARE(recorded_replies(simulator), expected);
+}
+
+// The record's lines for the instrument's replies to the same requests.
+QStringList reply_lines(Instrument &instrument, const QList<int> &commands)
+{
+    QStringList lines;
+    for (const int command : commands)
+        lines << "-> "
+                     + QString::fromLatin1(instrument.handle(long_request(instrument.kind(), command)).toHex(' '));
+    return lines;
+}
+
 } // namespace
 
 class TestSimulator : public QObject {
@@ -176,6 +257,18 @@ private slots:
     void noise_share_follows_its_probability();
     void display_mode_reply_follows_firmware_data();
     void display_mode_reply_follows_firmware();
+    void status_and_current_replies_data();
+    void status_and_current_replies();
+    void fixed_current_is_what_reads_report();
+    void trim_makes_the_ammeter_read_the_fixed_current_data();
+    void trim_makes_the_ammeter_read_the_fixed_current();
+    void zero_trim_moves_the_output_by_the_reading_error_data();
+    void zero_trim_moves_the_output_by_the_reading_error();
+    void configuration_changed_by_writes_data();
+    void configuration_changed_by_writes();
+    void command38_clears_cold_start_and_configuration_changed_data();
+    void command38_clears_cold_start_and_configuration_changed();
+    void more_status_stays_while_its_bytes_do();
     void link_reads_like_a_port();
     void where_to_answer_data();
     void where_to_answer();
@@ -183,6 +276,8 @@ private slots:
     void bad_fault_values();
     void fault_options_reach_the_line_data();
     void fault_options_reach_the_line();
+    void status_options_reach_the_line_data();
+    void status_options_reach_the_line();
     void help_in_russian();
 };
 
@@ -407,7 +502,7 @@ void TestSimulator::refused_write_changes_nothing_data()
         << E << false << 144 << hex("00") << 64;
     QTest::newRow("command 201 on the electromagnetic meter")
         << E << false << 201 << zero_padded(hex("a55a01"), 19) << 64;
-    QTest::newRow("unknown command") << E << false << 38 << QByteArray() << 64;
+    QTest::newRow("unknown command") << E << false << 39 << QByteArray() << 64;
     QTest::newRow("byte slot write on the vortex meter") << V << false << 129 << hex("0205") << 64;
     QTest::newRow("vortex byte slot other than DN") << V << false << 128 << hex("04") << 2;
     QTest::newRow("149 with a wrong key")
@@ -760,6 +855,342 @@ void TestSimulator::display_mode_reply_follows_firmware()
     QCOMPARE(reply.data.toHex(' '), expected.toHex(' '));
 }
 
+// Each command's reply: response code, data and the device status byte. A
+// refusal changes nothing of the current output.
+void TestSimulator::status_and_current_replies_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<StateSetup>("setup");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("status");
+
+    const auto E = DeviceKind::Electromag;
+    const auto V = DeviceKind::Vortex;
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    const StateSetup factory = [](sim::State &) {};
+    const auto fixed_at = [](float current) {
+        return StateSetup([current](sim::State &s) { s.fixed_current = current; });
+    };
+    const QByteArray none;
+    const QByteArray status_bytes = hex("0102030405060708090a0b0c0d0e");
+
+    QTest::newRow("2: current and percent of range from the flow")
+        << E << factory << 2 << none << 0 << hex("41000000" "41c80000") << 0;
+    QTest::newRow("2 on the vortex meter")
+        << V << factory << 2 << none << 0 << hex("410eeecc" "41f6aaab") << 0;
+    QTest::newRow("2 in fixed mode: the fixed current and its percent")
+        << E << fixed_at(12) << 2 << none << 0 << hex("41400000" "42480000") << 0x08;
+    QTest::newRow("3 in fixed mode: the fixed current, the variables as they are")
+        << E << fixed_at(16) << 3 << none << 0
+        << hex("41800000" "13" "41c80000" "2b" "4640e6b8" "2b" "46435000" "2b" "431a51ec") << 0x08;
+    QTest::newRow("38: no data, both flags cleared")
+        << E << StateSetup([](sim::State &s) {
+               s.configuration_changed = true;
+               s.cold_start = true;
+           })
+        << 38 << none << 0 << none << 0;
+    QTest::newRow("38 keeps a fault's bits")
+        << V << StateSetup([](sim::State &s) {
+               s.device_status = 0x81;
+               s.cold_start = true;
+           })
+        << 38 << none << 0 << none << 0x81;
+    QTest::newRow("40 fixes 12 mA") << E << factory << 40 << hex("41400000") << 0 << hex("41400000") << 0x08;
+    QTest::newRow("40 at the lowest, 3.8 mA")
+        << V << factory << 40 << hex("40733333") << 0 << hex("40733333") << 0x08;
+    QTest::newRow("40 at the highest, 20.8 mA")
+        << E << factory << 40 << hex("41a66666") << 0 << hex("41a66666") << 0x08;
+    QTest::newRow("40 of 3.7 mA") << E << factory << 40 << hex("406ccccd") << 4 << none << 0;
+    QTest::newRow("40 of 21 mA") << E << factory << 40 << hex("41a80000") << 3 << none << 0;
+    QTest::newRow("40 of 1 mA") << E << fixed_at(12) << 40 << hex("3f800000") << 4 << none << 0x08;
+    QTest::newRow("40 of -4 mA") << E << factory << 40 << hex("c0800000") << 4 << none << 0;
+    QTest::newRow("40 of no number") << E << factory << 40 << hex("7fc00000") << 2 << none << 0;
+    QTest::newRow("40 of 0 leaves fixed mode")
+        << E << fixed_at(12) << 40 << hex("00000000") << 0 << hex("00000000") << 0;
+    QTest::newRow("40 of 0 outside fixed mode")
+        << V << factory << 40 << hex("00000000") << 0 << hex("00000000") << 0;
+    QTest::newRow("40 with three bytes") << E << factory << 40 << hex("414000") << 5 << none << 0;
+    QTest::newRow("40 write-protected")
+        << E << StateSetup([](sim::State &s) { s.write_protect = true; }) << 40 << hex("41400000") << 7
+        << none << 0;
+    QTest::newRow("45 outside fixed mode") << E << factory << 45 << hex("40800000") << 9 << none << 0;
+    QTest::newRow("46 outside fixed mode") << V << factory << 46 << hex("41a00000") << 9 << none << 0;
+    QTest::newRow("45 fixed at 12 mA") << E << fixed_at(12) << 45 << hex("41400000") << 9 << none << 0x08;
+    QTest::newRow("45 fixed at 20 mA") << E << fixed_at(20) << 45 << hex("41a00000") << 9 << none << 0x08;
+    QTest::newRow("46 fixed at 4 mA") << E << fixed_at(4) << 46 << hex("40800000") << 9 << none << 0x08;
+    QTest::newRow("45 at 4 mA echoes the reading")
+        << E << fixed_at(4) << 45 << hex("40833333") << 0 << hex("40833333") << 0x48;
+    QTest::newRow("46 at 20 mA echoes the reading")
+        << V << fixed_at(20) << 46 << hex("419f3333") << 0 << hex("419f3333") << 0x48;
+    QTest::newRow("45 read 1.5 mA high") << E << fixed_at(4) << 45 << hex("40b00000") << 3 << none << 0x08;
+    QTest::newRow("45 read 1.5 mA low") << E << fixed_at(4) << 45 << hex("40200000") << 4 << none << 0x08;
+    QTest::newRow("46 read 2 mA high") << E << fixed_at(20) << 46 << hex("41b00000") << 3 << none << 0x08;
+    QTest::newRow("46 read 2 mA low") << E << fixed_at(20) << 46 << hex("41900000") << 4 << none << 0x08;
+    QTest::newRow("46 read below the zero") << E << fixed_at(20) << 46 << hex("c0800000") << 4 << none << 0x08;
+    QTest::newRow("45 read no number") << E << fixed_at(4) << 45 << hex("7fc00000") << 2 << none << 0x08;
+    QTest::newRow("45 with two bytes") << E << fixed_at(4) << 45 << hex("4080") << 5 << none << 0x08;
+    QTest::newRow("46 write-protected")
+        << E << StateSetup([](sim::State &s) {
+               s.fixed_current = 20.0f;
+               s.write_protect = true;
+           })
+        << 46 << hex("41a00000") << 7 << none << 0x08;
+    QTest::newRow("48 of a sound meter") << E << factory << 48 << none << 0 << QByteArray(14, '\0') << 0;
+    QTest::newRow("48 with one device-specific bit")
+        << V << StateSetup([](sim::State &s) { s.additional_status = QByteArray::fromHex("0001"); })
+        << 48 << none << 0 << hex("0001") + QByteArray(12, '\0') << 0x10;
+    QTest::newRow("48 with all fourteen bytes")
+        << E << StateSetup([status_bytes](sim::State &s) { s.additional_status = status_bytes; })
+        << 48 << none << 0 << status_bytes << 0x10;
+    QTest::newRow("48 with zero bytes only")
+        << E << StateSetup([](sim::State &s) { s.additional_status = QByteArray(14, '\0'); })
+        << 48 << none << 0 << QByteArray(14, '\0') << 0;
+    QTest::newRow("48 of a malfunctioning meter")
+        << E << StateSetup([](sim::State &s) { s.device_status = 0x80; })
+        << 48 << none << 0 << QByteArray(14, '\0') << 0x80;
+    QTest::newRow("0 after a cold start")
+        << E << StateSetup([](sim::State &s) { s.cold_start = true; })
+        << 0 << none << 0 << hex("fec1a40505010c100001e240") << 0x20;
+}
+
+void TestSimulator::status_and_current_replies()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(StateSetup, setup);
+    QFETCH(int, command);
+    QFETCH(QByteArray, data);
+    QFETCH(int, code);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, status);
+
+    Instrument instrument(kind);
+    setup(instrument.state());
+    const Output before(instrument.state());
+    const Reply reply = exchange(instrument, command, data);
+    QCOMPARE(int(reply.code), code);
+    QCOMPARE(reply.data.toHex(' '), expected.toHex(' '));
+    QCOMPARE(QString::number(reply.status, 16), QString::number(status, 16));
+    if (code != 0)
+        QVERIFY(Output(instrument.state()) == before);
+}
+
+// In fixed mode commands 2 and 3 report the fixed current however the flow
+// moves; after it they report the current the flow gives again.
+void TestSimulator::fixed_current_is_what_reads_report()
+{
+    using std::chrono::seconds;
+    Instrument instrument(DeviceKind::Electromag);
+    instrument.state().flow_moves = true;
+    instrument.set_time(seconds(0));
+    QCOMPARE(float_in(exchange(instrument, 3).data, 0), instrument.state().loop_current);
+
+    QCOMPARE(exchange(instrument, 40, float_bytes(12.0f)).code, quint8(0));
+    instrument.set_time(seconds(60));
+    QVERIFY(instrument.state().loop_current != 12.0f);
+    const Reply variables = exchange(instrument, 3);
+    QCOMPARE(float_in(variables.data, 0), 12.0f);
+    QCOMPARE(float_in(variables.data, 5), instrument.state().pv);
+    QCOMPARE(variables.status, quint8(0x08));
+    const Reply current = exchange(instrument, 2);
+    QCOMPARE(float_in(current.data, 0), 12.0f);
+    QCOMPARE(float_in(current.data, 4), 50.0f);
+    QCOMPARE(instrument.state().actual_output(), 12.0f);
+
+    const Reply left = exchange(instrument, 40, float_bytes(0.0f));
+    QCOMPARE(left.status, quint8(0));
+    instrument.set_time(seconds(120));
+    const float following = instrument.state().loop_current;
+    QVERIFY(std::fabs(following - 12.0f) > 0.5f);
+    const Reply after = exchange(instrument, 3);
+    QCOMPARE(float_in(after.data, 0), following);
+    QCOMPARE(after.status, quint8(0));
+    QCOMPARE(float_in(exchange(instrument, 2).data, 4),
+             100.0f * instrument.state().pv / instrument.state().upper_range);
+    QCOMPARE(instrument.state().actual_output(), following);
+}
+
+// The zero trim at 4 mA, then the gain trim at 20 mA, each given what an
+// ammeter in the loop reads, leave an output that an ammeter reads as exact
+// over the whole range, and the meter's trim exact again.
+void TestSimulator::trim_makes_the_ammeter_read_the_fixed_current_data()
+{
+    QTest::addColumn<float>("zero");   // the output's error before the trims
+    QTest::addColumn<float>("gain");
+
+    QTest::newRow("exact already") << 0.0f << 1.0f;
+    QTest::newRow("zero 0.05 mA high") << 0.05f << 1.0f;
+    QTest::newRow("gain 1 % high") << 0.0f << 1.01f;
+    QTest::newRow("zero 0.2 mA low, gain 2 % low") << -0.2f << 0.98f;
+    QTest::newRow("zero 0.8 mA high, gain 6 % high") << 0.8f << 1.06f;
+}
+
+void TestSimulator::trim_makes_the_ammeter_read_the_fixed_current()
+{
+    QFETCH(float, zero);
+    QFETCH(float, gain);
+
+    Instrument instrument(DeviceKind::Vortex);
+    sim::State &state = instrument.state();
+    state.trim_zero = zero;
+    state.trim_gain = gain;
+    for (const auto &[point, command] : {std::pair{4.0f, 45}, std::pair{20.0f, 46}}) {
+        QCOMPARE(exchange(instrument, 40, float_bytes(point)).code, quint8(0));
+        const QByteArray reading = float_bytes(state.actual_output());
+        const Reply trimmed = exchange(instrument, command, reading);
+        QCOMPARE(int(trimmed.code), 0);
+        QCOMPARE(trimmed.data.toHex(' '), reading.toHex(' '));
+        QVERIFY2(std::fabs(state.actual_output() - point) < 1e-4f,
+                 qPrintable(QString::number(state.actual_output())));
+    }
+    QVERIFY(std::fabs(state.trim_zero) < 1e-4f);
+    QVERIFY(std::fabs(state.trim_gain - 1.0f) < 1e-4f);
+    for (const float current : {4.0f, 12.0f, 20.0f, 20.8f}) {
+        QCOMPARE(exchange(instrument, 40, float_bytes(current)).code, quint8(0));
+        QVERIFY2(std::fabs(state.actual_output() - current) < 1e-4f, qPrintable(QString::number(current)));
+    }
+    QCOMPARE(exchange(instrument, 40, float_bytes(0.0f)).code, quint8(0));
+    QVERIFY(std::fabs(state.actual_output() - state.loop_current) < 1e-4f);
+}
+
+// The zero trim takes the reading's error off the output: a reading 0.05 mA
+// high makes the output 0.05 mA lower, at 4 mA and everywhere else.
+void TestSimulator::zero_trim_moves_the_output_by_the_reading_error_data()
+{
+    QTest::addColumn<float>("fixed");
+    QTest::addColumn<float>("reading");
+    QTest::addColumn<float>("actual");
+
+    QTest::newRow("read 4.05 at 4") << 4.0f << 4.05f << 3.95f;
+    QTest::newRow("read 3.9 at 4") << 4.0f << 3.9f << 4.1f;
+    QTest::newRow("read 4.0 at 4.05, the edge of the trim point") << 4.05f << 4.0f << 4.1f;
+}
+
+void TestSimulator::zero_trim_moves_the_output_by_the_reading_error()
+{
+    QFETCH(float, fixed);
+    QFETCH(float, reading);
+    QFETCH(float, actual);
+
+    Instrument instrument(DeviceKind::Electromag);
+    QCOMPARE(exchange(instrument, 40, float_bytes(fixed)).code, quint8(0));
+    QCOMPARE(exchange(instrument, 45, float_bytes(reading)).code, quint8(0));
+    QVERIFY2(std::fabs(instrument.state().actual_output() - actual) < 1e-4f,
+             qPrintable(QString::number(instrument.state().actual_output())));
+    QCOMPARE(exchange(instrument, 40, float_bytes(12.0f)).code, quint8(0));
+    QVERIFY(std::fabs(instrument.state().actual_output() - (12.0f + actual - fixed)) < 1e-4f);
+}
+
+// Every write carried out, warnings included, sets the configuration changed
+// flag in its own reply and every reply after it, until command 38; reads,
+// the fixed current and refused writes do not.
+void TestSimulator::configuration_changed_by_writes_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<StateSetup>("setup");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("changes");
+
+    const auto E = DeviceKind::Electromag;
+    const auto V = DeviceKind::Vortex;
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    const StateSetup factory = [](sim::State &) {};
+    const StateSetup fixed_at_4 = [](sim::State &s) { s.fixed_current = 4.0f; };
+    const StateSetup fixed_at_20 = [](sim::State &s) { s.fixed_current = 20.0f; };
+    const QByteArray tag_date = hex("0420e0820820" "820820820820820820820820" "01027c");
+
+    QTest::newRow("17 message") << V << factory << 17 << QByteArray(24, '\0') << true;
+    QTest::newRow("18 tag") << E << factory << 18 << tag_date << true;
+    QTest::newRow("22 long tag") << E << factory << 22 << QByteArray(32, 'A') << true;
+    QTest::newRow("34 damping set to nearest, warning 8") << E << factory << 34 << hex("41400000") << true;
+    QTest::newRow("35 range") << E << factory << 35 << hex("13" "43480000" "00000000") << true;
+    QTest::newRow("44 unit") << V << factory << 44 << hex("11") << true;
+    QTest::newRow("45 zero trim") << E << fixed_at_4 << 45 << hex("40800000") << true;
+    QTest::newRow("46 gain trim") << E << fixed_at_20 << 46 << hex("41a00000") << true;
+    QTest::newRow("129 byte slot") << E << factory << 129 << hex("0407") << true;
+    QTest::newRow("133 float slot") << E << factory << 133 << hex("02393f000000") << true;
+    QTest::newRow("149 medium") << V << factory << 149 << zero_padded(hex("a55a0603"), 20) << true;
+    QTest::newRow("165 display") << V << factory << 165 << hex("0203") << true;
+    QTest::newRow("201 display mode") << V << factory << 201 << zero_padded(hex("a55a02"), 19) << true;
+    QTest::newRow("13 read") << E << factory << 13 << QByteArray() << false;
+    QTest::newRow("40 fixed current") << E << factory << 40 << hex("41400000") << false;
+    QTest::newRow("45 outside fixed mode") << E << factory << 45 << hex("40800000") << false;
+    QTest::newRow("129 refused code") << E << factory << 129 << hex("0408") << false;
+    QTest::newRow("149 with a wrong key") << V << factory << 149 << zero_padded(hex("a55b0603"), 20) << false;
+    QTest::newRow("18 write-protected")
+        << E << StateSetup([](sim::State &s) { s.write_protect = true; }) << 18 << tag_date << false;
+    QTest::newRow("129 on the vortex meter") << V << factory << 129 << hex("0205") << false;
+}
+
+void TestSimulator::configuration_changed_by_writes()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(StateSetup, setup);
+    QFETCH(int, command);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, changes);
+
+    constexpr quint8 changed = 0x40;
+    Instrument instrument(kind);
+    setup(instrument.state());
+    QCOMPARE(exchange(instrument, 0).status & changed, 0);
+    QCOMPARE(bool(exchange(instrument, command, data).status & changed), changes);
+    QCOMPARE(instrument.state().configuration_changed, changes);
+    QCOMPARE(bool(exchange(instrument, 13).status & changed), changes);
+    QCOMPARE(exchange(instrument, 38).status & changed, 0);
+    QCOMPARE(exchange(instrument, 0).status & changed, 0);
+    QVERIFY(!instrument.state().configuration_changed);
+}
+
+// The cold start shows in every reply until the first command 38, which also
+// clears the configuration changed flag; a fault's bits stay.
+void TestSimulator::command38_clears_cold_start_and_configuration_changed_data()
+{
+    QTest::addColumn<int>("fault_bits");
+    QTest::addColumn<bool>("configuration_changed");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("cold start") << 0x00 << false << 0x20 << 0x00;
+    QTest::newRow("cold start, configuration changed") << 0x00 << true << 0x60 << 0x00;
+    QTest::newRow("cold start of a malfunctioning meter") << 0x80 << false << 0xA0 << 0x80;
+    QTest::newRow("cold start, the fault's own 0x40") << 0x40 << false << 0x60 << 0x40;
+}
+
+void TestSimulator::command38_clears_cold_start_and_configuration_changed()
+{
+    QFETCH(int, fault_bits);
+    QFETCH(bool, configuration_changed);
+    QFETCH(int, before);
+    QFETCH(int, after);
+
+    Instrument instrument(DeviceKind::Vortex);
+    instrument.state().cold_start = true;
+    instrument.state().device_status = quint8(fault_bits);
+    instrument.state().configuration_changed = configuration_changed;
+    for (const int command : {0, 13, 3})
+        QCOMPARE(int(exchange(instrument, command).status), before);
+    for (const int command : {38, 0, 38, 13})
+        QCOMPARE(int(exchange(instrument, command).status), after);
+    QVERIFY(!instrument.state().cold_start);
+}
+
+// Reading the additional status leaves "more status available" set while its
+// bytes are not all 0; it goes when they are.
+void TestSimulator::more_status_stays_while_its_bytes_do()
+{
+    Instrument instrument(DeviceKind::Electromag);
+    instrument.state().additional_status = QByteArray::fromHex("00000000000000000000000000" "01");
+    for (const int command : {0, 48, 48, 38, 3})
+        QCOMPARE(int(exchange(instrument, command).status), 0x10);
+    instrument.state().additional_status.clear();
+    QCOMPARE(int(exchange(instrument, 0).status), 0);
+    QCOMPARE(exchange(instrument, 48).data, QByteArray(14, '\0'));
+}
+
 void TestSimulator::link_reads_like_a_port()
 {
     auto instrument = std::make_shared<Instrument>(DeviceKind::Electromag);
@@ -827,6 +1258,8 @@ void TestSimulator::bad_fault_values_data()
     const QString comm_error = "tarvolen-sim: --comm-error must be command numbers 0 to 255 separated by commas";
     const QString noise = "tarvolen-sim: --noise must be a probability 0 to 1 written with a point, e.g. 0.002";
     const QString seed = "tarvolen-sim: --seed must be a whole number 0 to 4294967295";
+    const QString fault = "tarvolen-sim: --fault must be a hexadecimal byte, e.g. 0x80, optionally followed by "
+                          ":HEX, the 14 bytes of command 48 in 28 hexadecimal digits";
     QTest::newRow("busy 0 times") << QStringList{"--busy", "3=0"} << busy;
     QTest::newRow("busy 1001 times") << QStringList{"--busy", "13=1001"} << busy;
     QTest::newRow("busy on command 256") << QStringList{"--busy", "256"} << busy;
@@ -842,6 +1275,16 @@ void TestSimulator::bad_fault_values_data()
     QTest::newRow("seed negative") << QStringList{"--noise", "0.1", "--seed", "-1"} << seed;
     QTest::newRow("seed beyond 32 bits") << QStringList{"--seed", "4294967296"} << seed;
     QTest::newRow("seed with a fraction") << QStringList{"--seed", "1.5"} << seed;
+    QTest::newRow("fault of three digits") << QStringList{"--fault", "0x100"} << fault;
+    QTest::newRow("fault as a word") << QStringList{"--fault", "malfunction"} << fault;
+    QTest::newRow("fault empty") << QStringList{"--fault", ""} << fault;
+    QTest::newRow("fault with a colon and nothing after") << QStringList{"--fault", "0x90:"} << fault;
+    QTest::newRow("fault with 13 bytes of command 48")
+        << QStringList{"--fault", "0x90:01020304050600000000000000"} << fault;
+    QTest::newRow("fault with 15 bytes of command 48")
+        << QStringList{"--fault", "0x90:010203040506000000000000000000"} << fault;
+    QTest::newRow("fault with a letter that is no digit")
+        << QStringList{"--fault", "0x90:0102030405060000000000000g00"} << fault;
 }
 
 void TestSimulator::bad_fault_values()
@@ -889,28 +1332,52 @@ void TestSimulator::fault_options_reach_the_line()
     QFETCH(FaultSetup, setup);
     QFETCH(QList<int>, commands);
 
-    sim::SimulatorProcess simulator(QStringList{"--device", "electromag"} + options);
-    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
-    QSerialPort line(simulator.link_path());
-    QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
-    Instrument expected(DeviceKind::Electromag);
-    setup(expected.faults());
+    Instrument noisy(DeviceKind::Electromag);
+    setup(noisy.faults());
     Instrument quiet(DeviceKind::Electromag);
     setup(quiet.faults());
     quiet.faults().noise.set_probability(0);
+    const QStringList noisy_lines = reply_lines(noisy, commands);
+    QVERIFY(noisy_lines != reply_lines(quiet, commands));
+    expect_on_line(options, commands, noisy_lines);
+}
 
-    QStringList noisy_lines;
-    QStringList quiet_lines;
-    for (int k = 0; k < commands.size(); ++k) {
-        const QByteArray request = long_request(DeviceKind::Electromag, commands[k]);
-        line.write(request);
-        QVERIFY(line.waitForBytesWritten(1000));
-        QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(simulator).size(), k + 1, 10000);
-        noisy_lines << "-> " + QString::fromLatin1(expected.handle(request).toHex(' '));
-        quiet_lines << "-> " + QString::fromLatin1(quiet.handle(request).toHex(' '));
-    }
-    QCOMPARE(recorded_replies(simulator), noisy_lines);
-    QVERIFY(noisy_lines != quiet_lines);
+// tarvolen-sim's --fault and --cold-start put on its line the status the same
+// state gives in process.
+void TestSimulator::status_options_reach_the_line_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<StateSetup>("setup");
+    QTest::addColumn<QList<int>>("commands");
+
+    QTest::newRow("--fault 0x80")
+        << QStringList{"--fault", "0x80"}
+        << StateSetup([](sim::State &s) { s.device_status = 0x80; }) << QList<int>{0, 48, 38, 13};
+    QTest::newRow("--fault with command 48's bytes, --cold-start")
+        << QStringList{"--fault", "81:0102030405060000000000000000", "--cold-start"}
+        << StateSetup([](sim::State &s) {
+               s.device_status = 0x81;
+               s.additional_status = QByteArray::fromHex("0102030405060000000000000000");
+               s.cold_start = true;
+           })
+        << QList<int>{0, 48, 38, 48, 0};
+    QTest::newRow("--cold-start") << QStringList{"--cold-start"}
+                                  << StateSetup([](sim::State &s) { s.cold_start = true; })
+                                  << QList<int>{0, 13, 38, 0};
+}
+
+void TestSimulator::status_options_reach_the_line()
+{
+    QFETCH(QStringList, options);
+    QFETCH(StateSetup, setup);
+    QFETCH(QList<int>, commands);
+
+    Instrument expected(DeviceKind::Electromag);
+    setup(expected.state());
+    Instrument plain(DeviceKind::Electromag);
+    const QStringList lines = reply_lines(expected, commands);
+    QVERIFY(lines != reply_lines(plain, commands));
+    expect_on_line(options, commands, lines);
 }
 
 // tarvolen-sim's help is Russian: its headings and every option's description.

@@ -1,0 +1,39 @@
+#include "status_handlers.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace sim {
+
+namespace {
+
+constexpr int additional_status_size = 14;
+
+constexpr int configuration_commands[] = {
+    17, 18, 22, 34, 35, 44,   // message, tag, long tag, damping, range, unit
+    45, 46,                   // current trims
+    129, 133,                 // electromagnetic slots
+    149, 165, 201,            // vortex medium, display, display mode
+};
+
+} // namespace
+
+Reply reset_configuration_changed(State &s)
+{
+    s.configuration_changed = false;
+    s.cold_start = false;
+    return Reply{rc::success, {}};
+}
+
+Reply additional_status(const State &s)
+{
+    return Reply{rc::success, s.additional_status.leftJustified(additional_status_size, '\0', true)};
+}
+
+bool changes_configuration(int command)
+{
+    return std::find(std::begin(configuration_commands), std::end(configuration_commands), command)
+        != std::end(configuration_commands);
+}
+
+} // namespace sim
