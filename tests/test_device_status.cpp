@@ -107,13 +107,14 @@ void TestDeviceStatus::fixed_current_steps_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<double>("confirmed");
+    QTest::addColumn<bool>("may_be_fixed");
     QTest::newRow("fixed") << reply_frame(METER, 40, hex("41 40 00 00")) << int(WriteOutcome::Done) << QString()
-                           << 12.0;
+                           << 12.0 << true;
     QTest::newRow("multidrop") << reply_frame(METER, 40, {}, 11) << int(WriteOutcome::Failed)
-                               << "прибор в многоточечном режиме, ток не фиксируется (код 11)" << -1.0;
+                               << "прибор в многоточечном режиме, ток не фиксируется (код 11)" << -1.0 << false;
     QTest::newRow("too large") << reply_frame(METER, 40, {}, 3) << int(WriteOutcome::Failed)
-                               << "переданный параметр слишком велик (код 3)" << -1.0;
-    QTest::newRow("no reply") << QByteArray() << int(WriteOutcome::Failed) << "прибор не ответил" << -1.0;
+                               << "переданный параметр слишком велик (код 3)" << -1.0 << false;
+    QTest::newRow("no reply") << QByteArray() << int(WriteOutcome::Failed) << "прибор не ответил" << -1.0 << true;
 }
 
 void TestDeviceStatus::fixed_current_steps()
@@ -122,6 +123,7 @@ void TestDeviceStatus::fixed_current_steps()
     QFETCH(int, kind);
     QFETCH(QString, reason);
     QFETCH(double, confirmed);
+    QFETCH(bool, may_be_fixed);
     auto link = std::make_shared<ScriptedLink>();
     link->limits.retries = 0;
     link->queue_reply(reply);
@@ -131,7 +133,7 @@ void TestDeviceStatus::fixed_current_steps()
     QCOMPARE(int(step.outcome.kind), kind);
     QCOMPARE(step.outcome.reason, reason);
     QCOMPARE(step.confirmed.value_or(-1.0), confirmed);
-    QVERIFY(current.may_be_fixed());
+    QCOMPARE(current.may_be_fixed(), may_be_fixed);
     // Command 40 with 12.0 as a big-endian float.
     QVERIFY(link->writes.first().contains(hex("28 04 41 40 00 00")));
 }

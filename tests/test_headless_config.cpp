@@ -48,20 +48,6 @@ QJsonObject with_tag(QJsonObject root, const QString &tag)
     return root;
 }
 
-// A folder for the program's settings with the service password `password`
-// stored, none when empty.
-struct ProgramSettings {
-    QTemporaryDir home;
-
-    explicit ProgramSettings(const QString &password = QStringLiteral("2468"))
-    {
-        QSettings settings(home.path() + "/Tarvolen/tarvolen.conf", QSettings::IniFormat);
-        if (!password.isEmpty())
-            ServicePassword(settings).store(password);
-    }
-    QString path() const { return home.path(); }
-};
-
 } // namespace
 
 class TestHeadlessConfig : public QObject {

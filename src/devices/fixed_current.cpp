@@ -51,9 +51,12 @@ std::optional<QString> trim_reading_refusal(double fixed_milliamperes, double re
 
 CurrentStep FixedCurrent::fix(double milliamperes)
 {
-    // Sent is as good as fixed: a reply lost on its way back leaves the meter fixed.
-    may_be_fixed_ = true;
-    return judged(driver_.write_command_40(milliamperes));
+    const std::optional<Response> response = driver_.write_command_40(milliamperes);
+    const CurrentStep step = judged(response);
+    // A reply lost on its way back may have left the meter fixed; a refusal did not.
+    if (step.outcome.applied() || !response)
+        may_be_fixed_ = true;
+    return step;
 }
 
 CurrentStep FixedCurrent::leave()

@@ -33,8 +33,8 @@ std::optional<QString> trim_reading_refusal(double fixed_milliamperes, double re
 
 // Holds the meter's current fixed for as long as a loop test or a trim lasts.
 // Whoever owns it calls leave() on every way out; `may_be_fixed` says whether
-// the meter may still hold a fixed current (a fix was sent and no return to
-// the measured value was confirmed).
+// the meter may still hold a fixed current (a fix was taken, or got no reply,
+// and no return to the measured value was confirmed since).
 class FixedCurrent {
 public:
     explicit FixedCurrent(BaseDevice &driver) : driver_(driver) {}

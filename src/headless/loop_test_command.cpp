@@ -78,12 +78,13 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     const CurrentStep left = current.leave();
     on_stop([] {});
     meter.session->close();
-    if (!left.outcome.applied()) {
+    if (current.may_be_fixed()) {
         console_print(still_fixed_warning(left.outcome.reason));
         return {EXIT_FAILED, QStringLiteral("выход из режима фиксированного тока не подтверждён: %1")
                                  .arg(left.outcome.reason)};
     }
-    console_print(QStringLiteral("✅ Режим фиксированного тока снят: ток петли снова следует измерению"));
+    if (left.outcome.applied())
+        console_print(QStringLiteral("✅ Режим фиксированного тока снят: ток петли снова следует измерению"));
     if (refused > 0)
         return {EXIT_PARTLY_FAILED, QStringLiteral("прибор не зафиксировал ток")};
     if (done < request.currents.size() || stopped)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "headless/service_password.h"
+
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The program built beside the test, run to its end.
 struct Run {
@@ -34,3 +38,17 @@ inline Run run_program(const QStringList &arguments, const QByteArray &input = {
     run.err = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     return run;
 }
+
+// A folder for the program's settings with the service password `password`
+// stored, none when empty.
+struct ProgramSettings {
+    QTemporaryDir home;
+
+    explicit ProgramSettings(const QString &password = QStringLiteral("2468"))
+    {
+        QSettings settings(home.path() + "/Tarvolen/tarvolen.conf", QSettings::IniFormat);
+        if (!password.isEmpty())
+            ServicePassword(settings).store(password);
+    }
+    QString path() const { return home.path(); }
+};
