@@ -161,7 +161,8 @@ void report_a_day_of_samples(double sample_ms)
     for (int i = 0; i < samples; ++i) {
         const double flow = 25 + 5 * (i % 360) / 360.0;
         store.append({qint64(i * sample_ms), LiveValues{8 + flow / 10, 19, flow, 43, 12345.68, 43, 12500 + i / 1e3,
-                                                        43, 154.32}});
+                                                        43, 154.32},
+                      quint8(0)});
     }
     const qint64 end = store.time_at(samples - 1);
     QElapsedTimer timer;

@@ -97,10 +97,12 @@ void TestHeadlessMonitor::samples_are_printed_and_written()
 
     const QStringList lines = csv_lines(csv);
     QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Накопленный расход, м³;Процент от шкалы, %;Ток, мА"));
-    // The file holds what was printed, in its own format.
-    for (int i = 0; i < 4; ++i)
+    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Накопленный расход, м³;Процент от шкалы, %;Ток, мА;Состояние прибора"));
+    // The file holds what was printed, in its own format, and each reply's status.
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(lines[i + 1].section(';', 0, 0), console.lines[i].section("; ", 0, 0));
+        QCOMPARE(lines[i + 1].section(';', -1), QString("0x00"));
+    }
     // The port is closed.
     QVERIFY_THROWS_EXCEPTION(LinkError, bench.link->write_all("x"));
 }
@@ -126,9 +128,9 @@ void TestHeadlessMonitor::unanswered_samples_are_made_but_reported()
     const QStringList lines = csv_lines(csv);
     QCOMPARE(lines.size(), 4);
     // The headings of a run the meter answered, in the family's factory units.
-    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Накопленный расход, м³;Процент от шкалы, %;Ток, мА"));
+    QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Накопленный расход, м³;Процент от шкалы, %;Ток, мА;Состояние прибора"));
     for (int i = 1; i < 4; ++i)
-        QVERIFY2(lines[i].endsWith(";;;;"), qPrintable(lines[i]));
+        QVERIFY2(lines[i].endsWith(";;;;;"), qPrintable(lines[i]));
 }
 
 void TestHeadlessMonitor::no_instrument_makes_nothing()
@@ -199,7 +201,7 @@ void TestHeadlessMonitor::the_file_is_whole_after_every_sample()
     SampleStore store;
     QCOMPARE(file_bytes(path), monitor_csv(store, vortex_live_columns(), usual));
     for (int i = 0; i < flow_units.size(); ++i) {
-        LiveSample sample{1741936530250 + i * 500, std::nullopt};
+        LiveSample sample{1741936530250 + i * 500, std::nullopt, std::nullopt};
         if (flow_units[i] != 0) {
             LiveValues values = usual;
             values.pv_unit = flow_units[i];
@@ -251,7 +253,7 @@ void TestHeadlessMonitor::program_stops_on_ctrl_c()
     QCOMPARE(lines.size(), printed.size() + 1);
     QCOMPARE(lines.last().section(';', 0, 0), printed.last().section("; ", 0, 0));
     QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Объём прямого потока, м³;Объём обратного потока, м³;"
-                                      "Разница накопленных объёмов, м³;Ток, мА"));
+                                      "Разница накопленных объёмов, м³;Ток, мА;Состояние прибора"));
 }
 
 void TestHeadlessMonitor::program_refuses_a_wrong_command_line_data()

@@ -34,7 +34,7 @@ SampleStore flows(const QList<std::optional<double>> &values, int pv_unit = 19)
         std::optional<LiveValues> v;
         if (values[i])
             v = electromag_values(4 + *values[i] / 10, *values[i], 100, 1, pv_unit);
-        store.append(LiveSample{1000 * qint64(i), v});
+        store.append(LiveSample{1000 * qint64(i), v, std::nullopt});
     }
     return store;
 }
@@ -125,12 +125,14 @@ void TestMonitor::store_keeps_what_the_wire_carried()
 {
     SampleStore store;
     const LiveValues v{8.933333f, 19, 18.5f, 57, 30.833334f, 43, 5321.25f, 32, 21.7f};
-    store.append({utc_ms(7, 0, 0, 0), v});
-    store.append({utc_ms(7, 0, 0, 500), std::nullopt});
-    store.append({utc_ms(7, 0, 1, 0), v});
+    store.append({utc_ms(7, 0, 0, 0), v, 0x90});
+    store.append({utc_ms(7, 0, 0, 500), std::nullopt, std::nullopt});
+    store.append({utc_ms(7, 0, 1, 0), v, std::nullopt});
     QCOMPARE(store.size(), 3);
     const LiveSample back = store.at(0);
     QCOMPARE(back.time_ms, utc_ms(7, 0, 0, 0));
+    QCOMPARE(back.device_status, std::optional<quint8>(0x90));
+    QCOMPARE(store.at(1).device_status, std::optional<quint8>());
     QVERIFY(back.values);
     QCOMPARE(back.values->current, v.current);
     QCOMPARE(back.values->pv, v.pv);
@@ -193,7 +195,7 @@ void TestMonitor::reduced_line_stays_small_for_a_day_of_samples()
     const int samples = 24 * 3600 * 2;
     for (int i = 0; i < samples; ++i) {
         const int unit = i >= samples - 1000 ? 17 : 19;
-        store.append({qint64(i) * 500, electromag_values(8, 25 + (i % 600) / 60.0, 100, 1, unit)});
+        store.append({qint64(i) * 500, electromag_values(8, 25 + (i % 600) / 60.0, 100, 1, unit), std::nullopt});
     }
     const qint64 end = store.time_at(samples - 1);
     const QList<LineStretch> hour = ::reduced_line(store, LiveVariable::Pv, end - 3'600'000, end, 800, 17);
@@ -242,19 +244,19 @@ void TestMonitor::csv_exact_bytes()
     QFETCH(int, hour);
     const TimeZone zone(tz);
     SampleStore store;
-    store.append({utc_ms(7, 15, 30, 250), electromag_values(8, 25.5, 12500, 154.32)});
-    store.append({utc_ms(7, 15, 30, 750), std::nullopt});
-    store.append({utc_ms(7, 15, 31, 250), electromag_values(8.25, 26.125, 12500.5, 154.32)});
+    store.append({utc_ms(7, 15, 30, 250), electromag_values(8, 25.5, 12500, 154.32), 0x00});
+    store.append({utc_ms(7, 15, 30, 750), std::nullopt, std::nullopt});
+    store.append({utc_ms(7, 15, 31, 250), electromag_values(8.25, 26.125, 12500.5, 154.32), 0x48});
 
     const QString local = QStringLiteral("2025-03-14T%1:").arg(hour, 2, 10, QLatin1Char('0'));
     const QString minutes = hour == 3 ? QStringLiteral("45") : QStringLiteral("15");
     const QByteArray expected =
         QByteArray("\xEF\xBB\xBF")
         + QStringLiteral("Время;Текущий расход, м³/ч;Объём прямого потока, м³;Объём обратного потока, м³;"
-                         "Разница накопленных объёмов, м³;Ток, мА\r\n"
-                         "%1%2:30.250%3;25,5;12500;154,32;12345,68;8\r\n"
-                         "%1%2:30.750%3;;;;;\r\n"
-                         "%1%2:31.250%3;26,125;12500,5;154,32;12346,18;8,25\r\n")
+                         "Разница накопленных объёмов, м³;Ток, мА;Состояние прибора\r\n"
+                         "%1%2:30.250%3;25,5;12500;154,32;12345,68;8;0x00\r\n"
+                         "%1%2:30.750%3;;;;;;\r\n"
+                         "%1%2:31.250%3;26,125;12500,5;154,32;12346,18;8,25;0x48\r\n")
               .arg(local, minutes, offset)
               .toUtf8();
     QCOMPARE(monitor_csv(store, electromag_live_columns()), expected);
@@ -263,13 +265,13 @@ void TestMonitor::csv_exact_bytes()
 void TestMonitor::csv_gives_a_changed_unit_its_own_column()
 {
     SampleStore store;
-    store.append({utc_ms(7, 0, 0, 0), electromag_values(8, 25, 100, 1, 19)});
-    store.append({utc_ms(7, 0, 1, 0), electromag_values(8, 416.5, 100, 1, 17)});
+    store.append({utc_ms(7, 0, 0, 0), electromag_values(8, 25, 100, 1, 19), std::nullopt});
+    store.append({utc_ms(7, 0, 1, 0), electromag_values(8, 416.5, 100, 1, 17), std::nullopt});
     const QStringList lines = QString::fromUtf8(monitor_csv(store, vortex_live_columns()).mid(3)).split("\r\n");
     QCOMPARE(lines[0], QStringLiteral("Время;Текущий расход, м³/ч;Текущий расход, л/мин;Накопленный расход, м³;"
-                                      "Процент от шкалы, м³;Ток, мА"));
-    QVERIFY2(lines[1].endsWith(";25;;100;99;8"), qPrintable(lines[1]));
-    QVERIFY2(lines[2].endsWith(";;416,5;100;99;8"), qPrintable(lines[2]));
+                                      "Процент от шкалы, м³;Ток, мА;Состояние прибора"));
+    QVERIFY2(lines[1].endsWith(";25;;100;99;8;"), qPrintable(lines[1]));
+    QVERIFY2(lines[2].endsWith(";;416,5;100;99;8;"), qPrintable(lines[2]));
 }
 
 void TestMonitor::run_shares_the_port_session()

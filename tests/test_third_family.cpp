@@ -76,7 +76,7 @@ void TestThirdFamily::the_monitor_records_its_readings()
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().mid(3).split('\n');
-    QCOMPARE(QString::fromUtf8(lines.value(0)), QString("Время;Расход, м³/ч;Ток, мА\r"));
+    QCOMPARE(QString::fromUtf8(lines.value(0)), QString("Время;Расход, м³/ч;Ток, мА;Состояние прибора\r"));
     QCOMPARE(lines.size(), 4);   // the heading, two samples and the end of the last line
 }
 

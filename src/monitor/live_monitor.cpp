@@ -206,7 +206,8 @@ void LiveMonitor::sample(const std::shared_ptr<Run> &run, HartLink &link)
     const qint64 started = run->clock.elapsed();
     run->lines.clear();
     const std::optional<LiveValues> values = run->reader->read_command_3();
-    Exchange exchange{run.get(), LiveSample{run->wall_start + run->clock.elapsed(), values}, run->lines};
+    const std::optional<quint8> status = values ? run->reader->last_device_status() : std::nullopt;
+    Exchange exchange{run.get(), LiveSample{run->wall_start + run->clock.elapsed(), values, status}, run->lines};
     const std::optional<QString> failure = run->watched->failure;
     if (failure)
         exchange.sample.reset();

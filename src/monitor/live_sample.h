@@ -10,6 +10,7 @@
 struct LiveSample {
     qint64 time_ms = 0;                  // milliseconds since the epoch, UTC
     std::optional<LiveValues> values;    // nothing: no reply
+    std::optional<quint8> device_status; // the reply's field device status
 };
 
 // The values of command 3 a monitor keeps, charts and writes.

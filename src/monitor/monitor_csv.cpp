@@ -1,5 +1,6 @@
 #include "monitor/monitor_csv.h"
 
+#include "devices/response_codes.h"
 #include "utils/unit_utils.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@ const QByteArray BYTE_ORDER_MARK("\xEF\xBB\xBF");
 const QString SEPARATOR = QStringLiteral(";");
 const QString LINE_END = QStringLiteral("\r\n");
 const QString MILLIAMPERES = QStringLiteral("мА");
+const QString STATUS_HEADER = QStringLiteral("Состояние прибора");
 
 // A field as it stands in the file: quoted when it holds a separator, a quote or a line end.
 QString field(const QString &text)
@@ -109,6 +111,7 @@ QByteArray MonitorCsvLayout::header() const
     QStringList header{QStringLiteral("Время")};
     for (const FileColumn &column : file_)
         header << field(column.header);
+    header << STATUS_HEADER;
     return BYTE_ORDER_MARK + (header.join(SEPARATOR) + LINE_END).toUtf8();
 }
 
@@ -120,6 +123,7 @@ QByteArray MonitorCsvLayout::row(const LiveSample &sample) const
         const double value = in_column ? value_of(*sample.values, column.variable) : 0;
         row << (in_column && std::isfinite(value) ? csv_number(float(value)) : QString());
     }
+    row << (sample.device_status ? hex_byte(*sample.device_status) : QString());
     return (row.join(SEPARATOR) + LINE_END).toUtf8();
 }
 

@@ -26,6 +26,8 @@ QList<LiveColumn> vortex_live_columns();
 // without a reply keeps its time and leaves every value empty, as does a value
 // that is no finite number. Should a variable's unit change during the run,
 // the values in the new unit get a column of their own beside the first.
+// The last column, "Состояние прибора", holds the reply's field device status
+// byte ("0x00"; empty without a reply).
 // A variable no sample brought is headed with its unit in `usual_units` when
 // given, else with its caption alone.
 QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns,

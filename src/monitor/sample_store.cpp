@@ -2,7 +2,8 @@
 
 void SampleStore::append(const LiveSample &sample)
 {
-    Stored s{sample.time_ms, {}, {}, sample.values.has_value()};
+    Stored s{sample.time_ms, {}, {}, sample.values.has_value(), sample.device_status.has_value(),
+             sample.device_status.value_or(0)};
     if (const auto &v = sample.values) {
         // Command 3 carries single-precision floats: nothing is lost here.
         s.values[0] = float(v->current);
@@ -32,7 +33,9 @@ void SampleStore::clear()
 LiveSample SampleStore::at(int index) const
 {
     const Stored &s = stored(index);
-    LiveSample sample{s.time_ms, std::nullopt};
+    LiveSample sample{s.time_ms, std::nullopt, std::nullopt};
+    if (s.has_status)
+        sample.device_status = s.status;
     if (s.answered)
         sample.values = LiveValues{s.values[0], s.units[0], s.values[1], s.units[1], s.values[2],
                                    s.units[2],  s.values[3], s.units[3], s.values[4]};

@@ -36,6 +36,8 @@ private:
         float values[5];      // in LiveVariable order
         quint8 units[4];      // pv, sv, tv, qv
         bool answered;
+        bool has_status;
+        quint8 status;        // the field device status
     };
     static constexpr int BLOCK = 4096;
 
