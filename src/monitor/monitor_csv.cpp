@@ -1,6 +1,7 @@
 #include "monitor/monitor_csv.h"
 
 #include "devices/response_codes.h"
+#include "utils/csv_text.h"
 #include "utils/unit_utils.h"
 
 #include <QDateTime>
@@ -9,22 +10,8 @@
 
 namespace {
 
-const QByteArray BYTE_ORDER_MARK("\xEF\xBB\xBF");
-const QString SEPARATOR = QStringLiteral(";");
-const QString LINE_END = QStringLiteral("\r\n");
 const QString MILLIAMPERES = QStringLiteral("мА");
 const QString STATUS_HEADER = QStringLiteral("Состояние прибора");
-
-// A field as it stands in the file: quoted when it holds a separator, a quote or a line end.
-QString field(const QString &text)
-{
-    if (!text.contains(SEPARATOR) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -53,15 +40,6 @@ QString csv_number(float value)
     return QString::fromLatin1(text, int(result.ptr - text)).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString csv_time(qint64 time_ms)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time_ms);
-    const int offset_minutes = local.offsetFromUtc() / 60;
-    const int magnitude = std::abs(offset_minutes);
-    return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
-           + (offset_minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-           + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-}
 
 MonitorCsvLayout::MonitorCsvLayout(QList<LiveColumn> columns, std::optional<LiveValues> usual_units)
     : columns_(std::move(columns)), usual_units_(usual_units), units_(columns_.size())
@@ -110,9 +88,9 @@ QByteArray MonitorCsvLayout::header() const
 {
     QStringList header{QStringLiteral("Время")};
     for (const FileColumn &column : file_)
-        header << field(column.header);
+        header << csv_field(column.header);
     header << STATUS_HEADER;
-    return BYTE_ORDER_MARK + (header.join(SEPARATOR) + LINE_END).toUtf8();
+    return CSV_BYTE_ORDER_MARK + (header.join(CSV_SEPARATOR) + CSV_LINE_END).toUtf8();
 }
 
 QByteArray MonitorCsvLayout::row(const LiveSample &sample) const
@@ -124,7 +102,7 @@ QByteArray MonitorCsvLayout::row(const LiveSample &sample) const
         row << (in_column && std::isfinite(value) ? csv_number(float(value)) : QString());
     }
     row << (sample.device_status ? hex_byte(*sample.device_status) : QString());
-    return (row.join(SEPARATOR) + LINE_END).toUtf8();
+    return (row.join(CSV_SEPARATOR) + CSV_LINE_END).toUtf8();
 }
 
 QByteArray monitor_csv(const SampleStore &store, const QList<LiveColumn> &columns,

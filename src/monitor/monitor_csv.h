@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "utils/csv_text.h"
+
 // One column of the live readings: its caption and the value it shows.
 struct LiveColumn {
     QString caption;
@@ -67,5 +69,3 @@ private:
 // The value as the CSV writes it: "12,5", "0,1", "1000000", "-3,25".
 QString csv_number(float value);
 
-// The local time of a sample as the CSV writes it.
-QString csv_time(qint64 time_ms);
