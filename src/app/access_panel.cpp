@@ -74,7 +74,7 @@ AccessPanel::AccessPanel(PasswordCheck check_password, QWidget *parent)
 
 AccessPanel::Level AccessPanel::chosen_level() const
 {
-    return selector->currentData().value<Level>();
+    return locked_ ? locked_level_ : selector->currentData().value<Level>();
 }
 
 QString AccessPanel::password() const
@@ -84,9 +84,8 @@ QString AccessPanel::password() const
 
 bool AccessPanel::service_level() const
 {
-    if (locked_)
-        return locked_level_ == Level::Service;
-    return chosen_level() == Level::Service && check_password_(password()) == ServicePassword::Verdict::Match;
+    return chosen_level() == Level::Service
+        && (locked_ || check_password_(password()) == ServicePassword::Verdict::Match);
 }
 
 QStringList AccessPanel::refusal() const
@@ -121,8 +120,8 @@ void AccessPanel::lock()
 {
     if (locked_)
         return;
-    locked_ = true;
     locked_level_ = chosen_level();
+    locked_ = true;
     for (QWidget *widget : {static_cast<QWidget *>(label), static_cast<QWidget *>(selector),
                             static_cast<QWidget *>(password_label), static_cast<QWidget *>(password_entry),
                             static_cast<QWidget *>(password_hint), choice_})

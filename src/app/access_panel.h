@@ -31,7 +31,8 @@ public:
 
     explicit AccessPanel(PasswordCheck check_password, QWidget *parent = nullptr);
 
-    // The level chosen in the drop-down (the locked one once locked).
+    // The level of the drop-down's item (its words are for the user only);
+    // the locked one once locked.
     Level chosen_level() const;
     // Screens open at the service level: the locked level, or before the
     // lock the service level chosen with the right password.
