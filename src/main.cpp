@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     }
     RootApp root;
     if (!start.port.isEmpty())
-        root.choose_port(start.port);
+        root.port_row->choose_port(start.port);
     root.show();
     return app->exec();
 }

@@ -37,7 +37,7 @@ AboutWindow *press_help(WindowFixture &f)
     f.window->show();
     if (!QTest::qWaitForWindowExposed(f.window.get()))
         return nullptr;
-    QTest::mouseClick(f.window->help_btn, Qt::LeftButton);
+    QTest::mouseClick(f.window->port_row->help_btn, Qt::LeftButton);
     return f.window->findChild<AboutWindow *>();
 }
 
@@ -146,8 +146,8 @@ void TestAboutWindow::holds_input_while_open()
     QVERIFY(QTest::qWaitForWindowExposed(about));
 
     QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(about));
-    click_through_platform(f.window->connect_btn);
-    QVERIFY(f.window->_prelog_buf.isEmpty());    // the click did not reach "Подключить"
+    click_through_platform(f.window->port_row->connect_btn);
+    QVERIFY(f.window->prelog->lines().isEmpty());    // the click did not reach "Подключить"
 
     // Each press of "?" opens a new window.
     about->close();
@@ -159,8 +159,8 @@ void TestAboutWindow::holds_input_while_open()
     for (AboutWindow *w : f.window->findChildren<AboutWindow *>())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    click_through_platform(f.window->connect_btn);
-    QVERIFY(!f.window->_prelog_buf.isEmpty());
+    click_through_platform(f.window->port_row->connect_btn);
+    QVERIFY(!f.window->prelog->lines().isEmpty());
 }
 
 void TestAboutWindow::pictures_beside_the_program_data()

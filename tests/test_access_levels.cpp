@@ -23,8 +23,8 @@ const QString HOW_TO_SET =
 
 void choose_level(RootApp &window, const QString &level)
 {
-    window.access_selector->setCurrentText(level);
-    window._on_access_changed();
+    window.access_panel->selector->setCurrentText(level);
+    window.access_panel->on_level_changed();
 }
 
 // Connects to the instrument on COM1 and opens its screen with the right password.
@@ -32,7 +32,7 @@ void open_first_at_service_level(WindowFixture &f)
 {
     f.connect_to("COM1");
     choose_level(*f.window, ACCESS_SERVICE);
-    f.window->password_entry->setText("4321");
+    f.window->access_panel->password_entry->setText("4321");
     f.window->open_selected_device_gui();
 }
 
@@ -59,6 +59,8 @@ private slots:
     void user_level_locks_for_the_run();
     void level_label_stands_where_the_choice_stood();
     void service_level_gives_service_screens_for_the_run();
+    void level_is_the_item_chosen_not_its_words_data();
+    void level_is_the_item_chosen_not_its_words();
     void full_read_button_delegates_to_the_shown_screen();
 
     void well_formed_data();
@@ -93,22 +95,22 @@ void TestAccessLevels::refused_passwords()
     f.plug("COM1", DeviceKind::Electromag);
     f.connect_to("COM1");
     choose_level(*f.window, ACCESS_SERVICE);
-    QTest::keyClicks(f.window->password_entry, typed);
+    QTest::keyClicks(f.window->access_panel->password_entry, typed);
     ConsoleRecorder console;
-    QTest::mouseClick(f.window->open_gui_btn, Qt::LeftButton);
+    QTest::mouseClick(f.window->port_row->open_gui_btn, Qt::LeftButton);
 
-    QCOMPARE(f.window->_prelog_buf, lines);
-    QVERIFY(f.window->prelog_shown());
+    QCOMPARE(f.window->prelog->lines(), lines);
+    QVERIFY(f.window->prelog->shown());
     QCOMPARE(console.lines.last(), QStringLiteral("[DEBUG] Неверный пароль для уровня «сервисный» — GUI не открыт"));
     QVERIFY(!f.window->devices.at(0).gui);
-    QVERIFY(!f.window->_access_locked);
-    QVERIFY(!f.window->access_selector->isHidden());
-    for (const QString &line : console.lines + f.window->_prelog_buf)
+    QVERIFY(!f.window->access_panel->locked());
+    QVERIFY(!f.window->access_panel->selector->isHidden());
+    for (const QString &line : console.lines + f.window->prelog->lines())
         QVERIFY2(typed.trimmed().isEmpty() || !line.contains(typed.trimmed()), qPrintable(line));
 
     // Corrected, the same entry opens at the service level.
     if (when_wrong == Verdict::Mismatch) {
-        f.window->password_entry->setText("4321");
+        f.window->access_panel->password_entry->setText("4321");
         f.window->open_selected_device_gui();
         QVERIFY(qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui));
     }
@@ -117,22 +119,22 @@ void TestAccessLevels::refused_passwords()
 void TestAccessLevels::level_choice_swaps_entry_and_hint()
 {
     WindowFixture f;
-    QVERIFY(f.window->password_entry->isHidden());
-    QVERIFY(!f.window->password_hint->isHidden());
+    QVERIFY(f.window->access_panel->password_entry->isHidden());
+    QVERIFY(!f.window->access_panel->password_hint->isHidden());
 
     choose_level(*f.window, ACCESS_SERVICE);
-    QVERIFY(!f.window->password_entry->isHidden());
-    QVERIFY(f.window->password_hint->isHidden());
-    f.window->password_entry->setText("4321");
+    QVERIFY(!f.window->access_panel->password_entry->isHidden());
+    QVERIFY(f.window->access_panel->password_hint->isHidden());
+    f.window->access_panel->password_entry->setText("4321");
 
     choose_level(*f.window, ACCESS_USER);
-    QVERIFY(f.window->password_entry->isHidden());
-    QVERIFY(!f.window->password_hint->isHidden());
-    QCOMPARE(f.window->password_var(), QString());
+    QVERIFY(f.window->access_panel->password_entry->isHidden());
+    QVERIFY(!f.window->access_panel->password_hint->isHidden());
+    QCOMPARE(f.window->access_panel->password(), QString());
 
     choose_level(*f.window, ACCESS_SERVICE);
-    QCOMPARE(f.window->password_var(), QString());
-    QCOMPARE(f.window->password_entry->echoMode(), QLineEdit::Password);
+    QCOMPARE(f.window->access_panel->password(), QString());
+    QCOMPARE(f.window->access_panel->password_entry->echoMode(), QLineEdit::Password);
 }
 
 void TestAccessLevels::user_level_locks_for_the_run()
@@ -143,27 +145,27 @@ void TestAccessLevels::user_level_locks_for_the_run()
     f.connect_to("COM1");
     f.window->open_selected_device_gui();
 
-    QVERIFY(f.window->_access_locked);
-    for (QWidget *w : {static_cast<QWidget *>(f.window->access_label), static_cast<QWidget *>(f.window->access_selector),
-                       static_cast<QWidget *>(f.window->password_label),
-                       static_cast<QWidget *>(f.window->password_entry),
-                       static_cast<QWidget *>(f.window->password_hint)})
+    QVERIFY(f.window->access_panel->locked());
+    for (QWidget *w : {static_cast<QWidget *>(f.window->access_panel->label), static_cast<QWidget *>(f.window->access_panel->selector),
+                       static_cast<QWidget *>(f.window->access_panel->password_label),
+                       static_cast<QWidget *>(f.window->access_panel->password_entry),
+                       static_cast<QWidget *>(f.window->access_panel->password_hint)})
         QVERIFY(w->isHidden());
-    QVERIFY(!f.window->access_level_label->isHidden());
-    QCOMPARE(f.window->access_level_label->text(), ACCESS_USER);
-    QVERIFY(f.window->access_level_label->font().bold());
+    QVERIFY(!f.window->access_panel->level_label->isHidden());
+    QCOMPARE(f.window->access_panel->level_label->text(), ACCESS_USER);
+    QVERIFY(f.window->access_panel->level_label->font().bold());
 
     // The level can no longer change: the next instrument also gets its user screen.
-    f.window->access_selector->setCurrentText(ACCESS_SERVICE);
-    f.window->password_entry->setText("4321");
-    f.window->_on_access_changed();
+    f.window->access_panel->selector->setCurrentText(ACCESS_SERVICE);
+    f.window->access_panel->password_entry->setText("4321");
+    f.window->access_panel->on_level_changed();
     f.connect_to("COM2");
     f.window->open_selected_device_gui();
     RecordingScreen *second = f.screen(1);
     QVERIFY(second);
     QVERIFY(!second->service);
     QVERIFY(f.window->read_all_save_btn->isHidden());
-    QCOMPARE(f.window->access_level_label->text(), ACCESS_USER);
+    QCOMPARE(f.window->access_panel->level_label->text(), ACCESS_USER);
 }
 
 void TestAccessLevels::level_label_stands_where_the_choice_stood()
@@ -176,11 +178,11 @@ void TestAccessLevels::level_label_stands_where_the_choice_stood()
     const auto text_x = [&](const QLabel *label) {
         return label->mapTo(f.window.get(), label->contentsRect().topLeft()).x();
     };
-    const int choice_x = text_x(f.window->access_label);
+    const int choice_x = text_x(f.window->access_panel->label);
     QVERIFY(choice_x > 0);
     f.connect_to("COM1");
     f.window->open_selected_device_gui();
-    QTRY_COMPARE(text_x(f.window->access_level_label), choice_x);
+    QTRY_COMPARE(text_x(f.window->access_panel->level_label), choice_x);
 }
 
 void TestAccessLevels::service_level_gives_service_screens_for_the_run()
@@ -192,7 +194,7 @@ void TestAccessLevels::service_level_gives_service_screens_for_the_run()
 
     auto *first = qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui);
     QVERIFY(first);
-    QCOMPARE(f.window->access_level_label->text(), ACCESS_SERVICE);
+    QCOMPARE(f.window->access_panel->level_label->text(), ACCESS_SERVICE);
     QVERIFY(!f.window->read_all_save_btn->isHidden());
     // The service driver shares the entry's port and address; the entry keeps its own driver.
     auto *service_driver = dynamic_cast<ElectromagExpDevice *>(first->driver.get());
@@ -209,7 +211,43 @@ void TestAccessLevels::service_level_gives_service_screens_for_the_run()
     auto *second = qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(1).gui);
     QVERIFY(second);
     QVERIFY(dynamic_cast<VortexExpDevice *>(second->driver.get()));
-    QVERIFY(f.window->_prelog_buf.isEmpty());
+    QVERIFY(f.window->prelog->lines().isEmpty());
+}
+
+void TestAccessLevels::level_is_the_item_chosen_not_its_words_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("password_asked");
+    QTest::addColumn<QString>("screen");   // the class of the screen opened; empty: none
+    QTest::newRow("user") << 0 << QString() << false << "RecordingScreen";
+    QTest::newRow("service, right password") << 1 << "4321" << true << "ServiceRecordingScreen";
+    QTest::newRow("service, wrong password") << 1 << "1234" << true << QString();
+}
+
+// The drop-down's words may change (another wording, a translation): the
+// level is the item chosen, and the service item still asks for the password.
+void TestAccessLevels::level_is_the_item_chosen_not_its_words()
+{
+    QFETCH(int, item);
+    QFETCH(QString, typed);
+    QFETCH(bool, password_asked);
+    QFETCH(QString, screen);
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    f.window->access_panel->selector->setItemText(0, QStringLiteral("Пользователь"));
+    f.window->access_panel->selector->setItemText(1, QStringLiteral("Сервис"));
+    f.window->access_panel->selector->setCurrentIndex(item);
+    f.window->access_panel->on_level_changed();
+    QCOMPARE(!f.window->access_panel->password_entry->isHidden(), password_asked);
+    QCOMPARE(f.window->access_panel->password_hint->isHidden(), password_asked);
+    f.window->access_panel->password_entry->setText(typed);
+    f.window->open_selected_device_gui();
+
+    const ReaderFrame *opened = f.window->devices.at(0).gui;
+    QCOMPARE(opened ? QString::fromLatin1(opened->metaObject()->className()) : QString(), screen);
+    QCOMPARE(f.window->prelog->lines(), screen.isEmpty() ? QStringList{WRONG} : QStringList{});
 }
 
 void TestAccessLevels::full_read_button_delegates_to_the_shown_screen()

@@ -142,8 +142,8 @@ void TestAccessibility::every_control_is_named()
     QVERIFY(drop_downs >= 3);
 
     // The level after the lock: read as the level, with what it is described.
-    QCOMPARE(accessible(f.window->access_level_label)->text(QAccessible::Name), service ? ACCESS_SERVICE : ACCESS_USER);
-    QCOMPARE(accessible(f.window->access_level_label)->text(QAccessible::Description), QString("Уровень доступа"));
+    QCOMPARE(accessible(f.window->access_panel->level_label)->text(QAccessible::Name), service ? ACCESS_SERVICE : ACCESS_USER);
+    QCOMPARE(accessible(f.window->access_panel->level_label)->text(QAccessible::Description), QString("Уровень доступа"));
 }
 
 void TestAccessibility::comparison_window_is_read_by_name()

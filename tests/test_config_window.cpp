@@ -34,17 +34,17 @@ struct ConfigWindow {
     {
         meter = f.plug("COM1", kind);
         f.open_screen("COM1", service);
-        f.window->ask_config_save_path = [this](const QString &name) {
+        f.window->config_actions->ask_save_path = [this](const QString &name) {
             proposed_name = name;
             return std::optional<QString>(file_path);
         };
-        f.window->ask_config_open_path = [this] { return std::optional<QString>(file_path); };
-        f.window->confirm_restore = [this](const ConfigComparison &, const RestorePlan &plan) {
+        f.window->config_actions->ask_open_path = [this] { return std::optional<QString>(file_path); };
+        f.window->config_actions->confirm_restore = [this](const ConfigComparison &, const RestorePlan &plan) {
             planned = plan;
             ++confirms;
             return answer;
         };
-        f.window->wait_after_unit_change = [this] { ++waits; };
+        f.window->config_actions->wait_after_unit_change = [this] { ++waits; };
     }
 
     QString log() const { return f.window->current_frame->log()->toPlainText(); }
@@ -56,7 +56,7 @@ struct ConfigWindow {
     // Saves the meter's configuration in the test's file.
     void save()
     {
-        click(f.window->save_config_btn);
+        click(f.window->config_actions->save_btn);
         QVERIFY(QFile::exists(file_path));
     }
 
@@ -121,6 +121,8 @@ private slots:
     void value_the_meter_cannot_take_refuses_the_file();
     void restore_only_at_the_service_level();
     void busy_screen_refuses();
+    void screen_reading_the_meter_refuses_data();
+    void screen_reading_the_meter_refuses();
     void plan_window_lists_the_writes();
     void cancel_sends_nothing_more_data();
     void cancel_sends_nothing_more();
@@ -148,11 +150,11 @@ void TestConfigWindow::compare_shows_exactly_the_changed_values()
     w.save();
     w.change_tag_and_range();
     const int before = w.meter->requests().size();
-    w.click(w.f.window->compare_config_btn);
+    w.click(w.f.window->config_actions->compare_btn);
 
     QVERIFY(w.log().contains(QStringLiteral("⚠️ Отличий от файла: 2")));
-    QVERIFY(w.f.window->comparison_window);
-    const ConfigCompareWindow *shown = w.f.window->comparison_window;
+    QVERIFY(w.f.window->config_actions->comparison_window);
+    const ConfigCompareWindow *shown = w.f.window->config_actions->comparison_window;
     QCOMPARE(shown->windowTitle(), QStringLiteral("Сравнение с файлом конфигурации"));
     QCOMPARE(shown->summary()->text(), QStringLiteral("⚠️ Отличий от файла: 2"));
     QCOMPARE(differing_labels(shown->table()), TAG_AND_RANGE);
@@ -170,10 +172,10 @@ void TestConfigWindow::compare_names_the_long_tag_as_the_screens_do()
     ConfigWindow w(kind, false);
     w.save();
     w.meter->state().long_tag = QByteArray("CHANGED LONG TAG").leftJustified(32, ' ');
-    w.click(w.f.window->compare_config_btn);
+    w.click(w.f.window->config_actions->compare_btn);
 
-    QVERIFY(w.f.window->comparison_window);
-    QCOMPARE(differing_labels(w.f.window->comparison_window->table()), QStringList{QStringLiteral("Длинная метка")});
+    QVERIFY(w.f.window->config_actions->comparison_window);
+    QCOMPARE(differing_labels(w.f.window->config_actions->comparison_window->table()), QStringList{QStringLiteral("Длинная метка")});
 }
 
 void TestConfigWindow::restore_writes_what_differs_data()
@@ -198,13 +200,13 @@ void TestConfigWindow::restore_writes_what_differs()
     w.change_tag_and_range();
     // What a comparison sends: the reads the restore makes too.
     int before = w.meter->requests().size();
-    w.click(w.f.window->compare_config_btn);
+    w.click(w.f.window->config_actions->compare_btn);
     const QList<int> reads = w.commands(before);
 
     auto *screen = w.f.screen(0);
     screen->calls.clear();
     before = w.meter->requests().size();
-    w.click(w.f.window->restore_config_btn);
+    w.click(w.f.window->config_actions->restore_btn);
 
     QCOMPARE(w.confirms, 1);
     QVERIFY(w.planned);
@@ -250,12 +252,12 @@ void TestConfigWindow::refused_file_sends_nothing()
     file.write(bytes);
     file.close();
     const int before = w.meter->requests().size();
-    w.click(restore ? w.f.window->restore_config_btn : w.f.window->compare_config_btn);
+    w.click(restore ? w.f.window->config_actions->restore_btn : w.f.window->config_actions->compare_btn);
     QCOMPARE(w.log().split('\n').last().left(REFUSED.size()), REFUSED);
     QVERIFY(w.log().split('\n').last().size() > REFUSED.size());
     QCOMPARE(w.meter->requests().size(), before);
     QCOMPARE(w.confirms, 0);
-    QVERIFY(!w.f.window->comparison_window);
+    QVERIFY(!w.f.window->config_actions->comparison_window);
 }
 
 void TestConfigWindow::value_the_meter_cannot_take_refuses_the_file_data()
@@ -316,7 +318,7 @@ void TestConfigWindow::value_the_meter_cannot_take_refuses_the_file()
     file.close();
 
     const int before = w.meter->requests().size();
-    w.click(w.f.window->restore_config_btn);
+    w.click(w.f.window->config_actions->restore_btn);
     QCOMPARE(w.log().split('\n').last(), REFUSED + reason);
     QCOMPARE(w.meter->requests().size(), before);
     QCOMPARE(w.confirms, 0);
@@ -325,18 +327,18 @@ void TestConfigWindow::value_the_meter_cannot_take_refuses_the_file()
 void TestConfigWindow::restore_only_at_the_service_level()
 {
     ConfigWindow user(DeviceKind::Electromag, false);
-    QVERIFY(!user.f.window->save_config_btn->isHidden());
-    QVERIFY(!user.f.window->compare_config_btn->isHidden());
-    QVERIFY(user.f.window->restore_config_btn->isHidden());
+    QVERIFY(!user.f.window->config_actions->save_btn->isHidden());
+    QVERIFY(!user.f.window->config_actions->compare_btn->isHidden());
+    QVERIFY(user.f.window->config_actions->restore_btn->isHidden());
     // Called directly at the user level, the restore does nothing.
     user.save();
     user.change_tag_and_range();
     const int before = user.meter->requests().size();
-    user.f.window->restore_config();
+    user.f.window->config_actions->restore();
     QCOMPARE(user.meter->requests().size(), before);
 
     ConfigWindow service(DeviceKind::Electromag, true);
-    QVERIFY(!service.f.window->restore_config_btn->isHidden());
+    QVERIFY(!service.f.window->config_actions->restore_btn->isHidden());
 }
 
 void TestConfigWindow::busy_screen_refuses()
@@ -348,12 +350,12 @@ void TestConfigWindow::busy_screen_refuses()
     f.connect_to("COM1");
     f.window->open_selected_device_gui();
     bool asked = false;
-    f.window->ask_config_open_path = [&asked] {
+    f.window->config_actions->ask_open_path = [&asked] {
         asked = true;
         return std::nullopt;
     };
     QVERIFY(read_sequence_running(f.window->current_frame));
-    f.window->compare_config();
+    f.window->config_actions->compare();
     QVERIFY(!asked);
     QVERIFY(f.window->current_frame->log()->toPlainText().endsWith(
         QStringLiteral("⚠️ Экран ещё читает прибор — с конфигурацией можно работать после этого")));
@@ -362,18 +364,19 @@ void TestConfigWindow::busy_screen_refuses()
     MonitorPanel *monitor = f.window->current_frame->readings_block()->monitor();
     monitor->start_monitor();
     QVERIFY(monitor->running());
-    f.window->compare_config();
+    f.window->config_actions->compare();
     QVERIFY(!asked);
     QVERIFY(f.window->current_frame->log()->toPlainText().endsWith(
         QStringLiteral("⚠️ Идёт непрерывное чтение — остановите его, чтобы обращаться к прибору")));
     monitor->stop_monitor();
     QTRY_VERIFY_WITH_TIMEOUT(!monitor->running(), 10000);
-    f.window->compare_config();
+    f.window->config_actions->compare();
     QVERIFY(asked);
 }
 
 enum class ConfigAction { Save, Compare, Restore };
 Q_DECLARE_METATYPE(ConfigAction)
+Q_DECLARE_METATYPE(ReaderFrame::Reading)
 
 void TestConfigWindow::cancel_sends_nothing_more_data()
 {
@@ -424,9 +427,9 @@ void TestConfigWindow::cancel_sends_nothing_more()
     QObject::connect(w.f.window->operation_bar->cancel_button(), &QPushButton::clicked, w.f.window.get(),
                      [&] { sent_at_cancel = int(w.meter->requests().size()); });
 
-    w.click(action == ConfigAction::Save      ? w.f.window->save_config_btn
-            : action == ConfigAction::Compare ? w.f.window->compare_config_btn
-                                              : w.f.window->restore_config_btn);
+    w.click(action == ConfigAction::Save      ? w.f.window->config_actions->save_btn
+            : action == ConfigAction::Compare ? w.f.window->config_actions->compare_btn
+                                              : w.f.window->config_actions->restore_btn);
 
     QVERIFY(sent_at_cancel > 0);
     QCOMPARE(w.meter->requests().size(), sent_at_cancel);
@@ -435,7 +438,7 @@ void TestConfigWindow::cancel_sends_nothing_more()
     QCOMPARE(w.meter->state().upper_range != range_before, range_written);
     if (action == ConfigAction::Save)
         QVERIFY(!QFile::exists(w.file_path));
-    QVERIFY(!w.f.window->comparison_window);
+    QVERIFY(!w.f.window->config_actions->comparison_window);
     QTRY_VERIFY(w.f.window->operation_bar->isHidden());
     // Nothing more goes to the meter afterwards.
     QTest::qWait(200);
@@ -447,7 +450,7 @@ void TestConfigWindow::plan_window_lists_the_writes()
     ConfigWindow w(DeviceKind::Electromag, true);
     w.save();
     w.change_tag_and_range();
-    w.f.window->confirm_restore = [](const ConfigComparison &comparison, const RestorePlan &plan) {
+    w.f.window->config_actions->confirm_restore = [](const ConfigComparison &comparison, const RestorePlan &plan) {
         ConfigCompareWindow window(comparison, plan);
         [&] {
             QCOMPARE(window.summary()->text(), QStringLiteral("Будет записано значений: 2"));
@@ -459,8 +462,55 @@ void TestConfigWindow::plan_window_lists_the_writes()
         }();
         return false;
     };
-    w.click(w.f.window->restore_config_btn);
+    w.click(w.f.window->config_actions->restore_btn);
     QCOMPARE(w.meter->state().tag.trimmed(), QStringLiteral("XX-1"));
+}
+
+void TestConfigWindow::screen_reading_the_meter_refuses_data()
+{
+    QTest::addColumn<ReaderFrame::Reading>("reading");
+    QTest::addColumn<ConfigAction>("action");
+    QTest::addColumn<QString>("line");
+    const QString blocks = QStringLiteral("⚠️ Экран ещё читает прибор — с конфигурацией можно работать после этого");
+    const QString continuous = QStringLiteral("⚠️ Идёт непрерывное чтение — остановите его, чтобы обращаться к прибору");
+    QTest::newRow("blocks, save") << ReaderFrame::Reading::Blocks << ConfigAction::Save << blocks;
+    QTest::newRow("blocks, compare") << ReaderFrame::Reading::Blocks << ConfigAction::Compare << blocks;
+    QTest::newRow("blocks, restore") << ReaderFrame::Reading::Blocks << ConfigAction::Restore << blocks;
+    QTest::newRow("continuous, save") << ReaderFrame::Reading::Continuous << ConfigAction::Save << continuous;
+    QTest::newRow("continuous, compare") << ReaderFrame::Reading::Continuous << ConfigAction::Compare << continuous;
+    QTest::newRow("continuous, restore") << ReaderFrame::Reading::Continuous << ConfigAction::Restore << continuous;
+}
+
+// Whether a screen reads the meter is what the screen says of itself: the
+// window asks no file and sends nothing until it has finished.
+void TestConfigWindow::screen_reading_the_meter_refuses()
+{
+    QFETCH(ReaderFrame::Reading, reading);
+    QFETCH(ConfigAction, action);
+    QFETCH(QString, line);
+    ConfigWindow w(DeviceKind::Vortex, true);
+    int asked = 0;
+    w.f.window->config_actions->ask_save_path = [&asked](const QString &) {
+        ++asked;
+        return std::optional<QString>();
+    };
+    w.f.window->config_actions->ask_open_path = [&asked] {
+        ++asked;
+        return std::optional<QString>();
+    };
+    QPushButton *button = action == ConfigAction::Save      ? w.f.window->config_actions->save_btn
+                          : action == ConfigAction::Compare ? w.f.window->config_actions->compare_btn
+                                                            : w.f.window->config_actions->restore_btn;
+    const int before = w.meter->requests().size();
+    RecordingScreen::reading_now = reading;
+    w.click(button);
+    QCOMPARE(asked, 0);
+    QCOMPARE(w.meter->requests().size(), before);
+    QCOMPARE(w.log().split('\n').last(), line);
+
+    RecordingScreen::reading_now = ReaderFrame::Reading::Nothing;
+    w.click(button);
+    QCOMPARE(asked, 1);
 }
 
 QTEST_MAIN(TestConfigWindow)

@@ -210,9 +210,9 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
 
     RootApp window;
-    window.choose_port(simulator.link_path());
-    QTest::mouseClick(window.connect_btn, Qt::LeftButton);
-    QVERIFY2(window.devices.size() == 1, qPrintable(window._prelog_buf.join('\n')));
+    window.port_row->choose_port(simulator.link_path());
+    QTest::mouseClick(window.port_row->connect_btn, Qt::LeftButton);
+    QVERIFY2(window.devices.size() == 1, qPrintable(window.prelog->lines().join('\n')));
     const DeviceEntry &entry = window.devices.front();
     QCOMPARE(entry.name, QStringLiteral("Сорвел"));
     // The driver talks through the session of the simulator's port.
@@ -220,7 +220,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QCOMPARE(session_of(entry.device->serial.get()), entry.session.get());
     QCOMPARE(entry.device->address, std::optional<QByteArray>(s.device_type + s.device_id));
 
-    QTest::mouseClick(window.open_gui_btn, Qt::LeftButton);
+    QTest::mouseClick(window.port_row->open_gui_btn, Qt::LeftButton);
     auto *screen = qobject_cast<ElectromagReaderFrame *>(window.current_frame);
     QVERIFY(screen);
     const auto log_lines = [screen] { return screen->log()->toPlainText().split('\n'); };

@@ -101,14 +101,14 @@ void TestMainWindow::port_list()
     QFETCH(QString, refresh_choice);
 
     WindowFixture f(at_start);
-    QCOMPARE(items(f.window->com_selector), start_items);
-    QCOMPARE(f.window->com_selector->currentText(), start_choice);
+    QCOMPARE(items(f.window->port_row->com_selector), start_items);
+    QCOMPARE(f.window->port_row->com_selector->currentText(), start_choice);
 
-    f.window->choose_port(typed);
+    f.window->port_row->choose_port(typed);
     f.listed_ports = on_refresh;
-    QTest::mouseClick(f.window->refresh_ports_btn, Qt::LeftButton);
-    QCOMPARE(items(f.window->com_selector), refresh_items);
-    QCOMPARE(f.window->com_selector->currentText(), refresh_choice);
+    QTest::mouseClick(f.window->port_row->refresh_ports_btn, Qt::LeftButton);
+    QCOMPARE(items(f.window->port_row->com_selector), refresh_items);
+    QCOMPARE(f.window->port_row->com_selector->currentText(), refresh_choice);
 }
 
 void TestMainWindow::connect_failure_data()
@@ -148,7 +148,7 @@ void TestMainWindow::connect_failure()
     f.plug("COM2", kind, 7);
     f.connect_to("COM2");
     QCOMPARE(f.window->devices.size(), std::size_t(1));
-    QVERIFY(!f.window->prelog_shown());
+    QVERIFY(!f.window->prelog->shown());
 
     if (case_name == "silent")
         f.plug("COM9", DeviceKind::Electromag)->faults().silent = true;
@@ -156,11 +156,11 @@ void TestMainWindow::connect_failure()
         f.instruments["COM9"] = f.instruments["COM2"];
     f.connect_to("COM9");
 
-    QCOMPARE(f.window->_prelog_buf, lines);
-    QCOMPARE(f.window->prelog_text->toPlainText(), lines.join('\n'));
-    QVERIFY(f.window->prelog_shown());
+    QCOMPARE(f.window->prelog->lines(), lines);
+    QCOMPARE(f.window->prelog->text->toPlainText(), lines.join('\n'));
+    QVERIFY(f.window->prelog->shown());
     QCOMPARE(f.window->devices.size(), std::size_t(1));
-    QCOMPARE(f.window->device_selector->count(), 1);
+    QCOMPARE(f.window->port_row->device_selector->count(), 1);
     QCOMPARE(f.links.size(), ports_opened);
     QVERIFY(!f.links.first()->closed);          // the listed entry keeps its port
     if (ports_opened == 2)
@@ -195,7 +195,7 @@ void TestMainWindow::port_refusal_gives_platform_reason()
     RootAppParts parts;
     parts.list_ports = [] { return QStringList(); };
     RootApp window(parts);
-    window.choose_port(port);
+    window.port_row->choose_port(port);
     ConsoleRecorder console;
     window.connect_and_detect();
 
@@ -210,10 +210,10 @@ void TestMainWindow::port_refusal_gives_platform_reason()
 
     const QString hint = QStringLiteral(" (нет доступа к порту: его занимает другая программа, "
                                         "или пользователь не входит в группу dialout)");
-    QCOMPARE(window._prelog_buf,
+    QCOMPARE(window.prelog->lines(),
              (QStringList{PORT_LINE.arg(port), QStringLiteral("❌ Не удалось открыть %1").arg(port),
                           QStringLiteral("❌ Причина: ") + said + (access_denied ? hint : QString())}));
-    QVERIFY(window.prelog_shown());
+    QVERIFY(window.prelog->shown());
     QVERIFY(window.devices.empty());
 }
 
@@ -227,10 +227,10 @@ void TestMainWindow::connect_adds_entry_and_leaves_no_screen_shown()
     QVERIFY(f.window->current_frame);
 
     f.connect_to("COM2");
-    QVERIFY(!f.window->prelog_shown());
-    QVERIFY(f.window->_prelog_buf.isEmpty());
-    QCOMPARE(items(f.window->device_selector), (QStringList{"Сорвел", "Кредан-А"}));
-    QCOMPARE(f.window->device_selector->currentIndex(), 1);
+    QVERIFY(!f.window->prelog->shown());
+    QVERIFY(f.window->prelog->lines().isEmpty());
+    QCOMPARE(items(f.window->port_row->device_selector), (QStringList{"Сорвел", "Кредан-А"}));
+    QCOMPARE(f.window->port_row->device_selector->currentIndex(), 1);
     QVERIFY(!f.window->current_frame);          // the new entry's screen waits for "▶"
     QVERIFY(f.screen(0)->isHidden());
     const DeviceEntry &vortex = f.window->devices.at(1);
@@ -240,7 +240,7 @@ void TestMainWindow::connect_adds_entry_and_leaves_no_screen_shown()
     QCOMPARE(f.window->devices.at(0).type_switch_msg, std::optional<QString>());
 
     // Choosing the first entry again shows its screen as it was, without reading.
-    f.window->device_selector->setCurrentIndex(0);
+    f.window->port_row->device_selector->setCurrentIndex(0);
     f.window->on_device_selected();
     QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(f.screen(0)));
     QCOMPARE(f.screen(0)->calls.size(), 1);
@@ -253,7 +253,7 @@ void TestMainWindow::same_model_twice_gives_two_entries()
     f.plug("COM2", DeviceKind::Electromag, 2);
     f.connect_to("COM1");
     f.connect_to("COM2");
-    QCOMPARE(items(f.window->device_selector), (QStringList{"Сорвел", "Сорвел"}));
+    QCOMPARE(items(f.window->port_row->device_selector), (QStringList{"Сорвел", "Сорвел"}));
     QCOMPARE(f.window->devices.at(1).device->address,
              std::optional<QByteArray>(f.instruments["COM2"]->state().device_type + f.instruments["COM2"]->state().device_id));
     QVERIFY(!f.links.at(0)->closed);
@@ -269,7 +269,7 @@ void TestMainWindow::cancelled_detection_sends_nothing_more()
     f.connect_to("COM1");
     // Addresses 0, 1 and 2 were polled; the cancel came before address 3.
     QCOMPARE(f.instruments["COM1"]->requests().size(), 3);
-    QCOMPARE(f.window->_prelog_buf.last(), QStringLiteral("⚠️ Поиск прибора прерван"));
+    QCOMPARE(f.window->prelog->lines().last(), QStringLiteral("⚠️ Поиск прибора прерван"));
     QVERIFY(f.window->devices.empty());
     QVERIFY(f.links.first()->closed);
     QTRY_VERIFY(f.window->operation_bar->isHidden());
@@ -359,7 +359,7 @@ void TestMainWindow::vortex_line_reaches_screen_log_before_auto_read()
     f.connect_to("COM1");
     QVERIFY(console.lines.contains(VORTEX_LINE));
 
-    QTest::mouseClick(f.window->open_gui_btn, Qt::LeftButton);
+    QTest::mouseClick(f.window->port_row->open_gui_btn, Qt::LeftButton);
     QCOMPARE(f.screen(0)->calls, QStringList{"read_all | " + VORTEX_LINE});
     QVERIFY(f.screen(0)->detected_info);
     QCOMPARE(f.screen(0)->detected_info->model, QStringLiteral("Кредан-А"));
@@ -374,7 +374,7 @@ void TestMainWindow::auto_read_once_and_screens_kept()
     f.connect_to("COM2");
 
     ConsoleRecorder console;
-    f.window->device_selector->setCurrentIndex(0);
+    f.window->port_row->device_selector->setCurrentIndex(0);
     f.window->on_device_selected();
     f.window->open_selected_device_gui();
     QCOMPARE(console.lines, (QStringList{"[DEBUG] open_selected_device_gui: index=0, total_devices=2",
@@ -385,14 +385,14 @@ void TestMainWindow::auto_read_once_and_screens_kept()
     QCOMPARE(first->driver, f.window->devices.at(0).device);   // built on the entry's own driver
     QVERIFY(!f.screen(1));
 
-    f.window->device_selector->setCurrentIndex(1);
+    f.window->port_row->device_selector->setCurrentIndex(1);
     f.window->on_device_selected();
     QVERIFY(!f.window->current_frame);          // no screen yet for the second entry
     QVERIFY(first->isHidden());
     f.window->open_selected_device_gui();
     QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(f.screen(1)));
 
-    f.window->device_selector->setCurrentIndex(0);
+    f.window->port_row->device_selector->setCurrentIndex(0);
     f.window->open_selected_device_gui();       // made before: shown again, not read again
     QCOMPARE(f.window->current_frame, static_cast<ReaderFrame *>(first));
     QCOMPARE(f.screen(0), first);
@@ -439,10 +439,10 @@ void TestMainWindow::open_with_empty_list_changes_nothing()
 {
     WindowFixture f;
     ConsoleRecorder console;
-    QTest::mouseClick(f.window->open_gui_btn, Qt::LeftButton);
+    QTest::mouseClick(f.window->port_row->open_gui_btn, Qt::LeftButton);
     QCOMPARE(console.lines, (QStringList{"[DEBUG] open_selected_device_gui: index=-1, total_devices=0",
                                          "[DEBUG] Invalid index, returning"}));
-    QVERIFY(!f.window->_access_locked);
+    QVERIFY(!f.window->access_panel->locked());
     QVERIFY(!f.window->current_frame);
 }
 
@@ -462,7 +462,7 @@ void TestMainWindow::missing_screen_class_keeps_window_usable()
              QStringList{"[ERROR] Failed to open GUI: для прибора «Кредан-А» на этом уровне доступа нет экрана"});
     QVERIFY(!window.devices.at(0).gui);
     QVERIFY(!window.current_frame);
-    QVERIFY(!window._access_locked);
+    QVERIFY(!window.access_panel->locked());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -497,11 +497,11 @@ void TestMainWindow::shipped_screens_for_each_meter_and_level()
     RootApp window(parts);
     window.show();
     window.connect_and_detect();
-    window.access_selector->setCurrentText(level);
-    window._on_access_changed();
+    window.access_panel->selector->setCurrentText(level);
+    window.access_panel->on_level_changed();
     if (level == ACCESS_SERVICE)
-        window.password_entry->setText("4321");
-    QTest::mouseClick(window.open_gui_btn, Qt::LeftButton);
+        window.access_panel->password_entry->setText("4321");
+    QTest::mouseClick(window.port_row->open_gui_btn, Qt::LeftButton);
 
     ReaderFrame *screen = window.devices.at(0).gui;
     QVERIFY(screen);
@@ -509,7 +509,7 @@ void TestMainWindow::shipped_screens_for_each_meter_and_level()
     QCOMPARE(window.current_frame, screen);
     QVERIFY(screen->isVisible());
     QCOMPARE(window.read_all_save_btn->isVisible(), level == ACCESS_SERVICE);
-    QCOMPARE(window.access_level_label->text(), level);
+    QCOMPARE(window.access_panel->level_label->text(), level);
 }
 
 void TestMainWindow::driver_failure_lines_reach_shown_connection_log()
@@ -518,19 +518,19 @@ void TestMainWindow::driver_failure_lines_reach_shown_connection_log()
     f.plug("COM1", DeviceKind::Electromag);
     f.connect_to("COM1");
     f.connect_to("COM1");                       // a duplicate: the log is left shown
-    QVERIFY(f.window->prelog_shown());
-    const QStringList before = f.window->_prelog_buf;
+    QVERIFY(f.window->prelog->shown());
+    const QStringList before = f.window->prelog->lines();
 
     ConsoleRecorder console;
     f.window->devices.at(0).device->log(std::nullopt, QStringLiteral("❌ Команда 15 не найдена в ответе"));
     f.window->devices.at(0).device->log(QStringLiteral("ff 82"), QString());
     const QStringList added{"📤 ", "📥 ❌ Команда 15 не найдена в ответе", "📤 ff 82", "📥 "};
-    QCOMPARE(f.window->_prelog_buf.mid(before.size()), added);
+    QCOMPARE(f.window->prelog->lines().mid(before.size()), added);
     QCOMPARE(console.lines, added);
 
-    f.window->prelog_hide();
+    f.window->prelog->hide();
     f.window->devices.at(0).device->log(QStringLiteral("ff 82"), QStringLiteral("ff 86"));
-    QCOMPARE(f.window->_prelog_buf.size(), before.size() + added.size());
+    QCOMPARE(f.window->prelog->lines().size(), before.size() + added.size());
 }
 
 QTEST_MAIN(TestMainWindow)

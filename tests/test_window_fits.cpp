@@ -93,7 +93,7 @@ void TestWindowFits::every_screen_fits_a_laptop()
     QVERIFY(panel->running());
     QVERIFY(panel->chart()->isVisibleTo(f.window.get()));
     f.connect_to("COM1");   // the same meter again: the connection log shows
-    QVERIFY(f.window->prelog_shown());
+    QVERIFY(f.window->prelog->shown());
 
     QVERIFY2(f.window->minimumSizeHint().height() <= LAPTOP.height(),
              qPrintable(QString::number(f.window->minimumSizeHint().height())));
@@ -102,7 +102,7 @@ void TestWindowFits::every_screen_fits_a_laptop()
     QCOMPARE(f.window->size(), LAPTOP);
 
     // Both logs in sight, a few lines high at least.
-    for (QWidget *log : {static_cast<QWidget *>(screen->log()), static_cast<QWidget *>(f.window->prelog_text)}) {
+    for (QWidget *log : {static_cast<QWidget *>(screen->log()), static_cast<QWidget *>(f.window->prelog->text)}) {
         QVERIFY(log->isVisibleTo(f.window.get()));
         QVERIFY(inside(log, f.window.get(), f.window.get()));
         QVERIFY(log->height() >= 3 * log->fontMetrics().lineSpacing());

@@ -69,9 +69,9 @@ void wait_until_read(const RootApp &window, int quiet_ms, int limit_ms)
 int grab_comparison(RootApp &window, const QTemporaryDir &folder, const QString &output)
 {
     const QString path = folder.filePath(QStringLiteral("config.json"));
-    window.ask_config_save_path = [&path](const QString &) { return std::optional<QString>(path); };
-    window.ask_config_open_path = [&path] { return std::optional<QString>(path); };
-    window.save_config();
+    window.config_actions->ask_save_path = [&path](const QString &) { return std::optional<QString>(path); };
+    window.config_actions->ask_open_path = [&path] { return std::optional<QString>(path); };
+    window.config_actions->save();
     MeterConfig file = load_config_file(path);
     file.values[QStringLiteral("tag")].value = QStringLiteral("FT-102");
     file.values[QStringLiteral("range_upper")].value = 80.0;
@@ -81,13 +81,13 @@ int grab_comparison(RootApp &window, const QTemporaryDir &folder, const QString 
         return 1;
     }
     changed.close();
-    window.compare_config();
-    if (!window.comparison_window) {
+    window.config_actions->compare();
+    if (!window.config_actions->comparison_window) {
         std::fprintf(stderr, "no comparison was shown\n");
         return 1;
     }
     wait_ms(300);
-    if (!window.comparison_window->grab().save(output)) {
+    if (!window.config_actions->comparison_window->grab().save(output)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
         return 1;
     }
@@ -150,10 +150,10 @@ int main(int argc, char *argv[])
     }
     RootApp window(parts);
     if (service) {
-        window.access_selector->setCurrentText(ACCESS_SERVICE);
-        window.password_entry->setText(QStringLiteral("0000"));
+        window.access_panel->selector->setCurrentText(ACCESS_SERVICE);
+        window.access_panel->password_entry->setText(QStringLiteral("0000"));
     }
-    window.choose_port(simulator.link_path());
+    window.port_row->choose_port(simulator.link_path());
     window.show();
     wait_ms(300);
     if (connecting)

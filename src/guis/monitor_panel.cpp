@@ -116,7 +116,7 @@ bool MonitorPanel::refuse_while_running() const
 {
     if (!running())
         return false;
-    log_->append_line(QStringLiteral("⚠️ Идёт непрерывное чтение — остановите его, чтобы обращаться к прибору"));
+    log_->append_line(MONITOR_RUNNING_REFUSAL);
     return true;
 }
 

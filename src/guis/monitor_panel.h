@@ -12,6 +12,11 @@
 #include <memory>
 
 class LogPane;
+
+// Said in the screen's log when something would use the port while the
+// continuous reading runs.
+inline const QString MONITOR_RUNNING_REFUSAL =
+    QStringLiteral("⚠️ Идёт непрерывное чтение — остановите его, чтобы обращаться к прибору");
 class QAbstractButton;
 class QComboBox;
 class QPushButton;
@@ -46,7 +51,7 @@ public:
     void save_monitor_csv();
 
     bool running() const;
-    // While a run is on: writes "⚠️ Идёт непрерывное чтение…" in the log and
+    // While a run is on: writes MONITOR_RUNNING_REFUSAL in the log and
     // gives true, so what would need the link is not started.
     bool refuse_while_running() const;
     const LiveMonitor &monitor() const { return *monitor_; }

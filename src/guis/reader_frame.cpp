@@ -3,6 +3,9 @@
 #include "devices/base_device.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
+#include "guis/read_sequence.h"
+#include "guis/readings_block.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +39,14 @@ std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity>
     if (!identity)
         guarded_call(log, error_line, [&] { identity = device.identify_device(); });
     return identity;
+}
+
+ReaderFrame::Reading ReaderFrame::reading() const
+{
+    const ReadingsBlock *readings = readings_block();
+    if (const MonitorPanel *panel = readings ? readings->monitor() : nullptr; panel && panel->running())
+        return Reading::Continuous;
+    return read_sequence_running(this) ? Reading::Blocks : Reading::Nothing;
 }
 
 void ReaderFrame::set_exchanges_enabled(bool enabled)

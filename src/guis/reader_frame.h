@@ -37,6 +37,12 @@ public:
     // without them.
     virtual ReadingsBlock *readings_block() const { return nullptr; }
 
+    // What the screen reads from the meter now, if anything: blocks of its
+    // read sequence are still to be read, or its continuous reading runs.
+    // Nothing else may use the port meanwhile.
+    enum class Reading { Nothing, Blocks, Continuous };
+    virtual Reading reading() const;
+
     virtual bool offers_read_all() const { return false; }
     virtual void read_all() {}
     virtual bool offers_read_device_info() const { return false; }

@@ -78,10 +78,10 @@ GuiPauses measure_gui_pauses(const QString &device)
     RootAppParts parts;
     parts.check_password = [](const QString &) { return ServicePassword::Verdict::Match; };
     RootApp window(parts);
-    window.access_selector->setCurrentText(ACCESS_SERVICE);
-    window._on_access_changed();
-    window.password_entry->setText(QStringLiteral("0000"));
-    window.choose_port(simulator.link_path());
+    window.access_panel->selector->setCurrentText(ACCESS_SERVICE);
+    window.access_panel->on_level_changed();
+    window.access_panel->password_entry->setText(QStringLiteral("0000"));
+    window.port_row->choose_port(simulator.link_path());
     window.show();
     QTemporaryDir reports;
     QString saved;

@@ -77,6 +77,7 @@ public:
     void read_device_info() override { record(QStringLiteral("read_device_info")); }
     bool offers_read_all_and_save() const override { return service; }
     void read_all_and_save() override { record(QStringLiteral("read_all_and_save")); }
+    Reading reading() const override { return reading_now; }
 
     // Each call with the log pane's text at that moment: "read_all | line1 / line2".
     QStringList calls;
@@ -84,6 +85,8 @@ public:
     bool service = false;
     static inline bool offer_read_all = true;
     static inline bool fail_reads = false;
+    // What every screen says it reads from the meter now.
+    static inline Reading reading_now = Reading::Nothing;
 
 private:
     void record(const QString &call)
@@ -119,6 +122,7 @@ struct WindowFixture {
     {
         RecordingScreen::offer_read_all = true;
         RecordingScreen::fail_reads = false;
+        RecordingScreen::reading_now = ReaderFrame::Reading::Nothing;
         RootAppParts parts;
         parts.open_port = [this](const QString &port) -> std::shared_ptr<HartLink> {
             const auto it = instruments.find(port);
@@ -157,7 +161,7 @@ struct WindowFixture {
     // Connects through the port box, as the user does.
     void connect_to(const QString &port)
     {
-        window->choose_port(port);
+        window->port_row->choose_port(port);
         window->connect_and_detect();
     }
 
@@ -166,9 +170,9 @@ struct WindowFixture {
     {
         connect_to(port);
         if (service) {
-            window->access_selector->setCurrentText(ACCESS_SERVICE);
-            window->_on_access_changed();
-            window->password_entry->setText("4321");
+            window->access_panel->selector->setCurrentText(ACCESS_SERVICE);
+            window->access_panel->on_level_changed();
+            window->access_panel->password_entry->setText("4321");
         }
         window->open_selected_device_gui();
     }

@@ -1,0 +1,220 @@
+#include "app/config_actions.h"
+
+#include "config/config_file.h"
+#include "config/config_file_name.h"
+#include "config/config_operations.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/range_write.h"
+#include "devices/vortex_exp_device.h"
+#include "guis/busy_cursor.h"
+#include "guis/config_compare_window.h"
+#include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
+#include "guis/reader_frame.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+// Says each line in the screen's log, kept in view.
+LineSink screen_log_sink(LogPane *log)
+{
+    return [log](const QString &line) {
+        log->append_line(line);
+        log->scroll_to_end();
+    };
+}
+
+// The meter's tag, empty when it has none or does not say.
+QString read_config_tag(ConfigMeter &meter)
+{
+    try {
+        if (meter.electromag()) {
+            if (const auto record = meter.electromag()->read_tag())
+                return record->tag;
+        } else if (const auto record = meter.vortex()->read_tag_descriptor_date()) {
+            return record->tag;
+        }
+    } catch (const std::exception &) {
+        // The device id names the file instead; the save itself says what fails.
+    }
+    return {};
+}
+
+// The steps of the family's full read, by which a configuration is read.
+int config_reads(const ConfigMeter &meter)
+{
+    return meter.vortex() ? VortexExpDevice::FULL_READ_STEPS : ElectromagExpDevice::FULL_READ_STEPS;
+}
+
+} // namespace
+
+ConfigActions::ConfigActions(std::function<DeviceEntry *()> shown_entry, std::function<bool()> service_level,
+                             QWidget *parent)
+    : QWidget(parent), shown_entry_(std::move(shown_entry)), service_level_(std::move(service_level))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    save_btn = new QPushButton(QStringLiteral("Сохранить конфигурацию…"), this);
+    compare_btn = new QPushButton(QStringLiteral("Сравнить с файлом…"), this);
+    restore_btn = new QPushButton(QStringLiteral("Восстановить из файла…"), this);
+    for (QPushButton *button : {save_btn, compare_btn, restore_btn}) {
+        button->hide();
+        row->addWidget(button);
+        row->addSpacing(6);
+    }
+    connect(save_btn, &QPushButton::clicked, this, &ConfigActions::save);
+    connect(compare_btn, &QPushButton::clicked, this, &ConfigActions::compare);
+    connect(restore_btn, &QPushButton::clicked, this, &ConfigActions::restore);
+
+    // The dialogs and the windows come over the main window.
+    ask_save_path = json_save_dialog(parent);
+    ask_open_path = json_open_dialog(parent);
+    confirm_restore = [this](const ConfigComparison &comparison, const RestorePlan &plan) {
+        return confirm_restore_in_window(window(), comparison, plan);
+    };
+    wait_after_unit_change = wait_for_unit_change;
+}
+
+void ConfigActions::show_buttons(bool service)
+{
+    save_btn->show();
+    compare_btn->show();
+    restore_btn->setVisible(service);
+}
+
+void ConfigActions::set_buttons_enabled(bool enabled)
+{
+    for (QPushButton *button : {save_btn, compare_btn, restore_btn})
+        button->setEnabled(enabled);
+}
+
+DeviceEntry *ConfigActions::entry_free()
+{
+    DeviceEntry *entry = shown_entry_();
+    if (!entry || !entry->gui->log())
+        return nullptr;
+    switch (entry->gui->reading()) {
+    case ReaderFrame::Reading::Nothing:
+        return entry;
+    case ReaderFrame::Reading::Continuous:
+        screen_log_sink(entry->gui->log())(MONITOR_RUNNING_REFUSAL);
+        return nullptr;
+    case ReaderFrame::Reading::Blocks:
+        screen_log_sink(entry->gui->log())(
+            QStringLiteral("⚠️ Экран ещё читает прибор — с конфигурацией можно работать после этого"));
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::optional<MeterConfig> ConfigActions::open_file(LogPane *log)
+{
+    const std::optional<QString> path = ask_open_path();
+    if (!path)
+        return std::nullopt;
+    try {
+        return load_config_file(*path);
+    } catch (const ConfigFileError &e) {
+        screen_log_sink(log)(QStringLiteral("❌ Файл конфигурации не принят: %1").arg(QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
+DeviceEntry *ConfigActions::entry_with_file(std::optional<MeterConfig> &file)
+{
+    DeviceEntry *entry = entry_free();
+    if (!entry)
+        return nullptr;
+    file = open_file(entry->gui->log());
+    return file ? entry : nullptr;
+}
+
+void ConfigActions::run_operation(DeviceEntry &entry, ConfigMeter &meter, const QString &title, int reads,
+                                  const QString &cancelled, const std::function<void()> &operation)
+{
+    PortSession::Operation running(*entry.session, title, reads);
+    int done = 0;
+    meter.driver().on_step = [&running, &done](const QString &label) { running.step(done++, label); };
+    const auto forget_steps = qScopeGuard([&meter] { meter.driver().on_step = nullptr; });
+    BusyCursor busy;
+    try {
+        operation();
+    } catch (const OperationCancelled &) {
+        if (!cancelled.isEmpty())
+            screen_log_sink(entry.gui->log())(cancelled);
+    }
+}
+
+void ConfigActions::save()
+{
+    DeviceEntry *entry = entry_free();
+    if (!entry)
+        return;
+    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
+    QString proposed;
+    {
+        BusyCursor busy;
+        proposed = config_file_name(meter.family(), read_config_tag(meter), entry->info.serial_number,
+                                    QDateTime::currentDateTime());
+    }
+    const std::optional<QString> path = ask_save_path(proposed);
+    if (!path)
+        return;
+    run_operation(*entry, meter, QStringLiteral("Сохранение конфигурации"), config_reads(meter),
+                  QStringLiteral("⚠️ Сохранение конфигурации прервано: файл не записан"),
+                  [&] { save_config(meter, *path, screen_log_sink(entry->gui->log())); });
+}
+
+void ConfigActions::compare()
+{
+    std::optional<MeterConfig> file;
+    DeviceEntry *entry = entry_with_file(file);
+    if (!entry)
+        return;
+    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
+    ConfigOutcome outcome;
+    run_operation(*entry, meter, QStringLiteral("Сравнение с файлом"), config_reads(meter),
+                  QStringLiteral("⚠️ Сравнение прервано"),
+                  [&] { outcome = compare_config(meter, *file, screen_log_sink(entry->gui->log())); });
+    if (!outcome.comparison)
+        return;
+    if (comparison_window)
+        comparison_window->close();
+    comparison_window = new ConfigCompareWindow(*outcome.comparison, window());
+    comparison_window->setAttribute(Qt::WA_DeleteOnClose);
+    comparison_window->show();
+}
+
+void ConfigActions::restore()
+{
+    if (!service_level_())
+        return;
+    std::optional<MeterConfig> file;
+    DeviceEntry *entry = entry_with_file(file);
+    if (!entry)
+        return;
+    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
+    bool writing = false;
+    // Read before and after the writes; the restore itself says where a cancel stopped it.
+    run_operation(*entry, meter, QStringLiteral("Восстановление из файла"), 2 * config_reads(meter), {}, [&] {
+        restore_config(
+            meter, *file, screen_log_sink(entry->gui->log()),
+            [&](const ConfigComparison &comparison, const RestorePlan &plan) {
+                // The plan is read and answered with the ordinary cursor.
+                QApplication::setOverrideCursor(Qt::ArrowCursor);
+                writing = confirm_restore(comparison, plan);
+                QApplication::restoreOverrideCursor();
+                return writing;
+            },
+            wait_after_unit_change);
+    });
+    // The screen shows what the meter holds now.
+    if (writing && entry->gui->offers_read_all())
+        entry->gui->read_all();
+}

@@ -1,0 +1,50 @@
+#include "app/connection_log.h"
+
+#include "guis/log_pane.h"
+
+#include <QVBoxLayout>
+
+ConnectionLog::ConnectionLog(QWidget *parent) : QGroupBox(QStringLiteral("Лог подключения"), parent)
+{
+    auto *inner = new QVBoxLayout(this);
+    inner->setContentsMargins(6, 6, 6, 6);
+    text = new LogPane(this);
+    text->setAccessibleName(QStringLiteral("Лог подключения"));
+    const int lines = 8;
+    text->setFixedHeight(text->fontMetrics().lineSpacing() * lines + 2 * text->frameWidth()
+                         + static_cast<int>(2 * text->document()->documentMargin()));
+    inner->addWidget(text);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hide();
+}
+
+void ConnectionLog::say(const QString &line)
+{
+    lines_ << line;
+    text->append_line(line);
+}
+
+void ConnectionLog::tell(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        say(line);
+    show();
+}
+
+void ConnectionLog::clear()
+{
+    lines_.clear();
+    text->clear();
+    hide();
+}
+
+LogCallback ConnectionLog::frames_callback()
+{
+    return [this](const std::optional<QString> &sent, const QString &received) {
+        BaseDevice::_default_log(sent, received);
+        if (shown()) {
+            say(QStringLiteral("📤 ") + sent.value_or(QString()));
+            say(QStringLiteral("📥 ") + received);
+        }
+    };
+}

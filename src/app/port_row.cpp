@@ -1,0 +1,110 @@
+#include "app/port_row.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// A button `chars` digits wide, with one more on each side.
+QPushButton *narrow_button(const QString &text, int chars, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    const QFontMetrics metrics = button->fontMetrics();
+    button->setFixedWidth(metrics.horizontalAdvance(QString(chars, QLatin1Char('0')))
+                          + 2 * metrics.horizontalAdvance(QStringLiteral("0")));
+    return button;
+}
+
+} // namespace
+
+PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list_ports_(std::move(list_ports))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(0);
+
+    auto *port_label = new QLabel(QStringLiteral("COM порт:"), this);
+    com_selector = new QComboBox(this);
+    com_selector->setEditable(true);
+    com_selector->setMinimumContentsLength(8);
+    com_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    port_label->setBuddy(com_selector);
+    // The box's own entry, where a port name is typed, is reached on its own too.
+    com_selector->lineEdit()->setAccessibleName(port_label->text());
+    refresh_ports_btn = narrow_button(QStringLiteral("↺"), 3, this);
+    refresh_ports_btn->setAccessibleName(QStringLiteral("Обновить список портов"));
+    connect_btn = new QPushButton(QStringLiteral("Подключить"), this);
+
+    auto *devices_label = new QLabel(QStringLiteral("Приборы:"), this);
+    device_selector = new QComboBox(this);
+    device_selector->setMinimumContentsLength(20);
+    device_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    devices_label->setBuddy(device_selector);
+    open_gui_btn = narrow_button(QStringLiteral("▶"), 3, this);
+    open_gui_btn->setAccessibleName(QStringLiteral("Открыть экран прибора"));
+    help_btn = narrow_button(QStringLiteral("?"), 3, this);
+    help_btn->setAccessibleName(QStringLiteral("О программе"));
+
+    row->addSpacing(10);
+    row->addWidget(port_label);
+    row->addSpacing(5);
+    row->addWidget(com_selector);
+    row->addSpacing(2);
+    row->addWidget(refresh_ports_btn);
+    row->addSpacing(8);
+    row->addWidget(connect_btn);
+    row->addSpacing(20);
+    row->addWidget(devices_label);
+    row->addSpacing(5);
+    row->addWidget(device_selector);
+    row->addSpacing(6);
+    row->addWidget(open_gui_btn);
+    row->addStretch(1);
+    row->addSpacing(10);
+    row->addWidget(help_btn);
+    row->addSpacing(10);
+
+    connect(refresh_ports_btn, &QPushButton::clicked, this, &PortRow::refresh_ports);
+    fill_port_list(false);
+}
+
+void PortRow::fill_port_list(bool keep_current)
+{
+    const QString current = com_selector->currentText();
+    QStringList ports = list_ports_();
+    QString chosen;
+    if (ports.isEmpty()) {
+        ports = QStringList{QStringLiteral("COM1")};
+        chosen = ports.first();
+    } else {
+        chosen = keep_current && ports.contains(current) ? current : ports.first();
+    }
+    com_selector->clear();
+    com_selector->addItems(ports);
+    com_selector->setCurrentText(chosen);
+}
+
+void PortRow::choose_port(const QString &port)
+{
+    com_selector->setCurrentText(port);
+}
+
+QString PortRow::chosen_port() const
+{
+    return com_selector->currentText();
+}
+
+void PortRow::refresh_ports()
+{
+    fill_port_list(true);
+}
+
+void PortRow::list_devices(const QStringList &names)
+{
+    device_selector->clear();
+    device_selector->addItems(names);
+    device_selector->setCurrentIndex(int(names.size()) - 1);
+}
