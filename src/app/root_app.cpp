@@ -81,12 +81,7 @@ QString config_file_name(ConfigMeter &meter, const DeviceIdentity &identity)
 {
     QString tag;
     try {
-        if (meter.electromag()) {
-            if (const auto record = meter.electromag()->read_tag())
-                tag = record->tag;
-        } else if (const auto record = meter.vortex()->read_tag_descriptor_date()) {
-            tag = record->tag;
-        }
+        tag = meter.read_tag().value_or(QString());
     } catch (const std::exception &) {
         // The device id names the file instead; the save itself says what fails.
     }
@@ -744,7 +739,7 @@ namespace {
 // The steps of the family's full read, by which a configuration is read.
 int config_reads(const ConfigMeter &meter)
 {
-    return meter.vortex() ? VortexExpDevice::FULL_READ_STEPS : ElectromagExpDevice::FULL_READ_STEPS;
+    return meter.read_steps();
 }
 
 } // namespace
