@@ -4,8 +4,6 @@
 #include "config/config_file.h"
 #include "config/config_operations.h"
 #include "devices/detection.h"
-#include "devices/electromag_exp_device.h"
-#include "devices/vortex_exp_device.h"
 #include "devices/range_write.h"
 #include "guis/busy_cursor.h"
 #include "guis/config_compare_window.h"
