@@ -2,6 +2,7 @@
 // and read back, files refused, and save → change on the meter → compare →
 // restore → compare, with the simulator's record of requests proving what
 // was written.
+#include "config/config_families.h"
 #include "config/config_file.h"
 #include "config/config_operations.h"
 #include "devices/electromag_exp_device.h"
@@ -97,6 +98,12 @@ private slots:
     void refused_range_says_whether_the_unit_changed_data();
     void refused_range_says_whether_the_unit_changed();
     void other_family_is_refused();
+    void every_setting_is_read_and_written_data();
+    void every_setting_is_read_and_written();
+    void companion_is_the_files_else_the_meters_data();
+    void companion_is_the_files_else_the_meters();
+    void refused_mode_keeps_the_range_data();
+    void refused_mode_keeps_the_range();
 };
 
 void TestConfig::saved_file_reads_back_data()
@@ -392,6 +399,109 @@ void TestConfig::other_family_is_refused()
     QCOMPARE(electromag.lines, QStringList{"❌ Восстановление невозможно: файл снят с прибора «Кредан-А» (вихревой "
                                            "расходомер), а подключён электромагнитный расходомер"});
     QVERIFY(electromag.commands().isEmpty());
+}
+
+void TestConfig::every_setting_is_read_and_written_data()
+{
+    QTest::addColumn<DriverClass>("family");
+    for (const auto &[family, row] : config_families().rows())
+        QTest::newRow(qPrintable(family.key())) << family;
+}
+
+// Each setting of the family's file is in the full read and carried by
+// exactly one write, so a setting added without either is caught here.
+void TestConfig::every_setting_is_read_and_written()
+{
+    QFETCH(DriverClass, family);
+    const ConfigFamily &rows = config_families().at(family);
+    QVERIFY(!rows.settings.isEmpty());
+    QCOMPARE(&config_settings(family), &rows.settings);
+    QList<int> carried(rows.settings.size(), 0);
+    for (const ConfigWrite &write : rows.writes) {
+        QVERIFY(!write.label.isEmpty());
+        QVERIFY2(write.write, qPrintable(write.label));
+        QVERIFY2(!write.settings.isEmpty(), qPrintable(write.label));
+        for (const int i : write.settings) {
+            QVERIFY2(i >= 0 && i < rows.settings.size(), qPrintable(write.label));
+            ++carried[i];
+        }
+    }
+    QSet<QString> keys;
+    for (int i = 0; i < rows.settings.size(); ++i) {
+        const ConfigSetting &setting = rows.settings[i];
+        QVERIFY2(carried[i] == 1, qPrintable(setting.key));
+        QVERIFY2(!keys.contains(setting.key), qPrintable(setting.key));
+        keys << setting.key;
+    }
+    QVERIFY(rows.read_steps > 0);
+
+    ConfigBench bench{family};
+    const MeterConfig file = bench.saved();
+    for (const ConfigSetting &setting : rows.settings)
+        QVERIFY2(file.values.count(setting.key), qPrintable(setting.key));
+}
+
+void TestConfig::companion_is_the_files_else_the_meters_data()
+{
+    QTest::addColumn<QStringList>("left_out");   // what the file lacks
+    QTest::addColumn<QString>("tag");            // the tag written beside the date
+    QTest::newRow("the file's tag") << QStringList{} << "FT-101";
+    QTest::newRow("no tag in the file: the meter's") << QStringList{"tag"} << "OTHER";
+}
+
+// Only the date differs: command 18 carries the tag and the descriptor too.
+void TestConfig::companion_is_the_files_else_the_meters()
+{
+    QFETCH(QStringList, left_out);
+    QFETCH(QString, tag);
+    ConfigBench bench{DriverClass::Electromag};
+    MeterConfig file = bench.saved();
+    for (const QString &key : left_out)
+        file.values.erase(key);
+    if (!left_out.isEmpty())
+        bench.state().tag = QStringLiteral("OTHER");
+    bench.state().day = 9;
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    const ConfigOutcome outcome = restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait);
+
+    QCOMPARE(bench.writes(), QList<int>{18});
+    QCOMPARE(bench.state().tag.trimmed(), tag);
+    QCOMPARE(bench.state().descriptor.trimmed(), QString("123456"));
+    QCOMPARE(bench.state().day, quint8(std::get<DayMonthYear>(file.values.at("date").value).day));
+    QVERIFY2(bench.lines.contains("✅ Записано значений: 1"), qPrintable(bench.lines.join('\n')));
+    QCOMPARE(outcome.kind, ConfigOutcome::Done);
+}
+
+void TestConfig::refused_mode_keeps_the_range_data()
+{
+    QTest::addColumn<bool>("mode_refused");
+    QTest::addColumn<QList<int>>("writes");
+    QTest::addColumn<QString>("range_line");
+    QTest::newRow("mode taken: then the range") << false << QList<int>{149, 44, 35}
+                                                << "✅ Верхняя граница диапазона: 80 м³/ч → 60 м³/ч";
+    QTest::newRow("mode refused: no range")
+        << true << QList<int>{149}
+        << "❌ Диапазон: не записано — режим измерения не записан, а единицы диапазона зависят от него";
+}
+
+void TestConfig::refused_mode_keeps_the_range()
+{
+    QFETCH(bool, mode_refused);
+    QFETCH(QList<int>, writes);
+    QFETCH(QString, range_line);
+    ConfigBench bench{DriverClass::Vortex};
+    const MeterConfig file = bench.saved();
+    bench.state().vortex_mode = 2;
+    bench.state().upper_range = 80.0f;
+    if (mode_refused)
+        bench.instrument->faults().response_code[149] = 7;
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait);
+
+    QCOMPARE(bench.writes(), writes);
+    QVERIFY2(bench.lines.contains(range_line), qPrintable(bench.lines.join('\n')));
 }
 
 QTEST_MAIN(TestConfig)

@@ -3,9 +3,7 @@
 #include "config/config_file.h"
 #include "config/config_file_name.h"
 #include "config/config_operations.h"
-#include "devices/electromag_exp_device.h"
 #include "devices/range_write.h"
-#include "devices/vortex_exp_device.h"
 #include "guis/busy_cursor.h"
 #include "guis/config_compare_window.h"
 #include "guis/log_pane.h"
@@ -33,22 +31,11 @@ LineSink screen_log_sink(LogPane *log)
 QString read_config_tag(ConfigMeter &meter)
 {
     try {
-        if (meter.electromag()) {
-            if (const auto record = meter.electromag()->read_tag())
-                return record->tag;
-        } else if (const auto record = meter.vortex()->read_tag_descriptor_date()) {
-            return record->tag;
-        }
+        return meter.read_tag().value_or(QString());
     } catch (const std::exception &) {
         // The device id names the file instead; the save itself says what fails.
     }
     return {};
-}
-
-// The steps of the family's full read, by which a configuration is read.
-int config_reads(const ConfigMeter &meter)
-{
-    return meter.vortex() ? VortexExpDevice::FULL_READ_STEPS : ElectromagExpDevice::FULL_READ_STEPS;
 }
 
 } // namespace
@@ -166,7 +153,7 @@ void ConfigActions::save()
     const std::optional<QString> path = ask_save_path(proposed);
     if (!path)
         return;
-    run_operation(*entry, meter, QStringLiteral("Сохранение конфигурации"), config_reads(meter),
+    run_operation(*entry, meter, QStringLiteral("Сохранение конфигурации"), meter.read_steps(),
                   QStringLiteral("⚠️ Сохранение конфигурации прервано: файл не записан"),
                   [&] { save_config(meter, *path, screen_log_sink(entry->gui->log())); });
 }
@@ -179,7 +166,7 @@ void ConfigActions::compare()
         return;
     ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
     ConfigOutcome outcome;
-    run_operation(*entry, meter, QStringLiteral("Сравнение с файлом"), config_reads(meter),
+    run_operation(*entry, meter, QStringLiteral("Сравнение с файлом"), meter.read_steps(),
                   QStringLiteral("⚠️ Сравнение прервано"),
                   [&] { outcome = compare_config(meter, *file, screen_log_sink(entry->gui->log())); });
     if (!outcome.comparison)
@@ -202,7 +189,7 @@ void ConfigActions::restore()
     ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
     bool writing = false;
     // Read before and after the writes; the restore itself says where a cancel stopped it.
-    run_operation(*entry, meter, QStringLiteral("Восстановление из файла"), 2 * config_reads(meter), {}, [&] {
+    run_operation(*entry, meter, QStringLiteral("Восстановление из файла"), 2 * meter.read_steps(), {}, [&] {
         restore_config(
             meter, *file, screen_log_sink(entry->gui->log()),
             [&](const ConfigComparison &comparison, const RestorePlan &plan) {

@@ -6,9 +6,6 @@
 #include <QStringList>
 #include <memory>
 
-class ElectromagExpDevice;
-class VortexExpDevice;
-
 // A detected meter whose configuration is read and written: its family's
 // service driver on the link where it was found. Both levels read through it;
 // only the service level writes.
@@ -23,15 +20,16 @@ public:
     DriverClass family() const { return info_.family; }
     const ConfigMeterInfo &info() const { return info_; }
 
-    // The family's service driver: exactly one of them is there.
-    ElectromagExpDevice *electromag() const { return electromag_.get(); }
-    VortexExpDevice *vortex() const { return vortex_.get(); }
-    BaseDevice &driver() const;
+    // The family's service driver.
+    BaseDevice &driver() const { return *driver_; }
+    // The steps of the full read by which the configuration is read.
+    int read_steps() const;
+    // The tag alone; nothing when the meter gives none.
+    std::optional<QString> read_tag() const;
 
 private:
     ConfigMeterInfo info_;
-    std::unique_ptr<ElectromagExpDevice> electromag_;
-    std::unique_ptr<VortexExpDevice> vortex_;
+    std::unique_ptr<BaseDevice> driver_;
 };
 
 // What reading a meter's configuration gave: the values it holds and, for

@@ -137,7 +137,7 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
     }
     if (!compared)
         return failed;
-    const auto &[before, comparison] = *compared;
+    const ConfigComparison &comparison = compared->second;
 
     const RestorePlan plan = plan_restore(file, meter.info(), comparison);
     if (plan.other_meter)
@@ -157,7 +157,7 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
         return {ConfigOutcome::Differs, comparison, {}};
     }
 
-    const RestoreWrites writes = write_restore_plan(meter, plan, file, before.config, say, wait);
+    const RestoreWrites writes = write_restore_plan(meter, plan, say, wait);
     if (writes.failed == 0)
         say(QStringLiteral("✅ Записано значений: %1").arg(writes.written));
     else

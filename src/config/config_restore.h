@@ -8,11 +8,23 @@
 // Where the lines of an operation go: the screen's log or standard output.
 using LineSink = std::function<void(const QString &line)>;
 
+// One write of the family that a restore makes, and the values it sends.
+struct RestoreStep {
+    int write = 0;              // its place in the family's writes
+    // Every setting the write carries, in the write's order: a row of
+    // `writes` is sent as the file has it; a companion sent beside one (the
+    // tag when only the date differs) as the file has it, else as the meter
+    // held it.
+    QList<ConfigRow> carried;
+    QList<ConfigRow> written;   // those of `writes`, told and counted
+};
+
 // What a restore would write.
 struct RestorePlan {
     QList<ConfigRow> writes;     // the values that differ and are written, in the file's order
     QList<ConfigRow> withheld;   // differing identity texts and calibration kept on another meter
     bool other_meter = false;    // the file was read from another device id
+    QList<RestoreStep> steps;    // the writes that carry `writes`, in the order they are made
 
     // The plan in lines: what is written ("   • Тег: «A» → «B»") and, on
     // another meter, what is left as it is and why.
@@ -29,13 +41,12 @@ struct RestoreWrites {
     int failed = 0;    // values it refused or that were not sent
 };
 
-// Writes the plan's values, each judged from the meter's reply, in a fixed
-// order: identity texts (tag, descriptor and date in one command), then the
-// configuration (the vortex measuring mode before the range, whose units
-// depend on it; the range unit, `wait`, then the range), then the
-// calibration. A value the restore needs beside a differing one (the tag when
-// only the date differs) comes from the file, else from the meter as read.
-// A failure is told and the next write goes on; the range is not written when
-// the mode was not taken.
-RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, const MeterConfig &file,
-                                 const MeterConfig &held, const LineSink &say, const std::function<void()> &wait);
+// Writes the plan's steps, each judged from the meter's reply, in the
+// family's order: identity texts (tag, descriptor and date in one command),
+// then the configuration (the vortex measuring mode before the range, whose
+// units depend on it; the range unit, `wait`, then the range), then the
+// calibration. A failure is told and the next write goes on; a write that
+// needs the one before it (the range after the mode) is not made when that
+// one was refused.
+RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, const LineSink &say,
+                                 const std::function<void()> &wait);
