@@ -1,12 +1,17 @@
 // A family the program does not know is added by registering its rows, from
-// its own files (tests/support/trial_family.*): detection, the drivers and the
-// continuous reading take it with no list of families edited.
+// its own files (tests/support/trial_family.*): detection, the drivers, the
+// window's screens, the configuration file and the continuous reading take it
+// with no list of families edited.
+#include "config/config_file.h"
+#include "config/config_operations.h"
 #include "devices/detection.h"
 #include "devices/device_map.h"
 #include "headless/headless_monitor.h"
 #include "log_recorder.h"
+#include "request_record.h"
 #include "sim_link.h"
 #include "trial_family.h"
+#include "window_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +38,8 @@ private slots:
     void initTestCase() { register_trial_family(); }
     void detection_chooses_its_driver();
     void the_monitor_records_its_readings();
+    void the_window_opens_its_screen();
+    void its_configuration_is_saved_compared_and_restored();
 };
 
 void TestThirdFamily::detection_chooses_its_driver()
@@ -78,6 +85,53 @@ void TestThirdFamily::the_monitor_records_its_readings()
     const QList<QByteArray> lines = file.readAll().mid(3).split('\n');
     QCOMPARE(QString::fromUtf8(lines.value(0)), QString("Время;Расход, м³/ч;Ток, мА;Состояние прибора\r"));
     QCOMPARE(lines.size(), 4);   // the heading, two samples and the end of the last line
+}
+
+void TestThirdFamily::the_window_opens_its_screen()
+{
+    WindowFixture fixture({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    const auto instrument = fixture.plug("COM5", sim::DeviceKind::Electromag);
+    instrument->state().device_type = TRIAL_TYPE_CODE;
+    instrument->state().message = QStringLiteral("TRIAL LOOP 7");
+    fixture.open_screen("COM5", false);
+    QCOMPARE(fixture.window->devices.size(), std::size_t(1));
+    QCOMPARE(fixture.window->devices.front().name, QString("Проба"));
+    QCOMPARE(fixture.window->devices.front().type_switch_msg, std::optional<QString>("ℹ️ Подключен расходомер Проба-1"));
+    auto *screen = qobject_cast<TrialScreen *>(fixture.window->devices.front().gui);
+    QVERIFY(screen);
+    QCOMPARE(screen->message()->text(), QString("TRIAL LOOP 7"));
+}
+
+void TestThirdFamily::its_configuration_is_saved_compared_and_restored()
+{
+    const auto instrument = trial_instrument();
+    instrument->state().message = QStringLiteral("FIRST");
+    const auto link = std::make_shared<sim::SimLink>(instrument);
+    const std::optional<Detection> found = detect_instrument(link, no_log);
+    QVERIFY(found);
+    ConfigMeter meter(found->driver_class, found->identity, link, found->address, no_log);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trial.json");
+    QStringList lines;
+    const LineSink say = [&lines](const QString &line) { lines << line; };
+    QCOMPARE(save_config(meter, path, say).kind, ConfigOutcome::Done);
+
+    const MeterConfig file = load_config_file(path);
+    QVERIFY(file.meter.family == TRIAL_FAMILY);
+    QCOMPARE(file.values.size(), std::size_t(1));
+    QCOMPARE(std::get<QString>(file.values.at("message").value), QString("FIRST"));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("\"family\": \"trial\""));
+
+    instrument->state().message = QStringLiteral("CHANGED");
+    QCOMPARE(compare_config(meter, file, say).kind, ConfigOutcome::Differs);
+    const int before = int(instrument->requests().size());
+    const ConfigOutcome restored = restore_config(
+        meter, file, say, [](const ConfigComparison &, const RestorePlan &) { return true; }, [] {});
+    QCOMPARE(restored.kind, ConfigOutcome::Done);
+    QCOMPARE(instrument->state().message.trimmed(), QString("FIRST"));
+    QCOMPARE(long_request_commands(instrument->requests().mid(before)).count(17), 1);
 }
 
 QTEST_MAIN(TestThirdFamily)

@@ -51,9 +51,8 @@ std::optional<FoundInstrument> open_and_detect(const QString &port, const LinkOp
         return std::nullopt;
     }
 
-    std::optional<QString> type_switch_msg;
-    if (found->driver_class != DriverClass::Electromag) {
-        type_switch_msg = QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(found->identity.device_id));
+    const std::optional<QString> type_switch_msg = driver_switch_line(found->driver_class, found->identity);
+    if (type_switch_msg) {
         log.say(*type_switch_msg);
         console_print(*type_switch_msg);
     }

@@ -20,8 +20,8 @@ class QVBoxLayout;
 struct RootAppParts {
     LinkOpener open_port = open_link;
     PortLister list_ports = list_serial_ports;
-    ScreenTable user_screens = GUI_CLASS_BY_DEVICE;
-    ScreenTable service_screens = SERVICE_SCREEN_BY_DEVICE;
+    ScreenTable user_screens = GUI_CLASS_BY_DEVICE();
+    ScreenTable service_screens = SERVICE_SCREEN_BY_DEVICE();
     PasswordCheck check_password = check_stored_password;
 };
 

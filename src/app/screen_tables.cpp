@@ -9,12 +9,30 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/vortex_gui.h"
 
-const ScreenTable GUI_CLASS_BY_DEVICE{
-    {DriverClass::Electromag, user_screen<ElectromagDevice, ElectromagReaderFrame>()},
-    {DriverClass::Vortex, user_screen<VortexDevice, VortexReaderFrame>()},
-};
+FamilyTable<FamilyScreens> &screen_families()
+{
+    static FamilyTable<FamilyScreens> table{
+        {DriverClass::Electromag,
+         {user_screen<ElectromagDevice, ElectromagReaderFrame>(),
+          service_screen<ElectromagExpDevice, ElectromagExpReaderFrame>()}},
+        {DriverClass::Vortex,
+         {user_screen<VortexDevice, VortexReaderFrame>(), service_screen<VortexExpDevice, VortexExpReaderFrame>()}},
+    };
+    return table;
+}
 
-const ScreenTable SERVICE_SCREEN_BY_DEVICE{
-    {DriverClass::Electromag, service_screen<ElectromagExpDevice, ElectromagExpReaderFrame>()},
-    {DriverClass::Vortex, service_screen<VortexExpDevice, VortexExpReaderFrame>()},
-};
+ScreenTable GUI_CLASS_BY_DEVICE()
+{
+    ScreenTable table;
+    for (const auto &[family, screens] : screen_families().rows())
+        table.emplace(family, screens.user);
+    return table;
+}
+
+ScreenTable SERVICE_SCREEN_BY_DEVICE()
+{
+    ScreenTable table;
+    for (const auto &[family, screens] : screen_families().rows())
+        table.emplace(family, screens.service);
+    return table;
+}

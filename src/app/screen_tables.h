@@ -2,6 +2,7 @@
 
 #include "devices/base_device.h"
 #include "devices/device_map.h"
+#include "devices/family_table.h"
 #include "guis/reader_frame.h"
 
 #include <functional>
@@ -14,12 +15,21 @@
 using ScreenMaker = std::function<ReaderFrame *(QWidget *parent, const std::shared_ptr<BaseDevice> &entry_driver)>;
 using ScreenTable = std::map<DriverClass, ScreenMaker>;
 
-// The user-level screen of each driver class.
-extern const ScreenTable GUI_CLASS_BY_DEVICE;
-// The service level: a service driver made on the entry driver's port and
-// address, with the main window and log callback the entry driver carries,
-// and the service screen that owns it.
-extern const ScreenTable SERVICE_SCREEN_BY_DEVICE;
+// What the window knows of a family: its two screens. The service screen
+// is given a service driver made on the entry driver's port and address,
+// with the main window and log callback the entry driver carries.
+struct FamilyScreens {
+    ScreenMaker user;
+    ScreenMaker service;
+};
+
+// The electromagnetic and the vortex family's screens, and any registered since.
+FamilyTable<FamilyScreens> &screen_families();
+
+// The user-level screen of each family.
+ScreenTable GUI_CLASS_BY_DEVICE();
+// The service-level screen of each family.
+ScreenTable SERVICE_SCREEN_BY_DEVICE();
 
 // A table entry for a screen built with (parent, driver) on the entry's own driver.
 template <class Driver, class Screen>

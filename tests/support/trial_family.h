@@ -2,6 +2,10 @@
 
 #include "devices/base_device.h"
 #include "devices/driver_class.h"
+#include "guis/reader_frame.h"
+
+class LogPane;
+class QLabel;
 
 // A third meter family that lives in the tests only: a meter that answers
 // the universal commands, with a model of its own. Registering it adds its
@@ -26,6 +30,23 @@ public:
 
     using BaseDevice::read_message;
     using BaseDevice::write_message;
+};
+
+// Its one screen, at both levels: the meter's message, read by read_all().
+class TrialScreen : public ReaderFrame {
+    Q_OBJECT
+public:
+    TrialScreen(QWidget *parent, std::shared_ptr<TrialDevice> driver);
+    LogPane *log() const override { return log_; }
+    bool offers_read_all() const override { return true; }
+    void read_all() override;
+
+    QLabel *message() const { return message_; }
+
+private:
+    std::shared_ptr<TrialDevice> driver_;
+    LogPane *log_;
+    QLabel *message_;
 };
 
 // Adds the family to every table; a second call changes nothing.

@@ -138,8 +138,8 @@ struct WindowFixture {
             {DriverClass::Electromag, service_screen<ElectromagExpDevice, ServiceRecordingScreen>()},
             {DriverClass::Vortex, service_screen<VortexExpDevice, ServiceRecordingScreen>()}};
         if (screens == Screens::Real) {
-            parts.user_screens = GUI_CLASS_BY_DEVICE;
-            parts.service_screens = SERVICE_SCREEN_BY_DEVICE;
+            parts.user_screens = GUI_CLASS_BY_DEVICE();
+            parts.service_screens = SERVICE_SCREEN_BY_DEVICE();
         }
         parts.check_password = [when_wrong](const QString &typed) {
             if (when_wrong == ServicePassword::Verdict::NotSet)
