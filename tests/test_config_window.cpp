@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include "journal/journal_reader.h"
+
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +122,8 @@ private slots:
     void value_the_meter_cannot_take_refuses_the_file_data();
     void value_the_meter_cannot_take_refuses_the_file();
     void restore_only_at_the_service_level();
+    void restore_is_journaled_data();
+    void restore_is_journaled();
     void busy_screen_refuses();
     void screen_reading_the_meter_refuses_data();
     void screen_reading_the_meter_refuses();
@@ -515,3 +519,45 @@ void TestConfigWindow::screen_reading_the_meter_refuses()
 
 QTEST_MAIN(TestConfigWindow)
 #include "test_config_window.moc"
+
+void TestConfigWindow::restore_is_journaled_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<bool>("protected_meter");
+    QTest::newRow("electromag") << DeviceKind::Electromag << false;
+    QTest::newRow("vortex") << DeviceKind::Vortex << false;
+    QTest::newRow("electromag, write-protected") << DeviceKind::Electromag << true;
+}
+
+// Each write of a restore leaves its intent and its outcome, in the words of
+// the plan: the setting's label, the meter's value and the file's.
+void TestConfigWindow::restore_is_journaled()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(bool, protected_meter);
+    ConfigWindow w(kind, true);
+    w.save();
+    w.change_tag_and_range();
+    w.meter->state().write_protect = protected_meter;
+    w.click(w.f.window->config_actions->restore_btn);
+
+    QStringList lines;
+    JournalReader(w.f.journal->path()).read([&lines](const JournalRecord &r) {
+        lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8")
+                     .arg(r.intent.level, r.intent.port, r.intent.operation, r.intent.label, old_value_text(r),
+                          r.intent.new_value, QString::number(r.intent.command), outcome_text(r));
+        return true;
+    });
+    const QString tag = kind == DeviceKind::Electromag ? "«FT-101»" : "«FV-205»";
+    const QString outcome = protected_meter ? "отказ: защита от записи (код 7)" : "выполнено";
+    QCOMPARE(lines.size(), protected_meter ? 2 : 3);
+    QCOMPARE(lines[0], QStringLiteral("сервисный | COM1 | Восстановление из файла | Тег, дескриптор и дата | «XX-1» | %1 | 18 | %2")
+                           .arg(tag, outcome));
+    // The range is two commands, each on record with the range's words.
+    const QString range = kind == DeviceKind::Electromag ? "50 м³/ч | 100 м³/ч" : "30 м³/ч | 60 м³/ч";
+    QCOMPARE(lines[1], QStringLiteral("сервисный | COM1 | Восстановление из файла | Диапазон | %1 | 44 | %2")
+                           .arg(range, outcome));
+    if (!protected_meter)
+        QCOMPARE(lines[2], QStringLiteral("сервисный | COM1 | Восстановление из файла | Диапазон | %1 | 35 | выполнено")
+                               .arg(range));
+}

@@ -3,12 +3,14 @@
 // always ends with the meter's current returned to the measurement.
 #include "headless/loop_test_command.h"
 #include "headless/status_command.h"
+#include "journal/journal_reader.h"
 #include "log_recorder.h"
 #include "program_run.h"
 #include "request_record.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
+#include <QDirIterator>
 #include <QTimer>
 #include <QTest>
 #include <signal.h>
@@ -35,11 +37,31 @@ struct Bench {
 
 const StopSignal no_stop = [](std::function<void()>) {};
 
+// The journal of changes under `data_home` (the program's XDG_DATA_HOME).
+QString journal_under(const QString &data_home)
+{
+    QDirIterator found(data_home, {QStringLiteral("journal.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
+    return found.hasNext() ? found.next() : QString();
+}
+
+QList<JournalRecord> journal_records(const QString &path)
+{
+    QList<JournalRecord> records;
+    JournalReader(path).read([&records](const JournalRecord &r) {
+        records << r;
+        return true;
+    });
+    return records;
+}
+
 } // namespace
 
 class TestHeadlessCommissioning : public QObject {
     Q_OBJECT
 private slots:
+    // The journal of changes of the commands run in process goes here.
+    void initTestCase() { qputenv("XDG_DATA_HOME", data_home.path().toUtf8()); }
+    void init() { QFile::remove(journal_under(data_home.path())); }
     void status_is_printed_data();
     void status_is_printed();
     void no_meter_no_status();
@@ -50,6 +72,11 @@ private slots:
     void program_returns_the_current_on_a_signal_data();
     void program_returns_the_current_on_a_signal();
     void program_refuses_without_the_password();
+    void every_fix_is_journaled();
+    void a_killed_program_leaves_an_unknown_outcome();
+
+private:
+    QTemporaryDir data_home;
 };
 
 void TestHeadlessCommissioning::status_is_printed_data()
@@ -243,6 +270,64 @@ void TestHeadlessCommissioning::program_refuses_without_the_password()
     const Run wrong = run_program({"--port", "/dev/null", "--loop-test", "4,30"}, "2468\n", settings.path());
     QCOMPARE(wrong.exit_code, 2);
     QCOMPARE(wrong.err, QStringList{"tarvolen: --loop-test: ток должен быть от 3.5 до 23 мА"});
+}
+
+void TestHeadlessCommissioning::every_fix_is_journaled()
+{
+    Bench bench;
+    ConsoleRecorder console;
+    QCOMPARE(headless_loop_test({"COM4", {4, 22.5}, 0}, bench.opener(), no_stop).exit_code, 3);
+    const QList<JournalRecord> records = journal_records(journal_under(data_home.path()));
+    QStringList lines;
+    for (const JournalRecord &r : records)
+        lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8")
+                     .arg(r.intent.level, r.intent.port, r.intent.operation, r.intent.label, old_value_text(r),
+                          r.intent.new_value, QString::number(r.intent.command), outcome_text(r));
+    QCOMPARE(lines, (QStringList{
+                        "без окна | COM4 | Проверка токовой петли | Фиксированный ток | не прочитано | 4.000 мА | 40 | "
+                        "выполнено",
+                        "без окна | COM4 | Проверка токовой петли | Фиксированный ток | не прочитано | 22.500 мА | 40 | "
+                        "отказ: переданный параметр слишком велик (код 3)",
+                        "без окна | COM4 | Проверка токовой петли | Фиксированный ток | не прочитано | снят (ток следует "
+                        "измерению) | 40 | выполнено"}));
+    const JournalMeter &meter = records.first().intent.meter;
+    QCOMPARE(meter.family, QString("electromag"));
+    QCOMPARE(meter.model, QString("Сорвел-А"));
+    QCOMPARE(meter.device_id, QString::fromLatin1(bench.instrument->state().device_id.toHex().toUpper()));
+    QCOMPARE(meter.polling_address, 0);
+}
+
+// Killed while it waits for the reply to its write (the meter keeps silent):
+// the journal holds the intent, readable, with no outcome.
+void TestHeadlessCommissioning::a_killed_program_leaves_an_unknown_outcome()
+{
+    sim::SimulatorProcess simulator({QStringLiteral("--device"), QStringLiteral("electromag"), QStringLiteral("--silent"),
+                                     QStringLiteral("40")});
+    QVERIFY(simulator.wait_for_link());
+    const ProgramSettings settings;
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolen",
+                  {"--port", simulator.link_path(), "--loop-test", "12"});
+    QVERIFY(program.waitForStarted());
+    program.write("2468\n");
+    program.closeWriteChannel();
+    // The intent is on the disk before the request goes out.
+    QTRY_VERIFY_WITH_TIMEOUT(requests_in_record(simulator.record()).size() > 0
+                                 && long_request_commands(requests_in_record(simulator.record())).contains(40),
+                             30000);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+    const QList<JournalRecord> records = journal_records(journal_under(home.path()));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().intent.new_value, QString("12.000 мА"));
+    QCOMPARE(outcome_text(records.first()), QString("результат неизвестен"));
 }
 
 QTEST_MAIN(TestHeadlessCommissioning)

@@ -156,6 +156,9 @@ void RootApp::connect_and_detect()
 
     std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
                                                      found->session->link(), prelog->frames_callback());
+    device->journal = journal_context(parts_.journal, QString(), port_row->chosen_port(), detection.driver_class,
+                                      detection.identity);
+    device->journal->warn = [this](const QString &line) { journal_warning(line); };
     devices.push_back(DeviceEntry{device->model_name(), detection.driver_class, found->session, device, nullptr,
                                   detection.identity, found->type_switch_msg});
     QStringList names;
@@ -258,6 +261,7 @@ ReaderFrame *RootApp::_create_gui_for_device(int index)
     screen->detected_info = entry.info;
 
     access_panel->lock();
+    entry.device->journal->level = access_panel->service_level() ? ACCESS_SERVICE : ACCESS_USER;
     if (screen->offers_read_all_and_save())
         read_all_save_btn->show();
     config_actions->show_buttons(service);
@@ -293,4 +297,13 @@ void RootApp::show_about()
     QSettings settings;
     auto *about = new AboutWindow(AboutWindow::contacts_from(settings), this);
     about->show_over(this);
+}
+
+void RootApp::journal_warning(const QString &line)
+{
+    console_print(line);
+    if (current_frame && current_frame->log())
+        current_frame->log()->append_line(line);
+    else
+        prelog->tell({line});
 }

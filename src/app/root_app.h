@@ -6,6 +6,7 @@
 #include "app/device_entry.h"
 #include "app/port_row.h"
 #include "app/screen_tables.h"
+#include "journal/write_journal.h"
 #include "hart/link_opener.h"
 #include "hart/qserialport_link.h"
 
@@ -23,6 +24,8 @@ struct RootAppParts {
     ScreenTable user_screens = GUI_CLASS_BY_DEVICE();
     ScreenTable service_screens = SERVICE_SCREEN_BY_DEVICE();
     PasswordCheck check_password = check_stored_password;
+    // Where every write to a meter is recorded.
+    std::shared_ptr<WriteJournal> journal = std::make_shared<WriteJournal>();
 };
 
 // The program's main window: the port row (port_row.*) with the list of
@@ -72,6 +75,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A record the journal of changes could not take: the shown screen's log says so.
+    void journal_warning(const QString &line);
     QLayout *build_access_row();
     // The entry whose screen is shown; nothing when none is.
     DeviceEntry *shown_entry();

@@ -48,7 +48,9 @@ template <class ServiceDriver, class Screen>
 ScreenMaker service_screen()
 {
     return [](QWidget *parent, const std::shared_ptr<BaseDevice> &entry_driver) -> ReaderFrame * {
-        return new Screen(parent, std::make_shared<ServiceDriver>(entry_driver->app, entry_driver->address,
-                                                                  entry_driver->serial, entry_driver->log));
+        auto driver = std::make_shared<ServiceDriver>(entry_driver->app, entry_driver->address, entry_driver->serial,
+                                                      entry_driver->log);
+        driver->journal = entry_driver->journal;
+        return new Screen(parent, std::move(driver));
     };
 }

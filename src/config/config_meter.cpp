@@ -13,6 +13,7 @@ ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, std
 ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, const BaseDevice &driver)
     : ConfigMeter(family, identity, driver.serial, driver.address, driver.log)
 {
+    driver_->journal = driver.journal;
 }
 
 ConfigMeter::~ConfigMeter() = default;

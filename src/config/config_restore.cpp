@@ -77,6 +77,24 @@ RestorePlan plan_restore(const MeterConfig &file, const ConfigMeterInfo &meter, 
     return plan;
 }
 
+namespace {
+
+// The journal's words for one write of a restore: the values that differ,
+// as the meter had them and as the file gives them.
+JournalNote restore_note(const QString &label, const QList<ConfigRow> &rows)
+{
+    QStringList before;
+    QStringList after;
+    for (const ConfigRow &row : rows) {
+        before << row.meter_text();
+        after << row.file_text();
+    }
+    return {QStringLiteral("Восстановление из файла"), label, before.join(QStringLiteral("; ")),
+            after.join(QStringLiteral("; "))};
+}
+
+} // namespace
+
 RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, const LineSink &say,
                                  const std::function<void()> &wait)
 {
@@ -112,6 +130,7 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
             std::optional<PortSession::Uninterrupted> whole_write;
             if (PortSession *session = session_of_meter(meter))
                 whole_write.emplace(*session);
+            const JournalNoteScope noted(meter.driver().journal_note, restore_note(write.label, rows));
             const WriteReport report = write.write(meter.driver(), WriteValues(step.carried), wait);
             const QString label = report.part.isEmpty() ? write.label : report.part;
             if (!report.outcome.applied()) {

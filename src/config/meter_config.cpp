@@ -85,7 +85,3 @@ ConfigMeterInfo config_meter_info(DriverClass family, const DeviceIdentity &iden
             identity.polling_addr};
 }
 
-QString device_id_text(quint32 device_id)
-{
-    return QStringLiteral("%1").arg(device_id, 6, 16, QLatin1Char('0')).toUpper();
-}

@@ -73,8 +73,6 @@ struct ConfigMeterInfo {
 
 ConfigMeterInfo config_meter_info(DriverClass family, const DeviceIdentity &identity);
 
-// The device id as the screens show it: six hexadecimal digits.
-QString device_id_text(quint32 device_id);
 
 struct MeterConfig {
     ConfigMeterInfo meter;

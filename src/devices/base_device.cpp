@@ -4,6 +4,7 @@
 #include "devices/response_codes.h"
 #include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
+#include "hart/port_session.h"
 #include "utils/console.h"
 
 namespace {
@@ -85,10 +86,22 @@ LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
 {
     last_response_code_.reset();
     const hart::Transaction transaction{request, repeat_of(request), silence_is_final};
-    LinkReply reply = hart::transact(
-        *serial, transaction,
-        [this, &request](const LinkReply &tried) { log(hart::hex_text(request), hart::hex_text(tried.bytes)); },
-        [this, &request](const hart::RetryNotice &notice) { say_retry(request, notice); });
+    const std::optional<QString> journal_id =
+        transaction.repeat == hart::Repeat::Read ? std::nullopt : journal_intent(request);
+    LinkReply reply;
+    try {
+        reply = hart::transact(
+            *serial, transaction,
+            [this, &request](const LinkReply &tried) { log(hart::hex_text(request), hart::hex_text(tried.bytes)); },
+            [this, &request](const hart::RetryNotice &notice) { say_retry(request, notice); });
+    } catch (const OperationCancelled &) {
+        journal_outcome(journal_id, {JournalResult::Cancelled, std::nullopt, {}});
+        throw;
+    } catch (const std::exception &e) {
+        journal_outcome(journal_id, {JournalResult::NoReply, std::nullopt, error_text(e)});
+        throw;
+    }
+    journal_outcome(journal_id, journal_outcome_of(reply));
     if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.response_code)
         last_response_code_ = *reply.parsed.response_code;
     // A reply that reports a communication error carries no device status.

@@ -3,6 +3,7 @@
 #include "devices/code_tables.h"
 #include "devices/device_records.h"
 #include "devices/driver_class.h"
+#include "devices/journal_context.h"
 #include "hart/hart_frame.h"
 #include "hart/hart_link.h"
 #include "hart/retry_rule.h"
@@ -80,6 +81,13 @@ public:
     // Told the line that says a transaction is tried again and why; without
     // it the line goes to standard output.
     std::function<void(const QString &line)> on_retry;
+
+    // The journal of changes of the meter: every frame that may change it
+    // (each command but those that only ask) is recorded before it goes out
+    // and its outcome after the reply. Nothing: not recorded.
+    std::shared_ptr<JournalContext> journal;
+    // The writes being made, in their maker's words (see JournalNoteScope).
+    std::optional<JournalNote> journal_note;
 
     QObject *app = nullptr;
     std::optional<QByteArray> address;
@@ -163,6 +171,9 @@ private:
     // What sending the request again would do to the meter.
     hart::Repeat repeat_of(const QByteArray &request) const;
     void say_retry(const QByteArray &request, const hart::RetryNotice &notice) const;
+    // The journal's records of one write: the intent's id, nothing when not recorded.
+    std::optional<QString> journal_intent(const QByteArray &request);
+    void journal_outcome(const std::optional<QString> &id, const JournalOutcome &outcome);
 
     std::optional<ByteSlotRecord> read_coded_byte_slot(int slot, const CodeTable &table);
     std::optional<int> read_checked_byte_slot(int slot);

@@ -60,3 +60,8 @@ QString family_title(DriverClass family)
 {
     return meter_families().at(family).title;
 }
+
+QString device_id_text(quint32 device_id)
+{
+    return QStringLiteral("%1").arg(device_id, 6, 16, QLatin1Char('0')).toUpper();
+}

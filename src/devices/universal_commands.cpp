@@ -120,6 +120,8 @@ std::optional<TagRecord> BaseDevice::read_tag_record(bool with_date)
     const QByteArray &d = resp->data;
     TagRecord record;
     record.tag = clean_text(unpacked(d, 0, TAG_BYTES));
+    if (journal)
+        journal->meter.tag = record.tag;   // the journal names the meter by its tag as read
     if (d.size() >= TAG_BYTES + DESCRIPTOR_BYTES)
         record.descriptor = clean_text(unpacked(d, TAG_BYTES, DESCRIPTOR_BYTES));
     if (with_date && d.size() >= TAG_BLOCK_BYTES)
@@ -135,6 +137,8 @@ std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
     const QByteArray &d = resp->data;
     TagDescriptorDate record;
     record.tag = clean_text(unpacked(d, 0, TAG_BYTES));
+    if (journal)
+        journal->meter.tag = record.tag;   // the journal names the meter by its tag as read
     record.descriptor = clean_text(unpacked(d, TAG_BYTES, DESCRIPTOR_BYTES));
     record.day = byte_at(d, 18);
     record.month = byte_at(d, 19);

@@ -236,6 +236,15 @@ std::optional<quint8> request_command(const QByteArray &request)
     return shape->command;
 }
 
+QByteArray request_data(const QByteArray &request)
+{
+    const auto c = next_candidate(request, 0);
+    if (!c || !c->complete)
+        return {};
+    const int count_pos = c->delimiter + 1 + address_length(at(request, c->delimiter)) + 1;
+    return request.mid(count_pos + 1, at(request, count_pos));
+}
+
 QString hex_text(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' '));

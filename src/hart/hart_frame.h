@@ -26,6 +26,8 @@ QByteArray short_frame_command_0(int poll_address);
 // The command number of a request frame built above; nothing for bytes that
 // hold no whole frame.
 std::optional<quint8> request_command(const QByteArray &request);
+// The data bytes of a whole request frame; empty for anything else.
+QByteArray request_data(const QByteArray &request);
 
 // Bytes as lower-case two-digit hexadecimal numbers separated by single spaces.
 QString hex_text(const QByteArray &bytes);

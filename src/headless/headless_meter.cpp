@@ -23,6 +23,14 @@ std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port
     return FoundMeter{found->identity, found->driver_class, session, link, found->address};
 }
 
+std::shared_ptr<JournalContext> headless_journal(const FoundMeter &meter, const QString &port)
+{
+    auto context = journal_context(std::make_shared<WriteJournal>(), QStringLiteral("без окна"), port, meter.family,
+                                   meter.identity);
+    context->warn = print_error_line;
+    return context;
+}
+
 void print_error_line(const QString &line)
 {
     std::fprintf(stderr, "tarvolen: %s\n", line.toUtf8().constData());

@@ -2,6 +2,7 @@
 
 #include "devices/device_map.h"
 #include "devices/device_records.h"
+#include "devices/journal_context.h"
 #include "hart/port_session.h"
 #include "headless/exit_status.h"
 
@@ -34,6 +35,11 @@ struct FoundMeter {
 // when none). When it cannot: the failure, with its reason.
 std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port, const LinkOpener &open_link,
                                                              const LogCallback &log = {});
+
+// The journal of changes for the writes a command makes to `meter` on
+// `port`: the program's journal, the level "без окна", a record it cannot
+// write said on standard error.
+std::shared_ptr<JournalContext> headless_journal(const FoundMeter &meter, const QString &port);
 
 // "tarvolen: {line}" on standard error.
 void print_error_line(const QString &line);

@@ -15,6 +15,10 @@
 namespace {
 
 constexpr double LONGEST_HOLD_S = 3600;
+// The journal's words for the loop test's writes.
+const QString LOOP_TEST = QStringLiteral("Проверка токовой петли");
+const QString FIXED_CURRENT = QStringLiteral("Фиксированный ток");
+const QString RETURNED = QStringLiteral("снят (ток следует измерению)");
 
 QString milliamperes(double value)
 {
@@ -52,6 +56,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     const FoundMeter &meter = std::get<FoundMeter>(found);
     const std::unique_ptr<BaseDevice> driver =
         make_driver(meter.family, nullptr, meter.address, meter.link, messages_to_stderr);
+    driver->journal = headless_journal(meter, request.port);
     console_print(QStringLiteral("⚠️ Ток петли фиксируется: контур выходит из автоматического регулирования "
                                  "(предупредите оператора)"));
 
@@ -61,6 +66,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     for (const double value : request.currents) {
         if (stopped)
             break;
+        const JournalNoteScope noted(driver->journal_note, {LOOP_TEST, FIXED_CURRENT, std::nullopt, milliamperes(value)});
         const CurrentStep step = current.fix(value);
         ++done;
         if (!step.outcome.applied()) {
@@ -75,7 +81,10 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
             break;
     }
 
-    const CurrentStep left = current.leave();
+    const CurrentStep left = [&] {
+        const JournalNoteScope noted(driver->journal_note, {LOOP_TEST, FIXED_CURRENT, std::nullopt, RETURNED});
+        return current.leave();
+    }();
     on_stop([] {});
     meter.session->close();
     if (current.may_be_fixed()) {

@@ -13,6 +13,7 @@
 #include "sim_link.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +147,7 @@ struct WindowFixture {
                 return ServicePassword::Verdict::NotSet;
             return typed == QStringLiteral("4321") ? ServicePassword::Verdict::Match : when_wrong;
         };
+        parts.journal = journal;
         window = std::make_unique<RootApp>(std::move(parts));
     }
 
@@ -182,6 +184,9 @@ struct WindowFixture {
         return qobject_cast<RecordingScreen *>(window->devices.at(static_cast<std::size_t>(index)).gui);
     }
 
+    // The journal of changes the window writes, in a folder of the test's own.
+    QTemporaryDir journal_dir;
+    std::shared_ptr<WriteJournal> journal = std::make_shared<WriteJournal>(journal_dir.filePath("journal.jsonl"));
     std::map<QString, std::shared_ptr<sim::Instrument>> instruments;
     QList<std::shared_ptr<WatchedLink>> links;   // every port the window opened, in order
     QStringList listed_ports;

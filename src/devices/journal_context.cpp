@@ -1,0 +1,74 @@
+#include "devices/journal_context.h"
+
+#include "devices/base_device.h"
+#include "devices/device_map.h"
+#include "devices/response_codes.h"
+#include "devices/write_outcome.h"
+#include "hart/hart_frame.h"
+#include "hart/port_session.h"
+
+QString journal_failure_line(const QString &why)
+{
+    return QStringLiteral("⚠️ Журнал изменений не записан: %1").arg(why);
+}
+
+JournalOutcome journal_outcome_of(const LinkReply &reply)
+{
+    const hart::ParsedReply &parsed = reply.parsed;
+    if (parsed.status != hart::ReplyStatus::Ok || !parsed.response_code)
+        return {JournalResult::NoReply, std::nullopt, QStringLiteral("прибор не ответил")};
+    const int rc = *parsed.response_code;
+    if (rc == 0)
+        return {JournalResult::Done, std::nullopt, {}};
+    if (const std::optional<QString> refusal = refusal_text(rc))
+        return {JournalResult::Refused, rc, *refusal};
+    return {JournalResult::Done, std::nullopt, describe_response_code(rc, hart_response_codes())};
+}
+
+std::shared_ptr<JournalContext> journal_context(std::shared_ptr<WriteJournal> journal, const QString &level,
+                                                const QString &port, DriverClass family,
+                                                const DeviceIdentity &identity)
+{
+    auto context = std::make_shared<JournalContext>();
+    context->journal = std::move(journal);
+    context->level = level;
+    context->port = port;
+    context->meter = {family.key(), identity.model, device_id_text(identity.serial_number), QString(),
+                      identity.polling_addr};
+    return context;
+}
+
+std::optional<QString> BaseDevice::journal_intent(const QByteArray &request)
+{
+    const std::optional<JournalNote> &note = journal_note;
+    if (!journal || !journal->journal)
+        return std::nullopt;
+    const int command = hart::request_command(request).value_or(-1);
+    JournalIntent intent;
+    intent.level = journal->level;
+    intent.port = journal->port;
+    intent.meter = journal->meter;
+    intent.command = command;
+    if (note) {
+        intent.operation = note->operation;
+        intent.label = note->label;
+        intent.old_value = note->old_value;
+        intent.new_value = note->new_value;
+    } else {
+        intent.operation = QStringLiteral("Запись");
+        intent.label = QStringLiteral("команда %1").arg(command);
+        intent.new_value = hart::hex_text(hart::request_data(request)).toUpper();
+    }
+    const std::optional<QString> id = journal->journal->record_intent(intent);
+    if (!id && journal->warn)
+        journal->warn(journal_failure_line(journal->journal->error()));
+    return id;
+}
+
+void BaseDevice::journal_outcome(const std::optional<QString> &id, const JournalOutcome &outcome)
+{
+    if (!id || !journal || !journal->journal)
+        return;
+    if (!journal->journal->record_outcome(*id, outcome) && journal->warn)
+        journal->warn(journal_failure_line(journal->journal->error()));
+}

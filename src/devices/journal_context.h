@@ -1,0 +1,60 @@
+#pragma once
+
+#include "journal/journal_record.h"
+#include "devices/device_records.h"
+#include "devices/driver_class.h"
+#include "hart/hart_link.h"
+#include "journal/write_journal.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the journal of changes needs of the drivers that write to one meter,
+// besides each write's command: where the records go, who writes and to
+// which meter. Shared by the drivers of one meter (the screen's, the
+// service level's, the configuration's); set by whoever made them.
+struct JournalContext {
+    std::shared_ptr<WriteJournal> journal;
+    QString level;                 // "пользователь", "сервисный", "без окна"
+    QString port;
+    JournalMeter meter;
+    // Told why a record could not be written: the write itself goes on.
+    std::function<void(const QString &line)> warn;
+};
+
+// A context for the meter detection found, on `port`, its records going to `journal`.
+std::shared_ptr<JournalContext> journal_context(std::shared_ptr<WriteJournal> journal, const QString &level,
+                                                const QString &port, DriverClass family,
+                                                const DeviceIdentity &identity);
+
+// What the next write is, in the words of the one who makes it: the
+// operation, the value's label as the screens name it, and the value before
+// and after. Every write made while it is set is recorded with it (a range
+// is two commands); a write without one is recorded by its command and data.
+struct JournalNote {
+    QString operation;
+    QString label;
+    std::optional<QString> old_value;
+    QString new_value;
+};
+
+// What became of a write, from the reply of its last try: done (a warning
+// said), refused with the code and its words, or no reply.
+JournalOutcome journal_outcome_of(const LinkReply &reply);
+
+// Sets the driver's note for the writes made while it lasts.
+class JournalNoteScope {
+public:
+    JournalNoteScope(std::optional<JournalNote> &slot, JournalNote note) : slot_(slot) { slot_ = std::move(note); }
+    ~JournalNoteScope() { slot_.reset(); }
+    JournalNoteScope(const JournalNoteScope &) = delete;
+    JournalNoteScope &operator=(const JournalNoteScope &) = delete;
+
+private:
+    std::optional<JournalNote> &slot_;
+};
+
+// "⚠️ Журнал изменений не записан: {why}".
+QString journal_failure_line(const QString &why);
