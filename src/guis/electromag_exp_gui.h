@@ -10,6 +10,7 @@ class ElectromagExpDevice;
 class ElectromagExpIdentityBlock;
 class ElectromagExtraBlock;
 class ElectromagOutputsBlock;
+class CommissioningBlock;
 class ReadingsBlock;
 
 // The electromagnetic flowmeter's screen at the service level: the identity
@@ -30,6 +31,7 @@ public:
     void read_device_info() override;
     bool offers_read_all_and_save() const override { return true; }
     void read_all_and_save() override;
+    void end_fixed_current() override;
 
     // Puts the values of a full read's `data` into the screen; writes no line.
     void _apply_read_all_data(const ElectromagFullData &data);
@@ -40,6 +42,8 @@ public:
     ReadingsBlock *readings_block() const override { return readings_; }
     ElectromagOutputsBlock *outputs_block() const { return outputs_; }
     ElectromagExtraBlock *extra_block() const { return extra_; }
+
+    CommissioningBlock *commissioning_block() const { return commissioning_; }
 
     // Where the report goes: the toolkit's save dialog unless replaced.
     ReportSaveDialog ask_save_path;
@@ -52,4 +56,5 @@ private:
     ReadingsBlock *readings_;
     ElectromagOutputsBlock *outputs_;
     ElectromagExtraBlock *extra_;
+    CommissioningBlock *commissioning_;
 };

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CommissioningBlock;
 class ReadingsBlock;
 class VortexExpDevice;
 class VortexExpIdentityBlock;
@@ -31,6 +32,7 @@ public:
     bool offers_read_all_and_save() const override { return true; }
     // The full read: fills the screen, asks where to save and writes the report.
     void read_all_and_save() override;
+    void end_fixed_current() override;
 
     // Puts the values of a full read's `data` into the screen; writes no line.
     void _apply_read_all_data(const VortexFullData &data);
@@ -40,6 +42,8 @@ public:
     ReadingsBlock *readings_block() const override { return readings_; }
     VortexOutputsBlock *outputs_block() const { return outputs_; }
     VortexMediaBlock *media_block() const { return media_; }
+
+    CommissioningBlock *commissioning_block() const { return commissioning_; }
 
     // Where the report goes: the toolkit's save dialog unless replaced.
     ReportSaveDialog ask_save_path;
@@ -52,4 +56,5 @@ private:
     ReadingsBlock *readings_;
     VortexOutputsBlock *outputs_;
     VortexMediaBlock *media_;
+    CommissioningBlock *commissioning_;
 };

@@ -16,11 +16,6 @@ namespace {
 
 constexpr double LONGEST_HOLD_S = 3600;
 
-QString milliamperes(double value)
-{
-    return QStringLiteral("%1 мА").arg(format_fixed(value, 3));
-}
-
 // Waits `ms`, or less when a stop is asked; whether a stop was asked.
 bool hold(int ms, bool &stopped, const StopSignal &on_stop)
 {
@@ -52,8 +47,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     const FoundMeter &meter = std::get<FoundMeter>(found);
     const std::unique_ptr<BaseDevice> driver =
         make_driver(meter.family, nullptr, meter.address, meter.link, messages_to_stderr);
-    console_print(QStringLiteral("⚠️ Ток петли фиксируется: контур выходит из автоматического регулирования "
-                                 "(предупредите оператора)"));
+    console_print(fixed_current_notice());
 
     FixedCurrent current(*driver);
     int refused = 0;
@@ -65,12 +59,10 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
         ++done;
         if (!step.outcome.applied()) {
             ++refused;
-            console_print(QStringLiteral("❌ %1: %2").arg(milliamperes(value), step.outcome.reason));
+            console_print(QStringLiteral("❌ %1: %2").arg(milliamperes_text(value), step.outcome.reason));
             break;
         }
-        console_print(QStringLiteral("✅ Задано %1, прибор подтвердил %2")
-                          .arg(milliamperes(value), step.confirmed ? milliamperes(*step.confirmed)
-                                                                   : QStringLiteral("без значения")));
+        console_print(fixed_current_line(value, step));
         if (hold(request.hold_ms, stopped, on_stop))
             break;
     }
@@ -84,7 +76,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
                                  .arg(left.outcome.reason)};
     }
     if (left.outcome.applied())
-        console_print(QStringLiteral("✅ Режим фиксированного тока снят: ток петли снова следует измерению"));
+        console_print(fixed_current_left_line());
     if (refused > 0)
         return {EXIT_PARTLY_FAILED, QStringLiteral("прибор не зафиксировал ток")};
     if (done < request.currents.size() || stopped)

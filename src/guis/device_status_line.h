@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+class BaseDevice;
+class LogPane;
+
+// The meter's field device status in one line above a screen's blocks:
+// "Состояние прибора: не прочитано" until the first reply, then the status of
+// every reply in words, red for a fault, amber for a warning, green when clear.
+// When the meter newly reports more status, command 48 is read once, after the
+// exchange under way, and its lines go to the screen's log.
+class DeviceStatusLine : public QLabel {
+    Q_OBJECT
+public:
+    DeviceStatusLine(const std::shared_ptr<BaseDevice> &device, LogPane *log, QWidget *parent = nullptr);
+    ~DeviceStatusLine() override;
+
+    void show_status(quint8 status);
+
+private:
+    void read_more_status();
+
+    std::weak_ptr<BaseDevice> device_;
+    QPointer<LogPane> log_;
+    std::optional<quint8> shown_;
+    bool more_status_due_ = false;
+};
