@@ -13,6 +13,7 @@
 #include "guis/electromag_gui.h"
 #include "guis/electromag_outputs_block.h"
 #include "guis/loop_test_dialog.h"
+#include "guis/monitor_panel.h"
 #include "guis/readings_block.h"
 #include "guis/trim_dialog.h"
 #include "guis/vortex_exp_gui.h"
@@ -143,6 +144,7 @@ private slots:
 
     void status_line_follows_every_reply_data();
     void status_line_follows_every_reply();
+    void status_line_follows_continuous_reading();
     void more_status_read_only_when_it_appears();
 
     void loop_test_fixes_and_shows_confirmed_data();
@@ -204,7 +206,7 @@ void TestCommissioningGui::status_line_follows_every_reply()
     DeviceStatusLine *line = any.screen()->status_line();
     QVERIFY(line);
     QCOMPARE(line->text(), QStringLiteral("Состояние прибора: не прочитано"));
-    QVERIFY(!line->accessibleName().isEmpty());
+    QCOMPARE(line->accessibleDescription(), QStringLiteral("Состояние прибора"));
 
     any.state().cold_start = false;
     any.state().configuration_changed = false;
@@ -217,6 +219,20 @@ void TestCommissioningGui::status_line_follows_every_reply()
     any.state().device_status = 0;
     any.screen()->readings_block()->read_current_values();
     QCOMPARE(line->text(), QStringLiteral("✅ Неисправностей нет"));
+}
+
+void TestCommissioningGui::status_line_follows_continuous_reading()
+{
+    ScreenFixture<VortexReaderFrame, VortexDevice> f;
+    f.meter.state().device_status = device_status::MALFUNCTION;
+    MonitorPanel *panel = f.screen->readings_block()->monitor();
+    QTest::mouseClick(panel->toggle_button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->monitor().samples().size() >= 1, 10000);
+    QTRY_COMPARE(f.screen->status_line()->text(), device_status_line(f.meter.state().status_byte()));
+    QTest::mouseClick(panel->toggle_button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->running(), 10000);
+    // Only the monitor's own reads went out.
+    QVERIFY(!f.commands().contains(48));
 }
 
 void TestCommissioningGui::more_status_read_only_when_it_appears()

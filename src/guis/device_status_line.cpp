@@ -6,6 +6,7 @@
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
 #include "hart/port_session.h"
+#include "monitor/live_monitor.h"
 
 #include <QTimer>
 
@@ -23,12 +24,13 @@ QString status_colour(quint8 status)
 DeviceStatusLine::DeviceStatusLine(const std::shared_ptr<BaseDevice> &device, LogPane *log, QWidget *parent)
     : QLabel(QStringLiteral("Состояние прибора: не прочитано"), parent), device_(device), log_(log)
 {
-    setAccessibleName(QStringLiteral("Состояние прибора"));
+    // Read as the status it shows, described as what it is.
+    setAccessibleDescription(QStringLiteral("Состояние прибора"));
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPointer<DeviceStatusLine> line(this);
     device->on_device_status = [line](quint8 status) {
         if (line)
-            line->show_status(status);
+            line->note_reply(status);
     };
     if (PortSession *session = session_of(device->serial.get()))
         connect(session, &PortSession::busy_changed, this, [this](bool busy) {
@@ -45,11 +47,24 @@ DeviceStatusLine::~DeviceStatusLine()
 
 void DeviceStatusLine::show_status(quint8 status)
 {
-    const bool more_appeared =
-        (status & device_status::MORE_STATUS) && !(shown_.value_or(0) & device_status::MORE_STATUS);
-    shown_ = status;
     setText(device_status_line(status));
     setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(status_colour(status)));
+}
+
+void DeviceStatusLine::follow(const LiveMonitor &monitor)
+{
+    connect(&monitor, &LiveMonitor::sampled, this, [this, &monitor](int index) {
+        if (const std::optional<quint8> status = monitor.samples().at(index).device_status)
+            show_status(*status);
+    });
+}
+
+void DeviceStatusLine::note_reply(quint8 status)
+{
+    const bool more_appeared =
+        (status & device_status::MORE_STATUS) && !(replied_.value_or(0) & device_status::MORE_STATUS);
+    replied_ = status;
+    show_status(status);
     if (!more_appeared)
         return;
     // Told inside another exchange: command 48 waits until the port is free

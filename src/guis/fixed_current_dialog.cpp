@@ -39,6 +39,7 @@ FixedCurrentDialog::FixedCurrentDialog(const QString &title, std::shared_ptr<Bas
 {
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 70);
 
     auto *warning_page = new QWidget(this);
     auto *warning_layout = new QVBoxLayout(warning_page);
@@ -54,7 +55,7 @@ FixedCurrentDialog::FixedCurrentDialog(const QString &title, std::shared_ptr<Bas
     pages_->addWidget(steps_);
 
     message_->setWordWrap(true);
-    message_->setAccessibleName(QStringLiteral("Сообщение"));
+    message_->setAccessibleDescription(QStringLiteral("Сообщение"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, this, &FixedCurrentDialog::reject);

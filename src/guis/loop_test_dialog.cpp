@@ -61,8 +61,8 @@ LoopTestDialog::LoopTestDialog(std::shared_ptr<BaseDevice> device, LogPane *log,
     reading_label->setBuddy(reading_entry_);
     form->addRow(reading_label, reading);
     form->addRow(QStringLiteral("Разница:"), difference_);
-    confirmed_->setAccessibleName(QStringLiteral("Прибор подтвердил"));
-    difference_->setAccessibleName(QStringLiteral("Разница"));
+    confirmed_->setAccessibleDescription(QStringLiteral("Прибор подтвердил"));
+    difference_->setAccessibleDescription(QStringLiteral("Разница"));
     steps_layout()->addLayout(form);
     steps_layout()->addWidget(leave_, 0, Qt::AlignLeft);
 

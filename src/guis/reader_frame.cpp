@@ -4,6 +4,8 @@
 #include "guis/device_status_line.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
+#include "guis/readings_block.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -86,6 +88,8 @@ void ReaderFrame::stack_blocks(const std::shared_ptr<BaseDevice> &device, const 
             [this] { QSettings().setValue(QLatin1String(SPLITTER_KEY), splitter_->saveState()); });
 
     status_line_ = new DeviceStatusLine(device, log);
+    if (ReadingsBlock *readings = readings_block())
+        status_line_->follow(readings->monitor()->monitor());
     auto *status_box = new QHBoxLayout;
     status_box->setContentsMargins(10, 4, 10, 0);
     status_box->addWidget(status_line_);

@@ -58,7 +58,8 @@ public:
     QScrollArea *blocks_area() const { return blocks_area_; }
     // Between the blocks and the log pane; the user drags it.
     QSplitter *splitter() const { return splitter_; }
-    // The meter's status above the blocks, following every reply of the screen's driver.
+    // The meter's status above the blocks, following every reply of the
+    // screen's driver and the samples of its continuous reading.
     DeviceStatusLine *status_line() const { return status_line_; }
 
 protected:

@@ -16,7 +16,7 @@ TrimDialog::TrimDialog(std::shared_ptr<BaseDevice> device, LogPane *log, QWidget
 {
     prompt_->setWordWrap(true);
     summary_->setWordWrap(true);
-    summary_->setAccessibleName(QStringLiteral("Итог подстройки"));
+    summary_->setAccessibleDescription(QStringLiteral("Итог подстройки"));
     set_width_in_chars(reading_entry_, 10);
     auto *reading_label = new QLabel(QStringLiteral("Показание амперметра:"), this);
     reading_label->setBuddy(reading_entry_);
