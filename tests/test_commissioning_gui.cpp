@@ -151,6 +151,7 @@ private slots:
     void loop_test_fixes_and_shows_confirmed();
     void loop_test_refuses_before_sending_data();
     void loop_test_refuses_before_sending();
+    void enter_sends_only_its_entry();
     void every_way_out_leaves_fixed_current_data();
     void every_way_out_leaves_fixed_current();
     void idle_limit_comes_from_settings();
@@ -328,6 +329,25 @@ void TestCommissioningGui::loop_test_refuses_before_sending()
     QCOMPARE(s.requests(), QStringList());
     QCOMPARE(s.lines(), QStringList{said});
     QCOMPARE(dialog->message_label()->text(), said);
+}
+
+void TestCommissioningGui::enter_sends_only_its_entry()
+{
+    ServiceScreen s(QStringLiteral("electromag"));
+    LoopTestDialog *dialog = s.loop_test();
+    s.mark();
+    const QPointer<LoopTestDialog> watched(dialog);
+    // The reading is only compared: Enter there fixes nothing and closes nothing.
+    dialog->reading_entry()->setText(QStringLiteral("7,9"));
+    QTest::keyClick(dialog->reading_entry(), Qt::Key_Return);
+    settle();
+    QCOMPARE(s.requests(), QStringList());
+    QVERIFY(watched && watched->isVisible());
+    dialog->value_entry()->setText(QStringLiteral("8"));
+    QTest::keyClick(dialog->value_entry(), Qt::Key_Return);
+    settle();
+    QCOMPARE(s.requests(), QStringList{fix_request(8.0f)});
+    QVERIFY(dialog->isVisible());
 }
 
 void TestCommissioningGui::every_way_out_leaves_fixed_current_data()

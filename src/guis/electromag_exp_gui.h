@@ -16,7 +16,8 @@ class ReadingsBlock;
 // The electromagnetic flowmeter's screen at the service level: the identity
 // block with its own read and write for the tag with the descriptor, the long
 // tag, the message and the sensor coefficient; the user screen's live
-// readings, outputs and extra parameter blocks; the full read with its report.
+// readings, outputs and extra parameter blocks; «Пуско-наладка» (loop test,
+// trim, the configuration-changed flag); the full read with its report.
 class ElectromagExpReaderFrame : public ReaderFrame {
     Q_OBJECT
 public:

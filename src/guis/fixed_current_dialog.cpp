@@ -138,6 +138,15 @@ void FixedCurrentDialog::say(const QString &line)
     message_->setText(line);
 }
 
+void FixedCurrentDialog::showEvent(QShowEvent *event)
+{
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    QDialog::showEvent(event);
+}
+
 void FixedCurrentDialog::leave_when_idle()
 {
     end_fixed_current(QStringLiteral("ℹ️ Нет действий оператора %1 мин: ток петли возвращается к измеряемому")

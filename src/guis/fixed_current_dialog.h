@@ -53,8 +53,10 @@ protected:
     bool leave_now();
     // Each action of the operator starts the idle limit again.
     void note_activity();
-    // Writes `line` to the screen's log and, without its sign, in the dialog.
+    // Writes `line` to the screen's log and in the dialog.
     void say(const QString &line);
+    // Enter in an entry sends that entry's value, never a button's current.
+    void showEvent(QShowEvent *event) override;
 
     std::shared_ptr<BaseDevice> device_;
     QPointer<LogPane> log_;

@@ -16,7 +16,8 @@ class VortexOutputsBlock;
 // The vortex flowmeter's service screen: an information block in which the
 // tag with the descriptor (the factory number), the long tag and the message
 // are each read and written on their own; the user screen's readings,
-// outputs and medium blocks; the full read with its report file.
+// outputs and medium blocks; «Пуско-наладка» (loop test, trim, the
+// configuration-changed flag); the full read with its report file.
 class VortexExpReaderFrame : public ReaderFrame {
     Q_OBJECT
 public:
