@@ -145,6 +145,7 @@ private slots:
     void status_line_follows_every_reply_data();
     void status_line_follows_every_reply();
     void status_line_follows_continuous_reading();
+    void screen_made_again_on_the_driver_keeps_its_status();
     void more_status_read_only_when_it_appears();
 
     void loop_test_fixes_and_shows_confirmed_data();
@@ -234,6 +235,17 @@ void TestCommissioningGui::status_line_follows_continuous_reading()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->running(), 10000);
     // Only the monitor's own reads went out.
     QVERIFY(!f.commands().contains(48));
+}
+
+void TestCommissioningGui::screen_made_again_on_the_driver_keeps_its_status()
+{
+    // The window makes a new screen on the same driver before the old one is gone.
+    ScreenFixture<ElectromagReaderFrame, ElectromagDevice> f;
+    auto again = std::make_unique<ElectromagReaderFrame>(nullptr, f.meter.device);
+    f.screen.reset();
+    f.meter.state().device_status = device_status::MALFUNCTION;
+    again->readings_block()->read_current_values();
+    QCOMPARE(again->status_line()->text(), device_status_line(f.meter.state().status_byte()));
 }
 
 void TestCommissioningGui::more_status_read_only_when_it_appears()

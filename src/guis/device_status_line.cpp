@@ -39,12 +39,6 @@ DeviceStatusLine::DeviceStatusLine(const std::shared_ptr<BaseDevice> &device, Lo
         });
 }
 
-DeviceStatusLine::~DeviceStatusLine()
-{
-    if (const std::shared_ptr<BaseDevice> device = device_.lock())
-        device->on_device_status = nullptr;
-}
-
 void DeviceStatusLine::show_status(quint8 status)
 {
     setText(device_status_line(status));

@@ -18,8 +18,9 @@ class LogPane;
 class DeviceStatusLine : public QLabel {
     Q_OBJECT
 public:
+    // Becomes the driver's `on_device_status`; a screen made later on the same
+    // driver takes it over, and the driver tells nothing to a line that is gone.
     DeviceStatusLine(const std::shared_ptr<BaseDevice> &device, LogPane *log, QWidget *parent = nullptr);
-    ~DeviceStatusLine() override;
 
     void show_status(quint8 status);
     // Shows the status of each sample of `monitor`'s runs that carries one.
