@@ -70,6 +70,8 @@ screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/config_compare.png electromag compare
 	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/connect_progress.png electromag connect
 	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bin/tarvolen-screenshot docs/laptop_window.png electromag service
+	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/loop_test.png electromag loop
+	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/current_trim.png electromag trim
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

@@ -104,8 +104,9 @@ void TestVortexServiceScreen::has_its_own_information_block()
     QVERIFY(info->device_img_label()->parentWidget()->isAncestorOf(info->info_sn_var()));
     // No buttons of the user screen's information block: the header's read
     // and a read and a write for three rows, then readings 4 (the read,
-    // continuous reading, folding its chart and its CSV), outputs 2, medium 2.
-    QCOMPARE(f.screen->findChildren<QPushButton *>().size(), (1 + 3 * 2) + 4 + 2 + 2);
+    // continuous reading, folding its chart and its CSV), outputs 2, medium 2,
+    // commissioning 3.
+    QCOMPARE(f.screen->findChildren<QPushButton *>().size(), (1 + 3 * 2) + 4 + 2 + 2 + 3);
 }
 
 void TestVortexServiceScreen::information_read()

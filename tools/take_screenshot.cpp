@@ -6,16 +6,22 @@
 // flow moving; with "compare": saves the meter's configuration, changes its
 // tag and upper range in the file and shows the comparison window) and saves
 // the window as a PNG. With "connect" the meter answers at polling address 7
-// and the window is taken while it searches the loop, at address 4.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare|connect]
+// and the window is taken while it searches the loop, at address 4. With
+// "loop" or "trim" the service screen opens the loop test (the current fixed
+// at 12 mA) or the trim of the current output (at its first step), and the
+// whole screen is taken, the dialog over the window.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare|connect|loop|trim]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "config/config_file.h"
+#include "guis/commissioning_block.h"
 #include "guis/config_compare_window.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
+#include "guis/loop_test_dialog.h"
+#include "guis/trim_dialog.h"
 #include "guis/monitor_panel.h"
 #include "guis/operation_bar.h"
 #include "guis/readings_block.h"
@@ -25,9 +31,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -114,6 +122,39 @@ int grab_while_connecting(RootApp &window, const QString &output)
     return 0;
 }
 
+// Opens the loop test ("loop") or the trim ("trim") of the service screen and
+// saves the whole screen as `output`.
+int grab_commissioning(RootApp &window, const QString &mode, const QString &output)
+{
+    auto *block = window.current_frame ? window.current_frame->findChild<CommissioningBlock *>() : nullptr;
+    if (!block) {
+        std::fprintf(stderr, "no commissioning block on the screen\n");
+        return 1;
+    }
+    window.grow_to_fit();
+    if (mode == QStringLiteral("loop")) {
+        block->open_loop_test();
+        auto *dialog = qobject_cast<LoopTestDialog *>(block->dialog());
+        dialog->confirm_button()->click();
+        wait_ms(300);
+        dialog->value_button(12.0)->click();
+        dialog->reading_entry()->setText(QStringLiteral("12,03"));
+    } else {
+        block->open_trim();
+        auto *dialog = qobject_cast<TrimDialog *>(block->dialog());
+        dialog->confirm_button()->click();
+        dialog->reading_entry()->setText(QStringLiteral("4,012"));
+    }
+    wait_ms(500);
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(output);
+    block->end_fixed_current();
+    if (!saved) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -121,15 +162,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
-                             "[service|monitor [SECONDS]|compare|connect]\n");
+                             "[service|monitor [SECONDS]|compare|connect|loop|trim]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString device = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("electromag");
-    const bool service = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("service");
-    const bool monitor = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("monitor");
-    const bool compare = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("compare");
-    const bool connecting = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("connect");
+    const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool commissioning = mode == QStringLiteral("loop") || mode == QStringLiteral("trim");
+    const bool service = mode == QStringLiteral("service") || commissioning;
+    const bool monitor = mode == QStringLiteral("monitor");
+    const bool compare = mode == QStringLiteral("compare");
+    const bool connecting = mode == QStringLiteral("connect");
     const int monitor_seconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 300;
 
     QStringList simulated{QStringLiteral("--device"), device};
@@ -177,10 +220,12 @@ int main(int argc, char *argv[])
         screen->ask_save_path = save_in_temp;
     if (auto *screen = qobject_cast<VortexExpReaderFrame *>(window.current_frame))
         screen->ask_save_path = save_in_temp;
-    if (service)
+    if (service && !commissioning)
         window.read_all_and_save();
     if (compare)
         return grab_comparison(window, reports, output);
+    if (commissioning)
+        return grab_commissioning(window, mode, output);
     window.grow_to_fit();
     wait_ms(300);
     // The log as a user sees it after the last step: scrolled to its last line.

@@ -2,18 +2,16 @@
 
 #include "app/about_window.h"
 #include "app/open_and_detect.h"
+#include "app/program_icon.h"
+#include "app/window_journal.h"
 #include "guis/log_pane.h"
 #include "guis/operation_bar.h"
 #include "guis/reader_frame.h"
 #include "utils/console.h"
-#include "utils/resource_utils.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QImageReader>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -22,22 +20,6 @@
 #include <algorithm>
 #include <iostream>
 #include <typeinfo>
-
-namespace {
-
-// The window icon for the program and for this window; a missing or
-// unreadable file leaves the platform's icon, without a word.
-void set_program_icon(QWidget *window)
-{
-    const QString path = resource_path(QStringLiteral("icon.ico"));
-    if (!QImageReader(path).canRead())
-        return;
-    const QIcon icon(path);
-    QApplication::setWindowIcon(icon);
-    window->setWindowIcon(icon);
-}
-
-} // namespace
 
 RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(std::move(parts))
 {
@@ -79,8 +61,12 @@ RootApp::~RootApp()
 
 void RootApp::closeEvent(QCloseEvent *event)
 {
-    for (DeviceEntry &entry : devices)
+    // A meter left with a fixed current is returned to the measurement first.
+    for (DeviceEntry &entry : devices) {
+        if (entry.gui)
+            entry.gui->end_fixed_current();
         entry.session->close();
+    }
     QWidget::closeEvent(event);
 }
 
@@ -156,9 +142,9 @@ void RootApp::connect_and_detect()
 
     std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
                                                      found->session->link(), prelog->frames_callback());
-    device->journal = journal_context(parts_.journal, QString(), port_row->chosen_port(), detection.driver_class,
-                                      detection.identity);
-    device->journal->warn = [this](const QString &line) { journal_warning(line); };
+    device->journal = window_journal(
+        parts_.journal, port_row->chosen_port(), detection, [this] { return current_frame ? current_frame->log() : nullptr; },
+        [this](const QString &line) { prelog->tell({line}); });
     devices.push_back(DeviceEntry{device->model_name(), detection.driver_class, found->session, device, nullptr,
                                   detection.identity, found->type_switch_msg});
     QStringList names;
@@ -206,6 +192,7 @@ void RootApp::_hide_current_gui()
 {
     if (!current_frame)
         return;
+    current_frame->end_fixed_current();
     gui_layout_->removeWidget(current_frame);
     current_frame->hide();
     current_frame = nullptr;
@@ -297,13 +284,4 @@ void RootApp::show_about()
     QSettings settings;
     auto *about = new AboutWindow(AboutWindow::contacts_from(settings), this);
     about->show_over(this);
-}
-
-void RootApp::journal_warning(const QString &line)
-{
-    console_print(line);
-    if (current_frame && current_frame->log())
-        current_frame->log()->append_line(line);
-    else
-        prelog->tell({line});
 }

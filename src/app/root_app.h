@@ -75,8 +75,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // A record the journal of changes could not take: the shown screen's log says so.
-    void journal_warning(const QString &line);
     QLayout *build_access_row();
     // The entry whose screen is shown; nothing when none is.
     DeviceEntry *shown_entry();

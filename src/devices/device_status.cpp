@@ -139,3 +139,8 @@ QStringList additional_status_lines(const AdditionalStatus &status)
     lines.prepend(QStringLiteral("ℹ️ Дополнительное состояние:"));
     return lines;
 }
+
+QString additional_status_unread_line()
+{
+    return QStringLiteral("❌ Дополнительное состояние не прочитано (команда 48)");
+}

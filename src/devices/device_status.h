@@ -41,3 +41,6 @@ AdditionalStatus decode_additional_status(const QByteArray &data);
 // bits in words, the device-specific ones in hexadecimal. A byte that is zero
 // says nothing; nothing at all gives "ℹ️ Дополнительное состояние: замечаний нет".
 QStringList additional_status_lines(const AdditionalStatus &status);
+
+// Said when the meter reports more status and command 48 brought no answer.
+QString additional_status_unread_line();

@@ -81,3 +81,26 @@ QString still_fixed_warning(const QString &reason)
 {
     return QStringLiteral("⚠️ Прибор может оставаться в режиме фиксированного тока: %1").arg(reason);
 }
+
+QString fixed_current_notice()
+{
+    return QStringLiteral("⚠️ Ток петли фиксируется: контур выходит из автоматического регулирования "
+                          "(предупредите оператора)");
+}
+
+QString milliamperes_text(double milliamperes)
+{
+    return QStringLiteral("%1 мА").arg(format_fixed(milliamperes, 3));
+}
+
+QString fixed_current_line(double milliamperes, const CurrentStep &step)
+{
+    return QStringLiteral("✅ Задано %1, прибор подтвердил %2")
+        .arg(milliamperes_text(milliamperes),
+             step.confirmed ? milliamperes_text(*step.confirmed) : QStringLiteral("без значения"));
+}
+
+QString fixed_current_left_line()
+{
+    return QStringLiteral("✅ Режим фиксированного тока снят: ток петли снова следует измерению");
+}

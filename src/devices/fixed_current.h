@@ -54,3 +54,12 @@ private:
 
 // "⚠️ Прибор может оставаться в режиме фиксированного тока: {reason}" — said when leave() failed.
 QString still_fixed_warning(const QString &reason);
+
+// What the operator is told before the current is fixed: the loop leaves automatic control.
+QString fixed_current_notice();
+// "4.000 мА": a current as the loop test and the trim say it.
+QString milliamperes_text(double milliamperes);
+// "✅ Задано 4.000 мА, прибор подтвердил 4.000 мА" — a fix the meter took.
+QString fixed_current_line(double milliamperes, const CurrentStep &step);
+// Said when leave() was taken: the current follows the measurement again.
+QString fixed_current_left_line();

@@ -4,6 +4,7 @@
 #include "guis/electromag_exp_identity_block.h"
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_outputs_block.h"
+#include "guis/commissioning_block.h"
 #include "guis/full_read_flow.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
@@ -18,13 +19,23 @@ ElectromagExpReaderFrame::ElectromagExpReaderFrame(QWidget *parent, std::shared_
       readings_(new ReadingsBlock(device, log_, {HeaderButtons::RightEnd, 0, 0}, 5, electromag_live_reading_rows,
                                   electromag_live_columns(), this)),
       outputs_(new ElectromagOutputsBlock(*device, log_, {HeaderButtons::RightEnd, 5, 0}, this)),
-      extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::RightEnd, 5, 0}, this))
+      extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::RightEnd, 5, 0}, this)),
+      commissioning_(new CommissioningBlock(device, log_, this))
 {
     log_->set_minimum_size_in_chars(6, 0);
-    stack_blocks({identity_, readings_, outputs_, extra_}, log_);
+    stack_blocks(device, {identity_, readings_, outputs_, extra_, commissioning_}, log_);
 }
 
-ElectromagExpReaderFrame::~ElectromagExpReaderFrame() = default;
+ElectromagExpReaderFrame::~ElectromagExpReaderFrame()
+{
+    // While the screen is whole: a loop test or a trim returns the meter to the measured current.
+    end_fixed_current();
+}
+
+void ElectromagExpReaderFrame::end_fixed_current()
+{
+    commissioning_->end_fixed_current();
+}
 
 void ElectromagExpReaderFrame::read_all()
 {

@@ -10,12 +10,14 @@ class ElectromagExpDevice;
 class ElectromagExpIdentityBlock;
 class ElectromagExtraBlock;
 class ElectromagOutputsBlock;
+class CommissioningBlock;
 class ReadingsBlock;
 
 // The electromagnetic flowmeter's screen at the service level: the identity
 // block with its own read and write for the tag with the descriptor, the long
 // tag, the message and the sensor coefficient; the user screen's live
-// readings, outputs and extra parameter blocks; the full read with its report.
+// readings, outputs and extra parameter blocks; «Пуско-наладка» (loop test,
+// trim, the configuration-changed flag); the full read with its report.
 class ElectromagExpReaderFrame : public ReaderFrame {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ public:
     void read_device_info() override;
     bool offers_read_all_and_save() const override { return true; }
     void read_all_and_save() override;
+    void end_fixed_current() override;
 
     // Puts the values of a full read's `data` into the screen; writes no line.
     void _apply_read_all_data(const ElectromagFullData &data);
@@ -40,6 +43,8 @@ public:
     ReadingsBlock *readings_block() const override { return readings_; }
     ElectromagOutputsBlock *outputs_block() const { return outputs_; }
     ElectromagExtraBlock *extra_block() const { return extra_; }
+
+    CommissioningBlock *commissioning_block() const { return commissioning_; }
 
     // Where the report goes: the toolkit's save dialog unless replaced.
     ReportSaveDialog ask_save_path;
@@ -52,4 +57,5 @@ private:
     ReadingsBlock *readings_;
     ElectromagOutputsBlock *outputs_;
     ElectromagExtraBlock *extra_;
+    CommissioningBlock *commissioning_;
 };

@@ -19,7 +19,7 @@ ElectromagReaderFrame::ElectromagReaderFrame(QWidget *parent, std::shared_ptr<El
       extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::AfterTitle, 8, 8}, this))
 {
     log_->set_minimum_size_in_chars(6, 50);
-    stack_blocks({identity_, readings_, outputs_, extra_}, log_);
+    stack_blocks(device, {identity_, readings_, outputs_, extra_}, log_);
 }
 
 ElectromagReaderFrame::~ElectromagReaderFrame() = default;

@@ -1,12 +1,14 @@
 #include "guis/reader_frame.h"
 
 #include "devices/base_device.h"
+#include "guis/device_status_line.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
 #include "guis/readings_block.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -57,7 +59,7 @@ void ReaderFrame::set_exchanges_enabled(bool enabled)
     }
 }
 
-void ReaderFrame::stack_blocks(const QList<QWidget *> &blocks, LogPane *log)
+void ReaderFrame::stack_blocks(const std::shared_ptr<BaseDevice> &device, const QList<QWidget *> &blocks, LogPane *log)
 {
     auto *stack = new QWidget;
     auto *stacked = new QVBoxLayout(stack);
@@ -94,7 +96,16 @@ void ReaderFrame::stack_blocks(const QList<QWidget *> &blocks, LogPane *log)
     connect(splitter_, &QSplitter::splitterMoved, this,
             [this] { QSettings().setValue(QLatin1String(SPLITTER_KEY), splitter_->saveState()); });
 
+    status_line_ = new DeviceStatusLine(device, log);
+    if (ReadingsBlock *readings = readings_block())
+        status_line_->follow(readings->monitor()->monitor());
+    auto *status_box = new QHBoxLayout;
+    status_box->setContentsMargins(10, 4, 10, 0);
+    status_box->addWidget(status_line_);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(status_box);
     layout->addWidget(splitter_);
 }

@@ -4,9 +4,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class BaseDevice;
+class DeviceStatusLine;
 class LogPane;
 class QScrollArea;
 class QSplitter;
@@ -50,6 +52,10 @@ public:
     virtual bool offers_read_all_and_save() const { return false; }
     virtual void read_all_and_save() {}
 
+    // Returns the meter to the measured current when a loop test or a trim
+    // holds it fixed (the window calls it when it hides the screen or closes).
+    virtual void end_fixed_current() {}
+
     // While the instrument's port is busy, the blocks take no input (no
     // second exchange starts); the log pane can still be read and scrolled.
     void set_exchanges_enabled(bool enabled);
@@ -58,16 +64,20 @@ public:
     QScrollArea *blocks_area() const { return blocks_area_; }
     // Between the blocks and the log pane; the user drags it.
     QSplitter *splitter() const { return splitter_; }
+    // The meter's status above the blocks, following every reply of the
+    // screen's driver and the samples of its continuous reading.
+    DeviceStatusLine *status_line() const { return status_line_; }
 
 protected:
-    // The screen's blocks from top to bottom, 10 px in from the sides (the
+    // The status line of `device` on top; the screen's blocks from top to bottom, 10 px in from the sides (the
     // first 4 px below the top, 2 px between blocks), scrolling when the
     // window is lower than they are; under them, past a splitter whose place
     // is remembered, the log pane, always in sight, 10 px above the bottom.
-    void stack_blocks(const QList<QWidget *> &blocks, LogPane *log);
+    void stack_blocks(const std::shared_ptr<BaseDevice> &device, const QList<QWidget *> &blocks, LogPane *log);
 
 private:
     QList<QPointer<QWidget>> blocks_;
     QScrollArea *blocks_area_ = nullptr;
     QSplitter *splitter_ = nullptr;
+    DeviceStatusLine *status_line_ = nullptr;
 };

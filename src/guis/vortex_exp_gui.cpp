@@ -1,6 +1,7 @@
 #include "guis/vortex_exp_gui.h"
 
 #include "devices/vortex_exp_device.h"
+#include "guis/commissioning_block.h"
 #include "guis/full_read_flow.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
@@ -18,13 +19,23 @@ VortexExpReaderFrame::VortexExpReaderFrame(QWidget *parent, std::shared_ptr<Vort
       readings_(new ReadingsBlock(device, log_, HeaderButtons{}, 4, vortex_live_reading_rows,
                                   vortex_live_columns(), this)),
       outputs_(new VortexOutputsBlock(*device, log_, this)),
-      media_(new VortexMediaBlock(*device, log_, outputs_, this))
+      media_(new VortexMediaBlock(*device, log_, outputs_, this)),
+      commissioning_(new CommissioningBlock(device, log_, this))
 {
     log_->set_minimum_size_in_chars(6, 50);
-    stack_blocks({identity_, readings_, outputs_, media_}, log_);
+    stack_blocks(device, {identity_, readings_, outputs_, media_, commissioning_}, log_);
 }
 
-VortexExpReaderFrame::~VortexExpReaderFrame() = default;
+VortexExpReaderFrame::~VortexExpReaderFrame()
+{
+    // While the screen is whole: a loop test or a trim returns the meter to the measured current.
+    end_fixed_current();
+}
+
+void VortexExpReaderFrame::end_fixed_current()
+{
+    commissioning_->end_fixed_current();
+}
 
 void VortexExpReaderFrame::read_all()
 {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CommissioningBlock;
 class ReadingsBlock;
 class VortexExpDevice;
 class VortexExpIdentityBlock;
@@ -15,7 +16,8 @@ class VortexOutputsBlock;
 // The vortex flowmeter's service screen: an information block in which the
 // tag with the descriptor (the factory number), the long tag and the message
 // are each read and written on their own; the user screen's readings,
-// outputs and medium blocks; the full read with its report file.
+// outputs and medium blocks; «Пуско-наладка» (loop test, trim, the
+// configuration-changed flag); the full read with its report file.
 class VortexExpReaderFrame : public ReaderFrame {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
     bool offers_read_all_and_save() const override { return true; }
     // The full read: fills the screen, asks where to save and writes the report.
     void read_all_and_save() override;
+    void end_fixed_current() override;
 
     // Puts the values of a full read's `data` into the screen; writes no line.
     void _apply_read_all_data(const VortexFullData &data);
@@ -40,6 +43,8 @@ public:
     ReadingsBlock *readings_block() const override { return readings_; }
     VortexOutputsBlock *outputs_block() const { return outputs_; }
     VortexMediaBlock *media_block() const { return media_; }
+
+    CommissioningBlock *commissioning_block() const { return commissioning_; }
 
     // Where the report goes: the toolkit's save dialog unless replaced.
     ReportSaveDialog ask_save_path;
@@ -52,4 +57,5 @@ private:
     ReadingsBlock *readings_;
     VortexOutputsBlock *outputs_;
     VortexMediaBlock *media_;
+    CommissioningBlock *commissioning_;
 };

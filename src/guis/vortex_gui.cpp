@@ -18,7 +18,7 @@ VortexReaderFrame::VortexReaderFrame(QWidget *parent, std::shared_ptr<VortexDevi
       media_(new VortexMediaBlock(*device, log_, outputs_, this))
 {
     log_->set_minimum_size_in_chars(6, 50);
-    stack_blocks({identity_, readings_, outputs_, media_}, log_);
+    stack_blocks(device, {identity_, readings_, outputs_, media_}, log_);
 }
 
 VortexReaderFrame::~VortexReaderFrame() = default;

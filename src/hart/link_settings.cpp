@@ -1,43 +1,18 @@
 #include "hart/link_settings.h"
 
 #include "utils/console.h"
+#include "utils/whole_setting.h"
 
 #include <QSettings>
 
 namespace {
 
-struct Bounds {
-    int lowest;
-    int highest;
-    const char *unit;   // after the number in the warning, e.g. " мс"; may be empty
-};
+constexpr SettingBounds TIMEOUT_MS{100, 60'000, " мс"};
+constexpr SettingBounds RETRIES{0, 5, ""};
+constexpr SettingBounds BUSY_PAUSE_MS{0, 5'000, " мс"};
+constexpr SettingBounds DELAYED_LIMIT_MS{1'000, 600'000, " мс"};
 
-constexpr Bounds TIMEOUT_MS{100, 60'000, " мс"};
-constexpr Bounds RETRIES{0, 5, ""};
-constexpr Bounds BUSY_PAUSE_MS{0, 5'000, " мс"};
-constexpr Bounds DELAYED_LIMIT_MS{1'000, 600'000, " мс"};
-
-// The whole number under `key`; the default when it is absent or out of bounds,
-// then with a warning line.
-int whole_setting(const QSettings &settings, const QString &key, const Bounds &bounds, int default_value)
-{
-    if (!settings.contains(key))
-        return default_value;
-    bool ok = false;
-    const int value = settings.value(key).toString().trimmed().toInt(&ok);
-    if (ok && value >= bounds.lowest && value <= bounds.highest)
-        return value;
-    const QString unit = QString::fromUtf8(bounds.unit);
-    console_print(QStringLiteral("[WARNING] Настройка %1 = «%2» не принята (нужно целое число%3 от %4 до %5); "
-                                 "действует %6%3")
-                      .arg(key, settings.value(key).toString(), unit)
-                      .arg(bounds.lowest)
-                      .arg(bounds.highest)
-                      .arg(default_value));
-    return default_value;
-}
-
-qint64 ms_setting_us(const QSettings &settings, const QString &key, const Bounds &bounds, qint64 default_us)
+qint64 ms_setting_us(const QSettings &settings, const QString &key, const SettingBounds &bounds, qint64 default_us)
 {
     return qint64(whole_setting(settings, key, bounds, int(default_us / 1000))) * 1000;
 }

@@ -20,11 +20,6 @@ const QString LOOP_TEST = QStringLiteral("Проверка токовой пет
 const QString FIXED_CURRENT = QStringLiteral("Фиксированный ток");
 const QString RETURNED = QStringLiteral("снят (ток следует измерению)");
 
-QString milliamperes(double value)
-{
-    return QStringLiteral("%1 мА").arg(format_fixed(value, 3));
-}
-
 // Waits `ms`, or less when a stop is asked; whether a stop was asked.
 bool hold(int ms, bool &stopped, const StopSignal &on_stop)
 {
@@ -57,8 +52,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     const std::unique_ptr<BaseDevice> driver =
         make_driver(meter.family, nullptr, meter.address, meter.link, messages_to_stderr);
     driver->journal = headless_journal(meter, request.port);
-    console_print(QStringLiteral("⚠️ Ток петли фиксируется: контур выходит из автоматического регулирования "
-                                 "(предупредите оператора)"));
+    console_print(fixed_current_notice());
 
     FixedCurrent current(*driver);
     int refused = 0;
@@ -66,17 +60,15 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     for (const double value : request.currents) {
         if (stopped)
             break;
-        const JournalNoteScope noted(driver->journal_note, {LOOP_TEST, FIXED_CURRENT, std::nullopt, milliamperes(value)});
+        const JournalNoteScope noted(driver->journal_note, {LOOP_TEST, FIXED_CURRENT, std::nullopt, milliamperes_text(value)});
         const CurrentStep step = current.fix(value);
         ++done;
         if (!step.outcome.applied()) {
             ++refused;
-            console_print(QStringLiteral("❌ %1: %2").arg(milliamperes(value), step.outcome.reason));
+            console_print(QStringLiteral("❌ %1: %2").arg(milliamperes_text(value), step.outcome.reason));
             break;
         }
-        console_print(QStringLiteral("✅ Задано %1, прибор подтвердил %2")
-                          .arg(milliamperes(value), step.confirmed ? milliamperes(*step.confirmed)
-                                                                   : QStringLiteral("без значения")));
+        console_print(fixed_current_line(value, step));
         if (hold(request.hold_ms, stopped, on_stop))
             break;
     }
@@ -93,7 +85,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
                                  .arg(left.outcome.reason)};
     }
     if (left.outcome.applied())
-        console_print(QStringLiteral("✅ Режим фиксированного тока снят: ток петли снова следует измерению"));
+        console_print(fixed_current_left_line());
     if (refused > 0)
         return {EXIT_PARTLY_FAILED, QStringLiteral("прибор не зафиксировал ток")};
     if (done < request.currents.size() || stopped)

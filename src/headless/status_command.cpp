@@ -28,7 +28,7 @@ HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link
             for (const QString &line : additional_status_lines(decode_additional_status(*more)))
                 console_print(line);
         else
-            console_print(QStringLiteral("❌ Дополнительное состояние не прочитано (команда 48)"));
+            console_print(additional_status_unread_line());
     }
     meter.session->close();
     if (status_reports_fault(*status))

@@ -1,0 +1,57 @@
+#include "guis/commissioning_block.h"
+
+#include "devices/base_device.h"
+#include "devices/write_outcome.h"
+#include "guis/busy_cursor.h"
+#include "guis/log_pane.h"
+#include "guis/loop_test_dialog.h"
+#include "guis/trim_dialog.h"
+
+#include <QPushButton>
+
+CommissioningBlock::CommissioningBlock(std::shared_ptr<BaseDevice> device, LogPane *log, QWidget *parent)
+    : BlockFrame(QStringLiteral("Пуско-наладка"), HeaderButtons{}, parent), device_(std::move(device)), log_(log)
+{
+    connect(add_button(QStringLiteral("Проверка токовой петли")), &QPushButton::clicked, this,
+            &CommissioningBlock::open_loop_test);
+    connect(add_button(QStringLiteral("Подстройка тока 4–20 мА")), &QPushButton::clicked, this,
+            &CommissioningBlock::open_trim);
+    connect(add_button(QStringLiteral("Сбросить флаг \"конфигурация изменена\"")), &QPushButton::clicked, this,
+            &CommissioningBlock::reset_configuration_changed);
+}
+
+void CommissioningBlock::open_loop_test()
+{
+    open(new LoopTestDialog(device_, log_, this));
+}
+
+void CommissioningBlock::open_trim()
+{
+    open(new TrimDialog(device_, log_, this));
+}
+
+void CommissioningBlock::open(FixedCurrentDialog *dialog)
+{
+    end_fixed_current();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_ = dialog;
+    dialog->open();
+}
+
+void CommissioningBlock::end_fixed_current()
+{
+    if (dialog_)
+        dialog_->reject();
+}
+
+void CommissioningBlock::reset_configuration_changed()
+{
+    BusyCursor busy;
+    const WriteOutcome outcome = judge_write(device_->write_command_38());
+    if (outcome.kind == WriteOutcome::Done)
+        log_->append_line(QStringLiteral("✅ Флаг «конфигурация изменена» сброшен"));
+    else if (outcome.applied())
+        log_->append_line(QStringLiteral("⚠️ Флаг «конфигурация изменена» сброшен: %1").arg(outcome.reason));
+    else
+        log_->append_line(QStringLiteral("❌ Флаг «конфигурация изменена» не сброшен: %1").arg(outcome.reason));
+}

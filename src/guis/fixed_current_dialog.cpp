@@ -1,0 +1,155 @@
+#include "guis/fixed_current_dialog.h"
+
+#include "devices/base_device.h"
+#include "guis/busy_cursor.h"
+#include "guis/guarded_call.h"
+#include "guis/log_pane.h"
+#include "hart/port_session.h"
+#include "utils/whole_setting.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr SettingBounds IDLE_LIMIT_MIN{1, 240, " мин"};
+constexpr int DEFAULT_IDLE_LIMIT_MIN = 10;
+constexpr int MS_PER_MINUTE = 60'000;
+
+} // namespace
+
+int loop_idle_limit_min()
+{
+    return whole_setting(QSettings(), QStringLiteral("loop/idle_limit_min"), IDLE_LIMIT_MIN,
+                         DEFAULT_IDLE_LIMIT_MIN);
+}
+
+FixedCurrentDialog::FixedCurrentDialog(const QString &title, std::shared_ptr<BaseDevice> device, LogPane *log,
+                                       QWidget *parent)
+    : QDialog(parent), device_(std::move(device)), log_(log), current_(*device_), pages_(new QStackedWidget(this)),
+      confirm_(new QPushButton(QStringLiteral("Понятно, продолжить"), this)), steps_(new QWidget(this)),
+      steps_layout_(new QVBoxLayout(steps_)), message_(new QLabel(this)), idle_(new QTimer(this)),
+      idle_limit_min_(loop_idle_limit_min())
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 70);
+
+    auto *warning_page = new QWidget(this);
+    auto *warning_layout = new QVBoxLayout(warning_page);
+    auto *warning = new QLabel(fixed_current_notice() + QStringLiteral(". Ток петли будет задаваться вручную, "
+                                                                        "пока открыто это окно."),
+                               warning_page);
+    warning->setWordWrap(true);
+    warning_layout->addWidget(warning);
+    warning_layout->addWidget(confirm_, 0, Qt::AlignLeft);
+    warning_layout->addStretch(1);
+    steps_layout_->setContentsMargins(0, 0, 0, 0);
+    pages_->addWidget(warning_page);
+    pages_->addWidget(steps_);
+
+    message_->setWordWrap(true);
+    message_->setAccessibleDescription(QStringLiteral("Сообщение"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &FixedCurrentDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pages_);
+    layout->addWidget(message_);
+    layout->addWidget(buttons);
+
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+        if (log_)
+            log_->append_line(fixed_current_notice());
+        pages_->setCurrentWidget(steps_);
+        note_activity();
+        begin();
+    });
+    idle_->setSingleShot(true);
+    idle_->setInterval(idle_limit_min_ * MS_PER_MINUTE);
+    connect(idle_, &QTimer::timeout, this, &FixedCurrentDialog::leave_when_idle);
+    // No second step starts while the port is busy with one.
+    if (PortSession *session = session_of(device_->serial.get()))
+        connect(session, &PortSession::busy_changed, this, [this](bool busy) { pages_->setEnabled(!busy); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { end_fixed_current(); });
+}
+
+FixedCurrentDialog::~FixedCurrentDialog()
+{
+    try {
+        end_fixed_current();
+    } catch (...) {
+        // Nothing leaves a destructor; the log already says what went wrong.
+    }
+}
+
+bool FixedCurrentDialog::end_fixed_current(const QString &why)
+{
+    idle_->stop();
+    if (!current_.may_be_fixed())
+        return true;
+    if (!why.isEmpty())
+        say(why);
+    return leave_now();
+}
+
+bool FixedCurrentDialog::leave_now()
+{
+    idle_->stop();
+    BusyCursor busy;
+    CurrentStep left;
+    try {
+        left = current_.leave();
+    } catch (const std::exception &e) {
+        left.outcome.reason = error_text(e);
+    }
+    if (left.outcome.applied()) {
+        say(fixed_current_left_line());
+        return true;
+    }
+    say(still_fixed_warning(left.outcome.reason));
+    // Tried again once the operator leaves the dialog alone for the limit.
+    idle_->start();
+    return false;
+}
+
+void FixedCurrentDialog::reject()
+{
+    end_fixed_current();
+    QDialog::reject();
+}
+
+void FixedCurrentDialog::note_activity()
+{
+    idle_->start();
+}
+
+void FixedCurrentDialog::say(const QString &line)
+{
+    if (log_)
+        log_->append_line(line);
+    message_->setText(line);
+}
+
+void FixedCurrentDialog::showEvent(QShowEvent *event)
+{
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    QDialog::showEvent(event);
+}
+
+void FixedCurrentDialog::leave_when_idle()
+{
+    end_fixed_current(QStringLiteral("ℹ️ Нет действий оператора %1 мин: ток петли возвращается к измеряемому")
+                          .arg(idle_limit_min_));
+    QDialog::reject();
+}
