@@ -127,7 +127,8 @@ void TestDeviceStatus::fixed_current_steps()
     auto link = std::make_shared<ScriptedLink>();
     link->limits.retries = 0;
     link->queue_reply(reply);
-    ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, LogRecorder().callback());
+    LogRecorder log;
+    ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, log.callback());
     FixedCurrent current(device);
     const CurrentStep step = current.fix(12.0);
     QCOMPARE(int(step.outcome.kind), kind);
@@ -146,7 +147,8 @@ void TestDeviceStatus::a_lost_return_leaves_the_meter_maybe_fixed()
     link->queue_reply(QByteArray());
     link->queue_reply(reply_frame(METER, 45, {}, 9));
     link->queue_reply(reply_frame(METER, 40, hex("00 00 00 00")));
-    ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, LogRecorder().callback());
+    LogRecorder log;
+    ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, log.callback());
     FixedCurrent current(device);
     QCOMPARE(current.fix(4.0).confirmed, std::optional<double>(4.0));
     QVERIFY(!current.leave().outcome.applied());
