@@ -19,6 +19,7 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_outputs_block.h"
+#include "journal/journal_reader.h"
 #include "request_record.h"
 #include "screen_fixture.h"
 #include "window_fixture.h"
@@ -160,6 +161,7 @@ private slots:
     void idle_limit_comes_from_settings();
     void lost_port_warns_meter_may_stay_fixed();
     void the_window_leaves_fixed_current_data();
+    void the_window_journals_the_loop_test();
     void the_window_leaves_fixed_current();
 
     void trim_makes_output_exact_data();
@@ -597,8 +599,26 @@ void TestCommissioningGui::reset_configuration_changed()
         QCOMPARE(s.screen()->status_line()->text(), QStringLiteral("✅ Неисправностей нет"));
 }
 
-QTEST_MAIN(TestCommissioningGui)
-#include "test_commissioning_gui.moc"
+namespace {
+
+// The loop test of the window's shown service screen, its warning confirmed
+// and 12 mA fixed; nothing when the screen or the dialog is not there.
+template <class Screen>
+LoopTestDialog *loop_test_at_12_ma(WindowFixture &f)
+{
+    auto *screen = qobject_cast<Screen *>(f.window->current_frame);
+    if (!screen)
+        return nullptr;
+    screen->commissioning_block()->open_loop_test();
+    auto *dialog = qobject_cast<LoopTestDialog *>(screen->commissioning_block()->dialog());
+    if (!dialog)
+        return nullptr;
+    press(dialog->confirm_button());
+    press(dialog->value_button(12.0));
+    return dialog;
+}
+
+} // namespace
 
 void TestCommissioningGui::the_window_leaves_fixed_current_data()
 {
@@ -616,13 +636,8 @@ void TestCommissioningGui::the_window_leaves_fixed_current()
     const auto first = f.plug("COM1", sim::DeviceKind::Electromag, 1);
     f.plug("COM2", sim::DeviceKind::Vortex, 2);
     f.open_screen("COM1", true);
-    auto *screen = qobject_cast<ElectromagExpReaderFrame *>(f.window->current_frame);
-    QVERIFY(screen);
-    screen->commissioning_block()->open_loop_test();
-    auto *dialog = qobject_cast<LoopTestDialog *>(screen->commissioning_block()->dialog());
-    QVERIFY(dialog);
-    press(dialog->confirm_button());
-    press(dialog->value_button(12.0));
+    const ReaderFrame *screen = f.window->current_frame;
+    QVERIFY(loop_test_at_12_ma<ElectromagExpReaderFrame>(f));
     QVERIFY(first->state().fixed_current);
 
     if (way == "another screen") {
@@ -637,3 +652,29 @@ void TestCommissioningGui::the_window_leaves_fixed_current()
     QCOMPARE(sent.last(), LEAVE_REQUEST);
     QCOMPARE(sent.count(LEAVE_REQUEST), 1);
 }
+
+// The loop test's commands go on the journal of changes in its own words.
+void TestCommissioningGui::the_window_journals_the_loop_test()
+{
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    f.plug("COM1", sim::DeviceKind::Vortex, 1);
+    f.open_screen("COM1", true);
+    LoopTestDialog *dialog = loop_test_at_12_ma<VortexExpReaderFrame>(f);
+    QVERIFY(dialog);
+    press(dialog->leave_button());
+
+    QStringList lines;
+    JournalReader(f.journal->path()).read([&lines](const JournalRecord &r) {
+        lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+                     .arg(r.intent.level, r.intent.operation, r.intent.label, r.intent.new_value,
+                          QString::number(r.intent.command), outcome_text(r));
+        return true;
+    });
+    QCOMPARE(lines, (QStringList{
+                        "сервисный | Проверка токовой петли | Фиксированный ток | 12.000 мА | 40 | выполнено",
+                        "сервисный | Проверка токовой петли | Фиксированный ток | снят (ток следует измерению) | 40 | "
+                        "выполнено"}));
+}
+
+QTEST_MAIN(TestCommissioningGui)
+#include "test_commissioning_gui.moc"

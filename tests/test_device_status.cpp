@@ -129,7 +129,7 @@ void TestDeviceStatus::fixed_current_steps()
     link->queue_reply(reply);
     LogRecorder log;
     ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, log.callback());
-    FixedCurrent current(device);
+    FixedCurrent current(device, QStringLiteral("Проверка токовой петли"));
     const CurrentStep step = current.fix(12.0);
     QCOMPARE(int(step.outcome.kind), kind);
     QCOMPARE(step.outcome.reason, reason);
@@ -149,7 +149,7 @@ void TestDeviceStatus::a_lost_return_leaves_the_meter_maybe_fixed()
     link->queue_reply(reply_frame(METER, 40, hex("00 00 00 00")));
     LogRecorder log;
     ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, log.callback());
-    FixedCurrent current(device);
+    FixedCurrent current(device, QStringLiteral("Проверка токовой петли"));
     QCOMPARE(current.fix(4.0).confirmed, std::optional<double>(4.0));
     QVERIFY(!current.leave().outcome.applied());
     QVERIFY(current.may_be_fixed());

@@ -49,10 +49,22 @@ std::optional<QString> trim_reading_refusal(double fixed_milliamperes, double re
         .arg(format_general6(reading_milliamperes), format_general6(fixed_milliamperes));
 }
 
+CurrentStep FixedCurrent::send(const QString &label, const QString &new_value,
+                               const std::function<std::optional<Response>()> &command,
+                               std::optional<Response> *reply)
+{
+    const JournalNoteScope noted(driver_.journal_note, {operation_, label, std::nullopt, new_value});
+    const std::optional<Response> response = command();
+    if (reply)
+        *reply = response;
+    return judged(response);
+}
+
 CurrentStep FixedCurrent::fix(double milliamperes)
 {
-    const std::optional<Response> response = driver_.write_command_40(milliamperes);
-    const CurrentStep step = judged(response);
+    std::optional<Response> response;
+    const CurrentStep step = send(QStringLiteral("Фиксированный ток"), milliamperes_text(milliamperes),
+                                  [&] { return driver_.write_command_40(milliamperes); }, &response);
     // A reply lost on its way back may have left the meter fixed; a refusal did not.
     if (step.outcome.applied() || !response)
         may_be_fixed_ = true;
@@ -61,7 +73,8 @@ CurrentStep FixedCurrent::fix(double milliamperes)
 
 CurrentStep FixedCurrent::leave()
 {
-    const CurrentStep step = judged(driver_.write_command_40(0.0));
+    const CurrentStep step = send(QStringLiteral("Фиксированный ток"), QStringLiteral("снят (ток следует измерению)"),
+                                  [this] { return driver_.write_command_40(0.0); });
     if (step.outcome.applied())
         may_be_fixed_ = false;
     return step;
@@ -69,12 +82,16 @@ CurrentStep FixedCurrent::leave()
 
 CurrentStep FixedCurrent::trim_zero(double measured_milliamperes)
 {
-    return judged(driver_.write_command_45(measured_milliamperes));
+    return send(QStringLiteral("Подстройка нуля тока (4 мА)"),
+                QStringLiteral("амперметр: %1").arg(milliamperes_text(measured_milliamperes)),
+                [&] { return driver_.write_command_45(measured_milliamperes); });
 }
 
 CurrentStep FixedCurrent::trim_gain(double measured_milliamperes)
 {
-    return judged(driver_.write_command_46(measured_milliamperes));
+    return send(QStringLiteral("Подстройка усиления тока (20 мА)"),
+                QStringLiteral("амперметр: %1").arg(milliamperes_text(measured_milliamperes)),
+                [&] { return driver_.write_command_46(measured_milliamperes); });
 }
 
 QString still_fixed_warning(const QString &reason)

@@ -34,10 +34,11 @@ std::optional<QString> trim_reading_refusal(double fixed_milliamperes, double re
 // Holds the meter's current fixed for as long as a loop test or a trim lasts.
 // Whoever owns it calls leave() on every way out; `may_be_fixed` says whether
 // the meter may still hold a fixed current (a fix was taken, or got no reply,
-// and no return to the measured value was confirmed since).
+// and no return to the measured value was confirmed since). Each command goes
+// on the journal of changes under `operation` ("Проверка токовой петли").
 class FixedCurrent {
 public:
-    explicit FixedCurrent(BaseDevice &driver) : driver_(driver) {}
+    FixedCurrent(BaseDevice &driver, QString operation) : driver_(driver), operation_(std::move(operation)) {}
 
     CurrentStep fix(double milliamperes);
     // Command 40 with 0: the current follows the measurement again.
@@ -48,7 +49,12 @@ public:
     bool may_be_fixed() const { return may_be_fixed_; }
 
 private:
+    // Sends one command, recorded with `label` and `new_value`, and judges its reply.
+    CurrentStep send(const QString &label, const QString &new_value,
+                     const std::function<std::optional<Response>()> &command, std::optional<Response> *reply = nullptr);
+
     BaseDevice &driver_;
+    QString operation_;
     bool may_be_fixed_ = false;
 };
 

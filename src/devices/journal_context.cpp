@@ -2,7 +2,6 @@
 
 #include "devices/base_device.h"
 #include "devices/device_map.h"
-#include "devices/response_codes.h"
 #include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
 #include "hart/port_session.h"
@@ -17,12 +16,10 @@ JournalOutcome journal_outcome_of(const LinkReply &reply)
     const hart::ParsedReply &parsed = reply.parsed;
     if (parsed.status != hart::ReplyStatus::Ok || !parsed.response_code)
         return {JournalResult::NoReply, std::nullopt, QStringLiteral("прибор не ответил")};
-    const int rc = *parsed.response_code;
-    if (rc == 0)
-        return {JournalResult::Done, std::nullopt, {}};
-    if (const std::optional<QString> refusal = refusal_text(rc))
-        return {JournalResult::Refused, rc, *refusal};
-    return {JournalResult::Done, std::nullopt, describe_response_code(rc, hart_response_codes())};
+    const WriteOutcome judged = judge_write(Response{parsed.data, parsed.response_code, parsed.device_status, {}, {}});
+    if (!judged.applied())
+        return {JournalResult::Refused, *parsed.response_code, judged.reason};
+    return {JournalResult::Done, std::nullopt, judged.reason};
 }
 
 std::shared_ptr<JournalContext> journal_context(std::shared_ptr<WriteJournal> journal, const QString &level,

@@ -32,7 +32,7 @@ int loop_idle_limit_min()
 
 FixedCurrentDialog::FixedCurrentDialog(const QString &title, std::shared_ptr<BaseDevice> device, LogPane *log,
                                        QWidget *parent)
-    : QDialog(parent), device_(std::move(device)), log_(log), current_(*device_), pages_(new QStackedWidget(this)),
+    : QDialog(parent), device_(std::move(device)), log_(log), current_(*device_, title), pages_(new QStackedWidget(this)),
       confirm_(new QPushButton(QStringLiteral("Понятно, продолжить"), this)), steps_(new QWidget(this)),
       steps_layout_(new QVBoxLayout(steps_)), message_(new QLabel(this)), idle_(new QTimer(this)),
       idle_limit_min_(loop_idle_limit_min())

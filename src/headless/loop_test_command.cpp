@@ -15,10 +15,6 @@
 namespace {
 
 constexpr double LONGEST_HOLD_S = 3600;
-// The journal's words for the loop test's writes.
-const QString LOOP_TEST = QStringLiteral("Проверка токовой петли");
-const QString FIXED_CURRENT = QStringLiteral("Фиксированный ток");
-const QString RETURNED = QStringLiteral("снят (ток следует измерению)");
 
 // Waits `ms`, or less when a stop is asked; whether a stop was asked.
 bool hold(int ms, bool &stopped, const StopSignal &on_stop)
@@ -54,13 +50,12 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     driver->journal = headless_journal(meter, request.port);
     console_print(fixed_current_notice());
 
-    FixedCurrent current(*driver);
+    FixedCurrent current(*driver, QStringLiteral("Проверка токовой петли"));
     int refused = 0;
     int done = 0;
     for (const double value : request.currents) {
         if (stopped)
             break;
-        const JournalNoteScope noted(driver->journal_note, {LOOP_TEST, FIXED_CURRENT, std::nullopt, milliamperes_text(value)});
         const CurrentStep step = current.fix(value);
         ++done;
         if (!step.outcome.applied()) {
@@ -73,10 +68,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
             break;
     }
 
-    const CurrentStep left = [&] {
-        const JournalNoteScope noted(driver->journal_note, {LOOP_TEST, FIXED_CURRENT, std::nullopt, RETURNED});
-        return current.leave();
-    }();
+    const CurrentStep left = current.leave();
     on_stop([] {});
     meter.session->close();
     if (current.may_be_fixed()) {

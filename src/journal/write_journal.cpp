@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -65,6 +66,9 @@ bool WriteJournal::rotate_if_full()
 
 bool WriteJournal::append(const QJsonObject &record)
 {
+    // The drivers of two ports may write from their sessions' threads at once.
+    static QMutex appending;
+    const QMutexLocker lock(&appending);
     error_.clear();
     const QDir folder = QFileInfo(path_).dir();
     if (!folder.exists() && !folder.mkpath(QStringLiteral("."))) {
