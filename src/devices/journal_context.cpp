@@ -11,6 +11,17 @@ QString journal_failure_line(const QString &why)
     return QStringLiteral("⚠️ Журнал изменений не записан: %1").arg(why);
 }
 
+namespace {
+
+const QString write_operation = QStringLiteral("Запись");
+
+} // namespace
+
+JournalNote write_note(const QString &label, std::optional<QString> old_value, const QString &new_value)
+{
+    return {write_operation, label, std::move(old_value), new_value};
+}
+
 JournalOutcome journal_outcome_of(const LinkReply &reply)
 {
     const hart::ParsedReply &parsed = reply.parsed;
@@ -52,7 +63,7 @@ std::optional<QString> BaseDevice::journal_intent(const QByteArray &request)
         intent.old_value = note->old_value;
         intent.new_value = note->new_value;
     } else {
-        intent.operation = QStringLiteral("Запись");
+        intent.operation = write_operation;
         intent.label = QStringLiteral("команда %1").arg(command);
         intent.new_value = hart::hex_text(hart::request_data(request)).toUpper();
     }

@@ -40,6 +40,9 @@ struct JournalNote {
     QString new_value;
 };
 
+// A screen's write of one value: the operation «Запись».
+JournalNote write_note(const QString &label, std::optional<QString> old_value, const QString &new_value);
+
 // What became of a write, from the reply of its last try: done (a warning
 // said), refused with the code and its words, or no reply.
 JournalOutcome journal_outcome_of(const LinkReply &reply);

@@ -1,4 +1,5 @@
 #include "guis/choice_box.h"
+#include "guis/last_read.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -43,6 +44,7 @@ void ChoiceBox::set_read_value(const QString &text, int code)
 {
     set_text(text);
     read_value_ = std::make_pair(text, code);
+    remember_read(this, text);
 }
 
 std::optional<int> ChoiceBox::code() const

@@ -1,6 +1,8 @@
 #include "guis/commissioning_block.h"
 
 #include "devices/base_device.h"
+#include "devices/device_status.h"
+#include "devices/journal_context.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
@@ -47,6 +49,13 @@ void CommissioningBlock::end_fixed_current()
 void CommissioningBlock::reset_configuration_changed()
 {
     BusyCursor busy;
+    const auto flag_text = [](bool set) { return set ? QStringLiteral("установлен") : QStringLiteral("сброшен"); };
+    const std::optional<quint8> status = device_->last_device_status();
+    const JournalNoteScope noted(
+        device_->journal_note,
+        write_note(QStringLiteral("Флаг «конфигурация изменена»"),
+                   status ? std::optional<QString>(flag_text(*status & device_status::CONFIGURATION_CHANGED)) : std::nullopt,
+                   flag_text(false)));
     const WriteOutcome outcome = judge_write(device_->write_command_38());
     if (outcome.kind == WriteOutcome::Done)
         log_->append_line(QStringLiteral("✅ Флаг «конфигурация изменена» сброшен"));

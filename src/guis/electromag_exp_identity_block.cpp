@@ -1,11 +1,13 @@
 #include "guis/electromag_exp_identity_block.h"
 
 #include "devices/electromag_exp_device.h"
+#include "devices/journal_context.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_tally.h"
@@ -114,7 +116,12 @@ TextField ElectromagExpIdentityBlock::long_tag_field()
 {
     return TextField{long_tag_, QString(), TextCharset::PrintableAscii, false,
                      [this] { return device_.read_long_tag(); },
-                     [this](const QString &text) { return device_.write_long_tag(text); },
+                     [this](const QString &text) {
+                         const JournalNoteScope noted(device_.journal_note,
+                                                      write_note(QStringLiteral("Длинная метка"),
+                                                                 last_read(long_tag_), text));
+                         return device_.write_long_tag(text);
+                     },
                      {QStringLiteral("❌ Ошибка чтения имени прибора"),
                       QStringLiteral("❌ Не удалось прочитать имя прибора"),
                       QStringLiteral("✅ Имя прибора прочитано"),
@@ -130,7 +137,12 @@ TextField ElectromagExpIdentityBlock::message_field()
 {
     return TextField{message_, QString(), TextCharset::PackedAscii, false,
                      [this] { return device_.read_message(); },
-                     [this](const QString &text) { return device_.write_message(text); },
+                     [this](const QString &text) {
+                         const JournalNoteScope noted(device_.journal_note,
+                                                      write_note(QStringLiteral("Сообщение"), last_read(message_),
+                                                                 text));
+                         return device_.write_message(text);
+                     },
                      {QStringLiteral("❌ Ошибка чтения сообщения"),
                       QStringLiteral("❌ Не удалось прочитать сообщение"),
                       QStringLiteral("✅ Сообщение прочитано"),
@@ -153,8 +165,8 @@ bool ElectromagExpIdentityBlock::read_tag_serial()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать тег и серийный номер"));
         return false;
     }
-    show_in_entry(tag_, record->tag);
-    show_in_entry(descriptor_, record->descriptor);
+    show_read_in_entry(tag_, record->tag);
+    show_read_in_entry(descriptor_, record->descriptor);
     log_->append_line(QStringLiteral("✅ Тег и серийный номер прочитаны"));
     return true;
 }
@@ -186,6 +198,7 @@ void ElectromagExpIdentityBlock::write_tag_serial()
         if (descriptor_unread)
             show_in_entry(descriptor_, descriptor);
         // Without a date the driver writes the day of the write.
+        const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
         report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor)),
                      QStringLiteral("✅ Тег и серийный номер записаны"),
                      QStringLiteral("❌ Не удалось записать тег и серийный номер"));
@@ -240,6 +253,8 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
         return;
     }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
+        const JournalNoteScope noted(device_.journal_note,
+                                     write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), text));
         report_write(log_, judge_write(device_.write_sensor_coeff(*value)), QStringLiteral("✅ К-фактор записан"),
                      QStringLiteral("❌ Не удалось записать К-фактор"));
     });
@@ -270,9 +285,20 @@ ElectromagIdentityTexts ElectromagExpIdentityBlock::identity_texts() const
 void ElectromagExpIdentityBlock::show_full_read(const ElectromagFullData::DeviceInfo &device_info)
 {
     const ElectromagIdentityTexts identity = filled_identity_texts(identity_texts(), device_info);
+    // What the full read brought is remembered as read; the rest keeps what it had.
+    const std::pair<QLineEdit *, QString> came[] = {
+        {tag_, device_info.tag ? identity.tag : QString()},
+        {descriptor_, device_info.descriptor ? identity.descriptor : QString()},
+        {long_tag_, device_info.long_tag ? identity.long_tag : QString()},
+        {message_, device_info.message ? identity.message : QString()},
+        {sensor_coeff_, device_info.sensor_coeff ? identity.sensor_coeff : QString()}};
     show_in_entry(tag_, identity.tag);
     show_in_entry(descriptor_, identity.descriptor);
     show_in_entry(long_tag_, identity.long_tag);
     show_in_entry(message_, identity.message);
     show_in_entry(sensor_coeff_, identity.sensor_coeff);
+    for (const auto &[entry, text] : came) {
+        if (!text.isEmpty())
+            remember_read(entry, text);
+    }
 }

@@ -1,6 +1,7 @@
 #include "guis/electromag_extra_block.h"
 
 #include "devices/electromag_family_device.h"
+#include "devices/journal_context.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
@@ -50,6 +51,17 @@ QString damping_text(int code)
     const auto &table = ElectromagFamilyDevice::dmf_price_table;
     const auto it = table.find(code);
     return it != table.end() ? it->second : QString::number(code);
+}
+
+// The journal's words for a value of the block, with its unit.
+QString cutoff_text(double percent)
+{
+    return QStringLiteral("%1 % от диапазона").arg(format_fixed(percent, 2));
+}
+
+QString seconds_text(const QString &seconds)
+{
+    return QStringLiteral("%1 сек").arg(seconds);
 }
 
 template <typename Read>
@@ -198,6 +210,10 @@ void ElectromagExtraBlock::write_extra_params()
 
     if (current_direction && wanted_direction && *current_direction != *wanted_direction) {
         write(QStringLiteral("❌ Ошибка записи направления потока"), [&] {
+            const JournalNoteScope noted(device_.journal_note,
+                                         write_note(QStringLiteral("Направление потока"),
+                                                    direction_text(*current_direction),
+                                                    direction_text(*wanted_direction)));
             return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction)),
                                 QStringLiteral("✳️ Направление потока: %1 → %2")
                                     .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
@@ -206,6 +222,9 @@ void ElectromagExtraBlock::write_extra_params()
     }
     if (current_cutoff && wanted_cutoff && std::abs(*current_cutoff - *wanted_cutoff) > cutoff_tolerance) {
         write(QStringLiteral("❌ Ошибка записи отсечки"), [&] {
+            const JournalNoteScope noted(device_.journal_note,
+                                         write_note(QStringLiteral("Отсечка малых расходов"),
+                                                    cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
             return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
                                 QStringLiteral("✳️ Отсечка: %1% → %2%")
                                     .arg(format_fixed(*current_cutoff, 2), format_fixed(*wanted_cutoff, 2)),
@@ -214,6 +233,10 @@ void ElectromagExtraBlock::write_extra_params()
     }
     if (current_damping && wanted_damping && *current_damping != *wanted_damping) {
         write(QStringLiteral("❌ Ошибка записи демпффирования"), [&] {
+            const JournalNoteScope noted(device_.journal_note,
+                                         write_note(QStringLiteral("Время демпфирования"),
+                                                    seconds_text(damping_text(*current_damping)),
+                                                    seconds_text(damping_text(*wanted_damping))));
             return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response),
                                 QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
                                     .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
@@ -222,6 +245,10 @@ void ElectromagExtraBlock::write_extra_params()
     }
     if (current_empty_pipe && wanted_empty_pipe && *current_empty_pipe != *wanted_empty_pipe) {
         write(QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"), [&] {
+            const JournalNoteScope noted(device_.journal_note,
+                                         write_note(QStringLiteral("Диагностика пустой трубы"),
+                                                    on_off_text(*current_empty_pipe),
+                                                    on_off_text(*wanted_empty_pipe)));
             return report_write(log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
                                 QStringLiteral("✳️ Пустая труба: %1 → %2")
                                     .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),

@@ -1,10 +1,12 @@
 #include "guis/electromag_identity_block.h"
 
 #include "devices/electromag_device.h"
+#include "devices/journal_context.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_tally.h"
@@ -82,6 +84,7 @@ void ElectromagIdentityBlock::update_device_info(const ShownIdentity &info)
 {
     model_->setText(QStringLiteral("Модель: %1").arg(or_dash(info.model)));
     tag_->setText(or_dash(info.tag));
+    remember_read(tag_, info.tag);
     coefficient_->setText(QStringLiteral("К-фактор: %1").arg(or_dash(info.sensor_coeff)));
     picture_->show_device(info.device_id, PictureLabel::ReportMissingFile,
                           [this](const QString &line) { log_->append_line(line); });
@@ -115,6 +118,8 @@ void ElectromagIdentityBlock::write_tag()
             log_->append_line(QStringLiteral("❌ Тег не записан: не удалось прочитать дескриптор и дату прибора"));
             return;
         }
+        const JournalNoteScope noted(device_.journal_note,
+                                     write_note(QStringLiteral("Тег (позиция)"), last_read(tag_), new_tag));
         report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date)),
                      QStringLiteral("✅ Тег записан: %1").arg(new_tag), QStringLiteral("❌ Не удалось записать тег"));
     });

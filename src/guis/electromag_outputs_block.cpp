@@ -1,12 +1,14 @@
 #include "guis/electromag_outputs_block.h"
 
 #include "devices/electromag_family_device.h"
+#include "devices/journal_context.h"
 #include "devices/value_limits.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
@@ -88,7 +90,7 @@ void ElectromagOutputsBlock::read_settings()
     }
     show_unit(settings->unit_code);
     lower_range_->setText(format_fixed(settings->min_flow, 2));
-    upper_range_->setText(format_fixed(settings->max_flow, 2));
+    show_read_in_entry(upper_range_, format_fixed(settings->max_flow, 2));
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
 
@@ -100,8 +102,10 @@ void ElectromagOutputsBlock::show_unit(int unit_code)
     const QString label = get_unit_name(unit_code);
     if (unit_code_for_label(label))
         unit_box_->set_read_value(label, unit_code);
-    else
+    else {
         unit_box_->set_text(label);
+        remember_read(unit_box_, label);
+    }
 }
 
 void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &outputs)
@@ -111,7 +115,7 @@ void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &o
     if (outputs.min_flow)
         lower_range_->setText(format_fixed(*outputs.min_flow, 2));
     if (outputs.max_flow)
-        upper_range_->setText(format_fixed(*outputs.max_flow, 2));
+        show_read_in_entry(upper_range_, format_fixed(*outputs.max_flow, 2));
     if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())
         pulse_price_box_->set_text(*outputs.pulse_price_text);
 }
@@ -150,8 +154,8 @@ void ElectromagOutputsBlock::write_settings()
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        write_range_in_unit(device_, log_, unit_code, *upper, unit_label, wait_after_unit_change,
-                            [this] { read_settings(); }, held_unit_);
+        write_range_in_unit(device_, log_, {unit_code, unit_label, *upper, read_range_text(upper_range_, unit_box_)},
+                            wait_after_unit_change, [this] { read_settings(); }, held_unit_);
     });
 }
 
@@ -167,6 +171,8 @@ void ElectromagOutputsBlock::write_output_params()
         } else if (const auto current = device_.read_pulse_price(); !current) {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать текущую цену импульса"));
         } else if (current->value != *desired) {
+            const JournalNoteScope noted(device_.journal_note,
+                                         write_note(QStringLiteral("Цена импульса"), current->text, desired_text));
             const ByteSlotWrite written = device_.write_pulse_price(*desired);
             changed = report_write(log_, judge_write(written.response),
                                    QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),

@@ -4,6 +4,7 @@
 #include "guis/busy_cursor.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/write_report.h"
 #include "utils/dash.h"
@@ -30,7 +31,7 @@ bool read_text_field(LogPane *log, const TextField &field, bool silent)
             log->append_line(field.lines.not_read);
         return false;
     }
-    show_in_entry(field.entry, text->isEmpty() ? field.no_text : *text);
+    show_read_in_entry(field.entry, text->isEmpty() ? field.no_text : *text);
     if (!silent)
         log->append_line(with_text(field.lines.read, field.entry->text()));
     return true;
@@ -86,4 +87,18 @@ bool complete_tag_pair(LogPane *log, QString &tag, QString &descriptor, const Ta
     if (descriptor == dash())
         descriptor = held->second;
     return true;
+}
+
+JournalNote tag_pair_note(const QLineEdit *tag_entry, const QLineEdit *descriptor_entry, const QString &tag,
+                          const QString &descriptor)
+{
+    const auto pair_text = [](const QString &first, const QString &second) {
+        return QStringLiteral("«%1», «%2»").arg(first, second);
+    };
+    const std::optional<QString> held_tag = last_read(tag_entry);
+    const std::optional<QString> held_descriptor = last_read(descriptor_entry);
+    std::optional<QString> held;
+    if (held_tag && held_descriptor)
+        held = pair_text(*held_tag, *held_descriptor);
+    return write_note(QStringLiteral("Тег и дескриптор"), held, pair_text(tag, descriptor));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_records.h"
+#include "devices/journal_context.h"
 #include "guis/text_refusal.h"
 
 #include <QString>
@@ -67,3 +68,8 @@ bool tag_pair_writable(LogPane *log, const QString &tag, const QString &descript
 // when that was needed and nothing came.
 bool complete_tag_pair(LogPane *log, QString &tag, QString &descriptor, const TagPairLines &lines,
                        const std::function<std::optional<std::pair<QString, QString>>()> &read_held);
+
+// The journal's words for the tag and the descriptor sent together: as last
+// read into their entries (not read unless both were), and as sent.
+JournalNote tag_pair_note(const QLineEdit *tag_entry, const QLineEdit *descriptor_entry, const QString &tag,
+                          const QString &descriptor);

@@ -1,11 +1,13 @@
 #include "guis/vortex_exp_identity_block.h"
 
+#include "devices/journal_context.h"
 #include "devices/vortex_exp_device.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_tally.h"
@@ -103,7 +105,12 @@ TextField VortexExpIdentityBlock::long_tag_field()
 {
     return TextField{info_name_var_, dash(), TextCharset::PrintableAscii, true,
                      [this] { return device_.read_long_tag(); },
-                     [this](const QString &text) { return device_.write_long_tag(text); },
+                     [this](const QString &text) {
+                         const JournalNoteScope noted(device_.journal_note,
+                                                      write_note(QStringLiteral("Длинная метка"),
+                                                                 last_read(info_name_var_), text));
+                         return device_.write_long_tag(text);
+                     },
                      {QStringLiteral("❌ Длинная метка (Cmd20)"),
                       QStringLiteral("⚠️ Cmd20: пустой ответ"),
                       QStringLiteral("✅ Прочитана длинная метка: «%1»"),
@@ -120,7 +127,12 @@ TextField VortexExpIdentityBlock::message_field()
     // Packed ASCII has no lower-case letters: the entry shows what is sent.
     return TextField{info_msg_var_, dash(), TextCharset::PackedAscii, true,
                      [this] { return device_.read_message(); },
-                     [this](const QString &text) { return device_.write_message(text); },
+                     [this](const QString &text) {
+                         const JournalNoteScope noted(device_.journal_note,
+                                                      write_note(QStringLiteral("Сообщение"),
+                                                                 last_read(info_msg_var_), text));
+                         return device_.write_message(text);
+                     },
                      {QStringLiteral("❌ Сообщение (Cmd12)"),
                       QStringLiteral("⚠️ Cmd12: пустой ответ"),
                       QStringLiteral("✅ Прочитано сообщение: «%1»"),
@@ -144,8 +156,8 @@ bool VortexExpIdentityBlock::read_tag_serial(bool silent)
             log_->append_line(QStringLiteral("⚠️ Cmd13: пустой ответ"));
         return false;
     }
-    show_in_entry(info_tag_var_, or_dash(record->tag));
-    show_in_entry(info_sn_var_, or_dash(record->descriptor));
+    show_read_in_entry(info_tag_var_, or_dash(record->tag));
+    show_read_in_entry(info_sn_var_, or_dash(record->descriptor));
     _last_date_tuple = PartialDate{record->day, record->month, record->year};
     if (!silent) {
         log_->append_line(QStringLiteral("✅ Прочитан тэг (позиция): «%1»").arg(info_tag_var_->text()));
@@ -182,6 +194,7 @@ void VortexExpIdentityBlock::write_tag_serial()
             return;
         if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
             date = _last_date_tuple;
+        const JournalNoteScope noted(device_.journal_note, tag_pair_note(info_tag_var_, info_sn_var_, tag, serial));
         outcome = judge_write(device_.write_tag_descriptor_date(tag, serial, date));
     });
     if (!sent || !complete)
@@ -226,7 +239,7 @@ void VortexExpIdentityBlock::show_full_read(const VortexFullData::DeviceInfo &in
                                                                            {info.message, info_msg_var_}};
     for (const auto &[text, entry] : texts) {
         if (text && !text->isEmpty())
-            show_in_entry(entry, *text);
+            show_read_in_entry(entry, *text);
     }
     if (info.date_tuple)
         _last_date_tuple = info.date_tuple;

@@ -1,10 +1,12 @@
 #include "guis/vortex_identity_block.h"
 
+#include "devices/journal_context.h"
 #include "devices/vortex_device.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
 #include "guis/read_tally.h"
@@ -95,6 +97,7 @@ void VortexIdentityBlock::update_device_info(const ShownDeviceInfo &info)
 {
     info_model_var_->setText(QStringLiteral("Модель: %1").arg(info.model.value_or(dash())));
     info_tag_var_->setText(info.tag.value_or(dash()));
+    remember_read(info_tag_var_, info_tag_var_->text());
     device_img_label_->show_device(info.device_id.value_or(QString()), PictureLabel::ReportMissingFile,
                                    [this](const QString &line) { log_->append_line(line); });
 }
@@ -122,6 +125,8 @@ void VortexIdentityBlock::write_tag()
         std::optional<PartialDate> date;
         if (_last_date)
             date = PartialDate{_last_date->day, _last_date->month, _last_date->year};
+        const JournalNoteScope noted(device_.journal_note, write_note(QStringLiteral("Тег (позиция)"),
+                                                                      last_read(info_tag_var_), new_tag));
         const WriteOutcome outcome = judge_write(device_.write_tag_descriptor_date(new_tag, _last_descriptor, date));
         const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
         report_write(log_, outcome, QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),

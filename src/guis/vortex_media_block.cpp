@@ -1,5 +1,6 @@
 #include "guis/vortex_media_block.h"
 
+#include "devices/journal_context.h"
 #include "devices/vortex_device.h"
 #include "devices/vortex_modes.h"
 #include "devices/write_outcome.h"
@@ -8,6 +9,7 @@
 #include "guis/choice_box.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/read_tally.h"
 #include "guis/vortex_outputs_block.h"
@@ -136,12 +138,12 @@ void VortexMediaBlock::_apply_unit_label(QLabel *label, std::optional<int> unit_
 void VortexMediaBlock::show_branch(const QString &branch, const VortexMedia &media)
 {
     if (branch == LIQUID) {
-        show_in_entry(liquid_density_entry_, general_or_dash(media.liquid_density));
+        show_read_in_entry(liquid_density_entry_, general_or_dash(media.liquid_density));
         _apply_unit_label(liquid_density_unit_label_, media.liquid_density_unit);
     } else {
-        show_in_entry(gas_density_entry_, general_or_dash(media.gas_density));
-        show_in_entry(gas_press_entry_, general_or_dash(media.gas_press));
-        show_in_entry(gas_temp_entry_, general_or_dash(media.gas_temperature));
+        show_read_in_entry(gas_density_entry_, general_or_dash(media.gas_density));
+        show_read_in_entry(gas_press_entry_, general_or_dash(media.gas_press));
+        show_read_in_entry(gas_temp_entry_, general_or_dash(media.gas_temperature));
         _apply_unit_label(gas_density_unit_label_, media.gas_density_unit);
     }
 }
@@ -177,8 +179,10 @@ void VortexMediaBlock::read_media_params()
     const VortexMedia media = media_of_reply(LIQUID, liquid.parsed);
     if (const std::optional<int> mode = media.vortex_mode) {
         const auto label = vortex_mode_labels().find(*mode);
-        if (label != vortex_mode_labels().end())
+        if (label != vortex_mode_labels().end()) {
             media_mode_combobox_->set_text(label->second);
+            remember_read(media_mode_combobox_, label->second);
+        }
         outputs_->_last_vortex_mode = mode;
         outputs_->_apply_flow_unit_list(mode);
         guarded_call(log_, QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»"),
@@ -232,32 +236,50 @@ void VortexMediaBlock::write_media_params()
         QString name;
         std::function<CommandResult()> write;
         QString done;
+        JournalNote note;
     };
     const auto value_line = [](const QString &what, double value, const QLabel *unit) {
         return QStringLiteral("✅ %1: %2 %3").arg(what, general_or_dash(value), unit->text());
     };
+    // The journal's words: the value as last read and as sent, each with its unit.
+    const auto value_note = [](const QString &label, const QLineEdit *entry, double value, const QLabel *unit) {
+        const auto with_unit = [unit](const QString &text) { return QStringLiteral("%1 %2").arg(text, unit->text()); };
+        const std::optional<QString> held = last_read(entry);
+        return write_note(label, held ? std::optional<QString>(with_unit(*held)) : std::nullopt,
+                          with_unit(general_or_dash(value)));
+    };
     const bool liquid_mode = vortex_liquid_modes().count(*mode) > 0;
     const QString mode_label = media_mode_combobox_->text().trimmed();
     std::vector<Step> steps{{QStringLiteral("режим измерения"), [&] { return device_.write_vortex_mode(*mode); },
-                             QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label)}};
+                             QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
+                             write_note(QStringLiteral("Режим измерения"), last_read(media_mode_combobox_),
+                                        mode_label)}};
     if (liquid_mode) {
         if (liquid_density)
             steps.push_back({QStringLiteral("плотность жидкости"),
                              [&] { return device_.write_liquid_density(*liquid_density); },
                              value_line(QStringLiteral("Плотность жидкости записана"), *liquid_density,
-                                        liquid_density_unit_label_)});
+                                        liquid_density_unit_label_),
+                             value_note(QStringLiteral("Плотность жидкости"), liquid_density_entry_,
+                                        *liquid_density, liquid_density_unit_label_)});
     } else {
         if (gas_density)
             steps.push_back({QStringLiteral("плотность газа"), [&] { return device_.write_gas_density(*gas_density); },
                              value_line(QStringLiteral("Плотность газа записана"), *gas_density,
+                                        gas_density_unit_label_),
+                             value_note(QStringLiteral("Плотность газа"), gas_density_entry_, *gas_density,
                                         gas_density_unit_label_)});
         if (gas_press)
             steps.push_back({QStringLiteral("давление газа"), [&] { return device_.write_gas_pressure(*gas_press); },
-                             value_line(QStringLiteral("Давление газа записано"), *gas_press, gas_press_unit_label_)});
+                             value_line(QStringLiteral("Давление газа записано"), *gas_press, gas_press_unit_label_),
+                             value_note(QStringLiteral("Давление газа"), gas_press_entry_, *gas_press,
+                                        gas_press_unit_label_)});
         if (gas_temp)
             steps.push_back({QStringLiteral("температура газа"),
                              [&] { return device_.write_gas_temperature(*gas_temp); },
                              value_line(QStringLiteral("Температура газа записана"), *gas_temp,
+                                        gas_temp_unit_label_),
+                             value_note(QStringLiteral("Температура газа"), gas_temp_entry_, *gas_temp,
                                         gas_temp_unit_label_)});
     }
 
@@ -267,7 +289,10 @@ void VortexMediaBlock::write_media_params()
     for (const Step &step : steps) {
         CommandResult result;
         if (!guarded_call(log_, QStringLiteral("❌ Запись «%1» (Cmd149)").arg(step.name),
-                          [&] { result = step.write(); }))
+                          [&] {
+                              const JournalNoteScope noted(device_.journal_note, step.note);
+                              result = step.write();
+                          }))
             return;
         const WriteOutcome outcome = judge_command(result);
         if (!outcome.applied()) {
@@ -295,8 +320,10 @@ void VortexMediaBlock::show_full_read(const VortexMedia &media)
         const int mode = *media.vortex_mode;
         outputs_->_last_vortex_mode = mode;
         const auto label = vortex_mode_labels().find(mode);
-        if (label != vortex_mode_labels().end())
+        if (label != vortex_mode_labels().end()) {
             media_mode_combobox_->set_text(label->second);
+            remember_read(media_mode_combobox_, label->second);
+        }
         outputs_->_apply_flow_unit_list(mode);
     }
     const std::pair<const std::optional<double> &, QLineEdit *> values[] = {
@@ -306,7 +333,7 @@ void VortexMediaBlock::show_full_read(const VortexMedia &media)
         {media.gas_temperature, gas_temp_entry_}};
     for (const auto &[value, entry] : values) {
         if (value)
-            show_in_entry(entry, format_general6(*value));
+            show_read_in_entry(entry, format_general6(*value));
     }
     _update_media_visibility();
 }

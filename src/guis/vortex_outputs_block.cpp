@@ -1,5 +1,6 @@
 #include "guis/vortex_outputs_block.h"
 
+#include "devices/journal_context.h"
 #include "devices/vortex_device.h"
 #include "devices/vortex_modes.h"
 #include "devices/value_limits.h"
@@ -9,6 +10,7 @@
 #include "guis/choice_box.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
@@ -148,8 +150,8 @@ void VortexOutputsBlock::read_settings()
     unit_combobox_->set_read_value(unit_name, settings->unit_code);
     held_unit_ = settings->unit_code;
     show_in_entry(lpv_entry_, format_fixed(settings->min_flow, 2));
-    show_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
-    show_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
+    show_read_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
+    show_read_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
 
@@ -188,13 +190,20 @@ void VortexOutputsBlock::write_settings()
 
     bool range_written = false;
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        range_written = write_range_in_unit(device_, log_, unit_code, *upper, unit_name, wait_after_unit_change,
-                                            [this] { read_settings(); }, held_unit_);
+        range_written = write_range_in_unit(device_, log_,
+                                            {unit_code, unit_name, *upper, read_range_text(upv_entry_, unit_combobox_)},
+                                            wait_after_unit_change, [this] { read_settings(); }, held_unit_);
     });
     if (!range_written)
         return;
 
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
+        const auto seconds = [](const QString &value) { return QStringLiteral("%1 сек").arg(value); };
+        const std::optional<QString> held = last_read(avg_damping_entry_);
+        const JournalNoteScope noted(device_.journal_note,
+                                     write_note(QStringLiteral("Время демпфирования"),
+                                                held ? std::optional<QString>(seconds(*held)) : std::nullopt,
+                                                seconds(format_fixed(*damping, 2))));
         report_write(log_, judge_write(device_.write_damping(*damping)),
                      QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(format_fixed(*damping, 2)),
                      QStringLiteral("❌ Ошибка при записи демпфирования"));
@@ -216,7 +225,7 @@ void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)
     if (outputs.min_flow)
         show_in_entry(lpv_entry_, format_fixed(*outputs.min_flow, 2));
     if (outputs.max_flow)
-        show_in_entry(upv_entry_, format_fixed(*outputs.max_flow, 2));
+        show_read_in_entry(upv_entry_, format_fixed(*outputs.max_flow, 2));
     if (outputs.avg_damping)
-        show_in_entry(avg_damping_entry_, format_fixed(*outputs.avg_damping, 2));
+        show_read_in_entry(avg_damping_entry_, format_fixed(*outputs.avg_damping, 2));
 }
