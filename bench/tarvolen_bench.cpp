@@ -7,7 +7,9 @@
 // address. Then the memory a day of the monitor's samples takes, and the cost
 // of the chart's line for the longest time window over such a day. Last, the
 // longest pause of the window's GUI thread while it connects to the meter,
-// reads its service screen and makes the full read, against its goal.
+// reads its service screen and makes the full read, against its goal. First
+// of all, while the process is small, the reading of a journal of changes of
+// 1 GB: records per second and the peak memory it took.
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -18,6 +20,7 @@
 #include "monitor/series_reduction.h"
 
 #include "gui_pauses.h"
+#include "journal_bench.h"
 #include "sim_process.h"
 
 #include <QApplication>
@@ -248,6 +251,9 @@ int main(int argc, char *argv[])
                 "+ %lld ms first-byte time-out, per transaction\n",
                 REPETITIONS, BITS_PER_CHARACTER, BAUD, TURNAROUND_MS, BITS_PER_CHARACTER, BAUD,
                 static_cast<long long>(LinkTimeouts::DEFAULT_FIRST_BYTE_US / 1000));
+
+    if (!report_journal_reading())
+        return 1;
 
     bool all_within = true;
     {
