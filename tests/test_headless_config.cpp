@@ -3,6 +3,7 @@
 // values, compare, the plan without --yes, restore, compare again; the
 // simulator's record proves what was written.
 #include "headless/service_password.h"
+#include "journal/journal_reader.h"
 #include "program_run.h"
 #include "request_record.h"
 #include "sim_process.h"
@@ -53,11 +54,16 @@ QJsonObject with_tag(QJsonObject root, const QString &tag)
 class TestHeadlessConfig : public QObject {
     Q_OBJECT
 private slots:
+    // The journal of changes of the program's runs goes here.
+    void initTestCase() { qputenv("XDG_DATA_HOME", data_home.path().toUtf8()); }
     void save_compare_restore_through_the_port();
     void unusable_files_refused_before_the_port();
     void restore_refused_without_the_service_password_data();
     void restore_refused_without_the_service_password();
     void failures_give_their_reason_on_stderr();
+
+private:
+    QTemporaryDir data_home;
 };
 
 void TestHeadlessConfig::save_compare_restore_through_the_port()
@@ -110,6 +116,18 @@ void TestHeadlessConfig::save_compare_restore_through_the_port()
         if (QList<int>({18, 44, 35}).contains(command))
             writes << command;
     QCOMPARE(writes, (QList<int>{18, 44, 35}));
+    // Each write is on the journal of changes, in the words of the plan.
+    QStringList journaled;
+    JournalReader(data_home.filePath("Tarvolen/tarvolen/journal.jsonl")).read([&journaled](const JournalRecord &r) {
+        journaled << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8")
+                         .arg(r.intent.level, r.intent.port, r.intent.operation, r.intent.label, old_value_text(r),
+                              r.intent.new_value, QString::number(r.intent.command), outcome_text(r));
+        return true;
+    });
+    const QString prefix = "без окна | " + port + " | Восстановление из файла | ";
+    QCOMPARE(journaled, (QStringList{prefix + "Тег, дескриптор и дата | «FT-101» | «FT-202» | 18 | выполнено",
+                                     prefix + "Диапазон | 100 м³/ч | 150 м³/ч | 44 | выполнено",
+                                     prefix + "Диапазон | 100 м³/ч | 150 м³/ч | 35 | выполнено"}));
 
     run = run_program({"--port", port, "--compare-config", edited});
     QCOMPARE(run.exit_code, 0);
