@@ -7,6 +7,8 @@
 #include "hart/port_session.h"
 #include "utils/console.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int LONG_ADDRESS_LENGTH = 5;
 constexpr int COMMAND_0_MIN_DATA = 12;
@@ -217,20 +219,38 @@ std::optional<DeviceIdentity> BaseDevice::identify_device()
     return poll_addresses({});
 }
 
+std::optional<DeviceIdentity> BaseDevice::poll_address(int poll_address)
+{
+    const PollOutcome outcome = poll_command_0(poll_address);
+    if (outcome.kind == PollOutcome::Failed) {
+        const QString line = traits_.poll_errors_name_address
+                                 ? QStringLiteral("❌ Ошибка на адресе %1: %2").arg(poll_address).arg(outcome.error)
+                                 : QStringLiteral("❌ Ошибка: %1").arg(outcome.error);
+        log(hart::hex_text(outcome.frame), line);
+    }
+    return outcome.identity;
+}
+
 std::optional<DeviceIdentity> BaseDevice::poll_addresses(const std::function<void(int address)> &before_poll)
 {
     for (int p = 0; p <= 15; ++p) {
         if (before_poll)
             before_poll(p);
-        const PollOutcome outcome = poll_command_0(p);
-        if (outcome.kind == PollOutcome::Found)
-            return outcome.identity;
-        if (outcome.kind == PollOutcome::Failed) {
-            const QString line = traits_.poll_errors_name_address
-                                     ? QStringLiteral("❌ Ошибка на адресе %1: %2").arg(p).arg(outcome.error)
-                                     : QStringLiteral("❌ Ошибка: %1").arg(outcome.error);
-            log(hart::hex_text(outcome.frame), line);
-        }
+        if (std::optional<DeviceIdentity> identity = poll_address(p))
+            return identity;
     }
     return std::nullopt;
+}
+
+std::vector<DeviceIdentity> BaseDevice::poll_every_address(int lowest, int highest,
+                                                           const std::function<void(int address)> &before_poll)
+{
+    std::vector<DeviceIdentity> found;
+    for (int p = std::max(lowest, 0); p <= std::min(highest, 63); ++p) {
+        if (before_poll)
+            before_poll(p);
+        if (std::optional<DeviceIdentity> identity = poll_address(p))
+            found.push_back(std::move(*identity));
+    }
+    return found;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The log callback: the frame sent and the bytes received as hexadecimal text,
 // or, with `sent` absent, a message line in `received`.
@@ -42,6 +43,12 @@ public:
     virtual std::optional<DeviceIdentity> identify_device();
     // The same, calling `before_poll` with each address before it is polled.
     std::optional<DeviceIdentity> poll_addresses(const std::function<void(int address)> &before_poll);
+    // Every instrument that answers at short addresses `lowest` to `highest`
+    // (0 to 63), in address order; the long address stored is the last one's.
+    std::vector<DeviceIdentity> poll_every_address(int lowest, int highest,
+                                                   const std::function<void(int address)> &before_poll);
+    // The tag alone (command 13); nothing when the meter gave none.
+    std::optional<QString> read_tag_text();
 
     // Universal commands both meters answer.
     std::optional<LiveValues> read_command_3();
@@ -122,6 +129,8 @@ protected:
         int payload_size = 0;   // ShortPayload: data bytes received
     };
     PollOutcome poll_command_0(int poll_address);
+    // Polls one address; a failure goes to the log. The identity when an instrument answered.
+    std::optional<DeviceIdentity> poll_address(int poll_address);
 
     // Writes the bytes as they are, reads one reply and logs both; every frame
     // of every transaction goes through here. A failed try is repeated as the

@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QSettings;
 
 // The instrument found on a link, and the driver class its device type code chooses.
 struct Detection {
@@ -24,3 +27,21 @@ std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdenti
 // go to `log`. Nothing when no instrument answered.
 std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link, const LogCallback &log,
                                            const std::function<void(int address)> &before_poll = {});
+
+// The polling addresses of a loop: HART 5 meters take 0 to 15, HART 6 and 7 up to 63.
+constexpr int HIGHEST_HART5_POLL_ADDRESS = 15;
+constexpr int HIGHEST_POLL_ADDRESS = 63;
+
+// Every instrument on a loop (several meters on one pair, each at its own
+// polling address): polls each address 0 to `highest` with command 0, as
+// detect_instrument does, and keeps every one that answers, in address order.
+std::vector<Detection> scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
+                                 const std::function<void(int address)> &before_poll = {});
+
+// The highest polling address a scan of the loop asks, "link/highest_poll_address":
+// 15 unless set, up to 63.
+int highest_poll_address(const QSettings &settings);
+
+// The instrument at one polling address (0 to 63) of a loop; nothing when none answers there.
+std::optional<Detection> detect_instrument_at(const std::shared_ptr<HartLink> &link, const LogCallback &log,
+                                              int poll_address);

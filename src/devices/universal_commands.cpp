@@ -129,6 +129,12 @@ std::optional<TagRecord> BaseDevice::read_tag_record(bool with_date)
     return record;
 }
 
+std::optional<QString> BaseDevice::read_tag_text()
+{
+    const std::optional<TagRecord> record = read_tag_record(false);
+    return record ? std::optional<QString>(record->tag) : std::nullopt;
+}
+
 std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
 {
     const auto resp = send_command(13);

@@ -219,7 +219,8 @@ QByteArray short_frame_command_0(int poll_address)
 {
     QByteArray body;
     body.append(static_cast<char>(FRAME_STX));
-    body.append(static_cast<char>(MASTER_BIT | (poll_address & 0x0F)));
+    // Six bits of polling address (HART 6 and 7; HART 5 meters use 0 to 15).
+    body.append(static_cast<char>(MASTER_BIT | (poll_address & 0x3F)));
     body.append('\0');   // command 0
     body.append('\0');   // no data
     QByteArray frame(PREAMBLE_LENGTH, static_cast<char>(PREAMBLE));
