@@ -148,8 +148,9 @@ void TestRealWindow::connect_and_open_from_the_keyboard()
     // The focus starts in the port box: two tabs reach «Подключить».
     QVERIFY(xdotool({"key", "--delay", "100", "Tab", "Tab", "space"}));
     QVERIFY2(wait_for_output(QStringLiteral("📥 "), 20000), qPrintable(output_));
-    // Detection ends with the meter listed: then two tabs from the button reach «▶».
-    QVERIFY(xdotool({"sleep", "1", "key", "--delay", "100", "Tab", "Tab", "space"}));
+    // Detection ends with the meter listed: then three tabs from the button
+    // (past «Искать все приборы на линии» and the device list) reach «▶».
+    QVERIFY(xdotool({"sleep", "1", "key", "--delay", "100", "Tab", "Tab", "Tab", "space"}));
     QVERIFY2(wait_for_output(QStringLiteral("[DEBUG] open_selected_device_gui: index=0, total_devices=1"), 20000),
              qPrintable(output_));
     QVERIFY2(wait_for_output(QStringLiteral("[DEBUG] GUI shown successfully"), 10000), qPrintable(output_));

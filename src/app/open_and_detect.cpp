@@ -1,18 +1,21 @@
 #include "app/open_and_detect.h"
 
 #include "app/connection_log.h"
+#include "devices/device_map.h"
 #include "hart/qserialport_link.h"
 #include "utils/console.h"
 
-namespace {
+QString loop_entry_name(const DeviceIdentity &identity, const std::optional<QString> &tag)
+{
+    QString name = QStringLiteral("адрес %1 — %2").arg(identity.polling_addr).arg(identity.model);
+    if (tag && !tag->isEmpty())
+        name += QStringLiteral(" — ") + *tag;
+    return name;
+}
 
-// Detection polls the short addresses 0 to 15.
-constexpr int POLL_ADDRESSES = 16;
-
-} // namespace
-
-std::optional<FoundInstrument> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
-                                               const std::function<void(PortSession *)> &watch)
+std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
+                                                const std::function<void(PortSession *)> &watch,
+                                                const LoopSearch &search)
 {
     log.say(QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
     std::shared_ptr<PortSession> session;
@@ -33,28 +36,63 @@ std::optional<FoundInstrument> open_and_detect(const QString &port, const LinkOp
     log.say(QStringLiteral("✅ Порт открыт"));
     watch(session.get());
 
-    std::optional<Detection> found;
+    const int highest = search.whole_loop ? search.highest : HIGHEST_HART5_POLL_ADDRESS;
+    const int addresses = highest + 1;
+    std::vector<Detection> found;
+    std::vector<std::optional<QString>> tags;
+    bool cancelled = false;
     try {
-        PortSession::Operation detecting(*session, QStringLiteral("Поиск прибора"), POLL_ADDRESSES);
-        found = detect_instrument(session->link(), log.frames_callback(), [&detecting](int address) {
+        PortSession::Operation detecting(*session, search.whole_loop ? QStringLiteral("Поиск всех приборов на линии")
+                                                                     : QStringLiteral("Поиск прибора"),
+                                         addresses);
+        const auto step = [&detecting, addresses](int address) {
             detecting.step(address, QStringLiteral("адрес опроса %1 (%2 из %3)")
                                         .arg(address)
                                         .arg(address + 1)
-                                        .arg(POLL_ADDRESSES));
-        });
+                                        .arg(addresses));
+        };
+        if (search.whole_loop) {
+            // A cancelled scan keeps the instruments it has found.
+            found = scan_loop(session->link(), log.frames_callback(), highest, [&](int address) {
+                cancelled = detecting.cancelled();
+                step(address);
+                return !cancelled;
+            });
+            // Each entry is named by its tag as well.
+            for (const Detection &detection : found)
+                tags.push_back(cancelled ? std::nullopt
+                                         : make_driver(detection.driver_class, nullptr, detection.address,
+                                                       session->link(), log.frames_callback())
+                                               ->read_tag_text());
+        } else if (std::optional<Detection> first = detect_instrument(session->link(), log.frames_callback(), step)) {
+            found.push_back(std::move(*first));
+        }
     } catch (const OperationCancelled &) {
+        cancelled = true;
+    }
+    if (cancelled && found.empty()) {
         log.tell({QStringLiteral("⚠️ Поиск прибора прерван")});
         return std::nullopt;
     }
-    if (!found) {
+    if (found.empty()) {
         log.tell({QStringLiteral("❌ Прибор не отвечает (подключите прибор или выберите другой порт)")});
         return std::nullopt;
     }
-
-    const std::optional<QString> type_switch_msg = driver_switch_line(found->driver_class, found->identity);
-    if (type_switch_msg) {
-        log.say(*type_switch_msg);
-        console_print(*type_switch_msg);
+    if (cancelled)
+        log.say(QStringLiteral("⚠️ Поиск прерван: найдено приборов: %1").arg(found.size()));
+    else if (search.whole_loop)
+        log.say(QStringLiteral("✅ Найдено приборов на линии: %1").arg(found.size()));
+    FoundInstruments instruments{session, {}};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Detection &detection = found[i];
+        if (const std::optional<QString> line = driver_switch_line(detection.driver_class, detection.identity)) {
+            log.say(*line);
+            console_print(*line);
+        }
+        std::optional<QString> name;
+        if (search.whole_loop)
+            name = loop_entry_name(detection.identity, i < tags.size() ? tags[i] : std::nullopt);
+        instruments.instruments.push_back({detection, name});
     }
-    return FoundInstrument{session, *found, type_switch_msg};
+    return instruments;
 }

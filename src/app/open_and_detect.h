@@ -7,21 +7,40 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ConnectionLog;
 
-// What connecting to a port found: the instrument and the port's session it
-// answers on, and for a meter other than the electromagnetic one the line
-// that says which it is.
+// One instrument connecting found; a search of the whole loop names it by
+// its address, model and tag: «адрес 3 — Сорвел-А — FT-101».
 struct FoundInstrument {
-    std::shared_ptr<PortSession> session;
     Detection detection;
-    std::optional<QString> type_switch_msg;
+    std::optional<QString> loop_name;
+};
+
+// What connecting to a port found: the instruments and the port's session
+// they answer on (one transaction at a time on the line, whichever meter it
+// goes to).
+struct FoundInstruments {
+    std::shared_ptr<PortSession> session;
+    std::vector<FoundInstrument> instruments;   // in polling address order; never empty
+};
+
+// «адрес 3 — Сорвел-А — FT-101»; without a tag read, «адрес 3 — Сорвел-А».
+QString loop_entry_name(const DeviceIdentity &identity, const std::optional<QString> &tag);
+
+// How far «Подключить» searches: to the first instrument that answers at
+// polling addresses 0 to 15, or the whole loop, addresses 0 to `highest`.
+struct LoopSearch {
+    bool whole_loop = false;
+    int highest = HIGHEST_HART5_POLL_ADDRESS;
 };
 
 // «Подключить»: opens `port` as a session of its own, given to `watch` at
-// once, and polls it for an instrument, each step said in `log`. Nothing,
-// with the log shown saying why, when the port does not open, the search is
-// cancelled or no instrument answers; the session then closes the port.
-std::optional<FoundInstrument> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
-                                               const std::function<void(PortSession *)> &watch);
+// once, and polls it for instruments as `search` says, each step said in
+// `log`, with the line that names a meter other than the electromagnetic one.
+// Nothing, with the log shown saying why, when the port does not open, the
+// search is cancelled or no instrument answers; the session then closes the port.
+std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
+                                                const std::function<void(PortSession *)> &watch,
+                                                const LoopSearch &search = {});

@@ -1,5 +1,6 @@
 #include "app/port_row.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,10 +38,14 @@ PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list
     refresh_ports_btn = narrow_button(QStringLiteral("↺"), 3, this);
     refresh_ports_btn->setAccessibleName(QStringLiteral("Обновить список портов"));
     connect_btn = new QPushButton(QStringLiteral("Подключить"), this);
+    whole_loop_box = new QCheckBox(QStringLiteral("Искать все приборы на линии"), this);
+    whole_loop_box->setToolTip(QStringLiteral("Опросить все адреса линии (несколько приборов на одной паре "
+                                              "проводов) и перечислить каждый найденный прибор"));
 
     auto *devices_label = new QLabel(QStringLiteral("Приборы:"), this);
     device_selector = new QComboBox(this);
-    device_selector->setMinimumContentsLength(20);
+    // Wide enough for «адрес 15 — Сорвел-А — FT-101».
+    device_selector->setMinimumContentsLength(28);
     device_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     devices_label->setBuddy(device_selector);
     open_gui_btn = narrow_button(QStringLiteral("▶"), 3, this);
@@ -56,6 +61,8 @@ PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list
     row->addWidget(refresh_ports_btn);
     row->addSpacing(8);
     row->addWidget(connect_btn);
+    row->addSpacing(8);
+    row->addWidget(whole_loop_box);
     row->addSpacing(20);
     row->addWidget(devices_label);
     row->addSpacing(5);

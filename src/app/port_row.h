@@ -4,14 +4,16 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
 using PortLister = std::function<QStringList()>;
 
 // The window's first row: the port box with the ports the system lists and
-// «↺» to list them again, «Подключить», the detected instruments with «▶»
-// to open one's screen, and «?» for About.
+// «↺» to list them again, «Подключить» with «Искать все приборы на линии»
+// beside it, the detected instruments with «▶» to open one's screen, and «?»
+// for About.
 class PortRow : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
     QComboBox *com_selector;
     QPushButton *refresh_ports_btn;
     QPushButton *connect_btn;
+    QCheckBox *whole_loop_box;   // «Подключить» lists every instrument on the loop
     QComboBox *device_selector;
     QPushButton *open_gui_btn;
     QPushButton *help_btn;

@@ -9,6 +9,7 @@
 #include "guis/reader_frame.h"
 #include "utils/console.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -128,25 +129,35 @@ void RootApp::connect_and_detect()
 
     prelog->clear();
     // Leaving without an entry gives the port up (the session closes it).
-    std::optional<FoundInstrument> found = open_and_detect(port_row->chosen_port(), parts_.open_port, *prelog,
-                                                           [this](PortSession *session) { watch_session(session); });
+    const LoopSearch search{port_row->whole_loop_box->isChecked(), highest_poll_address(QSettings())};
+    std::optional<FoundInstruments> found = open_and_detect(
+        port_row->chosen_port(), parts_.open_port, *prelog, [this](PortSession *session) { watch_session(session); },
+        search);
     if (!found)
         return;
-    const Detection &detection = found->detection;
-    for (const DeviceEntry &entry : devices) {
-        if (entry.device->address == detection.address) {
+    bool added = false;
+    for (const FoundInstrument &instrument : found->instruments) {
+        const Detection &detection = instrument.detection;
+        const bool known = std::any_of(devices.begin(), devices.end(), [&detection](const DeviceEntry &entry) {
+            return entry.device->address == detection.address;
+        });
+        if (known) {
             prelog->tell({QStringLiteral("⚠️ Прибор с адресом %1 уже добавлен").arg(detection.identity.long_addr_hex)});
-            return;
+            continue;
         }
+        std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
+                                                         found->session->link(), prelog->frames_callback());
+        device->journal = window_journal(
+            parts_.journal, port_row->chosen_port(), detection,
+            [this] { return current_frame ? current_frame->log() : nullptr; },
+            [this](const QString &line) { prelog->tell({line}); });
+        devices.push_back(DeviceEntry{instrument.loop_name.value_or(device->model_name()), detection.driver_class,
+                                      found->session, device, nullptr, detection.identity,
+                                      driver_switch_line(detection.driver_class, detection.identity)});
+        added = true;
     }
-
-    std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
-                                                     found->session->link(), prelog->frames_callback());
-    device->journal = window_journal(
-        parts_.journal, port_row->chosen_port(), detection, [this] { return current_frame ? current_frame->log() : nullptr; },
-        [this](const QString &line) { prelog->tell({line}); });
-    devices.push_back(DeviceEntry{device->model_name(), detection.driver_class, found->session, device, nullptr,
-                                  detection.identity, found->type_switch_msg});
+    if (!added)
+        return;
     QStringList names;
     for (const DeviceEntry &entry : devices)
         names << entry.name;

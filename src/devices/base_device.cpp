@@ -243,12 +243,12 @@ std::optional<DeviceIdentity> BaseDevice::poll_addresses(const std::function<voi
 }
 
 std::vector<DeviceIdentity> BaseDevice::poll_every_address(int lowest, int highest,
-                                                           const std::function<void(int address)> &before_poll)
+                                                           const std::function<bool(int address)> &go_on)
 {
     std::vector<DeviceIdentity> found;
     for (int p = std::max(lowest, 0); p <= std::min(highest, 63); ++p) {
-        if (before_poll)
-            before_poll(p);
+        if (go_on && !go_on(p))
+            break;
         if (std::optional<DeviceIdentity> identity = poll_address(p))
             found.push_back(std::move(*identity));
     }

@@ -45,8 +45,10 @@ public:
     std::optional<DeviceIdentity> poll_addresses(const std::function<void(int address)> &before_poll);
     // Every instrument that answers at short addresses `lowest` to `highest`
     // (0 to 63), in address order; the long address stored is the last one's.
+    // `go_on`, called with each address before it is polled, ends the polls
+    // there when it returns false.
     std::vector<DeviceIdentity> poll_every_address(int lowest, int highest,
-                                                   const std::function<void(int address)> &before_poll);
+                                                   const std::function<bool(int address)> &go_on);
     // The tag alone (command 13); nothing when the meter gave none.
     std::optional<QString> read_tag_text();
 

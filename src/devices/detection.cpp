@@ -25,11 +25,11 @@ std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link
 namespace {
 
 std::vector<Detection> detections_at(const std::shared_ptr<HartLink> &link, const LogCallback &log, int lowest,
-                                     int highest, const std::function<void(int address)> &before_poll)
+                                     int highest, const std::function<bool(int address)> &go_on)
 {
     ElectromagDevice probe(nullptr, std::nullopt, link, log);
     std::vector<Detection> found;
-    for (const DeviceIdentity &identity : probe.poll_every_address(lowest, highest, before_poll)) {
+    for (const DeviceIdentity &identity : probe.poll_every_address(lowest, highest, go_on)) {
         const QByteArray address = QByteArray::fromHex(identity.long_addr_hex.toLatin1());
         found.push_back({identity, driver_class_for(identity.device_id), address});
     }
@@ -39,9 +39,9 @@ std::vector<Detection> detections_at(const std::shared_ptr<HartLink> &link, cons
 } // namespace
 
 std::vector<Detection> scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
-                                 const std::function<void(int address)> &before_poll)
+                                 const std::function<bool(int address)> &go_on)
 {
-    return detections_at(link, log, 0, highest, before_poll);
+    return detections_at(link, log, 0, highest, go_on);
 }
 
 std::optional<Detection> detect_instrument_at(const std::shared_ptr<HartLink> &link, const LogCallback &log,
