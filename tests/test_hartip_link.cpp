@@ -7,8 +7,10 @@
 #include "hart/link_opener.h"
 #include "hart/link_settings.h"
 #include "hart/port_session.h"
+#include "instrument.h"
 #include "log_recorder.h"
 #include "settings_file.h"
+#include "window_fixture.h"
 
 #include <QMutex>
 #include <QNetworkDatagram>
@@ -88,6 +90,22 @@ Reaction gateway(const QByteArray &m, const QByteArray &data = QByteArray::fromH
 }
 
 using Script = std::function<Reaction(const QByteArray &message, int connection)>;
+
+// A gateway with a simulated meter on its loop: each PDU goes to the meter
+// with preambles, as on the loop, and its reply comes back without them.
+Script gateway_to(std::shared_ptr<sim::Instrument> meter)
+{
+    return [meter](const QByteArray &m, int) {
+        if (id_of(m) != 3)
+            return gateway(m);
+        QByteArray reply;
+        for (const sim::Transmission &t : meter->respond(QByteArray(5, char(0xFF)) + body_of(m)))
+            reply += t.bytes;
+        while (reply.startsWith(char(0xFF)))
+            reply.remove(0, 1);
+        return Reaction{{message(1, 3, 0, sequence_of(m), reply)}};
+    };
+}
 
 // A HART-IP server on its own thread, on a port of the loopback interface.
 class FakeServer {
@@ -237,6 +255,7 @@ private slots:
     void dropped_connection_reconnected_once();
     void second_drop_fails();
     void through_the_port_session();
+    void window_connects_through_a_gateway();
     void port_texts_data();
     void port_texts();
     void bad_port_texts_data();
@@ -443,6 +462,24 @@ void TestHartIpLink::through_the_port_session()
     QCOMPARE(id_of(received.last().second), quint8(1));
 }
 
+// The address typed into the window's port box, «Подключить»: the meter
+// behind the gateway is found and listed.
+void TestHartIpLink::window_connects_through_a_gateway()
+{
+    auto meter = std::make_shared<sim::Instrument>(sim::DeviceKind::Electromag);
+    FakeServer server(false, gateway_to(meter));
+    WindowFixture f({QStringLiteral("/dev/ttyS0")});
+    QLineEdit *entry = f.window->port_row->com_selector->lineEdit();
+    entry->clear();
+    QTest::keyClicks(entry, server.port_text());
+    f.window->port_row->connect_btn->click();
+
+    QCOMPARE(f.window->devices.size(), std::size_t(1));
+    QCOMPARE(f.window->port_row->device_selector->currentText(), QStringLiteral("Сорвел"));
+    QVERIFY(!meter->requests().isEmpty());
+    QCOMPARE(id_of(server.received().first().second), quint8(0));
+}
+
 void TestHartIpLink::port_texts_data()
 {
     QTest::addColumn<QString>("port");
@@ -551,5 +588,5 @@ void TestHartIpLink::settings()
     QCOMPARE(console.lines, warning.isEmpty() ? QStringList() : QStringList{warning});
 }
 
-QTEST_GUILESS_MAIN(TestHartIpLink)
+QTEST_MAIN(TestHartIpLink)
 #include "test_hartip_link.moc"
