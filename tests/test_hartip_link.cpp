@@ -252,7 +252,8 @@ private slots:
     void request_refused();
     void connection_refused();
     void host_not_found();
-    void dropped_connection_reconnected_once();
+    void lost_session_opened_again_data();
+    void lost_session_opened_again();
     void second_drop_fails();
     void through_the_port_session();
     void window_connects_through_a_gateway();
@@ -408,28 +409,59 @@ void TestHartIpLink::host_not_found()
                             "недоступна"));
 }
 
-// The connection drops under the first request: a new connection, a new
-// session, the same request again, and its reply.
-void TestHartIpLink::dropped_connection_reconnected_once()
+void TestHartIpLink::lost_session_opened_again_data()
 {
-    FakeServer server(false, [](const QByteArray &m, int connection) {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("closed_by_server");   // else the connection drops
+    QTest::addColumn<bool>("repeated");
+
+    QTest::newRow("a read, dropped") << 3 << false << true;
+    QTest::newRow("a write, dropped") << 35 << false << true;
+    // It may have reached the meter: a second trim would add to the first.
+    QTest::newRow("a trim, dropped") << 45 << false << false;
+    // The server says the request went nowhere.
+    QTest::newRow("a trim, session closed") << 45 << true << true;
+}
+
+// The connection drops under the first request, or the server answers it
+// that the session is closed: a new connection, a new session, the same
+// request again and its reply; unless the request may have reached the
+// meter and changes it each time it is taken.
+void TestHartIpLink::lost_session_opened_again()
+{
+    QFETCH(int, command);
+    QFETCH(bool, closed_by_server);
+    QFETCH(bool, repeated);
+    FakeServer server(false, [&](const QByteArray &m, int connection) {
         if (id_of(m) == 3 && connection == 0)
-            return Reaction{{}, true};
+            return closed_by_server ? Reaction{{message(3, 3, 0, sequence_of(m), QByteArray(1, '\0'))}, true}
+                                    : Reaction{{}, true};
         return gateway(m);
     });
     auto link = link_to(server);
     ConsoleRecorder console;
-    const LinkReply reply = transaction(*link);
-    QCOMPARE(reply.parsed.status, hart::ReplyStatus::Ok);
+    const QByteArray request = hart::long_frame(ADDRESS, quint8(command), {});
+    LinkReply reply;
+    const QString failure = failure_of([&] { reply = transaction(*link, request); });
 
     const auto received = server.received();
-    QCOMPARE(received.size(), 4);
+    QCOMPARE(received.size(), repeated ? 4 : 3);
     QCOMPARE(received[2].first, 1);
     QCOMPARE(id_of(received[2].second), quint8(0));
+    QCOMPARE(console.warnings().size(), 1);
+    if (!repeated) {
+        QCOMPARE(failure, QStringLiteral("Соединение с шлюзом HART-IP 127.0.0.1:%1 разорвано, когда запрос мог уже "
+                                         "уйти к прибору; команда 45 не повторена: она меняет прибор при каждом "
+                                         "выполнении")
+                              .arg(server.port()));
+        // The new session serves the next request.
+        QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+        return;
+    }
+    QCOMPARE(failure, QString());
+    QCOMPARE(reply.parsed.status, hart::ReplyStatus::Ok);
     QCOMPARE(received[3].first, 1);
     QCOMPARE(body_of(received[3].second), body_of(received[1].second));
-    QCOMPARE(console.warnings().size(), 1);
-    QVERIFY2(console.warnings()[0].contains("разорвано"), qPrintable(console.warnings()[0]));
 }
 
 void TestHartIpLink::second_drop_fails()

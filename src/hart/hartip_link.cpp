@@ -2,9 +2,11 @@
 
 #include "hart/hart_frame.h"
 #include "hart/hartip_transport.h"
+#include "hart/retry_rule.h"
 #include "utils/console.h"
 
 #include <QThread>
+#include <algorithm>
 #include <QTimer>
 
 namespace {
@@ -75,6 +77,13 @@ QByteArray pdu_of_frame(const QByteArray &frame)
 }
 
 LinkError hartip_failure(const QString &text) { return LinkError(text.toStdString()); }
+
+// The server answered a request with "session closed": it took the request
+// nowhere, and a new session may be opened.
+class SessionClosedByServer : public ConnectionLost {
+public:
+    using ConnectionLost::ConnectionLost;
+};
 
 } // namespace
 
@@ -160,16 +169,28 @@ void HartIpLink::drop_session()
     transport_->disconnect();
 }
 
-void HartIpLink::reopen_after(const ConnectionLost &lost)
+void HartIpLink::reopen_after(const ConnectionLost &lost, bool maybe_delivered)
 {
     drop_session();
     if (reconnected_)
         throw hartip_failure(QStringLiteral("%1 снова, после нового подключения; запрос не выполнен")
-                          .arg(QString::fromUtf8(lost.what())));
+                                 .arg(QString::fromUtf8(lost.what())));
     reconnected_ = true;
-    console_print(QStringLiteral("[WARNING] %1; сессия открывается заново, запрос будет повторён")
-                      .arg(QString::fromUtf8(lost.what())));
+    // A request the gateway may have passed on is sent again only when
+    // taking it twice is the same as taking it once, as the retry rule says
+    // of a reply that did not come.
+    const std::optional<quint8> command = hart::request_command(request_);
+    const bool repeat = !maybe_delivered || (command && hart::standard_repeat(*command) != hart::Repeat::Once);
+    console_print(QStringLiteral("[WARNING] %1; сессия открывается заново%2")
+                      .arg(QString::fromUtf8(lost.what()),
+                           repeat ? QStringLiteral(", запрос будет повторён") : QString()));
     open_session();
+    if (!repeat)
+        throw hartip_failure(QStringLiteral("%1, когда запрос мог уже уйти к прибору; команда %2 не повторена: "
+                                            "она меняет прибор при каждом выполнении")
+                                 .arg(QString::fromUtf8(lost.what()))
+                                 .arg(command.value_or(0)));
+    send_request();
 }
 
 void HartIpLink::ensure_session()
@@ -221,8 +242,7 @@ void HartIpLink::write_all(const QByteArray &bytes)
     try {
         send_request();
     } catch (const ConnectionLost &lost) {
-        reopen_after(lost);
-        send_request();
+        reopen_after(lost, false);
     }
 }
 
@@ -239,9 +259,10 @@ LinkReply HartIpLink::read_reply(int)
                 throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не передал запрос прибору: %2")
                                   .arg(address_.text(), hartip_status_words(response.header.status)));
             return {response.body, hart::parse_reply_frame(response.body, request_)};
+        } catch (const SessionClosedByServer &closed) {
+            reopen_after(closed, false);
         } catch (const ConnectionLost &lost) {
-            reopen_after(lost);
-            send_request();
+            reopen_after(lost, true);
         }
     }
     return {};
@@ -253,7 +274,7 @@ Message HartIpLink::accepted(const Message &message) const
     if (type == quint8(MessageType::Error)) {
         const QString words = hartip_error_words(message.body);
         if (message.body.size() == 1 && quint8(message.body[0]) == ERROR_SESSION_CLOSED)
-            throw ConnectionLost(
+            throw SessionClosedByServer(
                 QStringLiteral("Шлюз HART-IP %1 закрыл сессию").arg(address_.text()).toStdString());
         throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 сообщил об ошибке: %2").arg(address_.text(), words));
     }

@@ -45,7 +45,9 @@ struct HartIpTimeouts {
 //   for the whole timer opens a new session (the server has closed the old one).
 // - A dropped TCP connection, or a server that says it closed the session, is
 //   reconnected once with a new session and the request repeated; a second
-//   loss fails the request. Over UDP a lost datagram is a reply that did not
+//   loss fails the request. A command that changes the meter each time it is
+//   taken (a trim, a reset; device-specific ones on the safe side) is not
+//   repeated once it may have reached the gateway: that request fails. Over UDP a lost datagram is a reply that did not
 //   come, which the retry rule repeats as on the serial line.
 // Made, used and destroyed on one thread (the port's session thread).
 class HartIpLink : public HartLink {
@@ -79,7 +81,10 @@ public:
 private:
     void open_session();
     void drop_session();
-    void reopen_after(const ConnectionLost &lost);
+    // Opens a new session after `lost` and sends the request again; throws
+    // on a second loss, and for a request that may have reached the gateway
+    // (`maybe_delivered`) whose command changes the meter each time it is taken.
+    void reopen_after(const ConnectionLost &lost, bool maybe_delivered);
     void ensure_session();
     quint16 send(hartip::MessageId id, const QByteArray &body);
     void send_request();
