@@ -18,8 +18,8 @@ void check_message(const hartip::Message &m)
 
 QByteArray encoded(const hartip::Message &m)
 {
-    return hartip::encode(hartip::MessageType(m.header.type), hartip::MessageId(m.header.id), m.header.sequence,
-                          m.body, m.header.status);
+    return hartip::encode(hartip::MessageType(m.header.type), hartip::MessageId(m.header.id), m.header.sequence, m.body,
+                          m.header.status);
 }
 
 } // namespace

@@ -15,8 +15,7 @@ const QString SEPARATOR = QStringLiteral("://");
 [[noreturn]] void refuse_address(const QString &port, const QString &why)
 {
     // What the user typed is shown, but never at any length.
-    const QString shown =
-        port.size() > SHOWN_CHARACTERS ? port.left(SHOWN_CHARACTERS) + QStringLiteral("…") : port;
+    const QString shown = port.size() > SHOWN_CHARACTERS ? port.left(SHOWN_CHARACTERS) + QStringLiteral("…") : port;
     throw LinkError(QStringLiteral("Неверный адрес HART-IP «%1»: %2").arg(shown, why).toStdString());
 }
 
@@ -67,7 +66,8 @@ HartIpAddress parse_hartip_address(const QString &port)
     if (scheme == QLatin1String("hartip+udp"))
         address.udp = true;
     else if (scheme != QLatin1String("hartip"))
-        refuse_address(port, QStringLiteral("неизвестная схема «%1», ожидается hartip или hartip+udp").arg(scheme.left(20)));
+        refuse_address(port,
+                       QStringLiteral("неизвестная схема «%1», ожидается hartip или hartip+udp").arg(scheme.left(20)));
 
     const QString rest = port.mid(separator + SEPARATOR.size());
     QString port_text;
@@ -92,7 +92,8 @@ HartIpAddress parse_hartip_address(const QString &port)
         if (address.host.isEmpty())
             refuse_address(port, QStringLiteral("не указан узел"));
         if (!is_host_name(address.host))
-            refuse_address(port, QStringLiteral("узел должен быть именем или адресом IPv4 (адрес IPv6 пишется в скобках)"));
+            refuse_address(port,
+                           QStringLiteral("узел должен быть именем или адресом IPv4 (адрес IPv6 пишется в скобках)"));
         if (colon < 0)
             address.port = hartip::DEFAULT_PORT;
         else

@@ -9,7 +9,7 @@
 // port is 5094 when none is given; an IPv6 address stands in brackets.
 struct HartIpAddress {
     bool udp = false;
-    QString host;     // a name or an address, without brackets
+    QString host; // a name or an address, without brackets
     quint16 port = 0;
 
     // As the user reads it: "host:port", an IPv6 address in brackets.

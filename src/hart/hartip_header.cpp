@@ -3,8 +3,14 @@
 namespace hartip {
 
 namespace {
-quint8 hartip_byte(const QByteArray &b, int i) { return static_cast<quint8>(b[i]); }
-quint16 hartip_word(const QByteArray &b, int i) { return quint16(hartip_byte(b, i) << 8 | hartip_byte(b, i + 1)); }
+quint8 hartip_byte(const QByteArray &b, int i)
+{
+    return static_cast<quint8>(b[i]);
+}
+quint16 hartip_word(const QByteArray &b, int i)
+{
+    return quint16(hartip_byte(b, i) << 8 | hartip_byte(b, i + 1));
+}
 } // namespace
 
 QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status)
@@ -79,9 +85,7 @@ std::optional<Message> datagram_message(const QByteArray &datagram, QString *fau
     else
         why = header_fault(*header);
     if (why.isEmpty() && header->byte_count != datagram.size())
-        why = QStringLiteral("длина сообщения %1 байт, а в датаграмме %2")
-                  .arg(header->byte_count)
-                  .arg(datagram.size());
+        why = QStringLiteral("длина сообщения %1 байт, а в датаграмме %2").arg(header->byte_count).arg(datagram.size());
     if (!why.isEmpty()) {
         if (fault)
             *fault = why;

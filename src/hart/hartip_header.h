@@ -34,11 +34,11 @@ constexpr quint8 PRIMARY_MASTER = 1;
 
 struct Header {
     quint8 version = VERSION;
-    quint8 type = 0;          // a MessageType, as it came
-    quint8 id = 0;            // a MessageId, as it came
+    quint8 type = 0; // a MessageType, as it came
+    quint8 id = 0;   // a MessageId, as it came
     quint8 status = 0;
     quint16 sequence = 0;
-    quint16 byte_count = 0;   // the whole message, header included
+    quint16 byte_count = 0; // the whole message, header included
 };
 
 // A whole message: its header and the bytes after it.

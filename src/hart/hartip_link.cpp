@@ -15,7 +15,7 @@ using hartip::Message;
 using hartip::MessageId;
 using hartip::MessageType;
 
-constexpr quint8 SESSION_SET_TO_NEAREST = 8;   // a warning: the server chose its own timer
+constexpr quint8 SESSION_SET_TO_NEAREST = 8; // a warning: the server chose its own timer
 constexpr quint8 PDU_PREAMBLE = 0xFF;
 
 // Why a server refused a session initiate or NAKed a message, by the status
@@ -76,7 +76,10 @@ QByteArray pdu_of_frame(const QByteArray &frame)
     return frame.mid(start);
 }
 
-LinkError hartip_failure(const QString &text) { return LinkError(text.toStdString()); }
+LinkError hartip_failure(const QString &text)
+{
+    return LinkError(text.toStdString());
+}
 
 // The server answered a request with "session closed": it took the request
 // nowhere, and a new session may be opened.
@@ -87,9 +90,9 @@ public:
 
 } // namespace
 
-HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits)
-    : address_(address), timeouts_(timeouts), limits_(limits), transport_(make_hartip_transport(address)),
-      idle_timer_(std::make_unique<QTimer>())
+HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits) :
+    address_(address), timeouts_(timeouts), limits_(limits), transport_(make_hartip_transport(address)),
+    idle_timer_(std::make_unique<QTimer>())
 {
     clock_.start();
     idle_timer_->setSingleShot(true);
@@ -97,8 +100,9 @@ HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, ha
         try {
             keep_alive();
         } catch (const LinkError &e) {
-            console_print(QStringLiteral("[WARNING] Сессия HART-IP не поддержана: %1; следующий запрос откроет её заново")
-                              .arg(QString::fromUtf8(e.what())));
+            console_print(
+                QStringLiteral("[WARNING] Сессия HART-IP не поддержана: %1; следующий запрос откроет её заново")
+                    .arg(QString::fromUtf8(e.what())));
             drop_session();
         }
     });
@@ -134,23 +138,24 @@ void HartIpLink::open_session()
         const auto reply = await(sequence, now_us() + timeouts_.connect_us);
         if (!reply)
             throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс")
-                              .arg(address_.text())
-                              .arg(timeouts_.connect_us / 1000));
+                                     .arg(address_.text())
+                                     .arg(timeouts_.connect_us / 1000));
         const auto &header = reply->header;
         const bool refused = header.type == quint8(MessageType::Error) || header.type == quint8(MessageType::Nak)
                              || (header.status != 0 && header.status != SESSION_SET_TO_NEAREST);
         if (refused)
             throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 отказал в сессии: %2")
-                              .arg(address_.text(), header.type == quint8(MessageType::Error)
-                                                        ? hartip_error_words(reply->body)
-                                                        : hartip_status_words(header.status)));
-        // The server may have set a shorter timer than asked for.
+                                     .arg(address_.text(), header.type == quint8(MessageType::Error)
+                                                               ? hartip_error_words(reply->body)
+                                                               : hartip_status_words(header.status)));
+        // The server may have set another timer than asked for; a longer one
+        // is not waited out.
         if (reply->body.size() == 5) {
             quint32 ms = 0;
             for (int i = 1; i < 5; ++i)
                 ms = ms << 8 | quint8(reply->body[i]);
             if (ms > 0)
-                timeouts_.inactivity_us = qint64(ms) * 1000;
+                timeouts_.inactivity_us = std::min(timeouts_.inactivity_us, qint64(ms) * 1000);
         }
         restart_idle_timer();
     } catch (const LinkError &) {
@@ -181,9 +186,9 @@ void HartIpLink::reopen_after(const ConnectionLost &lost, bool maybe_delivered)
     // of a reply that did not come.
     const std::optional<quint8> command = hart::request_command(request_);
     const bool repeat = !maybe_delivered || (command && hart::standard_repeat(*command) != hart::Repeat::Once);
-    console_print(QStringLiteral("[WARNING] %1; сессия открывается заново%2")
-                      .arg(QString::fromUtf8(lost.what()),
-                           repeat ? QStringLiteral(", запрос будет повторён") : QString()));
+    console_print(
+        QStringLiteral("[WARNING] %1; сессия открывается заново%2")
+            .arg(QString::fromUtf8(lost.what()), repeat ? QStringLiteral(", запрос будет повторён") : QString()));
     open_session();
     if (!repeat)
         throw hartip_failure(QStringLiteral("%1, когда запрос мог уже уйти к прибору; команда %2 не повторена: "
@@ -219,7 +224,8 @@ void HartIpLink::keep_alive()
                               .arg(address_.text())
                               .arg(timeouts_.reply_us / 1000));
         } catch (const LinkError &e) {
-            console_print(QStringLiteral("[WARNING] %1; сессия HART-IP открывается заново").arg(QString::fromUtf8(e.what())));
+            console_print(
+                QStringLiteral("[WARNING] %1; сессия HART-IP открывается заново").arg(QString::fromUtf8(e.what())));
         }
         drop_session();
     }
@@ -257,7 +263,7 @@ LinkReply HartIpLink::read_reply(int)
             const Message response = accepted(*reply);
             if (response.body.isEmpty() && response.header.status != 0)
                 throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не передал запрос прибору: %2")
-                                  .arg(address_.text(), hartip_status_words(response.header.status)));
+                                         .arg(address_.text(), hartip_status_words(response.header.status)));
             return {response.body, hart::parse_reply_frame(response.body, request_)};
         } catch (const SessionClosedByServer &closed) {
             reopen_after(closed, false);
@@ -280,7 +286,7 @@ Message HartIpLink::accepted(const Message &message) const
     }
     if (type == quint8(MessageType::Nak))
         throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не принял сообщение (NAK): %2")
-                          .arg(address_.text(), hartip_status_words(message.header.status)));
+                                 .arg(address_.text(), hartip_status_words(message.header.status)));
     return message;
 }
 

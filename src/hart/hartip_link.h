@@ -110,9 +110,9 @@ private:
     quint16 next_sequence_ = 0;
     qint64 last_sent_us_ = 0;
 
-    QByteArray request_;          // the frame the drivers wrote
-    QByteArray request_pdu_;      // its PDU body: delimiter to checksum
-    std::optional<quint16> awaited_;   // the request whose response has not come
+    QByteArray request_;             // the frame the drivers wrote
+    QByteArray request_pdu_;         // its PDU body: delimiter to checksum
+    std::optional<quint16> awaited_; // the request whose response has not come
     qint64 request_sent_us_ = 0;
-    bool reconnected_ = false;    // the request has been sent again on a new session
+    bool reconnected_ = false; // the request has been sent again on a new session
 };

@@ -12,7 +12,10 @@
 
 namespace {
 
-int wait_ms(qint64 timeout_us) { return int(std::max<qint64>(0, (timeout_us + 999) / 1000)); }
+int wait_ms(qint64 timeout_us)
+{
+    return int(std::max<qint64>(0, (timeout_us + 999) / 1000));
+}
 
 QString gateway_text(const HartIpAddress &address)
 {
@@ -106,8 +109,8 @@ public:
                 return std::nullopt;
             // A wait that ends without bytes and without its time-out found
             // the connection closed; what came before the close is taken first.
-            failed = !socket_->waitForReadyRead(wait_ms(left))
-                     && socket_->error() != QAbstractSocket::SocketTimeoutError;
+            failed =
+                !socket_->waitForReadyRead(wait_ms(left)) && socket_->error() != QAbstractSocket::SocketTimeoutError;
         }
     }
 
@@ -166,10 +169,10 @@ public:
     void send(const QByteArray &message) override
     {
         if (!socket_ || socket_->writeDatagram(message, server_, server_port_) != message.size())
-            throw LinkError(QStringLiteral("Не удалось отправить датаграмму шлюзу HART-IP %1%2")
-                                .arg(address_.text(), socket_ ? QStringLiteral(": ") + socket_->errorString()
-                                                              : QString())
-                                .toStdString());
+            throw LinkError(
+                QStringLiteral("Не удалось отправить датаграмму шлюзу HART-IP %1%2")
+                    .arg(address_.text(), socket_ ? QStringLiteral(": ") + socket_->errorString() : QString())
+                    .toStdString());
     }
 
     std::optional<hartip::Message> receive(qint64 timeout_us) override
