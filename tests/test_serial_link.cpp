@@ -6,6 +6,7 @@
 #include "log_recorder.h"
 #include "pty_pair.h"
 #include "scripted_link.h"
+#include "settings_file.h"
 #include "utils/system_error.h"
 
 #include <QSettings>
@@ -388,13 +389,10 @@ void TestSerialLink::retry_limits_from_settings()
     QFETCH(int, busy_pause_ms);
     QFETCH(int, delayed_limit_ms);
     QFETCH(QString, warning);
-    QTemporaryDir dir;
-    QSettings settings(dir.filePath("tarvolen.conf"), QSettings::IniFormat);
-    if (!value.isEmpty())
-        settings.setValue(key, value);
+    const SettingsFile file(key, value);
     ConsoleRecorder console;
 
-    const hart::RetryLimits limits = retry_limits(settings);
+    const hart::RetryLimits limits = retry_limits(file.settings);
     QCOMPARE(limits.retries, retries);
     QCOMPARE(limits.busy_pause_us, qint64(busy_pause_ms) * 1000);
     QCOMPARE(limits.delayed_limit_us, qint64(delayed_limit_ms) * 1000);

@@ -269,6 +269,11 @@ ParsedReply parse_reply(const QByteArray &reply, const QByteArray &request)
     return result;
 }
 
+ParsedReply parse_reply_frame(const QByteArray &frame, const QByteArray &request)
+{
+    return parse_reply(QByteArray(2, static_cast<char>(PREAMBLE)) + frame, request);
+}
+
 QString describe_failure(ReplyStatus status, int command)
 {
     switch (status) {

@@ -52,6 +52,10 @@ struct ParsedReply {
 // another command, master or instrument address are skipped.
 ParsedReply parse_reply(const QByteArray &reply, const QByteArray &request);
 
+// The same for a reply frame that starts at its delimiter, without preambles,
+// as a HART-IP token-passing PDU carries it.
+ParsedReply parse_reply_frame(const QByteArray &frame, const QByteArray &request);
+
 // The failure as a sentence without a sign, for the log line of a transaction.
 QString describe_failure(ReplyStatus status, int command);
 

@@ -10,8 +10,8 @@
 // serial port) when it cannot.
 using LinkOpener = std::function<std::shared_ptr<HartLink>(const QString &port)>;
 
-// The program's opener: every port text is a serial port's name today, opened
-// with the time-outs and retry limits from the program's settings. Another
-// kind of link (a network transport) is one more branch here, on the form of
-// the port text.
+// The program's opener, on the form of the port text: "hartip://HOST[:PORT]"
+// or "hartip+udp://HOST[:PORT]" is a HART-IP server (any other text with "://"
+// is refused as a wrong address), everything else a serial port's name; each
+// opened with the time-outs and retry limits from the program's settings.
 std::shared_ptr<HartLink> open_link(const QString &port);

@@ -11,6 +11,7 @@ constexpr SettingBounds TIMEOUT_MS{100, 60'000, " мс"};
 constexpr SettingBounds RETRIES{0, 5, ""};
 constexpr SettingBounds BUSY_PAUSE_MS{0, 5'000, " мс"};
 constexpr SettingBounds DELAYED_LIMIT_MS{1'000, 600'000, " мс"};
+constexpr SettingBounds INACTIVITY_MS{1'000, 3'600'000, " мс"};
 
 qint64 ms_setting_us(const QSettings &settings, const QString &key, const SettingBounds &bounds, qint64 default_us)
 {
@@ -46,4 +47,16 @@ hart::RetryLimits retry_limits(const QSettings &settings)
     limits.delayed_limit_us = ms_setting_us(settings, QStringLiteral("link/delayed_response_limit_ms"),
                                             DELAYED_LIMIT_MS, RetryLimits::DEFAULT_DELAYED_LIMIT_US);
     return limits;
+}
+
+HartIpTimeouts hartip_timeouts(const QSettings &settings)
+{
+    HartIpTimeouts timeouts;
+    timeouts.connect_us = ms_setting_us(settings, QStringLiteral("link/hartip_connect_timeout_ms"), TIMEOUT_MS,
+                                        HartIpTimeouts::DEFAULT_CONNECT_US);
+    timeouts.reply_us = ms_setting_us(settings, QStringLiteral("link/hartip_reply_timeout_ms"), TIMEOUT_MS,
+                                      HartIpTimeouts::DEFAULT_REPLY_US);
+    timeouts.inactivity_us = ms_setting_us(settings, QStringLiteral("link/hartip_inactivity_ms"), INACTIVITY_MS,
+                                           HartIpTimeouts::DEFAULT_INACTIVITY_US);
+    return timeouts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hart/hartip_link.h"
 #include "hart/stream_link.h"
 
 #include <QString>
@@ -18,3 +19,10 @@ LinkTimeouts link_timeouts(const QSettings &settings);
 // "link/delayed_response_limit_ms" (1000 to 600000). An absent key gives the
 // default; a value out of bounds gives the default with a warning line.
 hart::RetryLimits retry_limits(const QSettings &settings);
+
+// The HART-IP link's times in whole milliseconds: "link/hartip_connect_timeout_ms"
+// (connecting and opening the session, 100 to 60000), "link/hartip_reply_timeout_ms"
+// (a request's response, 100 to 60000) and "link/hartip_inactivity_ms" (the
+// session's inactivity close timer, 1000 to 3600000). An absent key gives the
+// default; a value out of bounds gives the default with a warning line.
+HartIpTimeouts hartip_timeouts(const QSettings &settings);

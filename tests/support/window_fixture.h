@@ -4,6 +4,7 @@
 
 #include "app/root_app.h"
 #include "hart/forwarding_link.h"
+#include "hart/hartip_address.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
@@ -126,6 +127,9 @@ struct WindowFixture {
         RecordingScreen::reading_now = ReaderFrame::Reading::Nothing;
         RootAppParts parts;
         parts.open_port = [this](const QString &port) -> std::shared_ptr<HartLink> {
+            // A network server is reached by the program's own opener.
+            if (is_network_port(port))
+                return open_link(port);
             const auto it = instruments.find(port);
             if (it == instruments.end())
                 throw LinkError("нет такого порта");

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+// HART-IP version 1 messages: the 8-byte header and the messages cut out of
+// what a connection or a datagram brings.
+namespace hartip {
+
+constexpr quint8 VERSION = 1;
+constexpr int HEADER_LENGTH = 8;
+constexpr quint16 DEFAULT_PORT = 5094;
+
+enum class MessageType : quint8 {
+    Request = 0,
+    Response = 1,
+    Publish = 2,
+    Error = 3,
+    Nak = 15,
+};
+
+enum class MessageId : quint8 {
+    SessionInitiate = 0,
+    SessionClose = 1,
+    KeepAlive = 2,
+    TokenPassingPdu = 3,
+};
+
+// Master type in the body of a session initiate request.
+constexpr quint8 PRIMARY_MASTER = 1;
+
+struct Header {
+    quint8 version = VERSION;
+    quint8 type = 0; // a MessageType, as it came
+    quint8 id = 0;   // a MessageId, as it came
+    quint8 status = 0;
+    quint16 sequence = 0;
+    quint16 byte_count = 0; // the whole message, header included
+};
+
+// A whole message: its header and the bytes after it.
+struct Message {
+    Header header;
+    QByteArray body;
+};
+
+// The request `id` with sequence number `sequence` and `body`, header first.
+// The body must leave the message within 65535 bytes (the caller's frames do).
+QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status = 0);
+
+// The header at the start of `bytes`; nothing while fewer than 8 bytes are there.
+std::optional<Header> decode_header(const QByteArray &bytes);
+
+// What is wrong with a header that no message may have (another version, a
+// byte count shorter than the header), in Russian; empty for a sound one.
+QString header_fault(const Header &header);
+
+// The messages of a stream (a TCP connection), in order as they come whole.
+// A header with a fault leaves the stream without a way to find the next
+// message: the reader stops there and says why.
+class StreamReader {
+public:
+    void add(const QByteArray &bytes);
+    // The next whole message, nothing while it has not all come (or after a fault).
+    std::optional<Message> next();
+    // Empty while the stream is sound.
+    const QString &fault() const { return fault_; }
+
+private:
+    QByteArray buffer_;
+    QString fault_;
+};
+
+// The one message a datagram holds; nothing, with `fault` said, for a
+// datagram that is not exactly one sound message.
+std::optional<Message> datagram_message(const QByteArray &datagram, QString *fault);
+
+} // namespace hartip

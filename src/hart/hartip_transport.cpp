@@ -1,0 +1,229 @@
+#include "hart/hartip_transport.h"
+
+#include "hart/hart_frame.h"
+#include "utils/console.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+namespace {
+
+int wait_ms(qint64 timeout_us)
+{
+    return int(std::max<qint64>(0, (timeout_us + 999) / 1000));
+}
+
+QString gateway_text(const HartIpAddress &address)
+{
+    return QStringLiteral("шлюз HART-IP %1").arg(address.text());
+}
+
+// The server's addresses; throws LinkError when its name is not found.
+QList<QHostAddress> look_up_gateway(const HartIpAddress &address)
+{
+    const QHostAddress literal(address.host);
+    if (!literal.isNull())
+        return {literal};
+    const QHostInfo info = QHostInfo::fromName(address.host);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        throw LinkError(QStringLiteral("Узел «%1» не найден: имя не известно службе имён (DNS) или сеть недоступна")
+                            .arg(address.host)
+                            .toStdString());
+    return info.addresses();
+}
+
+QString tcp_connect_failure(const HartIpAddress &address, const QTcpSocket &socket, qint64 timeout_us)
+{
+    const QString server = gateway_text(address);
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("%1 отказал в соединении: на этом порту нет сервера HART-IP").arg(server);
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("%1 не ответил за %2 мс").arg(server).arg(timeout_us / 1000);
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("%1 недоступен: нет пути по сети").arg(server);
+    default:
+        return QStringLiteral("не удалось соединиться: %1: %2").arg(server, socket.errorString());
+    }
+}
+
+class TcpTransport : public HartIpTransport {
+public:
+    explicit TcpTransport(HartIpAddress address) : address_(std::move(address)) {}
+
+    void connect(qint64 timeout_us) override
+    {
+        const QList<QHostAddress> addresses = look_up_gateway(address_);
+        QString failure;
+        for (const QHostAddress &ip : addresses) {
+            socket_ = std::make_unique<QTcpSocket>();
+            socket_->connectToHost(ip, address_.port);
+            if (socket_->waitForConnected(wait_ms(timeout_us))) {
+                socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                reader_ = hartip::StreamReader{};
+                return;
+            }
+            failure = tcp_connect_failure(address_, *socket_, timeout_us);
+            socket_->abort();
+        }
+        socket_.reset();
+        throw LinkError(capitalised(failure).toStdString());
+    }
+
+    void send(const QByteArray &message) override
+    {
+        check_connected();
+        if (socket_->write(message) != message.size())
+            lost();
+        while (socket_->bytesToWrite() > 0) {
+            if (!socket_->waitForBytesWritten(WRITE_TIMEOUT_MS))
+                lost();
+        }
+    }
+
+    std::optional<hartip::Message> receive(qint64 timeout_us) override
+    {
+        check_connected();
+        QElapsedTimer waited;
+        waited.start();
+        bool failed = false;
+        while (true) {
+            reader_.add(socket_->readAll());
+            if (auto message = reader_.next())
+                return message;
+            if (!reader_.fault().isEmpty()) {
+                const QString fault = reader_.fault();
+                disconnect();
+                throw LinkError(QStringLiteral("Ответ не понят: %1 прислал неверное сообщение (%2)")
+                                    .arg(gateway_text(address_), fault)
+                                    .toStdString());
+            }
+            if (failed || socket_->state() != QAbstractSocket::ConnectedState)
+                lost();
+            const qint64 left = timeout_us - waited.nsecsElapsed() / 1000;
+            if (left <= 0)
+                return std::nullopt;
+            // A wait that ends without bytes and without its time-out found
+            // the connection closed; what came before the close is taken first.
+            failed =
+                !socket_->waitForReadyRead(wait_ms(left)) && socket_->error() != QAbstractSocket::SocketTimeoutError;
+        }
+    }
+
+    void disconnect() override
+    {
+        if (socket_)
+            socket_->abort();
+        socket_.reset();
+    }
+
+private:
+    static constexpr int WRITE_TIMEOUT_MS = 5000;
+
+    static QString capitalised(QString text)
+    {
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        return text;
+    }
+
+    void check_connected()
+    {
+        if (!socket_)
+            lost();
+    }
+
+    [[noreturn]] void lost()
+    {
+        disconnect();
+        throw ConnectionLost(
+            QStringLiteral("Соединение с шлюзом HART-IP %1 разорвано").arg(address_.text()).toStdString());
+    }
+
+    HartIpAddress address_;
+    std::unique_ptr<QTcpSocket> socket_;
+    hartip::StreamReader reader_;
+};
+
+class UdpTransport : public HartIpTransport {
+public:
+    explicit UdpTransport(HartIpAddress address) : address_(std::move(address)) {}
+
+    void connect(qint64) override
+    {
+        server_ = look_up_gateway(address_).first();
+        server_port_ = address_.port;
+        socket_ = std::make_unique<QUdpSocket>();
+        const QHostAddress any =
+            server_.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4;
+        if (!socket_->bind(any, 0))
+            throw LinkError(QStringLiteral("Не удалось открыть сокет UDP для шлюза HART-IP %1: %2")
+                                .arg(address_.text(), socket_->errorString())
+                                .toStdString());
+    }
+
+    void send(const QByteArray &message) override
+    {
+        if (!socket_ || socket_->writeDatagram(message, server_, server_port_) != message.size())
+            throw LinkError(
+                QStringLiteral("Не удалось отправить датаграмму шлюзу HART-IP %1%2")
+                    .arg(address_.text(), socket_ ? QStringLiteral(": ") + socket_->errorString() : QString())
+                    .toStdString());
+    }
+
+    std::optional<hartip::Message> receive(qint64 timeout_us) override
+    {
+        if (!socket_)
+            return std::nullopt;
+        QElapsedTimer waited;
+        waited.start();
+        while (true) {
+            while (socket_->hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = socket_->receiveDatagram();
+                // Only the server speaks in this session; it may answer
+                // from a port of its own for the session, used from then on.
+                if (!datagram.isValid() || !same_host(datagram.senderAddress()))
+                    continue;
+                QString fault;
+                auto message = hartip::datagram_message(datagram.data(), &fault);
+                if (!message) {
+                    console_print(QStringLiteral("[WARNING] Отброшена датаграмма от шлюза HART-IP %1: %2: %3")
+                                      .arg(address_.text(), fault, hart::hex_text(datagram.data().left(64))));
+                    continue;
+                }
+                server_port_ = quint16(datagram.senderPort());
+                return message;
+            }
+            const qint64 left = timeout_us - waited.nsecsElapsed() / 1000;
+            if (left <= 0)
+                return std::nullopt;
+            socket_->waitForReadyRead(wait_ms(left));
+        }
+    }
+
+    void disconnect() override { socket_.reset(); }
+
+private:
+    bool same_host(const QHostAddress &sender) const
+    {
+        return sender.isEqual(server_, QHostAddress::TolerantConversion);
+    }
+
+    HartIpAddress address_;
+    QHostAddress server_;
+    quint16 server_port_ = 0;
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
+} // namespace
+
+std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address)
+{
+    if (address.udp)
+        return std::make_unique<UdpTransport>(address);
+    return std::make_unique<TcpTransport>(address);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "hart/hart_link.h"
+#include "hart/hartip_address.h"
+#include "hart/hartip_header.h"
+
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+// The connection to a HART-IP server went away (TCP), or the server said it
+// closed the session: a new session may still be opened.
+class ConnectionLost : public LinkError {
+public:
+    using LinkError::LinkError;
+};
+
+// How HART-IP messages travel to one server: over a TCP connection or in UDP
+// datagrams. Blocking calls for a thread without an event loop; made, used and
+// destroyed on one thread. Failures are thrown as LinkError in Russian.
+class HartIpTransport {
+public:
+    virtual ~HartIpTransport() = default;
+    // Finds the server and connects to it (TCP) or makes the socket (UDP).
+    virtual void connect(qint64 timeout_us) = 0;
+    // Sends one message; throws ConnectionLost when the connection is gone.
+    virtual void send(const QByteArray &message) = 0;
+    // The next message from the server, waiting at most `timeout_us`; nothing
+    // at the time-out. Throws ConnectionLost when the connection is gone.
+    virtual std::optional<hartip::Message> receive(qint64 timeout_us) = 0;
+    virtual void disconnect() = 0;
+};
+
+// The transport the address names (TCP or UDP); nothing is sent yet.
+std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address);
