@@ -2,6 +2,7 @@
 
 #include "app/connection_log.h"
 #include "devices/device_map.h"
+#include "hart/hartip_address.h"
 #include "hart/qserialport_link.h"
 #include "utils/console.h"
 
@@ -17,7 +18,8 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
                                                 const std::function<void(PortSession *)> &watch,
                                                 const LoopSearch &search)
 {
-    log.say(QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
+    log.say(is_network_port(port) ? QStringLiteral("🔌 Подключаюсь к шлюзу HART-IP %1...").arg(port)
+                                  : QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
     std::shared_ptr<PortSession> session;
     try {
         session = PortSession::open(port, open);

@@ -173,8 +173,9 @@ const QList<HeadlessCommand> &headless_commands()
 CommandOption port_option()
 {
     return {QStringLiteral("port"),
-            QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3): порт прибора для команды без окна; "
-                           "без команды подставляется в окно."),
+            QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3) или шлюз HART-IP "
+                           "(hartip://УЗЕЛ[:ПОРТ] по TCP, hartip+udp://УЗЕЛ[:ПОРТ] по UDP, порт 5094 по умолчанию): "
+                           "порт прибора для команды без окна; без команды подставляется в окно."),
             QStringLiteral("ПОРТ"),
             {}};
 }
