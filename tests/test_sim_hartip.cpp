@@ -6,6 +6,7 @@
 #include "tshark_check.h"
 
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -118,8 +119,8 @@ public:
     void send(const QByteArray &bytes)
     {
         if (tcp_) {
-            tcp_->write(bytes);
-            tcp_->waitForBytesWritten(WAIT_MS);
+            if (tcp_->state() == QAbstractSocket::ConnectedState && tcp_->write(bytes) > 0)
+                tcp_->waitForBytesWritten(WAIT_MS);
         } else {
             udp_->write(bytes);
         }
@@ -220,6 +221,8 @@ private slots:
     void idle_session_closes_data();
     void idle_session_closes();
     void unaddressed_pdu_gets_no_reply();
+    void random_bytes_leave_the_gateway_serving_data();
+    void random_bytes_leave_the_gateway_serving();
     void read_of_two_meters_as_tshark_sees_it_data();
     void read_of_two_meters_as_tshark_sees_it();
     void tshark_sees_a_malformed_message();
@@ -435,6 +438,38 @@ void TestSimHartIp::unaddressed_pdu_gets_no_reply()
     QTRY_COMPARE_WITH_TIMEOUT(gateway.simulator.record().filter(QRegularExpression("^-> ")),
                               QStringList{"-> (no answer)"}, WAIT_MS);
     QCOMPARE(head(client.exchange(PDU, 3, short_frame(1, 0))), head(RESPONSE, PDU, 0, 3));
+}
+
+// Bytes of any kind, in and out of a session, never stop the gateway: after
+// a few hundred random messages and fragments, a new client is served.
+void TestSimHartIp::random_bytes_leave_the_gateway_serving_data()
+{
+    add_transport_rows();
+}
+
+void TestSimHartIp::random_bytes_leave_the_gateway_serving()
+{
+    QFETCH(bool, tcp);
+    Gateway gateway;
+    QVERIFY(gateway.port != 0);
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 20; ++round) {
+        Client client(tcp, gateway.port);
+        if (round % 2)
+            client.exchange(INITIATE, 1, PRIMARY_MASTER_60S);
+        for (int k = 0; k < 20; ++k) {
+            QByteArray bytes(int(random.bounded(1, 40)), '\0');
+            for (char &b : bytes)
+                b = char(random.bounded(256));
+            if (k % 3 == 0)   // a header of version 1 with its real size, the rest random
+                bytes = header(1, int(random.bounded(4)), int(random.bounded(5)), 0, k, 8 + int(bytes.size())) + bytes;
+            client.send(bytes);
+        }
+        client.send(message(REQUEST, CLOSE, 99));   // a UDP session would stay open until its timer runs out
+    }
+    Client fresh(tcp, gateway.port);
+    QCOMPARE(head(fresh.exchange(INITIATE, 1, PRIMARY_MASTER_60S)), head(RESPONSE, INITIATE, 0, 1));
+    QCOMPARE(head(fresh.exchange(PDU, 2, short_frame(4, 0))), head(RESPONSE, PDU, 0, 2));
 }
 
 // Commands 0, 13 and 3 to both meters of the loop, then the close: the
