@@ -4,6 +4,7 @@
 
 #include "instrument.h"
 #include "loop_member.h"
+#include "null_modem_pair.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
@@ -1235,34 +1236,45 @@ void TestSimulator::link_reads_like_a_port()
     }
 }
 
-// tarvolen-sim with several --device plays a multidrop loop on its line:
+// tarvolen-sim with several --device plays a multidrop loop on its line (a
+// pseudo-terminal or a serial port):
 // each meter answers only the frames addressed to it (its polling address in
 // a short frame, its own long address, the factory id plus its polling
 // address, in a long one), the others stay silent, and the record shows the
 // answering meter's own reply.
 void TestSimulator::loop_answers_from_the_addressed_instrument_data()
 {
+    QTest::addColumn<bool>("serial");   // on one end of a null-modem pair, else on a pseudo-terminal
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<std::optional<DeviceKind>>("kind");   // of the meter that answers; none: silence
     QTest::addColumn<int>("poll_address");
 
     const auto short_request = [](int address) { return frame(0x02, QByteArray(1, char(0x80 | address)), 0, {}); };
     QTest::newRow("short frame to 1: the electromagnetic meter")
-        << short_request(1) << std::optional(DeviceKind::Electromag) << 1;
-    QTest::newRow("short frame to 4: the vortex meter") << short_request(4) << std::optional(DeviceKind::Vortex) << 4;
+        << false << short_request(1) << std::optional(DeviceKind::Electromag) << 1;
+    QTest::newRow("short frame to 4: the vortex meter")
+        << false << short_request(4) << std::optional(DeviceKind::Vortex) << 4;
     QTest::newRow("short frame to 63: the second electromagnetic meter")
-        << short_request(63) << std::optional(DeviceKind::Electromag) << 63;
-    QTest::newRow("short frame to 0: nobody") << short_request(0) << std::optional<DeviceKind>() << 0;
+        << false << short_request(63) << std::optional(DeviceKind::Electromag) << 63;
+    QTest::newRow("short frame to 0: nobody") << false << short_request(0) << std::optional<DeviceKind>() << 0;
     QTest::newRow("long frame to the electromagnetic meter at 63")
-        << frame(0x82, QByteArray::fromHex("81a401e27f"), 13, {}) << std::optional(DeviceKind::Electromag) << 63;
+        << false << frame(0x82, QByteArray::fromHex("81a401e27f"), 13, {}) << std::optional(DeviceKind::Electromag)
+        << 63;
     QTest::newRow("long frame to the vortex meter at 4")
-        << frame(0x82, QByteArray::fromHex("82d902a360"), 3, {}) << std::optional(DeviceKind::Vortex) << 4;
+        << false << frame(0x82, QByteArray::fromHex("82d902a360"), 3, {}) << std::optional(DeviceKind::Vortex) << 4;
     QTest::newRow("long frame to the factory electromagnetic address: nobody")
-        << frame(0x82, electromag_address, 13, {}) << std::optional<DeviceKind>() << 0;
+        << false << frame(0x82, electromag_address, 13, {}) << std::optional<DeviceKind>() << 0;
+    QTest::newRow("serial port: short frame to 4, the vortex meter")
+        << true << short_request(4) << std::optional(DeviceKind::Vortex) << 4;
+    QTest::newRow("serial port: long frame to the electromagnetic meter at 1")
+        << true << frame(0x82, QByteArray::fromHex("81a401e241"), 0, {}) << std::optional(DeviceKind::Electromag) << 1;
+    QTest::newRow("serial port: short frame to 2, nobody")
+        << true << short_request(2) << std::optional<DeviceKind>() << 0;
 }
 
 void TestSimulator::loop_answers_from_the_addressed_instrument()
 {
+    QFETCH(bool, serial);
     QFETCH(QByteArray, request);
     QFETCH(std::optional<DeviceKind>, kind);
     QFETCH(int, poll_address);
@@ -1275,18 +1287,26 @@ void TestSimulator::loop_answers_from_the_addressed_instrument()
         reply = meter.handle(request);
         QVERIFY(!reply.isEmpty());
     }
-    sim::SimulatorProcess simulator(
-        {"--device", "electromag@1", "--device", "vortex@4", "--device", "electromag@63"});
-    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not put its link in place");
-    QCOMPARE(simulator.record().value(0),
-             "tarvolen-sim: electromag, vortex, electromag at " + simulator.link_path()
-                 + " (poll addresses 1, 4, 63)");
-    QSerialPort line(simulator.link_path());
+    const QStringList loop{"--device", "electromag@1", "--device", "vortex@4", "--device", "electromag@63"};
+    std::unique_ptr<NullModemPair> cable;
+    std::unique_ptr<sim::SimulatorProcess> simulator;
+    if (serial) {
+        cable = std::make_unique<NullModemPair>();
+        QVERIFY2(cable->wait_until_ready(), qPrintable(cable->error()));
+        simulator = std::make_unique<sim::SimulatorProcess>(loop, sim::OnSerialPort{cable->simulator_end()});
+    } else {
+        simulator = std::make_unique<sim::SimulatorProcess>(loop);
+    }
+    QVERIFY2(simulator->wait_for_link(), "tarvolen-sim did not start serving");
+    QCOMPARE(simulator->record().value(0),
+             "tarvolen-sim: electromag, vortex, electromag at "
+                 + (serial ? cable->simulator_end() : simulator->link_path()) + " (poll addresses 1, 4, 63)");
+    QSerialPort line(serial ? cable->program_end() : simulator->link_path());
     QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
     line.write(request);
     QVERIFY(line.waitForBytesWritten(1000));
-    QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(simulator).size(), 1, 10000);
-    QCOMPARE(recorded_replies(simulator),
+    QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(*simulator).size(), 1, 10000);
+    QCOMPARE(recorded_replies(*simulator),
              QStringList{kind ? "-> " + QString::fromLatin1(reply.toHex(' ')) : "-> (no answer)"});
     QTRY_COMPARE_WITH_TIMEOUT(line.bytesAvailable(), qint64(reply.size()), 10000);
     QCOMPARE(line.readAll(), reply);
@@ -1325,8 +1345,9 @@ void TestSimulator::loop_and_gateway_usage_errors_data()
     QTest::newRow("HART-IP without a port") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1"} << hartip;
     QTest::newRow("HART-IP on IPv6") << QStringList{"--device", "vortex", "--hartip", "::1:5094"} << hartip;
     QTest::newRow("HART-IP port 65536") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:65536"} << hartip;
-    QTest::newRow("no sessions") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:0", "--hartip-sessions", "0"}
-                                 << "tarvolen-sim: --hartip-sessions must be 1 to 64";
+    QTest::newRow("no sessions")
+        << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:0", "--hartip-sessions", "0"}
+        << "tarvolen-sim: --hartip-sessions must be 1 to 64";
     QTest::newRow("refusal with success") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:0",
                                                          "--hartip-refuse", "0"}
                                           << "tarvolen-sim: --hartip-refuse must be a status 1 to 255";

@@ -17,20 +17,18 @@ QStringList values(const QString &field)
 
 TsharkView read_with_tshark(const QString &pcap, quint16 port)
 {
-    const QString decode = QStringLiteral("%1.port==%2,hart_ip");
+    QStringList arguments{"-r", pcap};
+    for (const char *protocol : {"ip", "tcp", "udp"})
+        arguments << "-o" << QStringLiteral("%1.check_checksum:TRUE").arg(protocol);
+    for (const char *transport : {"tcp", "udp"})
+        arguments << "-d" << QStringLiteral("%1.port==%2,hart_ip").arg(transport).arg(port);
+    arguments << "-T" << "fields" << "-E" << "occurrence=a" << "-E" << "aggregator=|";
+    // In this order: the columns read below.
+    for (const char *field : {"frame.number", "hart_ip.message_type", "hart_ip.message_id", "hart_ip.transaction_id",
+                              "hart_ip.pt.command", "_ws.malformed", "_ws.expert.severity", "_ws.expert.message"})
+        arguments << "-e" << field;
     QProcess tshark;
-    tshark.start(QStringLiteral("tshark"),
-                 {QStringLiteral("-r"), pcap, QStringLiteral("-o"), QStringLiteral("ip.check_checksum:TRUE"),
-                  QStringLiteral("-o"), QStringLiteral("tcp.check_checksum:TRUE"), QStringLiteral("-o"),
-                  QStringLiteral("udp.check_checksum:TRUE"), QStringLiteral("-d"), decode.arg(QStringLiteral("tcp")).arg(port),
-                  QStringLiteral("-d"), decode.arg(QStringLiteral("udp")).arg(port), QStringLiteral("-T"),
-                  QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("occurrence=a"), QStringLiteral("-E"),
-                  QStringLiteral("aggregator=|"), QStringLiteral("-e"), QStringLiteral("frame.number"),
-                  QStringLiteral("-e"), QStringLiteral("hart_ip.message_type"), QStringLiteral("-e"),
-                  QStringLiteral("hart_ip.message_id"), QStringLiteral("-e"), QStringLiteral("hart_ip.transaction_id"),
-                  QStringLiteral("-e"), QStringLiteral("hart_ip.pt.command"), QStringLiteral("-e"),
-                  QStringLiteral("_ws.malformed"), QStringLiteral("-e"), QStringLiteral("_ws.expert.severity"),
-                  QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
+    tshark.start(QStringLiteral("tshark"), arguments);
     TsharkView view;
     if (!tshark.waitForFinished(TSHARK_WAIT_MS) || tshark.exitStatus() != QProcess::NormalExit
         || tshark.exitCode() != 0) {
