@@ -8,8 +8,9 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 
 # socat joins two pseudo-terminals like a null-modem cable for the tests of
-# the simulator on a serial port.
-PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-translations-l10n socat
+# the simulator on a serial port; tshark reads the simulator's HART-IP capture
+# files in its tests.
+PACKAGES      = cmake g++ make qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-translations-l10n socat tshark
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 SHOT_PACKAGES = xvfb xauth xdotool fonts-noto-color-emoji
 PACKAGE_PACKAGES = dpkg-dev file lintian
@@ -24,11 +25,12 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 all: build
 
-# Installs those of the Debian packages given that are not there yet (apt-get update once).
+# Installs those of the Debian packages given that are not there yet (apt-get update once),
+# asking nothing (through sudo too: tshark would ask who may capture).
 install_missing = missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
-	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
 	fi
 
 deps:

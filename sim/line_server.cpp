@@ -1,8 +1,8 @@
 #include "line_server.h"
 
+#include "exchange_record.h"
 #include "sim_frame.h"
 
-#include <cstdio>
 #include <thread>
 
 namespace sim {
@@ -14,16 +14,10 @@ constexpr int read_interval_ms = 100;
 // as a real instrument drops a message interrupted by a gap.
 constexpr auto stale_input = std::chrono::milliseconds(200);
 
-void print_line(const char *prefix, const QByteArray &text)
-{
-    std::fprintf(stdout, "%s%s\n", prefix, text.constData());
-    std::fflush(stdout);
-}
-
 } // namespace
 
-LineServer::LineServer(Instrument &instrument, LineEnd &line, std::chrono::milliseconds turnaround)
-    : instrument_(instrument), line_(line), turnaround_(turnaround)
+LineServer::LineServer(Loop &loop, LineEnd &line, std::chrono::milliseconds turnaround)
+    : loop_(loop), line_(line), turnaround_(turnaround)
 {
 }
 
@@ -70,11 +64,11 @@ void LineServer::serve_buffered_frames()
 // meanwhile waits, as on a half-duplex line.
 void LineServer::exchange(const QByteArray &request, Clock::time_point first_byte)
 {
-    print_line("<- ", request.toHex(' '));
-    instrument_.set_time(std::chrono::duration_cast<std::chrono::microseconds>(first_byte - started_));
-    const QList<Transmission> replies = instrument_.respond(request);
+    record_request(request);
+    loop_.set_time(std::chrono::duration_cast<std::chrono::microseconds>(first_byte - started_));
+    const QList<Transmission> replies = loop_.respond(request);
     if (replies.isEmpty()) {
-        print_line("-> ", "(no answer)");
+        record_no_answer();
         return;
     }
     Clock::time_point start = first_byte + character_time(request.size()) + turnaround_;
@@ -82,7 +76,7 @@ void LineServer::exchange(const QByteArray &request, Clock::time_point first_byt
         start += std::chrono::milliseconds(t.pause_ms);
         send_paced(t.bytes, start);
         start += character_time(t.bytes.size());
-        print_line("-> ", t.bytes.toHex(' '));
+        record_reply(t.bytes);
     }
 }
 

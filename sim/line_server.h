@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument.h"
+#include "loop.h"
 #include "line_timing.h"
 
 #include <QByteArray>
@@ -22,15 +22,16 @@ public:
     virtual void write_byte(char byte) = 0;
 };
 
-// Serves one instrument on a line end, paced like a 1200-baud line with 11
-// bits per character, whatever the line end does itself (a pseudo-terminal
-// passes bytes at once). Each exchange goes to standard output as two lines
-// of hexadecimal bytes: the record of what the program sent.
+// Serves the instruments of a loop on a line end, paced like a 1200-baud line
+// with 11 bits per character, whatever the line end does itself (a
+// pseudo-terminal passes bytes at once). Each exchange goes to standard output
+// as two lines of hexadecimal bytes: the record of what the program sent and
+// of what the addressed instrument answered.
 class LineServer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    LineServer(Instrument &instrument, LineEnd &line, std::chrono::milliseconds turnaround);
+    LineServer(Loop &loop, LineEnd &line, std::chrono::milliseconds turnaround);
 
     // Answers requests until stop becomes non-zero.
     void serve(const volatile std::sig_atomic_t &stop);
@@ -41,7 +42,7 @@ private:
     void exchange(const QByteArray &request, Clock::time_point first_byte);
     void send_paced(const QByteArray &reply, Clock::time_point start);
 
-    Instrument &instrument_;
+    Loop &loop_;
     LineEnd &line_;
     std::chrono::milliseconds turnaround_;
     Clock::time_point started_ = Clock::now();

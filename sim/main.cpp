@@ -1,15 +1,20 @@
 // tarvolen-sim: a simulated flowmeter on a pseudo-terminal or a serial port,
 // for trying the program and measuring it without an instrument.
 
+#include "hartip_server.h"
 #include "help_text.h"
 #include "instrument.h"
 #include "line_server.h"
+#include "loop.h"
+#include "loop_member.h"
 #include "pty_line.h"
 #include "serial_port_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QTimer>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +24,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
+// How often the HART-IP server, waiting in its event loop, looks at the flag.
+constexpr int stop_check_interval_ms = 100;
 
 void request_stop(int)
 {
@@ -143,6 +152,87 @@ std::optional<StatusFault> status_fault(const QString &text)
                        QByteArray::fromHex(match.captured(2).toLatin1())};
 }
 
+// "127.0.0.1:5094", "localhost:0": an IPv4 address (the capture file's
+// packets carry IPv4 headers) and a port, 0 for any free one.
+std::optional<std::pair<QHostAddress, quint16>> hartip_address(const QString &text)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const QString host = text.left(colon);
+    const QHostAddress address = host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)
+                                                                     : QHostAddress(host);
+    const auto port = whole_number(text.mid(colon + 1), 0, 65535);
+    if (address.protocol() != QAbstractSocket::IPv4Protocol || !port)
+        return std::nullopt;
+    return std::pair(address, quint16(*port));
+}
+
+// The kinds and polling addresses of the --device options: a bare kind is at
+// `default_address`; each address once.
+std::vector<sim::LoopMember> loop_members(const QStringList &texts, int default_address)
+{
+    if (texts.isEmpty())
+        fail_usage(QStringLiteral("--device must be electromag or vortex"));
+    std::vector<sim::LoopMember> members;
+    std::set<int> addresses;
+    for (const QString &text : texts) {
+        auto member = sim::loop_member(text);
+        if (!member)
+            fail_usage(QStringLiteral("--device must be electromag or vortex, optionally with @ADDRESS, a polling "
+                                      "address 0 to 63 (e.g. vortex@4)"));
+        if (!member->address)
+            member->address = default_address;
+        if (!addresses.insert(*member->address).second)
+            fail_usage(QStringLiteral("two instruments at polling address %1: give each --device its own "
+                                      "address, e.g. --device electromag@1 --device vortex@4")
+                           .arg(*member->address));
+        members.push_back(*member);
+    }
+    return members;
+}
+
+// The line that says the simulator serves, the first of its record:
+// "tarvolen-sim: electromag at /tmp/ttyHART (poll address 0)", or with
+// several instruments "tarvolen-sim: electromag, vortex at ... (poll addresses 1, 4)".
+void print_serving(const std::vector<sim::LoopMember> &members, const QString &where)
+{
+    QStringList kinds;
+    QStringList addresses;
+    for (const sim::LoopMember &member : members) {
+        kinds << member.name;
+        addresses << QString::number(*member.address);
+    }
+    std::printf("tarvolen-sim: %s at %s (poll address%s %s)\n", qPrintable(kinds.join(QStringLiteral(", "))),
+                qPrintable(where), members.size() > 1 ? "es" : "", qPrintable(addresses.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+}
+
+// Serves the loop behind a HART-IP gateway until stopped; the capture file,
+// when given, gets every message received and sent.
+int serve_hartip(sim::Loop &loop, const std::vector<sim::LoopMember> &members,
+                 const std::pair<QHostAddress, quint16> &address, std::chrono::milliseconds turnaround,
+                 const sim::HartIpSettings &settings, const QString &pcap)
+{
+    std::unique_ptr<sim::PcapWriter> capture;
+    if (!pcap.isEmpty())
+        capture = std::make_unique<sim::PcapWriter>(pcap);
+    sim::HartIpServer server(loop, turnaround, settings, capture.get());
+    server.on_failure = [](const QString &reason) {
+        std::fprintf(stderr, "tarvolen-sim: %s\n", qPrintable(reason));
+        QCoreApplication::exit(1);
+    };
+    server.listen(address.first, address.second);
+    print_serving(members, QStringLiteral("hartip %1:%2").arg(address.first.toString()).arg(server.port()));
+    QTimer stop_check;
+    QObject::connect(&stop_check, &QTimer::timeout, [] {
+        if (stop_requested)
+            QCoreApplication::quit();
+    });
+    stop_check.start(stop_check_interval_ms);
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -151,14 +241,19 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvolen-sim"));
 
     const QString description = QStringLiteral(
-        "Имитатор HART-расходомера на псевдотерминале (--link) или на последовательном\n"
-        "порту (--serial), в темпе линии 1200 бод.");
+        "Имитатор HART-расходомеров на псевдотерминале (--link) или на последовательном\n"
+        "порту (--serial), в темпе линии 1200 бод, или за шлюзом HART-IP (--hartip).\n"
+        "Несколько --device — несколько приборов на одной петле (многоточечный режим);\n"
+        "параметры неисправностей действуют на каждый из них.");
     // Qt's own help option would add --help-all, for Qt's options, and Qt's
     // English headings.
     const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
         QStringLiteral("Показать эту справку."));
     const QCommandLineOption device_option(QStringLiteral("device"),
-        QStringLiteral("Какой прибор имитировать: electromag или vortex."), QStringLiteral("ВИД"));
+        QStringLiteral("Какой прибор имитировать: electromag или vortex; после @ можно дать его адрес "
+                       "опроса, от 0 до 63, например vortex@4. Можно повторить: каждый прибор на своём "
+                       "адресе, и отвечает только тот, кому адресован запрос."),
+        QStringLiteral("ВИД[@N]"));
     const QCommandLineOption link_option(QStringLiteral("link"),
         QStringLiteral("Путь символической ссылки на псевдотерминал; программа открывает её как "
                        "последовательный порт."),
@@ -168,13 +263,39 @@ int main(int argc, char *argv[])
                        "/dev/ttyUSB1): на одном конце нуль-модемного кабеля или виртуальной нуль-модемной "
                        "пары; программа открывает другой конец."),
         QStringLiteral("ИМЯ"));
+    const QCommandLineOption hartip_option(QStringLiteral("hartip"),
+        QStringLiteral("Отвечать шлюзом HART-IP (версия 1) на этом адресе IPv4 и порту, по TCP и UDP "
+                       "сразу, например 127.0.0.1:5094; порт 0 — любой свободный, его называет первая "
+                       "строка вывода. Ответ на PDU приходит после паузы прибора (--turnaround-ms), без "
+                       "темпа линии; на кадр, который не адресован ни одному прибору, шлюз не отвечает "
+                       "(как петля, где никто не ответил). Неверный заголовок получает NAK."),
+        QStringLiteral("ХОСТ:ПОРТ"));
+    const QCommandLineOption sessions_option(QStringLiteral("hartip-sessions"),
+        QStringLiteral("Сколько сеансов HART-IP открыто одновременно, от 1 до 64 (по умолчанию 2); "
+                       "следующему отказ со статусом 15."),
+        QStringLiteral("N"), QStringLiteral("2"));
+    const QCommandLineOption refuse_option(QStringLiteral("hartip-refuse"),
+        QStringLiteral("Отказывать в каждом сеансе HART-IP с этим статусом, от 1 до 255, например 15 (все "
+                       "сеансы заняты)."),
+        QStringLiteral("СТАТУС"));
+    const QCommandLineOption drop_option(QStringLiteral("hartip-drop-after"),
+        QStringLiteral("Закончить сеанс HART-IP (по TCP — закрыть соединение) после стольких PDU, от 1 "
+                       "до 1000000."),
+        QStringLiteral("N"));
+    const QCommandLineOption pcap_option(QStringLiteral("pcap"),
+        QStringLiteral("Записывать каждое принятое и посланное сообщение HART-IP в этот файл pcap (для "
+                       "Wireshark или tshark, порт сообщений — порт --hartip)."),
+        QStringLiteral("ФАЙЛ"));
     const QCommandLineOption poll_option(QStringLiteral("poll-address"),
-        QStringLiteral("Адрес опроса, от 0 до 15 (по умолчанию 0)."), QStringLiteral("N"), QStringLiteral("0"));
+        QStringLiteral("Адрес опроса прибора без @ в --device, от 0 до 63 (по умолчанию 0)."),
+        QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption type_option(QStringLiteral("device-type"),
         QStringLiteral("Код типа прибора, 4 шестнадцатеричные цифры (по умолчанию C1A4 или C2D9)."),
         QStringLiteral("HEX4"));
     const QCommandLineOption id_option(QStringLiteral("device-id"),
-        QStringLiteral("Идентификатор прибора (заводской номер), 6 шестнадцатеричных цифр."),
+        QStringLiteral("Идентификатор прибора (заводской номер), 6 шестнадцатеричных цифр; только для "
+                       "одного прибора. На петле из нескольких у каждого свой: заводской плюс его адрес "
+                       "опроса."),
         QStringLiteral("HEX6"));
     const QCommandLineOption preambles_option(QStringLiteral("preambles"),
         QStringLiteral("Байтов преамбулы перед каждым ответом, от 0 до 30 (по умолчанию 5)."), QStringLiteral("N"),
@@ -229,7 +350,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption cold_start_option(QStringLiteral("cold-start"),
         QStringLiteral("Бит 0x20 (холодный старт) в каждом ответе до первой команды 38."));
     const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
-                                            poll_option, type_option, id_option, preambles_option,
+                                            hartip_option, sessions_option, refuse_option, drop_option,
+                                            pcap_option, poll_option, type_option, id_option, preambles_option,
                                             turnaround_option, silent_option, code_option, busy_option,
                                             comm_error_option, late_option, duplicate_option,
                                             before_option, after_option, noise_option, seed_option,
@@ -242,57 +364,75 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    const QString device = parser.value(device_option);
-    if (device != QLatin1String("electromag") && device != QLatin1String("vortex"))
-        fail_usage(QStringLiteral("--device must be electromag or vortex"));
     const QString link = parser.value(link_option);
     const QString serial = parser.value(serial_option);
-    if (link.isEmpty() == serial.isEmpty())
-        fail_usage(QStringLiteral("give either --link PATH or --serial NAME"));
+    const QString hartip = parser.value(hartip_option);
+    if (int(!link.isEmpty()) + int(!serial.isEmpty()) + int(!hartip.isEmpty()) != 1)
+        fail_usage(QStringLiteral("give one of --link PATH, --serial NAME or --hartip HOST:PORT"));
 #ifdef Q_OS_WIN
     if (!link.isEmpty())
         fail_usage(QStringLiteral("--link needs a pseudo-terminal, which Windows does not have; use --serial COMn "
-                                  "with one end of a virtual null-modem pair"));
+                                  "with one end of a virtual null-modem pair, or --hartip"));
 #endif
-    const auto poll_address = whole_number(parser.value(poll_option), 0, 15);
+    const auto poll_address = whole_number(parser.value(poll_option), 0, sim::max_poll_address);
     if (!poll_address)
-        fail_usage(QStringLiteral("--poll-address must be 0 to 15"));
+        fail_usage(QStringLiteral("--poll-address must be 0 to 63"));
+    const std::vector<sim::LoopMember> members = loop_members(parser.values(device_option), *poll_address);
     const auto preambles = whole_number(parser.value(preambles_option), 0, 30);
     if (!preambles)
         fail_usage(QStringLiteral("--preambles must be 0 to 30"));
     const auto turnaround = whole_number(parser.value(turnaround_option), 0, 10000);
     if (!turnaround)
         fail_usage(QStringLiteral("--turnaround-ms must be 0 to 10000"));
+    if (!hartip.isEmpty() && !hartip_address(hartip))
+        fail_usage(QStringLiteral("--hartip must be an IPv4 address and a port, e.g. 127.0.0.1:5094 (port 0: any "
+                                  "free one)"));
+    const auto sessions = whole_number(parser.value(sessions_option), 1, 64);
+    if (!sessions)
+        fail_usage(QStringLiteral("--hartip-sessions must be 1 to 64"));
+    std::optional<quint8> refuse;
+    if (parser.isSet(refuse_option)) {
+        const auto status = whole_number(parser.value(refuse_option), 1, 255);
+        if (!status)
+            fail_usage(QStringLiteral("--hartip-refuse must be a status 1 to 255"));
+        refuse = quint8(*status);
+    }
+    int drop_after = 0;
+    if (parser.isSet(drop_option)) {
+        const auto count = whole_number(parser.value(drop_option), 1, 1000000);
+        if (!count)
+            fail_usage(QStringLiteral("--hartip-drop-after must be 1 to 1000000"));
+        drop_after = *count;
+    }
+    const QString pcap = parser.value(pcap_option);
+    if (!pcap.isEmpty() && hartip.isEmpty())
+        fail_usage(QStringLiteral("--pcap records HART-IP messages: it needs --hartip"));
 
-    sim::Instrument instrument(device == QLatin1String("vortex") ? sim::DeviceKind::Vortex
-                                                                 : sim::DeviceKind::Electromag);
-    instrument.state().poll_address = *poll_address;
-    instrument.state().flow_moves = parser.isSet(moving_option);
-    instrument.state().cold_start = parser.isSet(cold_start_option);
-    instrument.faults().preambles = *preambles;
+    std::optional<QByteArray> device_type;
     if (parser.isSet(type_option)) {
-        const auto type = hex_bytes(parser.value(type_option), 2);
-        if (!type)
+        device_type = hex_bytes(parser.value(type_option), 2);
+        if (!device_type)
             fail_usage(QStringLiteral("--device-type must be 4 hexadecimal digits"));
-        instrument.state().device_type = *type;
     }
+    std::optional<QByteArray> device_id;
     if (parser.isSet(id_option)) {
-        const auto id = hex_bytes(parser.value(id_option), 3);
-        if (!id)
+        device_id = hex_bytes(parser.value(id_option), 3);
+        if (!device_id)
             fail_usage(QStringLiteral("--device-id must be 6 hexadecimal digits"));
-        instrument.state().device_id = *id;
+        if (members.size() > 1)
+            fail_usage(QStringLiteral("--device-id gives one instrument its id; with several --device each gets "
+                                      "its own, the factory id plus its polling address"));
     }
-
+    std::optional<StatusFault> fault;
     if (parser.isSet(fault_option)) {
-        const auto fault = status_fault(parser.value(fault_option));
+        fault = status_fault(parser.value(fault_option));
         if (!fault)
             fail_usage(QStringLiteral("--fault must be a hexadecimal byte, e.g. 0x80, optionally followed by "
                                       ":HEX, the 14 bytes of command 48 in 28 hexadecimal digits"));
-        instrument.state().device_status = fault->bits;
-        instrument.state().additional_status = fault->additional;
     }
 
-    sim::Faults &faults = instrument.faults();
+    sim::Faults faults;
+    faults.preambles = *preambles;
     const auto set_commands = [&](const QCommandLineOption &option, std::set<int> &target) {
         if (!parser.isSet(option))
             return;
@@ -348,8 +488,38 @@ int main(int argc, char *argv[])
         fail_usage(QStringLiteral("--seed must be a whole number 0 to 4294967295"));
     faults.noise.seed(*seed);
 
+
+    sim::Loop loop;
+    for (const sim::LoopMember &member : members) {
+        auto instrument = std::make_unique<sim::Instrument>(member.kind);
+        sim::State &state = instrument->state();
+        state.poll_address = *member.address;
+        state.flow_moves = parser.isSet(moving_option);
+        state.cold_start = parser.isSet(cold_start_option);
+        if (device_type)
+            state.device_type = *device_type;
+        if (device_id)
+            state.device_id = *device_id;
+        else if (members.size() > 1)
+            state.device_id = sim::loop_device_id(state.device_id, state.poll_address);
+        if (fault) {
+            state.device_status = fault->bits;
+            state.additional_status = fault->additional;
+        }
+        instrument->faults() = faults;
+        loop.add(std::move(instrument));
+    }
+
     install_stop_handlers();
     try {
+        if (!hartip.isEmpty()) {
+            sim::HartIpSettings settings;
+            settings.max_sessions = *sessions;
+            settings.refuse_status = refuse;
+            settings.drop_after = drop_after;
+            return serve_hartip(loop, members, *hartip_address(hartip), std::chrono::milliseconds(*turnaround),
+                                settings, pcap);
+        }
         std::unique_ptr<sim::LineEnd> line;
 #ifndef Q_OS_WIN
         if (!link.isEmpty())
@@ -357,10 +527,8 @@ int main(int argc, char *argv[])
 #endif
         if (!line)
             line = std::make_unique<sim::SerialPortLine>(serial);
-        std::printf("tarvolen-sim: %s at %s (poll address %d)\n", qPrintable(device),
-                    qPrintable(link.isEmpty() ? serial : link), *poll_address);
-        std::fflush(stdout);
-        sim::LineServer(instrument, *line, std::chrono::milliseconds(*turnaround)).serve(stop_requested);
+        print_serving(members, link.isEmpty() ? serial : link);
+        sim::LineServer(loop, *line, std::chrono::milliseconds(*turnaround)).serve(stop_requested);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "tarvolen-sim: %s\n", e.what());
         return 1;

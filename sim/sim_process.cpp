@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace sim {
@@ -25,6 +26,11 @@ SimulatorProcess::SimulatorProcess(const QStringList &arguments, const OnSerialP
     start(arguments + QStringList{QStringLiteral("--serial"), port.name}, bin_dir);
 }
 
+SimulatorProcess::SimulatorProcess(const QStringList &arguments, const OnHartIp &, const QString &bin_dir)
+{
+    start(arguments + QStringList{QStringLiteral("--hartip"), QStringLiteral("127.0.0.1:0")}, bin_dir);
+}
+
 void SimulatorProcess::start(const QStringList &arguments, const QString &bin_dir)
 {
     process_.setStandardOutputFile(dir_.filePath(QStringLiteral("record.txt")));
@@ -36,10 +42,24 @@ void SimulatorProcess::start(const QStringList &arguments, const QString &bin_di
 
 SimulatorProcess::~SimulatorProcess()
 {
+    stop();
+}
+
+void SimulatorProcess::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
     process_.terminate();
     if (!process_.waitForFinished(STOP_WAIT_MS))
         process_.kill();
     process_.waitForFinished(STOP_WAIT_MS);
+}
+
+quint16 SimulatorProcess::hartip_port() const
+{
+    static const QRegularExpression serving(QStringLiteral("^tarvolen-sim: .* at hartip [0-9.]+:([0-9]+) \\("));
+    const QRegularExpressionMatch match = serving.match(record().value(0));
+    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
 }
 
 bool SimulatorProcess::wait_for_link()

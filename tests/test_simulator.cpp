@@ -3,6 +3,8 @@
 // fixed current and its trim, and each fault.
 
 #include "instrument.h"
+#include "loop_member.h"
+#include "null_modem_pair.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
@@ -23,6 +25,7 @@ using sim::DeviceKind;
 using sim::Instrument;
 
 Q_DECLARE_METATYPE(sim::DeviceKind)
+Q_DECLARE_METATYPE(std::optional<sim::DeviceKind>)
 
 using FaultSetup = std::function<void(sim::Faults &)>;
 using StateSetup = std::function<void(sim::State &)>;
@@ -220,6 +223,17 @@ void expect_on_line(const QStringList &options, const QList<int> &commands, cons
     QCOMPARE(recorded_replies(simulator), expected);
 }
 
+// tarvolen-sim started with `arguments` stops at once with status 2 and says
+// `error` and where to look.
+void expect_usage_error(const QStringList &arguments, const QString &error)
+{
+    QProcess simulator;
+    simulator.start(QCoreApplication::applicationDirPath() + "/tarvolen-sim", arguments);
+    QVERIFY(simulator.waitForFinished(10000));
+    QCOMPARE(simulator.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(simulator.readAllStandardError()), error + " (see --help)\n");
+}
+
 // The record's lines for the instrument's replies to the same requests.
 QStringList reply_lines(Instrument &instrument, const QList<int> &commands)
 {
@@ -270,6 +284,10 @@ private slots:
     void command38_clears_cold_start_and_configuration_changed();
     void more_status_stays_while_its_bytes_do();
     void link_reads_like_a_port();
+    void loop_answers_from_the_addressed_instrument_data();
+    void loop_answers_from_the_addressed_instrument();
+    void loop_and_gateway_usage_errors_data();
+    void loop_and_gateway_usage_errors();
     void where_to_answer_data();
     void where_to_answer();
     void bad_fault_values_data();
@@ -1218,17 +1236,146 @@ void TestSimulator::link_reads_like_a_port()
     }
 }
 
-// tarvolen-sim answers on one line: a pseudo-terminal (--link) or a serial
-// port (--serial), never both, never neither; a port that does not open is
+// tarvolen-sim with several --device plays a multidrop loop on its line (a
+// pseudo-terminal or a serial port):
+// each meter answers only the frames addressed to it (its polling address in
+// a short frame, its own long address, the factory id plus its polling
+// address, in a long one), the others stay silent, and the record shows the
+// answering meter's own reply.
+void TestSimulator::loop_answers_from_the_addressed_instrument_data()
+{
+    QTest::addColumn<bool>("serial");   // on one end of a null-modem pair, else on a pseudo-terminal
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<std::optional<DeviceKind>>("kind");   // of the meter that answers; none: silence
+    QTest::addColumn<int>("poll_address");
+
+    const auto short_request = [](int address) { return frame(0x02, QByteArray(1, char(0x80 | address)), 0, {}); };
+    QTest::newRow("short frame to 1: the electromagnetic meter")
+        << false << short_request(1) << std::optional(DeviceKind::Electromag) << 1;
+    QTest::newRow("short frame to 4: the vortex meter")
+        << false << short_request(4) << std::optional(DeviceKind::Vortex) << 4;
+    QTest::newRow("short frame to 63: the second electromagnetic meter")
+        << false << short_request(63) << std::optional(DeviceKind::Electromag) << 63;
+    QTest::newRow("short frame to 0: nobody") << false << short_request(0) << std::optional<DeviceKind>() << 0;
+    QTest::newRow("long frame to the electromagnetic meter at 63")
+        << false << frame(0x82, QByteArray::fromHex("81a401e27f"), 13, {}) << std::optional(DeviceKind::Electromag)
+        << 63;
+    QTest::newRow("long frame to the vortex meter at 4")
+        << false << frame(0x82, QByteArray::fromHex("82d902a360"), 3, {}) << std::optional(DeviceKind::Vortex) << 4;
+    QTest::newRow("long frame to the factory electromagnetic address: nobody")
+        << false << frame(0x82, electromag_address, 13, {}) << std::optional<DeviceKind>() << 0;
+    QTest::newRow("serial port: short frame to 4, the vortex meter")
+        << true << short_request(4) << std::optional(DeviceKind::Vortex) << 4;
+    QTest::newRow("serial port: long frame to the electromagnetic meter at 1")
+        << true << frame(0x82, QByteArray::fromHex("81a401e241"), 0, {}) << std::optional(DeviceKind::Electromag) << 1;
+    QTest::newRow("serial port: short frame to 2, nobody")
+        << true << short_request(2) << std::optional<DeviceKind>() << 0;
+}
+
+void TestSimulator::loop_answers_from_the_addressed_instrument()
+{
+    QFETCH(bool, serial);
+    QFETCH(QByteArray, request);
+    QFETCH(std::optional<DeviceKind>, kind);
+    QFETCH(int, poll_address);
+
+    QByteArray reply;
+    if (kind) {
+        Instrument meter(*kind);
+        meter.state().poll_address = poll_address;
+        meter.state().device_id = sim::loop_device_id(meter.state().device_id, poll_address);
+        reply = meter.handle(request);
+        QVERIFY(!reply.isEmpty());
+    }
+    const QStringList loop{"--device", "electromag@1", "--device", "vortex@4", "--device", "electromag@63"};
+    std::unique_ptr<NullModemPair> cable;
+    std::unique_ptr<sim::SimulatorProcess> simulator;
+    if (serial) {
+        cable = std::make_unique<NullModemPair>();
+        QVERIFY2(cable->wait_until_ready(), qPrintable(cable->error()));
+        simulator = std::make_unique<sim::SimulatorProcess>(loop, sim::OnSerialPort{cable->simulator_end()});
+    } else {
+        simulator = std::make_unique<sim::SimulatorProcess>(loop);
+    }
+    QVERIFY2(simulator->wait_for_link(), "tarvolen-sim did not start serving");
+    QCOMPARE(simulator->record().value(0),
+             "tarvolen-sim: electromag, vortex, electromag at "
+                 + (serial ? cable->simulator_end() : simulator->link_path()) + " (poll addresses 1, 4, 63)");
+    QSerialPort line(serial ? cable->program_end() : simulator->link_path());
+    QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
+    line.write(request);
+    QVERIFY(line.waitForBytesWritten(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(*simulator).size(), 1, 10000);
+    QCOMPARE(recorded_replies(*simulator),
+             QStringList{kind ? "-> " + QString::fromLatin1(reply.toHex(' ')) : "-> (no answer)"});
+    QTRY_COMPARE_WITH_TIMEOUT(line.bytesAvailable(), qint64(reply.size()), 10000);
+    QCOMPARE(line.readAll(), reply);
+}
+
+// The loop's and the gateway's options refuse what they cannot take before
+// anything is served, saying what they take.
+void TestSimulator::loop_and_gateway_usage_errors_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    const QString two_at = "tarvolen-sim: two instruments at polling address %1: give each --device its own "
+                           "address, e.g. --device electromag@1 --device vortex@4";
+    const QString kind = "tarvolen-sim: --device must be electromag or vortex, optionally with @ADDRESS, a polling "
+                         "address 0 to 63 (e.g. vortex@4)";
+    const QString hartip = "tarvolen-sim: --hartip must be an IPv4 address and a port, e.g. 127.0.0.1:5094 (port 0: "
+                           "any free one)";
+    const QStringList link{"--link", "/tmp/unused-link"};
+    QTest::newRow("two at one address") << QStringList{"--device", "electromag@1", "--device", "vortex@1"} + link
+                                        << two_at.arg(1);
+    QTest::newRow("a bare kind at the polling address of another")
+        << QStringList{"--device", "electromag", "--poll-address", "5", "--device", "vortex@5"} + link
+        << two_at.arg(5);
+    QTest::newRow("address 64") << QStringList{"--device", "vortex@64"} + link << kind;
+    QTest::newRow("address not a number") << QStringList{"--device", "vortex@x"} + link << kind;
+    QTest::newRow("no kind") << QStringList{"--device", "@3"} + link << kind;
+    QTest::newRow("poll address 64") << QStringList{"--device", "vortex", "--poll-address", "64"} + link
+                                     << "tarvolen-sim: --poll-address must be 0 to 63";
+    QTest::newRow("one device id for two meters")
+        << QStringList{"--device", "electromag@1", "--device", "vortex@4", "--device-id", "010203"} + link
+        << "tarvolen-sim: --device-id gives one instrument its id; with several --device each gets its own, the "
+           "factory id plus its polling address";
+    QTest::newRow("a capture without HART-IP") << QStringList{"--device", "vortex", "--pcap", "/tmp/x.pcap"} + link
+                                               << "tarvolen-sim: --pcap records HART-IP messages: it needs --hartip";
+    QTest::newRow("HART-IP without a port") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1"} << hartip;
+    QTest::newRow("HART-IP on IPv6") << QStringList{"--device", "vortex", "--hartip", "::1:5094"} << hartip;
+    QTest::newRow("HART-IP port 65536") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:65536"} << hartip;
+    QTest::newRow("no sessions")
+        << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:0", "--hartip-sessions", "0"}
+        << "tarvolen-sim: --hartip-sessions must be 1 to 64";
+    QTest::newRow("refusal with success") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:0",
+                                                         "--hartip-refuse", "0"}
+                                          << "tarvolen-sim: --hartip-refuse must be a status 1 to 255";
+    QTest::newRow("drop after none") << QStringList{"--device", "vortex", "--hartip", "127.0.0.1:0",
+                                                    "--hartip-drop-after", "0"}
+                                     << "tarvolen-sim: --hartip-drop-after must be 1 to 1000000";
+}
+
+void TestSimulator::loop_and_gateway_usage_errors()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+    expect_usage_error(options, error);
+}
+
+// tarvolen-sim answers on one line: a pseudo-terminal (--link), a serial
+// port (--serial) or HART-IP (--hartip), one of them only; a port that does not open is
 // said with the system's reason.
 void TestSimulator::where_to_answer_data()
 {
     QTest::addColumn<QStringList>("line");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error_start");
-    QTest::newRow("neither") << QStringList() << 2 << "tarvolen-sim: give either --link PATH or --serial NAME";
-    QTest::newRow("both") << QStringList{"--link", "/tmp/unused-link", "--serial", "/dev/ttyS99"} << 2
-                          << "tarvolen-sim: give either --link PATH or --serial NAME";
+    const QString one_of = "tarvolen-sim: give one of --link PATH, --serial NAME or --hartip HOST:PORT";
+    QTest::newRow("neither") << QStringList() << 2 << one_of;
+    QTest::newRow("both") << QStringList{"--link", "/tmp/unused-link", "--serial", "/dev/ttyS99"} << 2 << one_of;
+    QTest::newRow("a link and HART-IP") << QStringList{"--link", "/tmp/unused-link", "--hartip", "127.0.0.1:0"} << 2
+                                        << one_of;
     QTest::newRow("serial port that does not open") << QStringList{"--serial", "/nonexistent-port"} << 1
                                                     << "tarvolen-sim: cannot open /nonexistent-port: ";
 }
@@ -1291,12 +1438,7 @@ void TestSimulator::bad_fault_values()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, error);
-    QProcess simulator;
-    simulator.start(QCoreApplication::applicationDirPath() + "/tarvolen-sim",
-                    QStringList{"--device", "electromag", "--link", "/tmp/unused-link"} + options);
-    QVERIFY(simulator.waitForFinished(10000));
-    QCOMPARE(simulator.exitCode(), 2);
-    QCOMPARE(QString::fromUtf8(simulator.readAllStandardError()), error + " (see --help)\n");
+    expect_usage_error(QStringList{"--device", "electromag", "--link", "/tmp/unused-link"} + options, error);
 }
 
 // tarvolen-sim's busy, communication-error and noise options play on its line
