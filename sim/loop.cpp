@@ -2,7 +2,7 @@
 
 namespace sim {
 
-void Loop::add(std::unique_ptr<Instrument> instrument)
+void Loop::add(std::shared_ptr<Instrument> instrument)
 {
     instruments_.push_back(std::move(instrument));
 }

@@ -18,7 +18,7 @@ class Loop {
 public:
     // Adds an instrument; its polling and long addresses must differ from
     // those already on the loop.
-    void add(std::unique_ptr<Instrument> instrument);
+    void add(std::shared_ptr<Instrument> instrument);
 
     // What the instrument addressed by the first request frame in `request`
     // sends back (see Instrument::respond); empty when none answers.
@@ -31,7 +31,7 @@ public:
     Instrument &at(int index) { return *instruments_.at(size_t(index)); }
 
 private:
-    std::vector<std::unique_ptr<Instrument>> instruments_;
+    std::vector<std::shared_ptr<Instrument>> instruments_;
 };
 
 } // namespace sim

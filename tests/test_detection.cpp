@@ -1,4 +1,5 @@
 // Finding the instrument with command 0 and choosing its driver.
+#include "devices/detection.h"
 #include "devices/device_map.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
@@ -6,6 +7,8 @@
 #include "hart/hart_frame.h"
 #include "log_recorder.h"
 #include "scripted_link.h"
+#include "sim_link.h"
+#include "sim_loop.h"
 
 #include <QTest>
 
@@ -23,6 +26,16 @@ QByteArray command_0_reply(int poll_address, const QByteArray &type_code, const 
     return reply_frame(QByteArray(1, static_cast<char>(0x80 | poll_address)), 0,
                        command_0_data(type_code, device_id), 0, 0, preambles);
 }
+// "address family device-id" of each detection.
+QStringList detected(const std::vector<Detection> &found)
+{
+    QStringList lines;
+    for (const Detection &d : found)
+        lines << QStringLiteral("%1 %2 %3").arg(d.identity.polling_addr).arg(d.driver_class.key(),
+                                                                              QString::fromLatin1(d.address.toHex()));
+    return lines;
+}
+
 } // namespace
 
 class TestDetection : public QObject {
@@ -38,6 +51,9 @@ private slots:
     void service_driver_polls_address_0_only_data();
     void service_driver_polls_address_0_only();
     void vortex_family_names_the_address_in_errors();
+    void loop_scan_lists_every_instrument_data();
+    void loop_scan_lists_every_instrument();
+    void loop_scan_stops_when_told();
     void unit_lists_per_driver_data();
     void unit_lists_per_driver();
 };
@@ -223,6 +239,64 @@ void TestDetection::vortex_family_names_the_address_in_errors()
             failures << e.received;
     }
     QCOMPARE(failures, QStringList{"❌ Ошибка на адресе 2: Ответ на команду 0 оборван до контрольной суммы"});
+}
+
+void TestDetection::loop_scan_lists_every_instrument_data()
+{
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("three meters, two families")
+        << QStringList{"vortex@4", "electromag@1", "electromag@15"} << 15
+        << QStringList{"1 electromag c1a4001001", "4 vortex c2d9001004", "15 electromag c1a400100f"};
+    QTest::newRow("a HART 6 address beyond 15, asked for")
+        << QStringList{"electromag@0", "vortex@40"} << 63
+        << QStringList{"0 electromag c1a4001000", "40 vortex c2d9001028"};
+    QTest::newRow("a HART 6 address beyond 15, not asked for")
+        << QStringList{"electromag@0", "vortex@40"} << 15 << QStringList{"0 electromag c1a4001000"};
+    QTest::newRow("nobody on the loop") << QStringList{} << 15 << QStringList{};
+}
+
+// The whole loop is polled, each instrument found once with its own long
+// address and driver; detection of one meter still stops at the first.
+void TestDetection::loop_scan_lists_every_instrument()
+{
+    QFETCH(QStringList, members);
+    QFETCH(int, highest);
+    QFETCH(QStringList, expected);
+    const auto link = std::make_shared<sim::SimLink>(loop_of(members));
+    LogRecorder log;
+    QList<int> polled;
+    std::vector<Detection> found;
+    scan_loop(link, log.callback(), highest, found, [&polled](int address) {
+        polled << address;
+        return true;
+    });
+    QCOMPARE(detected(found), expected);
+    QCOMPARE(polled.size(), highest + 1);
+    QCOMPARE(polled.last(), highest);
+
+    const std::optional<Detection> first = detect_instrument(link, log.callback());
+    QCOMPARE(first.has_value(), !expected.isEmpty() && expected.first().section(' ', 0, 0).toInt() <= 15);
+    if (first)
+        QCOMPARE(detected({*first}), expected.mid(0, 1));
+}
+
+// The scan ends where it is told, keeping what it found; one address alone
+// is asked for by itself.
+void TestDetection::loop_scan_stops_when_told()
+{
+    const auto link = std::make_shared<sim::SimLink>(loop_of({"electromag@1", "vortex@4", "electromag@9"}));
+    LogRecorder log;
+    std::vector<Detection> found;
+    scan_loop(link, log.callback(), 15, found, [](int address) { return address < 5; });
+    QCOMPARE(detected(found), (QStringList{"1 electromag c1a4001001", "4 vortex c2d9001004"}));
+    QCOMPARE(log.frames().size(), 5);
+
+    const std::optional<Detection> at_9 = detect_instrument_at(link, log.callback(), 9);
+    QVERIFY(at_9);
+    QCOMPARE(detected({*at_9}), QStringList{"9 electromag c1a4001009"});
+    QVERIFY(!detect_instrument_at(link, log.callback(), 5));
 }
 
 void TestDetection::unit_lists_per_driver_data()

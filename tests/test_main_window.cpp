@@ -8,7 +8,9 @@
 #include "guis/read_sequence.h"
 #include "guis/vortex_gui.h"
 #include "pty_pair.h"
+#include "sim_loop.h"
 #include "window_fixture.h"
+#include <QCheckBox>
 
 #include <QComboBox>
 #include <QLabel>
@@ -50,6 +52,8 @@ private slots:
     void port_refusal_gives_platform_reason();
     void connect_adds_entry_and_leaves_no_screen_shown();
     void same_model_twice_gives_two_entries();
+    void whole_loop_search_lists_every_meter();
+    void cancelled_loop_search_keeps_what_it_found();
     void detection_runs_off_the_gui_thread();
     void cancelled_detection_sends_nothing_more();
     void cancelled_read_sends_nothing_more_data();
@@ -258,6 +262,53 @@ void TestMainWindow::same_model_twice_gives_two_entries()
              std::optional<QByteArray>(f.instruments["COM2"]->state().device_type + f.instruments["COM2"]->state().device_id));
     QVERIFY(!f.links.at(0)->closed);
     QVERIFY(!f.links.at(1)->closed);
+}
+
+// «Искать все приборы на линии»: every meter on the loop is an entry of its
+// own, named by address, model and tag; all share the port's one session,
+// and each entry's screen talks to its own meter.
+void TestMainWindow::whole_loop_search_lists_every_meter()
+{
+    WindowFixture f;
+    f.loops["COM5"] = loop_of({"electromag@1", "vortex@4", "electromag@9"});
+    f.window->port_row->whole_loop_box->setChecked(true);
+    f.connect_to("COM5");
+    QCOMPARE(items(f.window->port_row->device_selector),
+             (QStringList{"адрес 1 — Сорвел-А — FT-101", "адрес 4 — Кредан-А — FV-205", "адрес 9 — Сорвел-А — FT-101"}));
+    QCOMPARE(f.links.size(), 1);
+    QCOMPARE(f.window->devices.at(0).session, f.window->devices.at(2).session);
+    QVERIFY(dynamic_cast<VortexDevice *>(f.window->devices.at(1).device.get()));
+
+    // The vortex meter's entry opens its screen and its driver is answered
+    // by the vortex meter: only the meter addressed answers on a loop.
+    sim::Instrument &vortex = f.loops["COM5"]->at(1);
+    f.window->port_row->device_selector->setCurrentIndex(1);
+    f.window->open_selected_device_gui();
+    QVERIFY(f.screen(1));
+    QCOMPARE(f.window->devices.at(1).device->address,
+             std::optional<QByteArray>(vortex.state().device_type + vortex.state().device_id));
+    QVERIFY(f.window->devices.at(1).device->read_command_3());
+
+    // Without the box, «Подключить» stops at the first meter that answers.
+    WindowFixture first;
+    first.loops["COM5"] = loop_of({"electromag@1", "vortex@4"});
+    first.connect_to("COM5");
+    QCOMPARE(items(first.window->port_row->device_selector), QStringList{"Сорвел"});
+}
+
+// «Отмена» during the search of a loop keeps the meters found before it.
+void TestMainWindow::cancelled_loop_search_keeps_what_it_found()
+{
+    WindowFixture f;
+    f.loops["COM5"] = loop_of({"electromag@1", "vortex@4", "electromag@9"});
+    f.window->port_row->whole_loop_box->setChecked(true);
+    cancel_at(*f.window, 6);
+    f.connect_to("COM5");
+    QCOMPARE(f.window->devices.size(), std::size_t(2));
+    QCOMPARE(f.window->devices.at(1).info.polling_addr, 4);
+    // Every meter hears every frame on the loop: the polls of addresses 0 to 5, nothing after.
+    QCOMPARE(f.loops["COM5"]->at(2).requests().size(), 6);
+    QVERIFY(!f.links.first()->closed);
 }
 
 // Presses «Отмена» as soon as the operation bar shows step `at`.

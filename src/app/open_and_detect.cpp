@@ -55,7 +55,7 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
         };
         if (search.whole_loop) {
             // A cancelled scan keeps the instruments it has found.
-            found = scan_loop(session->link(), log.frames_callback(), highest, [&](int address) {
+            scan_loop(session->link(), log.frames_callback(), highest, found, [&](int address) {
                 cancelled = detecting.cancelled();
                 step(address);
                 return !cancelled;

@@ -7,8 +7,6 @@
 #include "hart/port_session.h"
 #include "utils/console.h"
 
-#include <algorithm>
-
 namespace {
 constexpr int LONG_ADDRESS_LENGTH = 5;
 constexpr int COMMAND_0_MIN_DATA = 12;
@@ -240,17 +238,4 @@ std::optional<DeviceIdentity> BaseDevice::poll_addresses(const std::function<voi
             return identity;
     }
     return std::nullopt;
-}
-
-std::vector<DeviceIdentity> BaseDevice::poll_every_address(int lowest, int highest,
-                                                           const std::function<bool(int address)> &go_on)
-{
-    std::vector<DeviceIdentity> found;
-    for (int p = std::max(lowest, 0); p <= std::min(highest, 63); ++p) {
-        if (go_on && !go_on(p))
-            break;
-        if (std::optional<DeviceIdentity> identity = poll_address(p))
-            found.push_back(std::move(*identity));
-    }
-    return found;
 }

@@ -43,12 +43,9 @@ public:
     virtual std::optional<DeviceIdentity> identify_device();
     // The same, calling `before_poll` with each address before it is polled.
     std::optional<DeviceIdentity> poll_addresses(const std::function<void(int address)> &before_poll);
-    // Every instrument that answers at short addresses `lowest` to `highest`
-    // (0 to 63), in address order; the long address stored is the last one's.
-    // `go_on`, called with each address before it is polled, ends the polls
-    // there when it returns false.
-    std::vector<DeviceIdentity> poll_every_address(int lowest, int highest,
-                                                   const std::function<bool(int address)> &go_on);
+    // Polls one short address (0 to 63); on success stores the long address.
+    // A failure goes to the log.
+    std::optional<DeviceIdentity> poll_address(int poll_address);
     // The tag alone (command 13); nothing when the meter gave none.
     std::optional<QString> read_tag_text();
 
@@ -131,8 +128,6 @@ protected:
         int payload_size = 0;   // ShortPayload: data bytes received
     };
     PollOutcome poll_command_0(int poll_address);
-    // Polls one address; a failure goes to the log. The identity when an instrument answered.
-    std::optional<DeviceIdentity> poll_address(int poll_address);
 
     // Writes the bytes as they are, reads one reply and logs both; every frame
     // of every transaction goes through here. A failed try is repeated as the

@@ -4,6 +4,7 @@
 #include "utils/whole_setting.h"
 
 #include <QSettings>
+#include <algorithm>
 
 std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdentity &identity)
 {
@@ -22,35 +23,25 @@ std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link
     return Detection{*identity, driver_class_for(identity->device_id), *probe.address};
 }
 
-namespace {
-
-std::vector<Detection> detections_at(const std::shared_ptr<HartLink> &link, const LogCallback &log, int lowest,
-                                     int highest, const std::function<bool(int address)> &go_on)
+void scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
+               std::vector<Detection> &found, const std::function<bool(int address)> &go_on)
 {
-    ElectromagDevice probe(nullptr, std::nullopt, link, log);
-    std::vector<Detection> found;
-    for (const DeviceIdentity &identity : probe.poll_every_address(lowest, highest, go_on)) {
-        const QByteArray address = QByteArray::fromHex(identity.long_addr_hex.toLatin1());
-        found.push_back({identity, driver_class_for(identity.device_id), address});
+    for (int address = 0; address <= std::min(highest, HIGHEST_POLL_ADDRESS); ++address) {
+        if (go_on && !go_on(address))
+            return;
+        if (std::optional<Detection> detection = detect_instrument_at(link, log, address))
+            found.push_back(std::move(*detection));
     }
-    return found;
-}
-
-} // namespace
-
-std::vector<Detection> scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
-                                 const std::function<bool(int address)> &go_on)
-{
-    return detections_at(link, log, 0, highest, go_on);
 }
 
 std::optional<Detection> detect_instrument_at(const std::shared_ptr<HartLink> &link, const LogCallback &log,
                                               int poll_address)
 {
-    std::vector<Detection> found = detections_at(link, log, poll_address, poll_address, {});
-    if (found.empty())
+    ElectromagDevice probe(nullptr, std::nullopt, link, log);
+    const std::optional<DeviceIdentity> identity = probe.poll_address(poll_address);
+    if (!identity || !probe.address)
         return std::nullopt;
-    return std::move(found.front());
+    return Detection{*identity, driver_class_for(identity->device_id), *probe.address};
 }
 
 int highest_poll_address(const QSettings &settings)

@@ -34,11 +34,12 @@ constexpr int HIGHEST_POLL_ADDRESS = 63;
 
 // Every instrument on a loop (several meters on one pair, each at its own
 // polling address): polls each address 0 to `highest` with command 0, as
-// detect_instrument does, and keeps every one that answers, in address order.
-// `go_on`, called with each address before it is polled, ends the scan there
-// when it returns false: what was found so far is returned.
-std::vector<Detection> scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
-                                 const std::function<bool(int address)> &go_on = {});
+// detect_instrument does, and adds every one that answers to `found`, in
+// address order, as soon as it answers: what was found stays there when a
+// later poll throws. `go_on`, called with each address before it is polled,
+// ends the scan there when it returns false.
+void scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
+               std::vector<Detection> &found, const std::function<bool(int address)> &go_on = {});
 
 // The highest polling address a scan of the loop asks, "link/highest_poll_address":
 // 15 unless set, up to 63.

@@ -41,7 +41,8 @@ HeadlessOutcome headless_scan(const QString &port, const LinkOpener &open_link, 
         return {EXIT_FAILED, QString::fromUtf8(e.what())};
     }
     const std::shared_ptr<HartLink> link = session->link();
-    const std::vector<Detection> found = scan_loop(link, messages_to_stderr, highest);
+    std::vector<Detection> found;
+    scan_loop(link, messages_to_stderr, highest, found);
     for (const Detection &detection : found) {
         const std::unique_ptr<BaseDevice> driver =
             make_driver(detection.driver_class, nullptr, detection.address, link, messages_to_stderr);

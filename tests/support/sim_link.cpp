@@ -14,7 +14,13 @@ qint64 line_us(qint64 characters)
 } // namespace
 
 SimLink::SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts, hart::RetryLimits limits)
-    : StreamLink(timeouts, limits), instrument_(std::move(instrument))
+    : StreamLink(timeouts, limits), instrument_(instrument), loop_(std::make_shared<Loop>())
+{
+    loop_->add(std::move(instrument));
+}
+
+SimLink::SimLink(std::shared_ptr<Loop> loop, LinkTimeouts timeouts, hart::RetryLimits limits)
+    : StreamLink(timeouts, limits), loop_(std::move(loop))
 {
 }
 
@@ -24,9 +30,9 @@ SimLink::SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts, 
 void SimLink::send(const QByteArray &bytes)
 {
     check_open();
-    instrument_->set_time(std::chrono::microseconds(now_us_));
+    loop_->set_time(std::chrono::microseconds(now_us_));
     qint64 start = std::max(now_us_, busy_until_us_) + line_us(bytes.size()) + turnaround_us_;
-    for (const Transmission &t : instrument_->respond(bytes)) {
+    for (const Transmission &t : loop_->respond(bytes)) {
         start += qint64(t.pause_ms) * 1000;
         for (int k = 0; k < t.bytes.size(); ++k)
             line_.push_back({start + line_us(k + 1), t.bytes[k]});

@@ -2,6 +2,7 @@
 
 #include "hart/stream_link.h"
 #include "instrument.h"
+#include "loop.h"
 
 #include <deque>
 #include <memory>
@@ -20,6 +21,8 @@ public:
 
     explicit SimLink(std::shared_ptr<Instrument> instrument, LinkTimeouts timeouts = {},
                      hart::RetryLimits limits = {});
+    // A link to a loop of several instruments, each at its own polling address.
+    explicit SimLink(std::shared_ptr<Loop> loop, LinkTimeouts timeouts = {}, hart::RetryLimits limits = {});
 
     // How long the instrument waits after a request has ended before it answers.
     void set_turnaround_us(qint64 us) { turnaround_us_ = us; }
@@ -30,6 +33,7 @@ public:
     // Afterwards writing and reading throw LinkError("порт закрыт").
     void close() override;
 
+    // The instrument of a link to one.
     std::shared_ptr<Instrument> instrument() const { return instrument_; }
 
 protected:
@@ -48,6 +52,7 @@ private:
     void check_open() const;
 
     std::shared_ptr<Instrument> instrument_;
+    std::shared_ptr<Loop> loop_;
     std::deque<LineByte> line_;   // in order of arrival
     qint64 now_us_ = 0;
     qint64 busy_until_us_ = 0;    // the instrument is sending until then

@@ -32,6 +32,9 @@ public:
         : ForwardingLink(std::make_shared<sim::SimLink>(std::move(instrument)))
     {
     }
+    explicit WatchedLink(std::shared_ptr<sim::Loop> loop) : ForwardingLink(std::make_shared<sim::SimLink>(std::move(loop)))
+    {
+    }
     void write_all(const QByteArray &bytes) override
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -130,6 +133,10 @@ struct WindowFixture {
             // A network server is reached by the program's own opener.
             if (is_network_port(port))
                 return open_link(port);
+            if (const auto loop = loops.find(port); loop != loops.end()) {
+                links << std::make_shared<WatchedLink>(loop->second);
+                return links.last();
+            }
             const auto it = instruments.find(port);
             if (it == instruments.end())
                 throw LinkError("нет такого порта");
@@ -192,6 +199,7 @@ struct WindowFixture {
     QTemporaryDir journal_dir;
     std::shared_ptr<WriteJournal> journal = std::make_shared<WriteJournal>(journal_dir.filePath("journal.jsonl"));
     std::map<QString, std::shared_ptr<sim::Instrument>> instruments;
+    std::map<QString, std::shared_ptr<sim::Loop>> loops;   // several meters on one port (sim_loop.h)
     QList<std::shared_ptr<WatchedLink>> links;   // every port the window opened, in order
     QStringList listed_ports;
     std::unique_ptr<RootApp> window;
