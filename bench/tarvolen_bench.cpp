@@ -4,16 +4,21 @@
 // the wire time of the bytes that crossed the line plus the simulator's
 // turnaround per transaction; and the scan of a loop where nothing answers
 // against the requests' wire time plus the first-byte time-out per polling
-// address. Then the memory a day of the monitor's samples takes, and the cost
+// address, and the scan of a loop of three meters against the same for its
+// answered and unanswered polls. The full read through a HART-IP gateway on
+// the loopback, over TCP and UDP, in transactions per second: no line paces
+// it. Then the memory a day of the monitor's samples takes, and the cost
 // of the chart's line for the longest time window over such a day. Last, the
 // longest pause of the window's GUI thread while it connects to the meter,
 // reads its service screen and makes the full read, against its goal. First
 // of all, while the process is small, the reading of a journal of changes of
 // 1 GB: records per second and the peak memory it took.
+#include "devices/detection.h"
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
 #include "hart/forwarding_link.h"
+#include "hart/link_opener.h"
 #include "hart/port_session.h"
 #include "hart/qserialport_link.h"
 #include "monitor/live_monitor.h"
@@ -185,17 +190,22 @@ struct BenchPort {
     std::shared_ptr<CountingLink> counted;   // used on the session's thread; read between runs
 };
 
-// Opens the simulator's port; nothing on failure.
-std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char *device)
+// Opens the simulator's port, or its HART-IP gateway through `scheme`
+// ("hartip", "hartip+udp"); nothing on failure.
+std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char *device, const char *scheme = nullptr)
 {
+    const bool hartip = scheme != nullptr;
     if (!simulator.wait_for_link()) {
         std::fprintf(stderr, "tarvolen-bench: tarvolen-sim (%s) did not put its link in place\n", device);
         return std::nullopt;
     }
+    const QString where = hartip ? QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(simulator.hartip_port())
+                                 : simulator.link_path();
     BenchPort port;
     try {
-        port.session = PortSession::open(simulator.link_path(), [&port](const QString &path) {
-            port.counted = std::make_shared<CountingLink>(std::make_shared<QSerialPortLink>(path));
+        port.session = PortSession::open(where, [&port, hartip](const QString &path) {
+            port.counted = std::make_shared<CountingLink>(hartip ? open_link(path)
+                                                                 : std::make_shared<QSerialPortLink>(path));
             return port.counted;
         });
     } catch (const LinkError &e) {
@@ -203,6 +213,28 @@ std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char 
         return std::nullopt;
     }
     return port;
+}
+
+// The electromagnetic full read through a HART-IP gateway on the loopback:
+// no line paces it, so its time is the meter's (its turnaround per
+// transaction) and the program's; reported as transactions per second.
+void report_full_read_over_hartip(const char *transport, const BenchPort &port)
+{
+    ElectromagExpDevice service(nullptr, std::nullopt, port.session->link(), quiet);
+    if (!service.identify_device()) {
+        std::fprintf(stderr, "tarvolen-bench: the HART-IP gateway did not answer\n");
+        return;
+    }
+    const Measurement m = measure(*port.counted, [&] {
+        const ElectromagFullRead r = service.read_all_data();
+        return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
+    });
+    const double turnaround_ms = double(m.transactions) * TURNAROUND_MS;
+    std::printf("full read over %-11s        measured %8.1f ms   %.1f transactions/s   (%lld transactions; the "
+                "meter's turnaround %.0f ms of it)%s\n",
+                transport, m.measured_ms, m.transactions * 1000.0 / m.measured_ms,
+                static_cast<long long>(m.transactions), turnaround_ms, m.succeeded ? "" : "   WRONG RESULT");
+    std::fflush(stdout);
 }
 
 // The electromagnetic full read through a line that corrupts each byte the
@@ -311,6 +343,36 @@ int main(int argc, char *argv[])
         all_within &= report("scan of a loop with no instrument", measure(counted, [&] {
                                  return !probe.identify_device().has_value() && counted.transactions == 16;
                              }, unanswered_limit));
+    }
+
+    {
+        sim::SimulatorProcess simulator({"--device", "electromag@1", "--device", "vortex@4", "--device",
+                                         "electromag@9", "--turnaround-ms", QString::number(TURNAROUND_MS)});
+        const auto port = open_port(simulator, "loop of three");
+        if (!port)
+            return 1;
+        const auto link = port->session->link();
+        CountingLink &counted = *port->counted;
+        // Three polls answered, the other thirteen waited out to the first-byte time-out.
+        constexpr int ANSWERED = 3;
+        const Limit loop_limit = [](const CountingLink &l) {
+            return wire_ms(l.bytes_written + l.bytes_read) + ANSWERED * TURNAROUND_MS
+                   + double(l.transactions - ANSWERED) * (LinkTimeouts::DEFAULT_FIRST_BYTE_US / 1000.0);
+        };
+        all_within &= report("scan of a loop with three meters", measure(counted, [&] {
+                                 std::vector<Detection> found;
+                                 scan_loop(link, quiet, HIGHEST_HART5_POLL_ADDRESS, found);
+                                 return found.size() == ANSWERED && counted.transactions == 16;
+                             }, loop_limit));
+    }
+
+    for (const char *transport : {"hartip", "hartip+udp"}) {
+        sim::SimulatorProcess gateway({"--device", "electromag", "--turnaround-ms", QString::number(TURNAROUND_MS)},
+                                      sim::OnHartIp{});
+        const auto port = open_port(gateway, "HART-IP gateway", transport);
+        if (!port)
+            return 1;
+        report_full_read_over_hartip(transport, *port);
     }
 
     {
