@@ -66,6 +66,8 @@ JournalWindow::JournalWindow(QString journal_path, const QList<JournalMeterChoic
     auto *from_label = new QLabel(QStringLiteral("С:"), this);
     from_edit_ = date_edit(this, EARLIEST);
     from_edit_->setSpecialValueText(QStringLiteral("начала журнала"));
+    from_edit_->setMinimumWidth(from_edit_->sizeHint().width()
+                                + from_edit_->fontMetrics().horizontalAdvance(QStringLiteral("00")));
     from_label->setBuddy(from_edit_);
     auto *to_label = new QLabel(QStringLiteral("по:"), this);
     to_edit_ = date_edit(this, QDate::currentDate());
@@ -112,11 +114,23 @@ JournalWindow::JournalWindow(QString journal_path, const QList<JournalMeterChoic
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    // What became of which value first, where it is seen without scrolling,
+    // then who wrote it where; the family and the polling address, which the
+    // model and the port tell, in the CSV only.
+    const QStringList names = journal_field_names();
+    const QStringList first{QStringLiteral("Время"), QStringLiteral("Результат"), QStringLiteral("Параметр"),
+                            QStringLiteral("Старое значение"), QStringLiteral("Новое значение")};
+    for (int at = 0; at < first.size(); ++at) {
+        QHeaderView *header = table_->horizontalHeader();
+        header->moveSection(header->visualIndex(int(names.indexOf(first[at]))), at);
+    }
+    table_->setColumnHidden(int(names.indexOf(QStringLiteral("Семейство"))), true);
+    table_->setColumnHidden(int(names.indexOf(QStringLiteral("Адрес опроса"))), true);
     layout->addWidget(table_, 1);
 
     log_ = new LogPane(this);
     log_->setAccessibleName(QStringLiteral("Сообщения журнала изменений"));
-    log_->set_minimum_size_in_chars(3, 0);
+    log_->set_minimum_size_in_chars(2, 0);
     log_->setMaximumHeight(log_->minimumHeight());
     layout->addWidget(log_);
 
