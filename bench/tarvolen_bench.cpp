@@ -5,7 +5,8 @@
 // turnaround per transaction; and the scan of a loop where nothing answers
 // against the requests' wire time plus the first-byte time-out per polling
 // address. Then the memory a day of the monitor's samples takes, and the cost
-// of the chart's line for the longest time window over such a day. Last, the
+// of the chart's line for the longest time window over such a day, and the
+// time to read a full file of the journal of changes and export it. Last, the
 // longest pause of the window's GUI thread while it connects to the meter,
 // reads its service screen and makes the full read, against its goal.
 #include "devices/electromag_device.h"
@@ -14,6 +15,8 @@
 #include "hart/forwarding_link.h"
 #include "hart/port_session.h"
 #include "hart/qserialport_link.h"
+#include "journal/journal_csv.h"
+#include "journal/write_journal.h"
 #include "monitor/live_monitor.h"
 #include "monitor/series_reduction.h"
 
@@ -23,6 +26,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -175,6 +182,57 @@ void report_a_day_of_samples(double sample_ms)
                 static_cast<long long>(line.isEmpty() ? 0 : line[0].size()), reduce_ms);
 }
 
+// A journal of changes as full as one file grows before it is rotated: the
+// time to read it for the journal's window (its newest records, without and
+// with a text to find) and to export it as CSV.
+void report_a_full_journal()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.jsonl"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    JournalIntent intent;
+    intent.level = QStringLiteral("сервисный");
+    intent.port = QStringLiteral("/dev/ttyUSB0");
+    intent.meter = {QStringLiteral("electromag"), QStringLiteral("Сорвел-А"), QStringLiteral("001234"),
+                    QStringLiteral("FT-101"), 0};
+    intent.operation = QStringLiteral("Запись");
+    intent.label = QStringLiteral("Верхняя граница диапазона");
+    intent.old_value = QStringLiteral("80 м³/ч");
+    intent.command = 35;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-365);
+    int records = 0;
+    for (; file.size() < WriteJournal().rotate_at; ++records) {
+        const QString id = QString::number(records);
+        intent.new_value = QStringLiteral("%1 м³/ч").arg(records % 200);
+        file.write(QJsonDocument(intent_json(id, start.addSecs(records * 60), 10800, QStringLiteral("1.0"), intent))
+                       .toJson(QJsonDocument::Compact)
+                   + '\n');
+        file.write(QJsonDocument(outcome_json(id, start.addSecs(records * 60 + 1), 10800,
+                                              {JournalResult::Done, std::nullopt, {}}))
+                       .toJson(QJsonDocument::Compact)
+                   + '\n');
+    }
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    const JournalSelection all = newest_matching(path, {}, 10000);
+    const double all_ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    JournalQuery text;
+    text.text = QStringLiteral("150 м³/ч");
+    const JournalSelection found = newest_matching(path, text, 10000);
+    const double text_ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    const JournalExport exported = export_journal_csv(path, {}, folder.filePath(QStringLiteral("journal.csv")));
+    const double export_ms = timer.nsecsElapsed() / 1e6;
+    std::printf("a journal of changes of %.1f MB (%d records): the newest 10000 of %lld read in %.0f ms, of the %lld "
+                "holding a text in %.0f ms; exported as CSV (%lld records) in %.0f ms\n",
+                double(QFileInfo(path).size()) / (1024 * 1024), records, static_cast<long long>(all.matched), all_ms,
+                static_cast<long long>(found.matched), text_ms, static_cast<long long>(exported.records), export_ms);
+}
+
 // The simulator's port as the program opens it: a session whose link passes
 // through the counting wrapper.
 struct BenchPort {
@@ -268,6 +326,7 @@ int main(int argc, char *argv[])
         std::printf("%-34s %.3f samples/s against the line's %.3f samples/s\n", "", MONITOR_SAMPLES * 1000 / monitor.measured_ms,
                     MONITOR_SAMPLES * 1000 / monitor.limit_ms);
         report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
+        report_a_full_journal();
         ElectromagExpDevice service(nullptr, probe.address, link, quiet);
         const Measurement clean = measure(counted, [&] {
             const ElectromagFullRead r = service.read_all_data();

@@ -45,6 +45,7 @@ private slots:
     void outcomes_in_words();
     void an_intent_without_outcome_is_unknown();
     void a_torn_last_line_is_skipped_once();
+    void an_overlong_line_is_skipped();
     void rotation_keeps_every_record();
     void an_unwritable_journal_says_why();
     void records_matched_data();
@@ -173,6 +174,26 @@ void TestJournal::a_torn_last_line_is_skipped_once()
     QCOMPARE(records[1].intent.new_value, QString("2"));
     QCOMPARE(outcome_text(records[1]), QString("нет ответа"));
     QCOMPARE(warnings.size(), 1);
+}
+
+// A line longer than any record (garbage written over the file) is one
+// damaged line; the records on both sides of it read back.
+void TestJournal::an_overlong_line_is_skipped()
+{
+    QTemporaryDir dir;
+    WriteJournal journal(dir.filePath("journal.jsonl"));
+    const std::optional<QString> first = journal.record_intent(range_intent("001234", "1"));
+    QVERIFY(journal.record_outcome(*first, {JournalResult::Done, std::nullopt, {}}));
+    append_bytes(journal.path(), QByteArray(200 * 1024, 'x') + '\n');
+    const std::optional<QString> second = journal.record_intent(range_intent("001234", "2"));
+    QVERIFY(journal.record_outcome(*second, {JournalResult::Done, std::nullopt, {}}));
+    QStringList warnings;
+    const QList<JournalRecord> records = read_all(journal.path(), &warnings);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[1].intent.new_value, QString("2"));
+    QVERIFY(outcome_done(records[1]));
+    QCOMPARE(warnings, QStringList{QStringLiteral("⚠️ Журнал изменений: в %1 пропущено повреждённых строк: 1")
+                                       .arg(journal.path())});
 }
 
 void TestJournal::rotation_keeps_every_record()

@@ -5,7 +5,6 @@
 #include "guis/journal_window.h"
 #include "guis/log_pane.h"
 #include "journal_lines.h"
-#include "screen_fixture.h"
 #include "window_fixture.h"
 
 #include <QDateEdit>
@@ -61,19 +60,6 @@ struct JournalBench {
         append_record(f.journal->path(), now, offset, range_intent("0000FF", "другой прибор"), done_outcome());
         append_record(f.journal->path(), now, offset, range_intent(device_id, "120 м³/ч"), std::nullopt);
     }
-
-    // Opens the journal from the access row and waits until it is read.
-    JournalWindow *open()
-    {
-        QPushButton *button = button_of(f.window.get(), QStringLiteral("Журнал изменений…"));
-        if (!button)
-            return nullptr;
-        button->click();
-        JournalWindow *window = f.window->journal_window;
-        if (window && !QTest::qWaitFor([window] { return !window->busy(); }, 10000))
-            return nullptr;
-        return window;
-    }
 };
 
 bool wait_read(JournalWindow *window)
@@ -91,12 +77,13 @@ private slots:
     void filters();
     void export_writes_every_match();
     void damaged_lines_are_said();
+    void the_newest_ten_thousand_are_shown();
 };
 
 void TestJournalWindow::opens_on_the_chosen_meter_newest_first()
 {
     JournalBench bench;
-    JournalWindow *window = bench.open();
+    JournalWindow *window = bench.f.open_journal();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(!window->isModal());
@@ -139,7 +126,7 @@ void TestJournalWindow::filters()
     QFETCH(int, days_from_today);
     QFETCH(QStringList, values);
     JournalBench bench;
-    JournalWindow *window = bench.open();
+    JournalWindow *window = bench.f.open_journal();
     QVERIFY(window);
     if (all_meters)
         window->meter_box()->setCurrentText("Все приборы");
@@ -157,7 +144,7 @@ void TestJournalWindow::filters()
 void TestJournalWindow::export_writes_every_match()
 {
     JournalBench bench;
-    JournalWindow *window = bench.open();
+    JournalWindow *window = bench.f.open_journal();
     QVERIFY(window);
     QTemporaryDir dir;
     const QString csv = dir.filePath("journal.csv");
@@ -188,11 +175,29 @@ void TestJournalWindow::damaged_lines_are_said()
     QVERIFY(file.open(QIODevice::Append));
     file.write("{\"type\":\"intent\",");
     file.close();
-    JournalWindow *window = bench.open();
+    JournalWindow *window = bench.f.open_journal();
     QVERIFY(window);
     QCOMPARE(window->log()->toPlainText(),
              "⚠️ Журнал изменений: в " + bench.f.journal->path() + " пропущено повреждённых строк: 1");
     QCOMPARE(shown_values(*window).size(), 3);
+}
+
+// More records than the table holds: the newest, and how many matched.
+void TestJournalWindow::the_newest_ten_thousand_are_shown()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.jsonl");
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-20000);
+    const int written = JournalWindow::SHOWN_AT_MOST + 5;
+    for (int i = 0; i < written; ++i)
+        QVERIFY(append_record(path, start.addSecs(i), 0, range_intent("001234", QString::number(i)), done_outcome()));
+    JournalWindow window(path, {}, {});
+    QVERIFY(wait_read(&window));
+    QCOMPARE(window.summary()->text(), QString("Показаны последние 10000 записей из 10005"));
+    QCOMPARE(window.table()->model()->rowCount(), JournalWindow::SHOWN_AT_MOST);
+    const int value = column_of("Новое значение");
+    QCOMPARE(cell(window, 0, value), QString::number(written - 1));
+    QCOMPARE(cell(window, JournalWindow::SHOWN_AT_MOST - 1, value), QString("5"));
 }
 
 QTEST_MAIN(TestJournalWindow)

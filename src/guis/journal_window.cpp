@@ -76,7 +76,6 @@ JournalWindow::JournalWindow(QString journal_path, const QList<JournalMeterChoic
     auto *text_label = new QLabel(QStringLiteral("Найти:"), this);
     text_edit_ = new QLineEdit(this);
     text_edit_->setPlaceholderText(QStringLiteral("текст в любом поле"));
-    text_edit_->setClearButtonEnabled(true);
     text_label->setBuddy(text_edit_);
 
     auto *refresh = new QPushButton(QStringLiteral("Обновить"), this);
