@@ -177,9 +177,14 @@ void TestJournalWindow::damaged_lines_are_said()
     file.close();
     JournalWindow *window = bench.f.open_journal();
     QVERIFY(window);
-    QCOMPARE(window->log()->toPlainText(),
-             "⚠️ Журнал изменений: в " + bench.f.journal->path() + " пропущено повреждённых строк: 1");
+    const QString said = "⚠️ Журнал изменений: в " + bench.f.journal->path() + " пропущено повреждённых строк: 1";
+    QCOMPARE(window->log()->toPlainText(), said);
     QCOMPARE(shown_values(*window).size(), 3);
+    // Read again for another filter: the same damage is not said again.
+    window->meter_box()->setCurrentText("Все приборы");
+    QTRY_COMPARE(shown_values(*window).size(), 4);
+    QVERIFY(wait_read(window));
+    QCOMPARE(window->log()->toPlainText(), said);
 }
 
 // More records than the table holds: the newest, and how many matched.

@@ -200,6 +200,7 @@ void JournalWindow::start_reading()
             rows->reserve(selection->newest_first.size());
             for (const JournalRecord &record : selection->newest_first)
                 rows->append(JournalTableModel::row_of(record));
+            selection->newest_first.clear();   // the rows are what is kept
         },
         [this, selection, rows] {
             reading_ = false;
@@ -223,8 +224,12 @@ void JournalWindow::show_selection(const JournalSelection &selection, const QLis
         summary_->setText(QStringLiteral("Записей нет"));
     else
         summary_->setText(QStringLiteral("Записей: %1").arg(selection.matched));
-    for (const QString &warning : selection.warnings)
-        log_->append_line(warning);
+    // Said once, not again at each change of a filter.
+    if (selection.warnings != warnings_said_) {
+        for (const QString &warning : selection.warnings)
+            log_->append_line(warning);
+        warnings_said_ = selection.warnings;
+    }
     show_busy();
 }
 

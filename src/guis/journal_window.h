@@ -30,7 +30,8 @@ struct JournalMeterChoice {
 // CSV…» writes every record that matches, not only those shown. The journal
 // is read off the GUI thread, again on each change of a filter, while a bar
 // says it is being read; at most the newest `SHOWN_AT_MOST` records are held.
-// The reader's warnings and the export's outcome go to its log.
+// The reader's warnings (once while they stay the same) and the export's
+// outcome go to its log.
 class JournalWindow : public QDialog {
     Q_OBJECT
 public:
@@ -82,6 +83,7 @@ private:
     bool reading_ = false;
     bool read_again_ = false;
     bool exporting_ = false;
+    QStringList warnings_said_;   // the reader's warnings last put in the log
     // Tells the reading under way to stop: its result is no longer wanted.
     std::shared_ptr<std::atomic_bool> stop_reading_;
 };
