@@ -194,8 +194,7 @@ void TestCommandLine::exit_statuses_data()
     QTest::newRow("CSV without a command") << QStringList{"--csv", "j.csv"} << 2
                                            << "tarvolen: --csv действует только вместе с --monitor или --journal";
     QTest::newRow("journal's date without the journal") << QStringList{"--since", "2026-03-14"} << 2
-                                                        << "tarvolen: --device-id, --since и --csv действуют только "
-                                                           "вместе с --journal";
+                                                        << "tarvolen: --device-id и --since действуют только вместе с --journal";
 }
 
 void TestCommandLine::exit_statuses()

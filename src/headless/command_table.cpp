@@ -35,7 +35,7 @@ HeadlessCommand full_read()
 
 HeadlessCommand monitor()
 {
-    const QString alone = QStringLiteral("--interval, --count и --csv действуют только вместе с --monitor");
+    const QString alone = QStringLiteral("--interval и --count действуют только вместе с --monitor");
     HeadlessCommand c;
     c.chosen_by = {{QStringLiteral("monitor"), QStringLiteral("Непрерывное чтение показаний без окна."), {}, {}}};
     c.options = {
@@ -164,7 +164,7 @@ HeadlessCommand set_service_password()
 
 HeadlessCommand journal()
 {
-    const QString alone = QStringLiteral("--device-id, --since и --csv действуют только вместе с --journal");
+    const QString alone = QStringLiteral("--device-id и --since действуют только вместе с --journal");
     HeadlessCommand c;
     c.chosen_by = {{QStringLiteral("journal"), QStringLiteral("Журнал изменений без окна."), {}, {}}};
     c.options = {
