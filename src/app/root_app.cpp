@@ -85,6 +85,7 @@ QLayout *RootApp::build_access_row()
     row->addWidget(config_actions);
     row->addWidget(read_all_save_btn);
     journal_btn = new QPushButton(QStringLiteral("Журнал изменений…"), this);
+    row->addSpacing(6);
     row->addWidget(journal_btn);
     row->addSpacing(10);
     connect(read_all_save_btn, &QPushButton::clicked, this, &RootApp::read_all_and_save);
