@@ -1,10 +1,15 @@
 #include "journal_bench.h"
 
+#include "journal/journal_csv.h"
+#include "journal/journal_query.h"
 #include "journal/journal_reader.h"
 #include "journal/write_journal.h"
 
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -33,10 +38,9 @@ void reset_peak_memory()
         clear.write("5");
 }
 
-// A block of journal lines: the intents and outcomes of BLOCK_WRITES writes.
-QByteArray record_block(const QString &path)
+// A write of the upper range, as the journal records it.
+JournalIntent range_write()
 {
-    WriteJournal journal(path);
     JournalIntent intent;
     intent.level = QStringLiteral("сервисный");
     intent.port = QStringLiteral("/dev/ttyUSB0");
@@ -47,6 +51,14 @@ QByteArray record_block(const QString &path)
     intent.old_value = QStringLiteral("100.00 м³/ч");
     intent.new_value = QStringLiteral("120.00 м³/ч");
     intent.command = 35;
+    return intent;
+}
+
+// A block of journal lines: the intents and outcomes of BLOCK_WRITES writes.
+QByteArray record_block(const QString &path)
+{
+    WriteJournal journal(path);
+    const JournalIntent intent = range_write();
     for (int i = 0; i < BLOCK_WRITES; ++i) {
         const std::optional<QString> id = journal.record_intent(intent);
         if (!id || !journal.record_outcome(*id, {JournalResult::Done, std::nullopt, {}}))
@@ -97,4 +109,44 @@ bool report_journal_reading()
                 big.size() / double(JOURNAL_BYTES), static_cast<long long>(records), seconds, records / seconds,
                 peak_kb / 1024.0, before_kb / 1024.0);
     return true;
+}
+
+void report_a_full_journal()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.jsonl"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    JournalIntent intent = range_write();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-365);
+    int records = 0;
+    for (; file.size() < WriteJournal().rotate_at; ++records) {
+        const QString id = QString::number(records);
+        intent.new_value = QStringLiteral("%1 м³/ч").arg(records % 200);
+        file.write(QJsonDocument(intent_json(id, start.addSecs(records * 60), 10800, QStringLiteral("1.0"), intent))
+                       .toJson(QJsonDocument::Compact)
+                   + '\n');
+        file.write(QJsonDocument(outcome_json(id, start.addSecs(records * 60 + 1), 10800,
+                                              {JournalResult::Done, std::nullopt, {}}))
+                       .toJson(QJsonDocument::Compact)
+                   + '\n');
+    }
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    const JournalSelection all = newest_matching(path, {}, 10000);
+    const double all_ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    JournalQuery text;
+    text.text = QStringLiteral("150 м³/ч");
+    const JournalSelection found = newest_matching(path, text, 10000);
+    const double text_ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    const JournalExport exported = export_journal_csv(path, {}, folder.filePath(QStringLiteral("journal.csv")));
+    const double export_ms = timer.nsecsElapsed() / 1e6;
+    std::printf("a journal of changes of %.1f MB (%d records): the newest 10000 of %lld read in %.0f ms, of the %lld "
+                "holding a text in %.0f ms; exported as CSV (%lld records) in %.0f ms\n",
+                double(QFileInfo(path).size()) / (1024 * 1024), records, static_cast<long long>(all.matched), all_ms,
+                static_cast<long long>(found.matched), text_ms, static_cast<long long>(exported.records), export_ms);
 }

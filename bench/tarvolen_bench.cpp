@@ -7,8 +7,9 @@
 // address, and the scan of a loop of three meters against the same for its
 // answered and unanswered polls. The full read through a HART-IP gateway on
 // the loopback, over TCP and UDP, in transactions per second: no line paces
-// it. Then the memory a day of the monitor's samples takes, and the cost
-// of the chart's line for the longest time window over such a day. Last, the
+// it. Then the memory a day of the monitor's samples takes, the cost of the
+// chart's line for the longest time window over such a day, and the time to
+// read a full file of the journal of changes and export it. Last, the
 // longest pause of the window's GUI thread while it connects to the meter,
 // reads its service screen and makes the full read, against its goal. First
 // of all, while the process is small, the reading of a journal of changes of
@@ -306,6 +307,7 @@ int main(int argc, char *argv[])
         std::printf("%-34s %.3f samples/s against the line's %.3f samples/s\n", "", MONITOR_SAMPLES * 1000 / monitor.measured_ms,
                     MONITOR_SAMPLES * 1000 / monitor.limit_ms);
         report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
+        report_a_full_journal();
         ElectromagExpDevice service(nullptr, probe.address, link, quiet);
         const Measurement clean = measure(counted, [&] {
             const ElectromagFullRead r = service.read_all_data();

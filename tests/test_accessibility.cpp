@@ -1,11 +1,14 @@
 // What assistive technology reads of the window: every screen, at the level
-// it belongs to, opened in the main window on a simulated meter.
+// it belongs to, opened in the main window on a simulated meter, and the
+// windows it opens.
 #include "guis/config_compare_window.h"
+#include "guis/journal_window.h"
 #include "guis/picture_label.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -51,13 +54,14 @@ QStringList label_relations(QWidget *widget)
     return out;
 }
 
-// A part of another control: a drop-down's list and entry (the entry is
-// checked with its drop-down), a table's header, a text area's viewport, a
-// scroll bar. What a scroll area scrolls (a screen's blocks) is no part of it.
+// A part of another control: a drop-down's or a date's list and entry (the
+// entry is checked with its control), a table's header, a text area's
+// viewport, a scroll bar. What a scroll area scrolls (a screen's blocks) is no
+// part of it.
 bool part_of_a_control(const QWidget *widget)
 {
     for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (qobject_cast<const QComboBox *>(w))
+        if (qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w))
             return true;
         if (const auto *area = qobject_cast<const QScrollArea *>(w))
             return !(area->widget() && (area->widget() == widget || area->widget()->isAncestorOf(widget)));
@@ -67,40 +71,11 @@ bool part_of_a_control(const QWidget *widget)
     return false;
 }
 
-} // namespace
-
-class TestAccessibility : public QObject {
-    Q_OBJECT
-private slots:
-    void every_control_is_named_data();
-    void every_control_is_named();
-    void comparison_window_is_read_by_name();
-};
-
-void TestAccessibility::every_control_is_named_data()
+// Every control of `window` is named: an entry and a date by its label, a
+// drop-down by its label or its own name, a label by its text, a button and a
+// table or text area by a name. Counts the entries and the drop-downs met.
+void check_every_control(QWidget *window, int &entries, int &drop_downs)
 {
-    QTest::addColumn<DeviceKind>("kind");
-    QTest::addColumn<bool>("service");
-    QTest::newRow("electromagnetic, user level") << DeviceKind::Electromag << false;
-    QTest::newRow("electromagnetic, service level") << DeviceKind::Electromag << true;
-    QTest::newRow("vortex, user level") << DeviceKind::Vortex << false;
-    QTest::newRow("vortex, service level") << DeviceKind::Vortex << true;
-}
-
-void TestAccessibility::every_control_is_named()
-{
-    QFETCH(DeviceKind, kind);
-    QFETCH(bool, service);
-    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
-    f.plug("COM1", kind);
-    f.open_screen("COM1", service);
-    f.window->show();
-    // After the screen's first read too, when the value labels hold values.
-    QTRY_VERIFY(f.window->current_frame->log()->toPlainText().contains(QStringLiteral("Информация о приборе")));
-    QWidget *window = f.window.get();
-
-    int entries = 0;
-    int drop_downs = 0;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         if (part_of_a_control(widget))
             continue;
@@ -133,10 +108,52 @@ void TestAccessibility::every_control_is_named()
         } else if (auto *text = qobject_cast<QLabel *>(widget)) {
             // A label is read as the text it shows, a value included.
             QCOMPARE(name, text->text());
+        } else if (qobject_cast<QAbstractSpinBox *>(widget)) {
+            ++entries;
+            QVERIFY2(label, qPrintable(where(widget)));
+            QCOMPARE(label_relations(widget), QStringList{label->text()});
         } else if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractScrollArea *>(widget)) {
             QVERIFY2(!name.isEmpty(), qPrintable(where(widget)));
         }
     }
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void every_control_is_named_data();
+    void every_control_is_named();
+    void comparison_window_is_read_by_name();
+    void journal_window_is_read_by_name();
+};
+
+void TestAccessibility::every_control_is_named_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<bool>("service");
+    QTest::newRow("electromagnetic, user level") << DeviceKind::Electromag << false;
+    QTest::newRow("electromagnetic, service level") << DeviceKind::Electromag << true;
+    QTest::newRow("vortex, user level") << DeviceKind::Vortex << false;
+    QTest::newRow("vortex, service level") << DeviceKind::Vortex << true;
+}
+
+void TestAccessibility::every_control_is_named()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(bool, service);
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    f.plug("COM1", kind);
+    f.open_screen("COM1", service);
+    f.window->show();
+    // After the screen's first read too, when the value labels hold values.
+    QTRY_VERIFY(f.window->current_frame->log()->toPlainText().contains(QStringLiteral("Информация о приборе")));
+    int entries = 0;
+    int drop_downs = 0;
+    check_every_control(f.window.get(), entries, drop_downs);
+    if (QTest::currentTestFailed())
+        return;
     // The screen's own fields were among them: outputs, and more.
     QVERIFY(entries >= 4);
     QVERIFY(drop_downs >= 3);
@@ -144,6 +161,26 @@ void TestAccessibility::every_control_is_named()
     // The level after the lock: read as the level, with what it is described.
     QCOMPARE(accessible(f.window->access_panel->level_label)->text(QAccessible::Name), service ? ACCESS_SERVICE : ACCESS_USER);
     QCOMPARE(accessible(f.window->access_panel->level_label)->text(QAccessible::Description), QString("Уровень доступа"));
+}
+
+// The journal's window, opened from the access row: its filters by their
+// labels, its table, log and buttons by name.
+void TestAccessibility::journal_window_is_read_by_name()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    f.window->show();
+    JournalWindow *journal = f.open_journal();
+    QVERIFY(journal);
+    int entries = 0;
+    int drop_downs = 0;
+    check_every_control(journal, entries, drop_downs);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(entries, 3);   // from, to, the text
+    QCOMPARE(drop_downs, 1);
+    QCOMPARE(accessible(journal->table())->text(QAccessible::Name), QString("Записи журнала изменений"));
 }
 
 void TestAccessibility::comparison_window_is_read_by_name()

@@ -129,6 +129,21 @@ void TestCommandLine::parse_data()
                                                         << "error" << "";
     QTest::newRow("unknown option") << QStringList{"--verbose"} << "error" << "";
     QTest::newRow("port without a name") << QStringList{"--port"} << "error" << "";
+    // --csv belongs to the monitor and to the journal: either takes it, neither takes the other's options.
+    QTest::newRow("journal") << QStringList{"--journal"} << "journal" << "";
+    QTest::newRow("journal with its options") << QStringList{"--journal", "--device-id", "0A12F3", "--since",
+                                                             "2026-03-14", "--csv", "j.csv"}
+                                              << "journal" << "";
+    QTest::newRow("journal's own help") << QStringList{"--journal", "--help"} << "journal" << "";
+    QTest::newRow("journal with the monitor's interval") << QStringList{"--journal", "--interval", "2"} << "error"
+                                                         << "";
+    QTest::newRow("monitor with the journal's date") << QStringList{"--port", "COM3", "--monitor", "--since",
+                                                                    "2026-03-14"}
+                                                     << "error" << "";
+    QTest::newRow("journal with a port") << QStringList{"--journal", "--port", "COM3"} << "error" << "";
+    QTest::newRow("journal with the monitor") << QStringList{"--journal", "--monitor", "--port", "COM3"} << "error"
+                                              << "";
+    QTest::newRow("CSV without a command") << QStringList{"--csv", "j.csv"} << "error" << "";
 }
 
 void TestCommandLine::parse()
@@ -176,6 +191,10 @@ void TestCommandLine::exit_statuses_data()
     QTest::newRow("password from stdin without a restore")
         << QStringList{"--port", "/nonexistent-port", "--compare-config", "c.json", "--password-stdin"} << 2
         << "tarvolen: --password-stdin действует только вместе с --restore-config";
+    QTest::newRow("CSV without a command") << QStringList{"--csv", "j.csv"} << 2
+                                           << "tarvolen: --csv действует только вместе с --monitor или --journal";
+    QTest::newRow("journal's date without the journal") << QStringList{"--since", "2026-03-14"} << 2
+                                                        << "tarvolen: --device-id и --since действуют только вместе с --journal";
 }
 
 void TestCommandLine::exit_statuses()
@@ -199,6 +218,7 @@ void TestCommandLine::help_lists_no_qt_options_data()
     QTest::newRow("monitor") << QStringList{"--monitor", "--help"};
     QTest::newRow("configuration") << QStringList{"--save-config", "c.json", "--help"};
     QTest::newRow("service password") << QStringList{"--set-service-password", "--help"};
+    QTest::newRow("journal") << QStringList{"--journal", "--help"};
 }
 
 // The help lists the program's own options, not Qt's.
@@ -224,6 +244,10 @@ void TestCommandLine::help_lists_exit_statuses_in_russian_data()
                                    << "Восстановление — операция сервисного уровня";
     QTest::newRow("service password") << QStringList{"--set-service-password", "--help"}
                                       << "Новый пароль — четыре цифры от 0 до 9";
+    QTest::newRow("journal") << QStringList{"--journal", "--help"} << "Печатает записи журнала изменений";
+    // The program's help says what the shared --csv does for each command.
+    QTest::newRow("--csv of the journal too") << QStringList{"--help"}
+                                              << "Вместе с --journal: записи в файл CSV вместо вывода.";
 }
 
 void TestCommandLine::help_lists_exit_statuses_in_russian()

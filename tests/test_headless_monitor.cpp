@@ -268,7 +268,9 @@ void TestHeadlessMonitor::program_refuses_a_wrong_command_line_data()
     QTest::newRow("count zero") << QStringList{"--monitor", "--port", "X", "--count", "0"}
                                 << "tarvolen: --count: целое число показаний больше нуля (см. --help)";
     QTest::newRow("csv without monitor") << QStringList{"--port", "X", "--csv", "m.csv"}
-                                         << "tarvolen: --interval, --count и --csv действуют только вместе с --monitor";
+                                         << "tarvolen: --csv действует только вместе с --monitor или --journal";
+    QTest::newRow("count without monitor") << QStringList{"--port", "X", "--count", "5"}
+                                           << "tarvolen: --interval и --count действуют только вместе с --monitor";
     QTest::newRow("csv folder missing") << QStringList{"--monitor", "--port", "X", "--csv", "/nonexistent-folder/m.csv"}
                                         << "tarvolen: --csv: папки для отчёта нет: /nonexistent-folder";
 }

@@ -1,7 +1,9 @@
 // The window on a laptop's screen: every screen, with its chart running and
 // the connection log shown, fits 1280×720; the blocks scroll, the log panes
 // stay in sight, no drop-down cuts its text; the place of the splitter
-// between the blocks and the log is kept for the next screen.
+// between the blocks and the log is kept for the next screen; the journal's
+// window fits it too.
+#include "guis/journal_window.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
 #include "guis/trend_chart.h"
@@ -11,7 +13,9 @@
 #include <QComboBox>
 #include <QScrollArea>
 #include <QSettings>
+#include <QHeaderView>
 #include <QSplitter>
+#include <QTableView>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -57,6 +61,7 @@ private slots:
     void every_screen_fits_a_laptop_data();
     void every_screen_fits_a_laptop();
     void splitter_place_is_kept();
+    void journal_window_fits_a_laptop();
 };
 
 void TestWindowFits::initTestCase()
@@ -152,6 +157,28 @@ void TestWindowFits::splitter_place_is_kept()
     settle();
     QCOMPARE(f.window->current_frame->splitter()->sizes().at(1), log_height);
     QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
+}
+
+// Its filters, table and buttons in sight, no drop-down cutting its text.
+void TestWindowFits::journal_window_fits_a_laptop()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    f.window->show();
+    JournalWindow *journal = f.open_journal();
+    QVERIFY(journal);
+    const QSize least = journal->minimumSizeHint();
+    QVERIFY2(least.width() <= LAPTOP.width() && least.height() <= LAPTOP.height(),
+             qPrintable(QStringLiteral("%1×%2").arg(least.width()).arg(least.height())));
+    journal->resize(LAPTOP);
+    settle();
+    for (QWidget *widget : journal->findChildren<QWidget *>()) {
+        if (widget->isVisibleTo(journal) && widget->parentWidget() == journal)
+            QVERIFY2(inside(widget, journal, journal), widget->metaObject()->className());
+    }
+    QVERIFY(journal->table()->height() >= 5 * journal->table()->verticalHeader()->defaultSectionSize());
+    QVERIFY(journal->meter_box()->width() >= width_for_text(journal->meter_box()));
 }
 
 QTEST_MAIN(TestWindowFits)

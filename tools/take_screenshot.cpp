@@ -9,15 +9,19 @@
 // and the window is taken while it searches the loop, at address 4. With
 // "loop" or "trim" the service screen opens the loop test (the current fixed
 // at 12 mA) or the trim of the current output (at its first step), and the
-// whole screen is taken, the dialog over the window.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare|connect|loop|trim]
+// whole screen is taken, the dialog over the window. With "journal" the
+// window's journal of changes (a temporary one, filled with a few days of
+// writes to the meter and to another) is opened over it, the whole screen taken.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare|connect|loop|trim|journal]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
+#include "app/window_journal.h"
 #include "config/config_file.h"
 #include "guis/commissioning_block.h"
 #include "guis/config_compare_window.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
+#include "guis/journal_window.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
 #include "guis/loop_test_dialog.h"
@@ -32,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -39,6 +44,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <cstdio>
 
 namespace {
@@ -155,6 +161,92 @@ int grab_commissioning(RootApp &window, const QString &mode, const QString &outp
     return 0;
 }
 
+// A few days of writes in the journal at `path`, as the window and the
+// commands without a window would have made them: to the meter `device_id`
+// and to another, with a refusal, a write without a reply and, last, one whose
+// outcome never came.
+bool fill_journal(const QString &path, const QString &device_id, const QString &model)
+{
+    struct Write {
+        int days_ago;
+        QString level, operation, label, old_value, new_value;
+        int command;
+        std::optional<JournalOutcome> outcome;
+    };
+    const JournalOutcome done{JournalResult::Done, std::nullopt, {}};
+    const QString service = QStringLiteral("сервисный");
+    const QString user = QStringLiteral("пользователь");
+    const QString write = QStringLiteral("Запись");
+    const QList<Write> writes{
+        {6, user, write, QStringLiteral("Верхняя граница диапазона"), QStringLiteral("80 м³/ч"),
+         QStringLiteral("100 м³/ч"), 35, done},
+        {6, user, write, QStringLiteral("Демпфирование"), QStringLiteral("2 с"), QStringLiteral("5 с"), 34, done},
+        {4, service, QStringLiteral("Восстановление из файла"), QStringLiteral("Тег"), QStringLiteral("FT-101"),
+         QStringLiteral("FT-102"), 18, JournalOutcome{JournalResult::Refused, 7, QStringLiteral("защита от записи (код 7)")}},
+        {4, service, QStringLiteral("Проверка токовой петли"), QStringLiteral("Фиксированный ток"), QString(),
+         QStringLiteral("12.000 мА"), 40, done},
+        {4, service, QStringLiteral("Проверка токовой петли"), QStringLiteral("Фиксированный ток"), QString(),
+         QStringLiteral("снят (ток следует измерению)"), 40, done},
+        {2, QStringLiteral("без окна"), QStringLiteral("Восстановление из файла"),
+         QStringLiteral("Единица расхода"), QStringLiteral("м³/ч"), QStringLiteral("л/с"), 44,
+         JournalOutcome{JournalResult::NoReply, std::nullopt, QStringLiteral("прибор не ответил")}},
+        {1, service, write, QStringLiteral("Сообщение"), QStringLiteral("ПУСК"), QStringLiteral("НАЛАДКА 16.12"), 17, done},
+        {0, service, write, QStringLiteral("Верхняя граница диапазона"), QStringLiteral("100 м³/ч"),
+         QStringLiteral("120 м³/ч"), 35, std::nullopt},
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QDateTime now = QDateTime::currentDateTime();
+    int n = 0;
+    for (const Write &w : writes) {
+        JournalIntent intent;
+        intent.level = w.level;
+        intent.port = QStringLiteral("/dev/ttyUSB0");
+        intent.meter = {QStringLiteral("electromag"), model, device_id, QStringLiteral("FT-101"), 0};
+        intent.operation = w.operation;
+        intent.label = w.label;
+        if (!w.old_value.isEmpty())
+            intent.old_value = w.old_value;
+        intent.new_value = w.new_value;
+        intent.command = w.command;
+        const QDateTime at = now.addDays(-w.days_ago).addSecs(-3600 + 97 * n++);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QByteArray lines = QJsonDocument(intent_json(id, at.toUTC(), at.offsetFromUtc(), QStringLiteral("1.0"), intent))
+                               .toJson(QJsonDocument::Compact)
+                           + '\n';
+        if (w.outcome)
+            lines += QJsonDocument(outcome_json(id, at.addSecs(1).toUTC(), at.offsetFromUtc(), *w.outcome))
+                         .toJson(QJsonDocument::Compact)
+                     + '\n';
+        if (file.write(lines) != lines.size())
+            return false;
+    }
+    return true;
+}
+
+// Fills the window's journal at `journal_path`, opens it on the shown meter and saves the whole screen as `output`.
+int grab_journal(RootApp &window, const QString &journal_path, const QString &output)
+{
+    const QList<JournalMeterChoice> meters = journal_meter_choices(window.devices);
+    if (meters.isEmpty() || !fill_journal(journal_path, meters.first().device_id, window.devices.front().name)) {
+        std::fprintf(stderr, "cannot fill the journal\n");
+        return 1;
+    }
+    window.show_journal();
+    JournalWindow *journal = window.journal_window;
+    QElapsedTimer waited;
+    waited.start();
+    while (journal->busy() && waited.elapsed() < 10000)
+        wait_ms(100);
+    wait_ms(500);
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(output)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -162,7 +254,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
-                             "[service|monitor [SECONDS]|compare|connect|loop|trim]\n");
+                             "[service|monitor [SECONDS]|compare|connect|loop|trim|journal]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
@@ -173,6 +265,7 @@ int main(int argc, char *argv[])
     const bool monitor = mode == QStringLiteral("monitor");
     const bool compare = mode == QStringLiteral("compare");
     const bool connecting = mode == QStringLiteral("connect");
+    const bool journal = mode == QStringLiteral("journal");
     const int monitor_seconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 300;
 
     QStringList simulated{QStringLiteral("--device"), device};
@@ -191,6 +284,10 @@ int main(int argc, char *argv[])
         // The picture shows the service screen; the stored password is not asked for.
         parts.check_password = [](const QString &) { return ServicePassword::Verdict::Match; };
     }
+    // The journal's picture shows writes made up for it, never the user's own journal.
+    QTemporaryDir journal_folder;
+    if (journal)
+        parts.journal = std::make_shared<WriteJournal>(journal_folder.filePath(QStringLiteral("journal.jsonl")));
     RootApp window(parts);
     if (service) {
         window.access_panel->selector->setCurrentText(ACCESS_SERVICE);
@@ -226,6 +323,8 @@ int main(int argc, char *argv[])
         return grab_comparison(window, reports, output);
     if (commissioning)
         return grab_commissioning(window, mode, output);
+    if (journal)
+        return grab_journal(window, parts.journal->path(), output);
     window.grow_to_fit();
     wait_ms(300);
     // The log as a user sees it after the last step: scrolled to its last line.

@@ -85,8 +85,12 @@ QLayout *RootApp::build_access_row()
     row->addStretch(1);
     row->addWidget(config_actions);
     row->addWidget(read_all_save_btn);
+    journal_btn = new QPushButton(QStringLiteral("Журнал изменений…"), this);
+    row->addSpacing(6);
+    row->addWidget(journal_btn);
     row->addSpacing(10);
     connect(read_all_save_btn, &QPushButton::clicked, this, &RootApp::read_all_and_save);
+    connect(journal_btn, &QPushButton::clicked, this, &RootApp::show_journal);
     return row;
 }
 
@@ -295,4 +299,16 @@ void RootApp::show_about()
     QSettings settings;
     auto *about = new AboutWindow(AboutWindow::contacts_from(settings), this);
     about->show_over(this);
+}
+
+void RootApp::show_journal()
+{
+    const int index = port_row->device_selector->currentIndex();
+    const QList<JournalMeterChoice> meters = journal_meter_choices(devices);
+    if (journal_window)
+        journal_window->close();
+    journal_window = new JournalWindow(parts_.journal->path(), meters,
+                                       index >= 0 && index < meters.size() ? meters[index].device_id : QString(), this);
+    journal_window->setAttribute(Qt::WA_DeleteOnClose);
+    journal_window->show();
 }

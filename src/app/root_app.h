@@ -10,9 +10,11 @@
 #include "hart/link_opener.h"
 #include "hart/qserialport_link.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <deque>
 
+class JournalWindow;
 class OperationBar;
 class QPushButton;
 class QVBoxLayout;
@@ -52,6 +54,8 @@ public:
     // «Прочитать всё и сохранить», shown with the first screen that offers it.
     void read_all_and_save();
     void show_about();
+    // «Журнал изменений…»: the journal's window, on the meter chosen in the device list.
+    void show_journal();
 
     // A deque: an entry stays where it is while others are added, as they may
     // be while an operation on it waits for its port.
@@ -64,6 +68,8 @@ public:
     AccessPanel *access_panel;
     ConfigActions *config_actions;
     QPushButton *read_all_save_btn;
+    QPushButton *journal_btn;
+    QPointer<JournalWindow> journal_window;
     // Below row 2, while a long operation runs on a port.
     OperationBar *operation_bar;
     // Rows 3 and 4.

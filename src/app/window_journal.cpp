@@ -1,5 +1,6 @@
 #include "app/window_journal.h"
 
+#include "devices/device_map.h"
 #include "guis/log_pane.h"
 #include "utils/console.h"
 
@@ -16,4 +17,14 @@ std::shared_ptr<JournalContext> window_journal(std::shared_ptr<WriteJournal> jou
             connection_log(line);
     };
     return context;
+}
+
+QList<JournalMeterChoice> journal_meter_choices(const std::deque<DeviceEntry> &devices)
+{
+    QList<JournalMeterChoice> choices;
+    for (const DeviceEntry &entry : devices) {
+        const QString id = device_id_text(entry.info.serial_number);
+        choices << JournalMeterChoice{QStringLiteral("%1, ID %2").arg(entry.name, id), id};
+    }
+    return choices;
 }

@@ -2,7 +2,10 @@
 
 #include "devices/detection.h"
 #include "devices/journal_context.h"
+#include "app/device_entry.h"
+#include "guis/journal_window.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -15,3 +18,7 @@ class LogPane;
 std::shared_ptr<JournalContext> window_journal(std::shared_ptr<WriteJournal> journal, const QString &port,
                                                const Detection &detection, std::function<LogPane *()> shown_log,
                                                std::function<void(const QString &)> connection_log);
+
+// The instruments of the device list as the journal's window offers them:
+// "{model}, ID {device id}".
+QList<JournalMeterChoice> journal_meter_choices(const std::deque<DeviceEntry> &devices);

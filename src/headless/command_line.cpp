@@ -45,10 +45,20 @@ void describe_program(QCommandLineParser &parser)
         description += QStringLiteral("%1\n(подробнее: %2).\n").arg(command.summary, help_call(command));
     parser.setApplicationDescription(description + QLatin1Char('\n') + exit_status_text());
     add_help_and_port(parser, true);
+    // An option two commands share is added once, with what it does for each.
+    QList<CommandOption> options;
     for (const HeadlessCommand &command : headless_commands()) {
-        add(parser, command.chosen_by);
-        add(parser, command.options);
+        options << command.chosen_by;
+        for (const CommandOption &option : command.options) {
+            const auto same = std::find_if(options.begin(), options.end(),
+                                           [&option](const CommandOption &o) { return o.name == option.name; });
+            if (same == options.end())
+                options << option;
+            else
+                same->help += QLatin1Char(' ') + option.help;
+        }
     }
+    add(parser, options);
 }
 
 void describe_command(QCommandLineParser &parser, const HeadlessCommand &command)
@@ -82,15 +92,40 @@ bool any_set(const QCommandLineParser &parser, const QList<CommandOption> &optio
                        [&parser](const CommandOption &option) { return parser.isSet(option.name); });
 }
 
-// Another command, or another command's option, given with `command`.
+bool has_option(const HeadlessCommand &command, const QString &name)
+{
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [&name](const CommandOption &option) { return option.name == name; });
+}
+
+// Another command, or an option of another command that `command` has not, given with `command`.
 bool foreign_set(const QCommandLineParser &parser, const HeadlessCommand &command)
 {
     if (!command.on_port && parser.isSet(port_option().name))
         return true;
-    for (const HeadlessCommand &other : headless_commands())
-        if (&other != &command && (any_set(parser, other.chosen_by) || any_set(parser, other.options)))
+    for (const HeadlessCommand &other : headless_commands()) {
+        if (&other == &command)
+            continue;
+        if (any_set(parser, other.chosen_by))
             return true;
+        for (const CommandOption &option : other.options)
+            if (parser.isSet(option.name) && !has_option(command, option.name))
+                return true;
+    }
     return false;
+}
+
+// The refusal of `option` given without a command that has it: its own, or,
+// when more commands have it, one that names them all.
+QString alone_refusal(const CommandOption &option)
+{
+    QStringList commands;
+    for (const HeadlessCommand &command : headless_commands())
+        if (has_option(command, option.name))
+            commands << QStringLiteral("--") + command.name();
+    if (commands.size() < 2)
+        return option.alone;
+    return QStringLiteral("--%1 действует только вместе с %2").arg(option.name, commands.join(QStringLiteral(" или ")));
 }
 
 OptionValues values_of(const QCommandLineParser &parser)
@@ -125,18 +160,17 @@ StartUp parse_command_line(const QStringList &arguments)
     for (const HeadlessCommand &command : commands)
         if (any_set(parser, command.chosen_by) && foreign_set(parser, command))
             return error(command.clash);
-    for (const HeadlessCommand &command : commands) {
-        if (any_set(parser, command.chosen_by))
-            continue;
-        for (const CommandOption &option : command.options)
-            if (parser.isSet(option.name))
-                return error(option.alone);
-    }
-
     StartUp s;
     for (const HeadlessCommand &command : commands)
         if (any_set(parser, command.chosen_by))
             s.command = &command;
+    for (const HeadlessCommand &command : commands) {
+        if (&command == s.command)
+            continue;
+        for (const CommandOption &option : command.options)
+            if (parser.isSet(option.name) && !(s.command && has_option(*s.command, option.name)))
+                return error(alone_refusal(option));
+    }
     s.help = parser.isSet(HELP);
     s.port = parser.value(port_option().name);
     s.values = values_of(parser);

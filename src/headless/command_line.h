@@ -18,8 +18,8 @@ struct StartUp {
 };
 
 // Reads the command line once and checks its options against the command
-// table: a command with another command's options, or a command's option
-// without its command, is refused. The command checks its values when it runs.
+// table: a command with another command's options (other than those it has
+// too), or a command's option without a command that has it, is refused. The command checks its values when it runs.
 StartUp parse_command_line(const QStringList &arguments);
 // The --help text of `command`, or the program's when none; needs the
 // application object for the program's name.

@@ -3,6 +3,7 @@
 #include "headless/headless_config.h"
 #include "headless/headless_full_read.h"
 #include "headless/headless_monitor.h"
+#include "headless/journal_command.h"
 #include "headless/loop_test_command.h"
 #include "headless/password_command.h"
 #include "headless/status_command.h"
@@ -34,7 +35,7 @@ HeadlessCommand full_read()
 
 HeadlessCommand monitor()
 {
-    const QString alone = QStringLiteral("--interval, --count и --csv действуют только вместе с --monitor");
+    const QString alone = QStringLiteral("--interval и --count действуют только вместе с --monitor");
     HeadlessCommand c;
     c.chosen_by = {{QStringLiteral("monitor"), QStringLiteral("Непрерывное чтение показаний без окна."), {}, {}}};
     c.options = {
@@ -161,12 +162,45 @@ HeadlessCommand set_service_password()
     return c;
 }
 
+HeadlessCommand journal()
+{
+    const QString alone = QStringLiteral("--device-id и --since действуют только вместе с --journal");
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("journal"), QStringLiteral("Журнал изменений без окна."), {}, {}}};
+    c.options = {
+        {QStringLiteral("device-id"),
+         QStringLiteral("Вместе с --journal: только записи прибора с этим ID (шестнадцатеричные цифры)."),
+         QStringLiteral("ID"), alone},
+        {QStringLiteral("since"), QStringLiteral("Вместе с --journal: только записи с этого дня (ГГГГ-ММ-ДД)."),
+         QStringLiteral("ДАТА"), alone},
+        {QStringLiteral("csv"), QStringLiteral("Вместе с --journal: записи в файл CSV вместо вывода."), FILE_VALUE,
+         alone},
+    };
+    c.on_port = false;
+    c.clash = QStringLiteral("--journal не сочетается с --port и другими командами");
+    c.summary = QStringLiteral(
+        "Журнал изменений: tarvolen --journal [--device-id ID] [--since ГГГГ-ММ-ДД] [--csv ФАЙЛ]");
+    c.help = QStringLiteral(
+        "Печатает записи журнала изменений — каждую попытку записи в прибор, из окна и без него, —\n"
+        "по строке на запись, от старых к новым: время (местное, со смещением от UTC), уровень\n"
+        "доступа, порт, прибор, операция, параметр со старым и новым значением, команда и результат\n"
+        "(«❌» — запись не прошла, «⚠️ результат неизвестен» — ответа программа не дождалась).\n"
+        "Порт не нужен. --device-id оставляет записи одного прибора (ID — до шести\n"
+        "шестнадцатеричных цифр, как в окне: 0A12F3), --since — с начала этого дня по местному\n"
+        "времени записи. С --csv записи пишутся в ФАЙЛ CSV для табличного редактора (UTF-8,\n"
+        "«;» между полями), целиком или никак. Повреждённые строки журнала пропускаются\n"
+        "с предупреждением. Код выхода 0 — журнал прочитан (и когда записей нет), 1 — не прочитан.");
+    c.run = run_journal;
+    return c;
+}
+
 } // namespace
 
 const QList<HeadlessCommand> &headless_commands()
 {
-    static const QList<HeadlessCommand> commands{config(), monitor(), full_read(), status(), loop_test(),
-                                                 set_service_password()};
+    static const QList<HeadlessCommand> commands{config(),    monitor(),   full_read(),
+                                                 status(),    loop_test(), set_service_password(),
+                                                 journal()};
     return commands;
 }
 

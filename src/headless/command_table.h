@@ -18,7 +18,8 @@ struct CommandOption {
 // A command without a window: one row of the table. To add one, add a row.
 struct HeadlessCommand {
     QList<CommandOption> chosen_by;   // any of these chooses the command; the first names it
-    QList<CommandOption> options;     // the options that go with this command only
+    QList<CommandOption> options;     // the options that go with this command; one of the same name in
+                                      // another command is the same option, taken by either
     bool on_port = true;              // takes --port; without it --port is refused with `clash`
     QString clash;                    // the refusal when given with another command or its options
     QString summary;                  // its lines in the program's --help, and the first of its own

@@ -12,6 +12,15 @@ namespace {
 // No record comes near this; a longer line is damage.
 constexpr qint64 LONGEST_LINE = 64 * 1024;
 
+// The next line of `file`, its line end kept, or the first LONGEST_LINE bytes
+// of a longer one, in `buffer`: one buffer for every line, not one each.
+QByteArray next_line(QFile &file, QByteArray &buffer)
+{
+    buffer.resize(LONGEST_LINE + 1);   // readLine keeps a byte for its terminating zero
+    const qint64 read = file.readLine(buffer.data(), buffer.size());
+    return QByteArray::fromRawData(buffer.constData(), read > 0 ? read : 0);
+}
+
 int offset_seconds(const QString &text)
 {
     if (text.size() != 6)
@@ -94,12 +103,13 @@ bool JournalReader::read(const std::function<bool(const JournalRecord &)> &take)
             continue;
         }
         int damaged = 0;
+        QByteArray buffer;
         while (going && !file.atEnd()) {
-            QByteArray line = file.readLine(LONGEST_LINE);
+            const QByteArray line = next_line(file, buffer);
             ++line_number;
             if (!line.endsWith('\n') && !file.atEnd()) {
                 // Too long to be a record: skip to its end.
-                while (!file.atEnd() && !file.readLine(LONGEST_LINE).endsWith('\n')) {
+                while (!file.atEnd() && !next_line(file, buffer).endsWith('\n')) {
                 }
                 ++damaged;
                 continue;

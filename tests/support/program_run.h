@@ -16,15 +16,18 @@ struct Run {
 };
 
 // `input` goes to its standard input; with `config_home` its settings are
-// kept there (XDG_CONFIG_HOME).
-inline Run run_program(const QStringList &arguments, const QByteArray &input = {}, const QString &config_home = {})
+// kept there (XDG_CONFIG_HOME), with `data_home` its data, the journal of
+// changes among them (XDG_DATA_HOME).
+inline Run run_program(const QStringList &arguments, const QByteArray &input = {}, const QString &config_home = {},
+                       const QString &data_home = {})
 {
     QProcess program;
-    if (!config_home.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!config_home.isEmpty())
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_home);
-        program.setProcessEnvironment(environment);
-    }
+    if (!data_home.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+    program.setProcessEnvironment(environment);
     program.start(QCoreApplication::applicationDirPath() + "/tarvolen", arguments);
     program.write(input);
     program.closeWriteChannel();

@@ -8,6 +8,7 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
+#include "guis/journal_window.h"
 #include "guis/log_pane.h"
 #include "guis/operation_bar.h"
 #include "log_recorder.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
@@ -188,6 +190,19 @@ struct WindowFixture {
             window->access_panel->password_entry->setText("4321");
         }
         window->open_selected_device_gui();
+    }
+
+    // Clicks «Журнал изменений…» in the access row and waits until its window
+    // has read the journal; nothing when there is no such button or no window.
+    JournalWindow *open_journal()
+    {
+        for (QPushButton *button : window->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Журнал изменений…"))
+                button->click();
+        JournalWindow *journal = window->journal_window;
+        if (!journal || !QTest::qWaitFor([journal] { return !journal->busy(); }, 10000))
+            return nullptr;
+        return journal;
     }
 
     RecordingScreen *screen(int index) const
