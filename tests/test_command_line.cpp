@@ -144,6 +144,16 @@ void TestCommandLine::parse_data()
     QTest::newRow("journal with the monitor") << QStringList{"--journal", "--monitor", "--port", "COM3"} << "error"
                                               << "";
     QTest::newRow("CSV without a command") << QStringList{"--csv", "j.csv"} << "error" << "";
+    // --address belongs to every command that works on one meter.
+    QTest::newRow("scan") << QStringList{"--port", "COM3", "--scan", "--json"} << "scan" << "COM3";
+    QTest::newRow("JSON without the scan") << QStringList{"--port", "COM3", "--status", "--json"} << "error" << "";
+    QTest::newRow("scan with an address") << QStringList{"--port", "COM3", "--scan", "--address", "4"} << "error"
+                                          << "";
+    QTest::newRow("status at an address") << QStringList{"--port", "COM3", "--status", "--address", "4"}
+                                          << "status" << "COM3";
+    QTest::newRow("restore at an address") << QStringList{"--port", "COM3", "--restore-config", "c.json",
+                                                          "--address", "4"}
+                                           << "save-config" << "COM3";
 }
 
 void TestCommandLine::parse()
@@ -195,6 +205,16 @@ void TestCommandLine::exit_statuses_data()
                                            << "tarvolen: --csv действует только вместе с --monitor или --journal";
     QTest::newRow("journal's date without the journal") << QStringList{"--since", "2026-03-14"} << 2
                                                         << "tarvolen: --device-id и --since действуют только вместе с --journal";
+    QTest::newRow("two commands, the full read first") << QStringList{"--port", "COM3", "--full-read", "--status"}
+                                                       << 2 << "tarvolen: --full-read не сочетается с другими командами";
+    QTest::newRow("address without a command")
+        << QStringList{"--address", "4"} << 2
+        << "tarvolen: --address действует только вместе с командой для одного прибора";
+    QTest::newRow("address beyond 63") << QStringList{"--port", "/nonexistent-port", "--status", "--address", "64"}
+                                       << 2 << "tarvolen: --address: адрес опроса должен быть целым числом от 0 до 63";
+    QTest::newRow("address that is no number")
+        << QStringList{"--port", "/nonexistent-port", "--full-read", "--address", "x1"} << 2
+        << "tarvolen: --address: адрес опроса должен быть целым числом от 0 до 63";
 }
 
 void TestCommandLine::exit_statuses()

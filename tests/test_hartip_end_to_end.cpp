@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,9 @@ void TestHartIpEndToEnd::commands_through_a_gateway_data()
         QTest::addRow("%s: continuous reading", transport)
             << udp << QStringList{"--monitor", "--count", "2", "--interval", "1"} << QList<int>{0, 3}
             << QString();
+        QTest::addRow("%s: scan", transport)
+            << udp << QStringList{"--scan"} << QList<int>{0, 13}
+            << QStringLiteral("адрес 0: Сорвел-А (electromag), изготовитель 0xc1, тип C1A4, ID 01E240, тег «FT-101»");
         QTest::addRow("%s: loop test", transport)
             << udp << QStringList{"--loop-test", "12", "--hold", "0"} << QList<int>{0, 40}
             << QString();
@@ -66,6 +70,11 @@ void TestHartIpEndToEnd::commands_through_a_gateway()
     const QString address = QStringLiteral("%1://127.0.0.1:%2").arg(udp ? "hartip+udp" : "hartip").arg(port);
     arguments.replaceInStrings("{dir}", dir.path());
     const ProgramSettings settings;
+    {
+        // A silent polling address of the scan costs the reply time-out: short here, on the loopback.
+        QSettings(settings.path() + "/Tarvolen/tarvolen.conf", QSettings::IniFormat)
+            .setValue("link/hartip_reply_timeout_ms", 300);
+    }
     const Run run = run_program(QStringList{"--port", address} + arguments, PASSWORD, settings.path());
     QVERIFY2(run.exit_code == 0, qPrintable(run.err.join('\n') + '\n' + run.out.join('\n')));
     if (!output_line.isEmpty())

@@ -54,7 +54,7 @@ void describe_program(QCommandLineParser &parser)
                                            [&option](const CommandOption &o) { return o.name == option.name; });
             if (same == options.end())
                 options << option;
-            else
+            else if (!same->help.contains(option.help))
                 same->help += QLatin1Char(' ') + option.help;
         }
     }
@@ -116,14 +116,19 @@ bool foreign_set(const QCommandLineParser &parser, const HeadlessCommand &comman
 }
 
 // The refusal of `option` given without a command that has it: its own, or,
-// when more commands have it, one that names them all.
+// when more commands have it with refusals of their own, one that names them all.
 QString alone_refusal(const CommandOption &option)
 {
     QStringList commands;
+    QStringList refusals;
     for (const HeadlessCommand &command : headless_commands())
-        if (has_option(command, option.name))
-            commands << QStringLiteral("--") + command.name();
-    if (commands.size() < 2)
+        for (const CommandOption &own : command.options)
+            if (own.name == option.name) {
+                commands << QStringLiteral("--") + command.name();
+                refusals << own.alone;
+            }
+    refusals.removeDuplicates();
+    if (commands.size() < 2 || refusals.size() == 1)
         return option.alone;
     return QStringLiteral("--%1 действует только вместе с %2").arg(option.name, commands.join(QStringLiteral(" или ")));
 }

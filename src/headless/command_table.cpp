@@ -6,11 +6,23 @@
 #include "headless/journal_command.h"
 #include "headless/loop_test_command.h"
 #include "headless/password_command.h"
+#include "headless/scan_command.h"
 #include "headless/status_command.h"
 
 namespace {
 
 const QString FILE_VALUE = QStringLiteral("ФАЙЛ");
+
+// --address: the commands that work on one meter choose it among several on a loop.
+CommandOption address_option()
+{
+    return {QStringLiteral("address"),
+            QStringLiteral("Прибор на линии с несколькими приборами: его адрес опроса, от 0 до 63 (без него — "
+                           "первый ответивший на адресах 0…15)."),
+            QStringLiteral("N"),
+            QStringLiteral("--address действует только вместе с командой для одного прибора (--full-read, "
+                           "--monitor, --status, --loop-test, --save-config, --compare-config, --restore-config)")};
+}
 
 HeadlessCommand full_read()
 {
@@ -19,7 +31,8 @@ HeadlessCommand full_read()
     c.options = {{QStringLiteral("output"),
                   QStringLiteral("Вместе с --full-read: файл отчёта (без него — стандартный вывод)."), FILE_VALUE,
                   QStringLiteral("--output действует только вместе с --full-read")}};
-    c.clash = QStringLiteral("--set-service-password не сочетается с другими параметрами");
+    c.options << address_option();
+    c.clash = QStringLiteral("--full-read не сочетается с другими командами");
     c.summary = QStringLiteral("Полное чтение без окна: tarvolen --port ПОРТ --full-read [--output ФАЙЛ]");
     c.help = QStringLiteral(
                  "Находит прибор на порту (адреса опроса 0…15), читает всё сервисным драйвером\n"
@@ -48,6 +61,7 @@ HeadlessCommand monitor()
          alone},
         {QStringLiteral("csv"), QStringLiteral("Вместе с --monitor: файл CSV со всеми показаниями."), FILE_VALUE,
          alone},
+        address_option(),
     };
     c.clash = QStringLiteral("--monitor не сочетается с --full-read, --output и --set-service-password");
     c.summary = QStringLiteral(
@@ -101,6 +115,7 @@ HeadlessCommand config()
         "сообщение, длинный тег и К-фактор); файл другого типа прибора не принимается.\n"
         "Файл — JSON в UTF-8, записывается целиком или никак. Кадры обмена и ход операции\n"
         "печатаются в стандартный вывод.");
+    c.options << address_option();
     c.run = run_config;
     return c;
 }
@@ -116,6 +131,7 @@ HeadlessCommand status()
         "состояние из байта состояния ответа: «✅ Неисправностей нет» или установленные признаки.\n"
         "Когда прибор сообщает, что есть дополнительный статус, читает и печатает его (команда 48).\n"
         "Код выхода 3 — прибор сообщает о неисправности.");
+    c.options = {address_option()};
     c.run = run_status;
     return c;
 }
@@ -130,6 +146,7 @@ HeadlessCommand loop_test()
     c.options = {{QStringLiteral("hold"),
                   QStringLiteral("Вместе с --loop-test: сколько секунд держать каждое значение (по умолчанию 10)."),
                   QStringLiteral("С"), QStringLiteral("--hold действует только вместе с --loop-test")}};
+    c.options << address_option();
     c.clash = QStringLiteral("--loop-test не сочетается с другими командами");
     c.summary = QStringLiteral("Проверка токовой петли: tarvolen --port ПОРТ --loop-test 4,12,20 [--hold С]");
     c.help = QStringLiteral(
@@ -194,13 +211,34 @@ HeadlessCommand journal()
     return c;
 }
 
+HeadlessCommand scan()
+{
+    HeadlessCommand c;
+    c.chosen_by = {{QStringLiteral("scan"), QStringLiteral("Найти все приборы на линии."), {}, {}}};
+    c.options = {{QStringLiteral("json"),
+                  QStringLiteral("Вместе с --scan: по объекту JSON в строке на каждый прибор."), {},
+                  QStringLiteral("--json действует только вместе с --scan")}};
+    c.clash = QStringLiteral("--scan не сочетается с другими командами");
+    c.summary = QStringLiteral("Все приборы на линии: tarvolen --port ПОРТ --scan [--json]");
+    c.help = QStringLiteral(
+        "Опрашивает все адреса опроса линии командой 0 — от 0 до 15, до 63 по настройке\n"
+        "link/highest_poll_address — и читает тег каждого найденного прибора (команда 13).\n"
+        "Печатает по строке на прибор, по порядку адресов: адрес, модель и семейство, коды\n"
+        "изготовителя и типа прибора, ID и тег; с --json — по объекту JSON в строке с полями\n"
+        "address, family, model, manufacturer_code, device_type, device_id, tag (null, если\n"
+        "тег не прочитан). Команды для одного прибора выбирают его на такой линии через --address N.\n"
+        "Код выхода 0 — ответил хотя бы один прибор, 1 — ни один.");
+    c.run = run_scan;
+    return c;
+}
+
 } // namespace
 
 const QList<HeadlessCommand> &headless_commands()
 {
     static const QList<HeadlessCommand> commands{config(),    monitor(),   full_read(),
-                                                 status(),    loop_test(), set_service_password(),
-                                                 journal()};
+                                                 status(),    loop_test(), scan(),
+                                                 set_service_password(),   journal()};
     return commands;
 }
 

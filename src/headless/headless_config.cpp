@@ -52,7 +52,7 @@ HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &
         }
     }
 
-    auto found = find_meter_on_port(request.port, open_link);
+    auto found = find_meter_on_port(request.port, open_link, {}, request.address);
     if (const auto *failed = std::get_if<HeadlessOutcome>(&found))
         return *failed;
     const FoundMeter &found_meter = std::get<FoundMeter>(found);
@@ -102,6 +102,10 @@ HeadlessOutcome run_config(const OptionValues &values)
                                                  "--restore-config (см. --help)")};
     if (request.port.isEmpty())
         return {EXIT_WRONG_USAGE, QStringLiteral("операция с конфигурацией требует --port ПОРТ (см. --help)")};
+    const auto address = chosen_address(values);
+    if (const auto *wrong = std::get_if<HeadlessOutcome>(&address))
+        return *wrong;
+    request.address = std::get<std::optional<int>>(address);
     if (request.file.isEmpty())
         return {EXIT_WRONG_USAGE, QStringLiteral("нужно имя файла конфигурации (см. --help)")};
     if (request.yes && request.operation != ConfigRequest::Restore)

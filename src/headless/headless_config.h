@@ -14,6 +14,7 @@ struct ConfigRequest {
     QString port;
     QString file;
     bool yes = false;   // restore: write; without it the plan is printed and nothing written
+    std::optional<int> address;   // --address: the meter at this polling address of a loop
 };
 
 // Checks the file first (a save's folder, a compare's or restore's file), then

@@ -11,7 +11,8 @@
 const QString REPORT_BEGIN_LINE = QStringLiteral("-----BEGIN TARVOLEN REPORT-----");
 const QString REPORT_END_LINE = QStringLiteral("-----END TARVOLEN REPORT-----");
 
-HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link)
+HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link,
+                                   std::optional<int> address)
 {
     if (!output.isEmpty()) {
         const QString problem = report_path_problem(output);
@@ -19,7 +20,7 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
             return {EXIT_WRONG_USAGE, QStringLiteral("--output: %1").arg(problem)};
     }
 
-    auto found = find_meter_on_port(port, open_link);
+    auto found = find_meter_on_port(port, open_link, {}, address);
     if (const auto *failed = std::get_if<HeadlessOutcome>(&found))
         return *failed;
     const FoundMeter &meter = std::get<FoundMeter>(found);
@@ -53,5 +54,8 @@ HeadlessOutcome run_full_read(const OptionValues &values)
         return {EXIT_WRONG_USAGE, QStringLiteral("--full-read требует --port ПОРТ (см. --help)")};
     if (values.is_set(QStringLiteral("output")) && output.isEmpty())
         return {EXIT_WRONG_USAGE, QStringLiteral("--output требует имя файла (см. --help)")};
-    return headless_full_read(port, output, open_link);
+    const auto address = chosen_address(values);
+    if (const auto *wrong = std::get_if<HeadlessOutcome>(&address))
+        return *wrong;
+    return headless_full_read(port, output, open_link, std::get<std::optional<int>>(address));
 }

@@ -17,7 +17,8 @@ extern const QString REPORT_END_LINE;
 // driver's full read and writes the report the service screen would save:
 // to `output` (atomically) or, when `output` is empty, to standard output
 // after the frames, between marker lines. Frames go to standard output.
-HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link);
+HeadlessOutcome headless_full_read(const QString &port, const QString &output, const LinkOpener &open_link,
+                                   std::optional<int> address = {});
 
 // The command: checks --port and --output, then runs the full read on the
 // serial port.

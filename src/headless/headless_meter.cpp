@@ -5,8 +5,36 @@
 
 #include <cstdio>
 
+std::optional<Detection> find_meter_on_link(const std::shared_ptr<HartLink> &link, const LogCallback &log,
+                                            std::optional<int> address)
+{
+    return address ? detect_instrument_at(link, log, *address) : detect_instrument(link, log);
+}
+
+QString no_meter_reason(const QString &port, std::optional<int> address)
+{
+    return address ? QStringLiteral("прибор не отвечает на порту %1 (адрес опроса %2)").arg(port).arg(*address)
+                   : QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(port);
+}
+
+std::variant<std::optional<int>, HeadlessOutcome> chosen_address(const OptionValues &values)
+{
+    const QString name = QStringLiteral("address");
+    if (!values.is_set(name))
+        return std::optional<int>();
+    bool ok = false;
+    const QString text = values.value(name);
+    const int address = text.toInt(&ok);
+    if (!ok || address < 0 || address > HIGHEST_POLL_ADDRESS || text.trimmed() != text)
+        return HeadlessOutcome{EXIT_WRONG_USAGE,
+                               QStringLiteral("--address: адрес опроса должен быть целым числом от 0 до %1, а не «%2»")
+                                   .arg(HIGHEST_POLL_ADDRESS)
+                                   .arg(text)};
+    return std::optional<int>(address);
+}
+
 std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port, const LinkOpener &open_link,
-                                                             const LogCallback &log)
+                                                             const LogCallback &log, std::optional<int> address)
 {
     std::shared_ptr<PortSession> session;
     try {
@@ -16,10 +44,9 @@ std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port
         return HeadlessOutcome{EXIT_FAILED, QString::fromUtf8(e.what())};
     }
     const std::shared_ptr<HartLink> link = session->link();
-    const std::optional<Detection> found = detect_instrument(link, log);
+    const std::optional<Detection> found = find_meter_on_link(link, log, address);
     if (!found)
-        return HeadlessOutcome{EXIT_FAILED,
-                               QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(port)};
+        return HeadlessOutcome{EXIT_FAILED, no_meter_reason(port, address)};
     return FoundMeter{found->identity, found->driver_class, session, link, found->address};
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "devices/detection.h"
 #include "devices/device_map.h"
 #include "devices/device_records.h"
 #include "devices/journal_context.h"
 #include "hart/port_session.h"
 #include "headless/exit_status.h"
+#include "headless/option_values.h"
 
 #include <QString>
 #include <functional>
@@ -31,10 +33,24 @@ struct FoundMeter {
 };
 
 // Opens the port and detects the instrument on it as the main window does
-// (polling addresses 0 to 15), the probe's lines going to `log` (the console
-// when none). When it cannot: the failure, with its reason.
+// (polling addresses 0 to 15), or the one at polling address `address` of a
+// loop, the probe's lines going to `log` (the console when none). When it
+// cannot: the failure, with its reason.
 std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port, const LinkOpener &open_link,
-                                                             const LogCallback &log = {});
+                                                             const LogCallback &log = {},
+                                                             std::optional<int> address = {});
+
+// The instrument a command works on, on an open link: the one at `address`,
+// or without one the first that answers at polling addresses 0 to 15.
+std::optional<Detection> find_meter_on_link(const std::shared_ptr<HartLink> &link, const LogCallback &log,
+                                            std::optional<int> address);
+// Why no instrument was found: «прибор не отвечает на порту P (адреса опроса 0…15)»,
+// or «(адрес опроса N)» for the one asked for.
+QString no_meter_reason(const QString &port, std::optional<int> address);
+
+// --address N: the polling address of the meter to work on among several on
+// a loop, 0 to 63; nothing when not given. Another value: the usage error.
+std::variant<std::optional<int>, HeadlessOutcome> chosen_address(const OptionValues &values);
 
 // The journal of changes for the writes a command makes to `meter` on
 // `port`: the program's journal, the level "без окна", a record it cannot

@@ -52,9 +52,9 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
                 QStringLiteral("не удалось открыть порт %1: %2").arg(request.port, QString::fromUtf8(e.what()))};
     }
 
-    const std::optional<Detection> found = detect_instrument(session->link(), messages_to_stderr);
+    const std::optional<Detection> found = find_meter_on_link(session->link(), messages_to_stderr, request.address);
     if (!found)
-        return {EXIT_FAILED, QStringLiteral("прибор не отвечает на порту %1 (адреса опроса 0…15)").arg(request.port)};
+        return {EXIT_FAILED, no_meter_reason(request.port, request.address)};
     const std::shared_ptr<BaseDevice> driver =
         make_driver(found->driver_class, nullptr, found->address, session->link(), messages_to_stderr);
     const LiveFamily &family = live_families().at(found->driver_class);
@@ -132,6 +132,10 @@ HeadlessOutcome run_monitor(const OptionValues &values)
         wrong = QStringLiteral("--csv требует имя файла (см. --help)");
     if (!wrong.isEmpty())
         return {EXIT_WRONG_USAGE, wrong};
+    const auto address = chosen_address(values);
+    if (const auto *wrong_address = std::get_if<HeadlessOutcome>(&address))
+        return *wrong_address;
+    request.address = std::get<std::optional<int>>(address);
 
     return headless_monitor(request, open_link, call_on_stop_signal);
 }

@@ -14,6 +14,7 @@ struct MonitorRequest {
     QString port;
     MonitorPlan plan;
     QString csv;   // where to write every sample as it comes; empty: no file
+    std::optional<int> address;   // --address: the meter at this polling address of a loop
 };
 
 // Registers what to call when the user asks the program to stop.

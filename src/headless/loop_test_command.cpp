@@ -39,7 +39,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
 {
     bool stopped = false;
     on_stop([&stopped] { stopped = true; });
-    auto found = find_meter_on_port(request.port, open_link, messages_to_stderr);
+    auto found = find_meter_on_port(request.port, open_link, messages_to_stderr, request.address);
     if (const auto *failed = std::get_if<HeadlessOutcome>(&found)) {
         on_stop([] {});
         return *failed;
@@ -92,6 +92,10 @@ HeadlessOutcome run_loop_test(const OptionValues &values)
     request.port = values.value(QStringLiteral("port"));
     if (request.port.isEmpty())
         return {EXIT_WRONG_USAGE, QStringLiteral("--loop-test требует --port ПОРТ (см. --help)")};
+    const auto address = chosen_address(values);
+    if (const auto *wrong = std::get_if<HeadlessOutcome>(&address))
+        return *wrong;
+    request.address = std::get<std::optional<int>>(address);
     for (const QString &text : values.value(QStringLiteral("loop-test")).split(QLatin1Char(','))) {
         const std::optional<double> value = parse_number(text.trimmed());
         if (!value)

@@ -12,6 +12,7 @@ struct LoopTestRequest {
     QString port;
     QList<double> currents;   // mA, in the order they are fixed
     int hold_ms = 10000;      // how long each current is held
+    std::optional<int> address;   // --address: the meter at this polling address of a loop
 };
 
 // Detects the instrument, fixes each current in turn (command 40), prints the

@@ -6,9 +6,9 @@
 #include "hart/link_opener.h"
 #include "utils/console.h"
 
-HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link)
+HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link, std::optional<int> address)
 {
-    auto found = find_meter_on_port(port, open_link, messages_to_stderr);
+    auto found = find_meter_on_port(port, open_link, messages_to_stderr, address);
     if (const auto *failed = std::get_if<HeadlessOutcome>(&found))
         return *failed;
     const FoundMeter &meter = std::get<FoundMeter>(found);
@@ -41,5 +41,8 @@ HeadlessOutcome run_status(const OptionValues &values)
     const QString port = values.value(QStringLiteral("port"));
     if (port.isEmpty())
         return {EXIT_WRONG_USAGE, QStringLiteral("--status требует --port ПОРТ (см. --help)")};
-    return headless_status(port, open_link);
+    const auto address = chosen_address(values);
+    if (const auto *wrong = std::get_if<HeadlessOutcome>(&address))
+        return *wrong;
+    return headless_status(port, open_link, std::get<std::optional<int>>(address));
 }

@@ -11,6 +11,6 @@
 // frames go nowhere, the driver's messages to standard error. Exit status:
 // EXIT_DONE, no fault bit; EXIT_DEVICE_FAULT, the meter reports a fault;
 // EXIT_FAILED, no status was read.
-HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link);
+HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link, std::optional<int> address = {});
 
 HeadlessOutcome run_status(const OptionValues &values);
