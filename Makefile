@@ -75,6 +75,7 @@ screenshots: build shot-deps
 	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/loop_test.png electromag loop
 	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/current_trim.png electromag trim
 	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/journal_window.png electromag journal
+	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/loop_search.png electromag multidrop
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

@@ -12,7 +12,11 @@
 // whole screen is taken, the dialog over the window. With "journal" the
 // window's journal of changes (a temporary one, filled with a few days of
 // writes to the meter and to another) is opened over it, the whole screen taken.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex] [service|monitor [SECONDS]|compare|connect|loop|trim|journal]
+// With "multidrop" the simulator plays a loop of three meters (the given kind
+// at polling address 1, the other kind at 4, the given kind at 9), the window
+// searches the whole loop and opens the meter at address 4.
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex]
+//                       [service|monitor [SECONDS]|compare|connect|loop|trim|journal|multidrop]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "app/window_journal.h"
@@ -32,6 +36,7 @@
 #include "sim_process.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -254,7 +259,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
-                             "[service|monitor [SECONDS]|compare|connect|loop|trim|journal]\n");
+                             "[service|monitor [SECONDS]|compare|connect|loop|trim|journal|multidrop]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
@@ -266,9 +271,14 @@ int main(int argc, char *argv[])
     const bool compare = mode == QStringLiteral("compare");
     const bool connecting = mode == QStringLiteral("connect");
     const bool journal = mode == QStringLiteral("journal");
+    const bool multidrop = mode == QStringLiteral("multidrop");
     const int monitor_seconds = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 300;
 
+    const QString other = device == QStringLiteral("vortex") ? QStringLiteral("electromag") : QStringLiteral("vortex");
     QStringList simulated{QStringLiteral("--device"), device};
+    if (multidrop)
+        simulated = QStringList{QStringLiteral("--device"), device + QStringLiteral("@1"), QStringLiteral("--device"),
+                                other + QStringLiteral("@4"), QStringLiteral("--device"), device + QStringLiteral("@9")};
     if (monitor)
         simulated << QStringLiteral("--moving-flow");
     if (connecting)
@@ -294,11 +304,14 @@ int main(int argc, char *argv[])
         window.access_panel->password_entry->setText(QStringLiteral("0000"));
     }
     window.port_row->choose_port(simulator.link_path());
+    window.port_row->whole_loop_box->setChecked(multidrop);
     window.show();
     wait_ms(300);
     if (connecting)
         return grab_while_connecting(window, output);
     window.connect_and_detect();
+    if (multidrop)
+        window.port_row->device_selector->setCurrentIndex(1);
     window.open_selected_device_gui();
     wait_until_read(window, 2500, 60000);
     // The live readings are read on request only; the picture shows them too.
