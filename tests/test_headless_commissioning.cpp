@@ -177,7 +177,7 @@ void TestHeadlessCommissioning::loop_test_steps_through_the_values()
     Bench bench;
     bench.instrument->state().write_protect = protected_meter;
     ConsoleRecorder console;
-    const HeadlessOutcome outcome = headless_loop_test({"COM4", currents, 0}, bench.opener(), no_stop);
+    const HeadlessOutcome outcome = headless_loop_test({"COM4", currents, 0, {}}, bench.opener(), no_stop);
     QCOMPARE(outcome.exit_code, exit_code);
     QCOMPARE(bench.requests().filter(QRegularExpression("^40:")), sent);
     QCOMPARE(console.lines.mid(1), printed);
@@ -195,7 +195,7 @@ void TestHeadlessCommissioning::a_stop_returns_the_current_at_once()
     // The stop comes while the first value is held for an hour.
     QTimer::singleShot(50, [&stop] { stop(); });
     ConsoleRecorder console;
-    const HeadlessOutcome outcome = headless_loop_test({"COM4", {8, 16}, 3600 * 1000}, bench.opener(), on_stop);
+    const HeadlessOutcome outcome = headless_loop_test({"COM4", {8, 16}, 3600 * 1000, {}}, bench.opener(), on_stop);
     QCOMPARE(outcome.exit_code, 3);
     QCOMPARE(outcome.reason, QString("проверка прервана: пройдено значений 1 из 2"));
     QCOMPARE(bench.requests().filter(QRegularExpression("^40:")),
@@ -214,7 +214,7 @@ void TestHeadlessCommissioning::a_lost_port_is_said()
         stop();
     });
     ConsoleRecorder console;
-    const HeadlessOutcome outcome = headless_loop_test({"COM4", {8}, 3600 * 1000}, bench.opener(), on_stop);
+    const HeadlessOutcome outcome = headless_loop_test({"COM4", {8}, 3600 * 1000, {}}, bench.opener(), on_stop);
     QCOMPARE(outcome.exit_code, 1);
     QVERIFY2(outcome.reason.startsWith("выход из режима фиксированного тока не подтверждён: "), qPrintable(outcome.reason));
     QVERIFY2(console.lines.last().startsWith("⚠️ Прибор может оставаться в режиме фиксированного тока: "),
@@ -276,7 +276,7 @@ void TestHeadlessCommissioning::every_fix_is_journaled()
 {
     Bench bench;
     ConsoleRecorder console;
-    QCOMPARE(headless_loop_test({"COM4", {4, 22.5}, 0}, bench.opener(), no_stop).exit_code, 3);
+    QCOMPARE(headless_loop_test({"COM4", {4, 22.5}, 0, {}}, bench.opener(), no_stop).exit_code, 3);
     const QList<JournalRecord> records = journal_records(journal_under(data_home.path()));
     QStringList lines;
     for (const JournalRecord &r : records)

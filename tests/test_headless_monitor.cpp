@@ -81,7 +81,7 @@ void TestHeadlessMonitor::samples_are_printed_and_written()
     QTemporaryDir dir;
     const QString csv = dir.filePath("m.csv");
     ConsoleRecorder console;
-    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 4}, csv}, bench.opener(), no_stop);
+    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 4}, csv, {}}, bench.opener(), no_stop);
     QCOMPARE(outcome.exit_code, 0);
     QCOMPARE(outcome.reason, QString());
     QCOMPARE(bench.opened, QStringList{"COM7"});
@@ -114,7 +114,7 @@ void TestHeadlessMonitor::unanswered_samples_are_made_but_reported()
     QTemporaryDir dir;
     const QString csv = dir.filePath("m.csv");
     ConsoleRecorder console;
-    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 3}, csv}, bench.opener(), no_stop);
+    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 3}, csv, {}}, bench.opener(), no_stop);
     QCOMPARE(outcome.exit_code, 3);
     QCOMPARE(outcome.reason, QStringLiteral("без ответа 3 показаний из 3"));
     // Each sample's two repeats are said before it.
@@ -139,7 +139,7 @@ void TestHeadlessMonitor::no_instrument_makes_nothing()
     bench.instrument->faults().silent = true;
     QTemporaryDir dir;
     const QString csv = dir.filePath("m.csv");
-    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 3}, csv}, bench.opener(), no_stop);
+    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 3}, csv, {}}, bench.opener(), no_stop);
     QCOMPARE(outcome.exit_code, 1);
     QCOMPARE(outcome.reason, QStringLiteral("прибор не отвечает на порту COM7 (адреса опроса 0…15)"));
     QVERIFY(!QFile::exists(csv));
@@ -156,7 +156,7 @@ void TestHeadlessMonitor::a_stop_ends_the_run_with_the_file_complete()
     ConsoleRecorder console;
     // Stopped from the event loop a little after it starts, as Ctrl+C would.
     QTimer::singleShot(300, [&stop] { stop(); });
-    const HeadlessOutcome outcome = headless_monitor({"COM7", {100, std::nullopt}, csv}, bench.opener(), on_stop);
+    const HeadlessOutcome outcome = headless_monitor({"COM7", {100, std::nullopt}, csv, {}}, bench.opener(), on_stop);
     QCOMPARE(outcome.exit_code, 0);
     QVERIFY(!console.lines.isEmpty());
     QCOMPARE(csv_lines(csv).size(), console.lines.size() + 1);
@@ -168,7 +168,7 @@ void TestHeadlessMonitor::an_unwritable_file_is_refused_before_the_port()
     QTemporaryDir dir;
     const QString csv = dir.filePath("no such folder/m.csv");
     ConsoleRecorder console;
-    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 1}, csv}, bench.opener(), no_stop);
+    const HeadlessOutcome outcome = headless_monitor({"COM7", {std::nullopt, 1}, csv, {}}, bench.opener(), no_stop);
     QCOMPARE(outcome.exit_code, 2);
     QVERIFY2(outcome.reason.startsWith(QStringLiteral("--csv: папки для отчёта нет: ")), qPrintable(outcome.reason));
     QCOMPARE(bench.opened, QStringList());

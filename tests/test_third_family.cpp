@@ -72,7 +72,7 @@ void TestThirdFamily::the_monitor_records_its_readings()
     ConsoleRecorder console;
     const LinkOpener opener = [&instrument](const QString &) { return std::make_shared<sim::SimLink>(instrument); };
     const HeadlessOutcome outcome =
-        headless_monitor({"COM3", {std::nullopt, 2}, csv}, opener, [](std::function<void()>) {});
+        headless_monitor({"COM3", {std::nullopt, 2}, csv, {}}, opener, [](std::function<void()>) {});
     QCOMPARE(outcome.exit_code, 0);
 
     QCOMPARE(console.lines.size(), 2);
