@@ -8,6 +8,8 @@
 #include "guis/write_report.h"
 #include "utils/number_text.h"
 
+#include <QLineEdit>
+
 namespace {
 
 QString range_text(const QString &upper_range, const QString &unit_label)
