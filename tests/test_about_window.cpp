@@ -7,6 +7,7 @@
 #include "utils/resource_utils.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QImage>
 #include <QPushButton>
@@ -31,13 +32,13 @@ void click_through_platform(QWidget *widget)
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
-// Shows the main window and presses "?"; the About window it opened.
+// Shows the main window and chooses «О программе» in the menu of "?"; the About window it opened.
 AboutWindow *press_help(WindowFixture &f)
 {
     f.window->show();
     if (!QTest::qWaitForWindowExposed(f.window.get()))
         return nullptr;
-    QTest::mouseClick(f.window->port_row->help_btn, Qt::LeftButton);
+    f.window->port_row->about_action->trigger();
     return f.window->findChild<AboutWindow *>();
 }
 

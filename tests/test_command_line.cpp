@@ -83,7 +83,8 @@ private slots:
     void password_not_echoed_on_a_terminal();
     void restore_asks_for_the_password_on_a_terminal_data();
     void restore_asks_for_the_password_on_a_terminal();
-    void no_display_said_in_one_line();
+    void window_that_cannot_open_says_why_data();
+    void window_that_cannot_open_says_why();
 
 private:
     QStringList installed_catalogs_;
@@ -417,20 +418,34 @@ void TestCommandLine::restore_asks_for_the_password_on_a_terminal()
     QVERIFY2(!shown.contains(typed.trimmed()), shown.constData());
 }
 
-// Without a display Qt would abort with its own diagnostics; the program says
-// what happened and what works without a window, in one line.
-void TestCommandLine::no_display_said_in_one_line()
+// When Qt cannot open the window (no display, a platform plugin missing),
+// the program says so and what works without a window, and then what Qt
+// said of the reason.
+void TestCommandLine::window_that_cannot_open_says_why_data()
 {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no display") << "xcb" << "could not connect to display";
+    QTest::newRow("no such platform plugin") << "nosuchplatform" << "\"nosuchplatform\"";
+}
+
+void TestCommandLine::window_that_cannot_open_says_why()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, reason);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_QPA_PLATFORM", platform);
     const Run run = run_program({}, {}, {}, env);
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(run.out, QString());
-    QCOMPARE(run.err.size(), 1);
-    QVERIFY2(run.err[0].startsWith("tarvolen: окно не открыть: нет дисплея"), qPrintable(run.err[0]));
+    QVERIFY2(run.err.size() > 2, qPrintable(run.err.join('\n')));
+    QVERIFY2(run.err[0].startsWith("tarvolen: окно не открыть: графическая система Qt не запустилась"),
+             qPrintable(run.err[0]));
     QVERIFY(run.err[0].contains("tarvolen --port ПОРТ --full-read"));
+    QCOMPARE(run.err[1], QStringLiteral("Сообщение Qt:"));
+    QVERIFY2(run.err.mid(2).join('\n').contains(reason), qPrintable(run.err.join('\n')));
 }
 
 QTEST_MAIN(TestCommandLine)

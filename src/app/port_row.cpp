@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -51,7 +52,12 @@ PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list
     open_gui_btn = narrow_button(QStringLiteral("▶"), 3, this);
     open_gui_btn->setAccessibleName(QStringLiteral("Открыть экран прибора"));
     help_btn = narrow_button(QStringLiteral("?"), 3, this);
-    help_btn->setAccessibleName(QStringLiteral("О программе"));
+    help_btn->setAccessibleName(QStringLiteral("Справка"));
+    auto *help_menu = new QMenu(help_btn);
+    // F1 itself is caught for the whole program (user_guide.h); the menu only shows it.
+    guide_action = help_menu->addAction(QStringLiteral("Руководство\tF1"));
+    about_action = help_menu->addAction(QStringLiteral("О программе"));
+    help_btn->setMenu(help_menu);
 
     row->addSpacing(10);
     row->addWidget(port_label);

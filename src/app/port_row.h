@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -13,7 +14,7 @@ using PortLister = std::function<QStringList()>;
 // The window's first row: the port box with the ports the system lists and
 // «↺» to list them again, «Подключить» with «Искать все приборы на линии»
 // beside it, the detected instruments with «▶» to open one's screen, and «?»
-// for About.
+// with its menu: the user guide (F1) and About.
 class PortRow : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ public:
     QComboBox *device_selector;
     QPushButton *open_gui_btn;
     QPushButton *help_btn;
+    QAction *guide_action;   // «Руководство»
+    QAction *about_action;   // «О программе»
 
 private:
     // The listed ports, the first chosen unless `keep_current`; "COM1" when the system lists none.

@@ -4,11 +4,14 @@
 #include "app/open_and_detect.h"
 #include "app/program_icon.h"
 #include "app/window_journal.h"
+#include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "guis/operation_bar.h"
 #include "guis/reader_frame.h"
 #include "utils/console.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +29,8 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
 {
     setWindowTitle(QStringLiteral("Tarvolen"));
     set_program_icon(this);
+    set_guide_page(this, QStringLiteral("main_window"));
+    qApp->installEventFilter(new GuideKey([this](QWidget *window) { show_guide(window); }, this));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -51,7 +56,8 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
     connect(port_row->connect_btn, &QPushButton::clicked, this, &RootApp::connect_and_detect);
     connect(port_row->device_selector, qOverload<int>(&QComboBox::activated), this, &RootApp::on_device_selected);
     connect(port_row->open_gui_btn, &QPushButton::clicked, this, &RootApp::open_selected_device_gui);
-    connect(port_row->help_btn, &QPushButton::clicked, this, &RootApp::show_about);
+    connect(port_row->guide_action, &QAction::triggered, this, [this] { show_guide(this); });
+    connect(port_row->about_action, &QAction::triggered, this, &RootApp::show_about);
 }
 
 RootApp::~RootApp()
@@ -299,6 +305,13 @@ void RootApp::show_about()
     QSettings settings;
     auto *about = new AboutWindow(AboutWindow::contacts_from(settings), this);
     about->show_over(this);
+}
+
+void RootApp::show_guide(QWidget *window)
+{
+    const QString page = window == this && current_frame ? guide_page_of(current_frame) : guide_page_of(window);
+    if (const std::optional<QString> problem = open_guide_page(parts_.open_guide, page))
+        prelog->tell({*problem});
 }
 
 void RootApp::show_journal()

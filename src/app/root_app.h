@@ -6,10 +6,12 @@
 #include "app/device_entry.h"
 #include "app/port_row.h"
 #include "app/screen_tables.h"
+#include "app/user_guide.h"
 #include "journal/write_journal.h"
 #include "hart/link_opener.h"
 #include "hart/qserialport_link.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 #include <QWidget>
 #include <deque>
@@ -28,6 +30,7 @@ struct RootAppParts {
     PasswordCheck check_password = check_stored_password;
     // Where every write to a meter is recorded.
     std::shared_ptr<WriteJournal> journal = std::make_shared<WriteJournal>();
+    GuideOpener open_guide = [](const QUrl &page) { return QDesktopServices::openUrl(page); };
 };
 
 // The program's main window: the port row (port_row.*) with the list of
@@ -54,6 +57,9 @@ public:
     // «Прочитать всё и сохранить», shown with the first screen that offers it.
     void read_all_and_save();
     void show_about();
+    // The user guide's page of `window`: for the main window, the shown
+    // screen's page, or the main window's own when no screen is shown.
+    void show_guide(QWidget *window);
     // «Журнал изменений…»: the journal's window, on the meter chosen in the device list.
     void show_journal();
 

@@ -21,21 +21,6 @@ QList<HeldMessage> &held_messages()
     return messages;
 }
 
-void hold_startup_message(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type != QtFatalMsg) {
-        held_messages().append({type, QByteArray(context.category), text});
-        return;
-    }
-    // The only fatal error while the application starts: the platform plugin
-    // found no display to connect to.
-    std::fputs("tarvolen: окно не открыть: нет дисплея (графического сеанса); без окна работает "
-               "полное чтение: tarvolen --port ПОРТ --full-read\n",
-               stderr);
-    std::fflush(stderr);
-    std::_Exit(EXIT_FAILED);
-}
-
 void print_held_messages()
 {
     for (const HeldMessage &m : held_messages()) {
@@ -43,6 +28,22 @@ void print_held_messages()
         std::fprintf(stderr, "%s\n", qFormatLogMessage(m.type, context, m.text).toUtf8().constData());
     }
     held_messages().clear();
+}
+
+void hold_startup_message(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    held_messages().append({type, QByteArray(context.category), text});
+    if (type != QtFatalMsg)
+        return;
+    // Qt cannot go on: no display to connect to, a platform plugin missing or
+    // broken. What Qt said of it follows the program's own line.
+    std::fputs("tarvolen: окно не открыть: графическая система Qt не запустилась (причина — в сообщении Qt "
+               "ниже); без окна работает, например, полное чтение: tarvolen --port ПОРТ --full-read\n"
+               "Сообщение Qt:\n",
+               stderr);
+    print_held_messages();
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILED);
 }
 
 } // namespace

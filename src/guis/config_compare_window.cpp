@@ -1,4 +1,5 @@
 #include "guis/config_compare_window.h"
+#include "guis/guide_page.h"
 
 #include <QBrush>
 #include <QDialogButtonBox>
@@ -44,6 +45,7 @@ ConfigCompareWindow::ConfigCompareWindow(const ConfigComparison &, const Restore
 
 void ConfigCompareWindow::build(const QString &summary, const QList<ConfigRow> &rows, bool plan)
 {
+    set_guide_page(this, QStringLiteral("configuration"));
     auto *layout = new QVBoxLayout(this);
     summary_ = new QLabel(summary, this);
     summary_->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "guis/electromag_outputs_block.h"
 #include "guis/commissioning_block.h"
 #include "guis/full_read_flow.h"
+#include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
@@ -22,6 +23,7 @@ ElectromagExpReaderFrame::ElectromagExpReaderFrame(QWidget *parent, std::shared_
       extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::RightEnd, 5, 0}, this)),
       commissioning_(new CommissioningBlock(device, log_, this))
 {
+    set_guide_page(this, QStringLiteral("electromag_service"));
     log_->set_minimum_size_in_chars(6, 0);
     stack_blocks(device, {identity_, readings_, outputs_, extra_, commissioning_}, log_);
 }

@@ -4,6 +4,7 @@
 #include "guis/electromag_extra_block.h"
 #include "guis/electromag_identity_block.h"
 #include "guis/electromag_outputs_block.h"
+#include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "guis/read_sequence.h"
 #include "hart/port_session.h"
@@ -18,6 +19,7 @@ ElectromagReaderFrame::ElectromagReaderFrame(QWidget *parent, std::shared_ptr<El
       outputs_(new ElectromagOutputsBlock(*device, log_, {HeaderButtons::AfterTitle, 66, 8}, this)),
       extra_(new ElectromagExtraBlock(*device, log_, {HeaderButtons::AfterTitle, 8, 8}, this))
 {
+    set_guide_page(this, QStringLiteral("electromag_user"));
     log_->set_minimum_size_in_chars(6, 50);
     stack_blocks(device, {identity_, readings_, outputs_, extra_}, log_);
 }

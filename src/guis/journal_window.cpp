@@ -1,5 +1,6 @@
 #include "guis/journal_window.h"
 
+#include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "journal/journal_csv.h"
 
@@ -52,6 +53,7 @@ JournalWindow::JournalWindow(QString journal_path, const QList<JournalMeterChoic
       model_(new JournalTableModel(this))
 {
     setWindowTitle(QStringLiteral("Журнал изменений"));
+    set_guide_page(this, QStringLiteral("journal"));
     auto *layout = new QVBoxLayout(this);
 
     auto *filters = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
+#include "guis/guide_page.h"
 #include "utils/dash.h"
 #include "utils/number_text.h"
 
@@ -28,6 +29,7 @@ LoopTestDialog::LoopTestDialog(std::shared_ptr<BaseDevice> device, LogPane *log,
       confirmed_(new QLabel(dash(), this)), reading_entry_(new QLineEdit(this)), difference_(new QLabel(dash(), this)),
       leave_(new QPushButton(QStringLiteral("Выйти из режима"), this))
 {
+    set_guide_page(this, QStringLiteral("loop_test"));
     auto *points = new QHBoxLayout;
     for (const double value : LOOP_TEST_POINTS) {
         auto *button = new QPushButton(point_text(value), this);

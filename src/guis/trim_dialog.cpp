@@ -2,6 +2,7 @@
 
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
+#include "guis/guide_page.h"
 #include "utils/number_text.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ TrimDialog::TrimDialog(std::shared_ptr<BaseDevice> device, LogPane *log, QWidget
       prompt_(new QLabel(this)), reading_entry_(new QLineEdit(this)),
       send_(new QPushButton(QStringLiteral("Отправить показание"), this)), summary_(new QLabel(this))
 {
+    set_guide_page(this, QStringLiteral("current_trim"));
     prompt_->setWordWrap(true);
     summary_->setWordWrap(true);
     summary_->setAccessibleDescription(QStringLiteral("Итог подстройки"));

@@ -3,6 +3,7 @@
 #include "devices/vortex_exp_device.h"
 #include "guis/commissioning_block.h"
 #include "guis/full_read_flow.h"
+#include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
@@ -22,6 +23,7 @@ VortexExpReaderFrame::VortexExpReaderFrame(QWidget *parent, std::shared_ptr<Vort
       media_(new VortexMediaBlock(*device, log_, outputs_, this)),
       commissioning_(new CommissioningBlock(device, log_, this))
 {
+    set_guide_page(this, QStringLiteral("vortex_service"));
     log_->set_minimum_size_in_chars(6, 50);
     stack_blocks(device, {identity_, readings_, outputs_, media_, commissioning_}, log_);
 }

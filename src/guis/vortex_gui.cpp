@@ -1,6 +1,7 @@
 #include "guis/vortex_gui.h"
 
 #include "devices/vortex_device.h"
+#include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "guis/read_sequence.h"
 #include "hart/port_session.h"
@@ -17,6 +18,7 @@ VortexReaderFrame::VortexReaderFrame(QWidget *parent, std::shared_ptr<VortexDevi
       outputs_(new VortexOutputsBlock(*device, log_, this)),
       media_(new VortexMediaBlock(*device, log_, outputs_, this))
 {
+    set_guide_page(this, QStringLiteral("vortex_user"));
     log_->set_minimum_size_in_chars(6, 50);
     stack_blocks(device, {identity_, readings_, outputs_, media_}, log_);
 }

@@ -1,8 +1,10 @@
 #include "headless/command_line.h"
 
 #include "headless/exit_status.h"
+#include "utils/resource_utils.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <algorithm>
 
 namespace {
@@ -38,9 +40,13 @@ QString help_call(const HeadlessCommand &command)
         .arg(first.name, first.value_name.isEmpty() ? QString() : QLatin1Char(' ') + first.value_name);
 }
 
-void describe_program(QCommandLineParser &parser)
+// `guide`, where the user guide is, is told in the help only: reading the
+// command line comes before the application that knows the program's folder.
+void describe_program(QCommandLineParser &parser, const QString &guide = {})
 {
     QString description = TITLE + QStringLiteral("\nБез параметров открывает главное окно.\n");
+    if (!guide.isEmpty())
+        description += QStringLiteral("Руководство пользователя: %1 (в окне — клавиша F1).\n").arg(guide);
     for (const HeadlessCommand &command : headless_commands())
         description += QStringLiteral("%1\n(подробнее: %2).\n").arg(command.summary, help_call(command));
     parser.setApplicationDescription(description + QLatin1Char('\n') + exit_status_text());
@@ -188,6 +194,6 @@ QString help_text(const HeadlessCommand *command)
     if (command)
         describe_command(parser, *command);
     else
-        describe_program(parser);
+        describe_program(parser, QDir::toNativeSeparators(guide_page_path()));
     return parser.helpText();
 }

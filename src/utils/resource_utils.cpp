@@ -18,3 +18,8 @@ QString resource_path_in(const QString &program_dir, const QString &relative)
     const QString installed = QDir::cleanPath(program.filePath(QStringLiteral("../share/tarvolen/") + relative));
     return QFileInfo::exists(installed) ? installed : beside;
 }
+
+QString guide_page_path(const QString &page)
+{
+    return resource_path(QStringLiteral("guide/%1.html").arg(page));
+}

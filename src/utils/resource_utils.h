@@ -12,3 +12,7 @@ QString resource_path(const QString &relative);
 // when it is there, otherwise its installed place, share/tarvolen next to the
 // program's folder. When neither holds the file, the path beside the program.
 QString resource_path_in(const QString &program_dir, const QString &relative);
+
+// The user guide's page `page` ("index" for its contents) as an HTML file,
+// found like any other resource: guide/PAGE.html.
+QString guide_page_path(const QString &page = QStringLiteral("index"));

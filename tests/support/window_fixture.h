@@ -161,6 +161,10 @@ struct WindowFixture {
             return typed == QStringLiteral("4321") ? ServicePassword::Verdict::Match : when_wrong;
         };
         parts.journal = journal;
+        parts.open_guide = [this](const QUrl &page) {
+            guide_pages << page;
+            return guide_opens;
+        };
         window = std::make_unique<RootApp>(std::move(parts));
     }
 
@@ -216,6 +220,8 @@ struct WindowFixture {
     std::map<QString, std::shared_ptr<sim::Instrument>> instruments;
     std::map<QString, std::shared_ptr<sim::Loop>> loops;   // several meters on one port (sim_loop.h)
     QList<std::shared_ptr<WatchedLink>> links;   // every port the window opened, in order
+    QList<QUrl> guide_pages;                     // every page of the user guide the window opened
+    bool guide_opens = true;                     // whether a browser shows them
     QStringList listed_ports;
     std::unique_ptr<RootApp> window;
 };
