@@ -60,22 +60,24 @@ run: build
 demo: build
 	./scripts/demo.sh $(BUILD)/bin $(or $(DEVICE),electromag)
 
-# The README's pictures of the main window on each simulated meter, in a real
-# window under Xvfb; the chart after five minutes of continuous reading, the
-# search of the loop while it runs.
+# The user guide's pictures, which the README shows too: each in a real
+# window under Xvfb on a laptop's 1366×768 screen, on a simulated meter; the
+# chart after five minutes of continuous reading, the search of the loop
+# while it runs.
+GUIDE_PICTURES = docs/guide/pictures
+shot = xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bin/tarvolen-screenshot $(GUIDE_PICTURES)/$(1).png $(2)
 screenshots: build shot-deps
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/main_window.png electromag
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_user_screen.png vortex
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/electromag_service.png electromag service
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/vortex_service_screen.png vortex service
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/monitor_chart.png electromag monitor
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/config_compare.png electromag compare
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/tarvolen-screenshot docs/connect_progress.png electromag connect
-	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bin/tarvolen-screenshot docs/laptop_window.png electromag service
-	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/loop_test.png electromag loop
-	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/current_trim.png electromag trim
-	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/journal_window.png electromag journal
-	xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot docs/loop_search.png electromag multidrop
+	$(call shot,electromag_user,electromag)
+	$(call shot,electromag_service,electromag service)
+	$(call shot,vortex_user,vortex)
+	$(call shot,vortex_service,vortex service)
+	$(call shot,monitor_chart,electromag monitor)
+	$(call shot,config_compare,electromag compare)
+	$(call shot,connect_progress,electromag connect)
+	$(call shot,loop_test,electromag loop)
+	$(call shot,current_trim,electromag trim)
+	$(call shot,journal_window,electromag journal)
+	$(call shot,loop_search,electromag multidrop)
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb
