@@ -13,6 +13,7 @@ class TestHeadlessScan : public QObject {
 private slots:
     void scan_lists_every_meter_data();
     void scan_lists_every_meter();
+    void json_lines_stay_alone_on_standard_output();
     void scan_of_a_silent_line_fails();
     void a_command_works_on_the_meter_at_its_address_data();
     void a_command_works_on_the_meter_at_its_address();
@@ -58,6 +59,22 @@ void TestHeadlessScan::scan_lists_every_meter()
     QCOMPARE(vortex["device_type"].toString(), QString("C2D9"));
     QCOMPARE(vortex["device_id"].toString(), QString("02A360"));
     QCOMPARE(vortex["tag"].toString(), QString("FV-205"));
+}
+
+// A meter that answers «занят» before its tag: the retry's line goes to
+// standard error, and standard output stays one JSON object per line.
+void TestHeadlessScan::json_lines_stay_alone_on_standard_output()
+{
+    sim::SimulatorProcess simulator({"--device", "electromag@1", "--device", "vortex@4", "--busy", "13=1"});
+    QVERIFY(simulator.wait_for_link());
+    const Run run = run_program({"--port", simulator.link_path(), "--scan", "--json"});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out.size(), 2);
+    for (const QString &line : run.out) {
+        QJsonParseError error;
+        QVERIFY2(QJsonDocument::fromJson(line.toUtf8(), &error).isObject(), qPrintable(line));
+    }
+    QVERIFY2(run.err.join('\n').contains("🔁"), qPrintable(run.err.join('\n')));
 }
 
 void TestHeadlessScan::scan_of_a_silent_line_fails()

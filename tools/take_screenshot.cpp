@@ -1,14 +1,14 @@
-// Makes the README's picture of the main window: starts tarvolen-sim on a
+// Makes the user guide's pictures of the main window: starts tarvolen-sim on a
 // pseudo-terminal, connects the window to it, opens the instrument's screen,
 // lets the read sequence fill it, reads the live values (at the service level:
 // runs the full read and saves its report in a temporary folder; with
 // "monitor": reads continuously for SECONDS, default 300, with the simulated
-// flow moving; with "compare": saves the meter's configuration, changes its
-// tag and upper range in the file and shows the comparison window) and saves
-// the window as a PNG. With "connect" the meter answers at polling address 7
-// and the window is taken while it searches the loop, at address 4. With
-// "loop" or "trim" the service screen opens the loop test (the current fixed
-// at 12 mA) or the trim of the current output (at its first step), and the
+// flow moving, and scrolls to the chart; with "compare": saves the meter's
+// configuration, changes its tag and upper range in the file and shows the
+// comparison window) and saves the window as a PNG. With "connect" the meter
+// answers at polling address 7 and the window is taken while it searches the
+// loop, at address 4. With "loop" or "trim" the service screen opens the loop
+// test (the current fixed at 12 mA) or the trim of the current output (at its first step), and the
 // whole screen is taken, the dialog over the window. With "journal" the
 // window's journal of changes (a temporary one, filled with a few days of
 // writes to the meter and to another) is opened over it, the whole screen taken.
@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -340,6 +341,9 @@ int main(int argc, char *argv[])
         return grab_journal(window, parts.journal->path(), output);
     window.grow_to_fit();
     wait_ms(300);
+    // On a laptop's screen the chart is below the first blocks: scrolled to, as the user does.
+    if (monitor && panel)
+        window.current_frame->blocks_area()->ensureWidgetVisible(panel, 0, 0);
     // The log as a user sees it after the last step: scrolled to its last line.
     window.current_frame->log()->scroll_to_end();
     wait_ms(100);
