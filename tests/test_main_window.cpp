@@ -138,6 +138,13 @@ void TestMainWindow::connect_failure_data()
     QTest::newRow("vortex meter already listed")
         << "duplicate vortex"
         << QStringList{PORT_LINE.arg("COM9"), PORT_OPEN, VORTEX_LINE, dup.arg(address_hex(DeviceKind::Vortex))} << 2;
+    // Its own port is searched on the session it has: a second open would
+    // be refused as if another program held the port.
+    QTest::newRow("the listed meter's port again")
+        << "same port"
+        << QStringList{QStringLiteral("ℹ️ Порт COM2 уже открыт программой: ищу на нём"),
+                       dup.arg(address_hex(DeviceKind::Electromag))}
+        << 1;
 }
 
 void TestMainWindow::connect_failure()
@@ -158,7 +165,7 @@ void TestMainWindow::connect_failure()
         f.plug("COM9", DeviceKind::Electromag)->faults().silent = true;
     else if (case_name.startsWith("duplicate"))
         f.instruments["COM9"] = f.instruments["COM2"];
-    f.connect_to("COM9");
+    f.connect_to(case_name == "same port" ? "COM2" : "COM9");
 
     QCOMPARE(f.window->prelog->lines(), lines);
     QCOMPARE(f.window->prelog->text->toPlainText(), lines.join('\n'));

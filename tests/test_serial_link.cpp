@@ -9,6 +9,7 @@
 #include "settings_file.h"
 #include "utils/system_error.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -67,6 +69,7 @@ private slots:
     void bytes_during_the_request_are_dropped();
     void read_stops_at_max_bytes();
     void opening_a_missing_port_fails_with_its_name();
+    void a_port_plugged_back_in_is_opened_again();
     void port_left_in_any_state_opens_at_1200_8o1_data();
     void port_left_in_any_state_opens_at_1200_8o1();
     void system_error_texts_data();
@@ -192,6 +195,46 @@ void TestSerialLink::opening_a_missing_port_fails_with_its_name()
     } catch (const LinkError &e) {
         QVERIFY(QString::fromUtf8(e.what()).contains("tarvolen-no-such-port"));
     }
+}
+
+// A USB modem pulled out and plugged back in under the same name (here a
+// link to one pseudo-terminal, then to another): the request that finds the
+// port gone fails saying so, one while it is away says it does not open
+// again, and the first after it is back opens it again and goes out.
+void TestSerialLink::a_port_plugged_back_in_is_opened_again()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ttyMODEM");
+    auto modem = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(modem->slave_name(), name));
+    QSerialPortLink link(name, TIMEOUTS);
+    const QByteArray request = hart::short_frame_command_0(0);
+    link.write_all(request);
+    QCOMPARE(modem->read_available(), request);
+
+    modem.reset();
+    QVERIFY(QFile::remove(name));
+    const auto failure = [&link, &request]() -> QString {
+        try {
+            link.write_all(request);
+            link.read_reply(hart::MAX_REPLY_BYTES);
+        } catch (const LinkError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    };
+    const QString lost = failure();
+    QVERIFY2(lost.contains("порт пропал"), qPrintable(lost));
+    const QString away = failure();
+    QVERIFY2(away.startsWith(QStringLiteral("Порт %1 пропал и снова не открывается: порт не найден").arg(name)),
+             qPrintable(away));
+
+    PtyPair back;
+    QVERIFY(QFile::link(back.slave_name(), name));
+    ConsoleRecorder console;
+    link.write_all(request);
+    QCOMPARE(back.read_available(), request);
+    QCOMPARE(console.lines, QStringList{QStringLiteral("ℹ️ Порт %1 пропадал и открыт снова").arg(name)});
 }
 
 void TestSerialLink::port_left_in_any_state_opens_at_1200_8o1_data()

@@ -16,27 +16,31 @@ QString loop_entry_name(const DeviceIdentity &identity, const std::optional<QStr
 
 std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
                                                 const std::function<void(PortSession *)> &watch,
-                                                const LoopSearch &search)
+                                                const LoopSearch &search, std::shared_ptr<PortSession> open_already)
 {
-    log.say(is_network_port(port) ? QStringLiteral("🔌 Подключаюсь к шлюзу HART-IP %1...").arg(port)
-                                  : QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
-    std::shared_ptr<PortSession> session;
-    try {
-        session = PortSession::open(port, open);
-    } catch (const std::exception &e) {
-        const auto *refused = dynamic_cast<const PortOpenError *>(&e);
-        const QString reason = refused ? refused->reason : QString::fromUtf8(e.what());
-        console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, reason));
-        log.tell({QStringLiteral("❌ Не удалось открыть %1").arg(port),
-                  refused && refused->access_denied
-                      ? QStringLiteral("❌ Причина: %1 (нет доступа к порту: его занимает другая программа, "
-                                       "или пользователь не входит в группу dialout)")
-                            .arg(reason)
-                      : QStringLiteral("❌ Причина: %1").arg(reason)});
-        return std::nullopt;
+    std::shared_ptr<PortSession> session = std::move(open_already);
+    if (session) {
+        log.say(QStringLiteral("ℹ️ Порт %1 уже открыт программой: ищу на нём").arg(port));
+    } else {
+        log.say(is_network_port(port) ? QStringLiteral("🔌 Подключаюсь к шлюзу HART-IP %1...").arg(port)
+                                      : QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
+        try {
+            session = PortSession::open(port, open);
+        } catch (const std::exception &e) {
+            const auto *refused = dynamic_cast<const PortOpenError *>(&e);
+            const QString reason = refused ? refused->reason : QString::fromUtf8(e.what());
+            console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, reason));
+            log.tell({QStringLiteral("❌ Не удалось открыть %1").arg(port),
+                      refused && refused->access_denied
+                          ? QStringLiteral("❌ Причина: %1 (нет доступа к порту: его занимает другая программа, "
+                                           "или пользователь не входит в группу dialout)")
+                                .arg(reason)
+                          : QStringLiteral("❌ Причина: %1").arg(reason)});
+            return std::nullopt;
+        }
+        log.say(QStringLiteral("✅ Порт открыт"));
+        watch(session.get());
     }
-    log.say(QStringLiteral("✅ Порт открыт"));
-    watch(session.get());
 
     const int highest = search.whole_loop ? search.highest : HIGHEST_HART5_POLL_ADDRESS;
     const int addresses = highest + 1;

@@ -39,8 +39,12 @@ struct LoopSearch {
 // «Подключить»: opens `port` as a session of its own, given to `watch` at
 // once, and polls it for instruments as `search` says, each step said in
 // `log`, with the line that names a meter other than the electromagnetic one.
-// Nothing, with the log shown saying why, when the port does not open, the
-// search is cancelled or no instrument answers; the session then closes the port.
+// A port the program has open already (`open_already`, the session of a
+// listed meter) is searched on that session: opening it a second time would
+// be refused as if another program held it. Nothing, with the log shown
+// saying why, when the port does not open, the search is cancelled or no
+// instrument answers; a session opened here then closes the port.
 std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
                                                 const std::function<void(PortSession *)> &watch,
-                                                const LoopSearch &search = {});
+                                                const LoopSearch &search = {},
+                                                std::shared_ptr<PortSession> open_already = nullptr);

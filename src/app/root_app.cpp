@@ -140,9 +140,12 @@ void RootApp::connect_and_detect()
     prelog->clear();
     // Leaving without an entry gives the port up (the session closes it).
     const LoopSearch search{port_row->whole_loop_box->isChecked(), highest_poll_address(QSettings())};
+    const QString port = port_row->chosen_port();
+    const auto listed_on_port = std::find_if(devices.begin(), devices.end(),
+                                             [&port](const DeviceEntry &entry) { return entry.session->port() == port; });
     std::optional<FoundInstruments> found = open_and_detect(
-        port_row->chosen_port(), parts_.open_port, *prelog, [this](PortSession *session) { watch_session(session); },
-        search);
+        port, parts_.open_port, *prelog, [this](PortSession *session) { watch_session(session); }, search,
+        listed_on_port == devices.end() ? nullptr : listed_on_port->session);
     if (!found)
         return;
     bool added = false;
@@ -158,7 +161,7 @@ void RootApp::connect_and_detect()
         std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
                                                          found->session->link(), prelog->frames_callback());
         device->journal = window_journal(
-            parts_.journal, port_row->chosen_port(), detection,
+            parts_.journal, port, detection,
             [this] { return current_frame ? current_frame->log() : nullptr; },
             [this](const QString &line) { prelog->tell({line}); });
         devices.push_back(DeviceEntry{instrument.loop_name.value_or(device->model_name()), detection.driver_class,

@@ -1,6 +1,7 @@
 #include "hart/qserialport_link.h"
 
 #include "hart/serial_line_reset.h"
+#include "utils/console.h"
 #include "utils/system_error.h"
 
 #include <QSerialPortInfo>
@@ -14,23 +15,28 @@ QString serial_port_error_text(const QSerialPort &port)
     return port_error_text(port.error(), port.errorString());
 }
 
-LinkError port_error(const QSerialPort &port, const char *what)
+// A read or write that finds the device gone, or the terminal hung up, is a lost port.
+QSerialPort::SerialPortError lost_as_such(QSerialPort::SerialPortError error, const QString &reported)
 {
-    return LinkError(QStringLiteral("%1 %2: %3")
-                         .arg(QString::fromUtf8(what), port.portName(), serial_port_error_text(port))
-                         .toStdString());
-}
-} // namespace
-
-QString port_error_text(QSerialPort::SerialPortError error, const QString &reported)
-{
-    // A missing or lost port is said as such, whatever the system's words;
-    // a read or write that finds the device gone, or the terminal hung up, is
-    // a lost port too.
     const std::optional<int> code = reported_error_code(reported);
     const bool device_gone = code && (*code == EIO || *code == ENXIO || *code == ENODEV || *code == ENOTTY);
     if ((error == QSerialPort::ReadError || error == QSerialPort::WriteError) && device_gone)
-        error = QSerialPort::ResourceError;
+        return QSerialPort::ResourceError;
+    return error;
+}
+} // namespace
+
+bool port_gone(QSerialPort::SerialPortError error, const QString &reported)
+{
+    error = lost_as_such(error, reported);
+    return error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError;
+}
+
+QString port_error_text(QSerialPort::SerialPortError error, const QString &reported)
+{
+    // A missing or lost port is said as such, whatever the system's words.
+    const std::optional<int> code = reported_error_code(reported);
+    error = lost_as_such(error, reported);
     if (code && error != QSerialPort::DeviceNotFoundError && error != QSerialPort::ResourceError)
         return system_error_text(*code);
     switch (error) {
@@ -71,6 +77,14 @@ QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts
 {
     clock_.start();
     port_.setPortName(port_name);
+    open_port();
+}
+
+QSerialPortLink::~QSerialPortLink() = default;
+
+void QSerialPortLink::open_port()
+{
+    const QString port_name = port_.portName();
     if (!port_.open(QIODevice::ReadWrite))
         throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(port_name),
                             serial_port_error_text(port_), port_.error() == QSerialPort::PermissionError);
@@ -88,22 +102,40 @@ QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts
     }
 }
 
-QSerialPortLink::~QSerialPortLink() = default;
-
-void QSerialPortLink::check_open() const
+void QSerialPortLink::check_open()
 {
+    if (lost_) {
+        port_.close();
+        try {
+            open_port();
+        } catch (const PortOpenError &e) {
+            throw LinkError(QStringLiteral("Порт %1 пропал и снова не открывается: %2")
+                                .arg(port_.portName(), e.reason)
+                                .toStdString());
+        }
+        lost_ = false;
+        console_print(QStringLiteral("ℹ️ Порт %1 пропадал и открыт снова").arg(port_.portName()));
+    }
     if (!port_.isOpen())
         throw LinkError("Порт закрыт");
+}
+
+void QSerialPortLink::fail(const char *what)
+{
+    lost_ = port_gone(port_.error(), port_.errorString());
+    throw LinkError(QStringLiteral("%1 %2: %3")
+                        .arg(QString::fromUtf8(what), port_.portName(), serial_port_error_text(port_))
+                        .toStdString());
 }
 
 void QSerialPortLink::send(const QByteArray &bytes)
 {
     check_open();
     if (port_.write(bytes) != bytes.size())
-        throw port_error(port_, "Ошибка записи в порт");
+        fail("Ошибка записи в порт");
     while (port_.bytesToWrite() > 0) {
         if (!port_.waitForBytesWritten(WRITE_TIMEOUT_MS))
-            throw port_error(port_, "Ошибка записи в порт");
+            fail("Ошибка записи в порт");
     }
 }
 
@@ -120,7 +152,7 @@ bool QSerialPortLink::wait_for_bytes(qint64 timeout_us)
     if (port_.waitForReadyRead(timeout_ms))
         return true;
     if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError)
-        throw port_error(port_, "Ошибка чтения из порта");
+        fail("Ошибка чтения из порта");
     port_.clearError();
     return false;
 }
@@ -132,6 +164,7 @@ qint64 QSerialPortLink::clock_us() const
 
 void QSerialPortLink::close()
 {
+    lost_ = false;
     port_.close();
 }
 

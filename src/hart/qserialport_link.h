@@ -19,7 +19,9 @@ public:
 
 // A serial port at the HART modem's settings: 1200 baud, 8 data bits, odd
 // parity, 1 stop bit, no flow control, set on every open whatever another
-// program left on the line.
+// program left on the line. A port found gone (a USB modem pulled out) is
+// opened again by its name before the next request: the modem plugged back
+// in under that name serves the meters already found, without a new search.
 class QSerialPortLink : public StreamLink {
 public:
     static constexpr int BAUD_RATE = 1200;
@@ -37,10 +39,15 @@ protected:
     qint64 clock_us() const override;
 
 private:
-    void check_open() const;
+    // Opens port_ by its name at the modem's settings; throws PortOpenError.
+    void open_port();
+    void check_open();
+    // Throws the port's error; a port found gone is opened again before the next request.
+    [[noreturn]] void fail(const char *what);
 
     QSerialPort port_;
     QElapsedTimer clock_;
+    bool lost_ = false;
 };
 
 // Why a port call failed, in Russian: the system's error that Qt reported
@@ -48,6 +55,10 @@ private:
 // missing or lost port (also a read or write that finds the device gone)
 // always as such; a kind not known here named by its number.
 QString port_error_text(QSerialPort::SerialPortError error, const QString &reported);
+
+// Whether the error says the port is gone: missing or lost, or a read or
+// write that found the device gone.
+bool port_gone(QSerialPort::SerialPortError error, const QString &reported);
 
 // The names of the serial ports present, as the port is opened by.
 QStringList list_serial_ports();
