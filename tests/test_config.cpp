@@ -93,6 +93,7 @@ private slots:
     void refused_files();
     void save_change_compare_restore_data();
     void save_change_compare_restore();
+    void restore_writes_the_files_lower_range();
     void restore_to_another_meter_keeps_its_identity();
     void refused_write_is_told_and_compared();
     void refused_range_says_whether_the_unit_changed_data();
@@ -306,6 +307,25 @@ void TestConfig::save_change_compare_restore()
              ConfigOutcome::Done);
     QVERIFY(bench.writes().isEmpty());
     QVERIFY(bench.lines.contains("ℹ️ Записывать нечего"));
+}
+
+// A file whose lower range is not 0 (set on the meter by another tool):
+// command 35 carries it with the upper range, and the meter then matches.
+void TestConfig::restore_writes_the_files_lower_range()
+{
+    ConfigBench bench{DriverClass::Electromag};
+    MeterConfig file = bench.saved();
+    file.values["range_lower"] = ConfigValue{5.0, file.values.at("range_upper").unit_code};
+
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    const ConfigOutcome restored =
+        restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait);
+    QCOMPARE(bench.writes(), (QList<int>{44, 35}));
+    QCOMPARE(bench.state().lower_range, 5.0f);
+    QVERIFY2(bench.lines.contains("✅ Нижняя граница диапазона: 0 м³/ч → 5 м³/ч"), qPrintable(bench.lines.join('\n')));
+    QCOMPARE(restored.kind, ConfigOutcome::Done);
+    QCOMPARE(bench.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
 }
 
 void TestConfig::restore_to_another_meter_keeps_its_identity()

@@ -55,7 +55,12 @@ WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, co
     if (const auto held = values.held(0))
         if (const int *code = std::get_if<int>(&held->value))
             unit_before = *code;
-    const RangeWrite range = write_range_in_unit(driver, unit, values.number(2), wait, unit_before);
+    // The file's lower range goes with the upper one, as command 35 carries both; 0 when neither the
+    // file nor the meter has one.
+    const std::optional<ConfigValue> lower = values.find(1);
+    const double *lower_range = lower ? std::get_if<double>(&lower->value) : nullptr;
+    const RangeWrite range =
+        write_range_in_unit(driver, unit, values.number(2), wait, unit_before, lower_range ? *lower_range : 0.0);
     if (!range.unit.applied())
         return {range.unit, QStringLiteral("Единица диапазона"), {}};
     QStringList notes;

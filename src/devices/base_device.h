@@ -55,7 +55,7 @@ public:
     std::optional<RangeSettings> read_settings();
     // Throws std::out_of_range for a unit code outside 0..255, std::range_error
     // for a range value single precision cannot hold; nothing is sent then.
-    std::optional<Response> write_command_35(int unit_code, double upper_range);
+    std::optional<Response> write_command_35(int unit_code, double upper_range, double lower_range = 0.0);
     std::optional<Response> write_command_44(int unit_code);
 
     // The text of the response code with which the instrument refused the

@@ -26,7 +26,7 @@ void wait_for_unit_change()
 }
 
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
-                               const std::function<void()> &wait, std::optional<int> unit_before)
+                               const std::function<void()> &wait, std::optional<int> unit_before, double lower_range)
 {
     // The port stays busy through the wait: nothing else comes between the two commands.
     std::optional<PortSession::Busy> busy;
@@ -37,6 +37,6 @@ RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_r
         return done;
     done.unit_changed = unit_before && *unit_before != unit_code;
     wait();
-    done.range = judge_write(device.write_command_35(unit_code, upper_range));
+    done.range = judge_write(device.write_command_35(unit_code, upper_range, lower_range));
     return done;
 }

@@ -23,10 +23,11 @@ struct RangeWrite {
 };
 
 // Sets the range unit and, once the instrument has taken it and `wait` is
-// over, the upper range in that unit (lower range 0), each judged from its
-// reply. A unit refused or unanswered stops the write before the wait: the
+// over, the range in that unit (the screens' lower range is 0), each judged
+// from its reply. A unit refused or unanswered stops the write before the wait: the
 // range would land in the old unit. `unit_before` is the unit the instrument
 // held, as last read; the unit counts as changed only when it was known and
 // other. Argument errors of the driver reach the caller.
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
-                               const std::function<void()> &wait, std::optional<int> unit_before);
+                               const std::function<void()> &wait, std::optional<int> unit_before,
+                               double lower_range = 0.0);

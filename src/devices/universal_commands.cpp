@@ -92,13 +92,13 @@ std::optional<RangeSettings> BaseDevice::read_settings()
     return settings;
 }
 
-std::optional<Response> BaseDevice::write_command_35(int unit_code, double upper_range)
+std::optional<Response> BaseDevice::write_command_35(int unit_code, double upper_range, double lower_range)
 {
     if (unit_code < 0 || unit_code > 255)
         throw std::out_of_range(QStringLiteral("Код единицы %1 вне диапазона 0..255").arg(unit_code).toStdString());
     QByteArray data(1, static_cast<char>(unit_code));
     data.append(encode_float_be(upper_range));
-    data.append(encode_float_be(0.0));
+    data.append(encode_float_be(lower_range));
     return send_command(35, data);
 }
 
