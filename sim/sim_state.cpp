@@ -63,7 +63,7 @@ State vortex_defaults()
     State s;
     set_common_defaults(s);
     s.device_type = QByteArray::fromHex("c2d9");
-    s.device_id = QByteArray::fromHex("02a35c");   // serial number 173916
+    s.device_id = QByteArray::fromHex("02a35c");   // device id 172892; the descriptor holds the factory number
     s.software_rev = 7;
     s.tag = QStringLiteral("FV-205");
     s.descriptor = QStringLiteral("173916");

@@ -108,11 +108,6 @@ QVariantMap shown_fields(const ElectromagExpReaderFrame &screen)
             {"empty_pipe", screen.extra_block()->empty_pipe_box()->text()}};
 }
 
-QString today()
-{
-    return QDate::currentDate().toString("dd.MM.yyyy");
-}
-
 QByteArray expected_report(const QString &name)
 {
     QFile file(QStringLiteral(TARVOLEN_TEST_DATA_DIR "/") + name);
@@ -280,19 +275,22 @@ void TestElectromagExpGui::identity_field_write_data()
     const QString refused_ascii = "символ «%1» прибор сохранить не может (допустимы печатные символы ASCII)";
     const QStringList untouched_tag{"tag=FT-101", "descriptor=123456", "date=14.03.2024"};
 
-    QTest::newRow("tag and descriptor with the date of the day")
-        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << Faults{} << QList<int>{18}
-        << QStringList{"✅ Тег и серийный номер записаны"}
-        << QStringList{"tag=FT-7", "descriptor=LINE 2", "date={today}"};
+    // Command 18 carries the date as well: the meter's own goes back, read first
+    // when no read of the tag gave it; what the meter keeps in upper case shows so.
+    QTest::newRow("tag and descriptor with the meter's date")
+        << "write_tag_serial" << QStringList{"tag= ft-7 ", "descriptor=Line 2"} << Faults{} << QList<int>{13, 18}
+        << QStringList{"ℹ️ Тег переведён в верхний регистр: «FT-7»",
+                       "ℹ️ Дескриптор переведён в верхний регистр: «LINE 2»", "✅ Тег и серийный номер записаны"}
+        << QStringList{"tag=FT-7", "descriptor=LINE 2", "date=14.03.2024"};
     // A field never read goes back as the instrument holds it, read first.
     QTest::newRow("descriptor never read goes back as held")
         << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{} << QList<int>{13, 18}
         << QStringList{"✅ Тег и серийный номер записаны"}
-        << QStringList{"tag=FT-7", "descriptor=123456", "date={today}"};
+        << QStringList{"tag=FT-7", "descriptor=123456", "date=14.03.2024"};
     QTest::newRow("tag never read goes back as held")
         << "write_tag_serial" << QStringList{"descriptor=SN 42"} << Faults{} << QList<int>{13, 18}
         << QStringList{"✅ Тег и серийный номер записаны"}
-        << QStringList{"tag=FT-101", "descriptor=SN 42", "date={today}"};
+        << QStringList{"tag=FT-101", "descriptor=SN 42", "date=14.03.2024"};
     QTest::newRow("descriptor never read and not readable: nothing written")
         << "write_tag_serial" << QStringList{"tag=FT-7"} << Faults{Fault::mute(13)} << QList<int>{13, 13, 13}
         << QStringList{"❌ Тег и серийный номер не записаны: не удалось прочитать то, что хранит прибор (Cmd13)"}
@@ -301,8 +299,8 @@ void TestElectromagExpGui::identity_field_write_data()
         << "write_tag_serial" << QStringList{} << Faults{} << QList<int>{}
         << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
     QTest::newRow("descriptor alone with a blank tag")
-        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << Faults{} << QList<int>{18}
-        << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=", "descriptor=SN 42", "date={today}"};
+        << "write_tag_serial" << QStringList{"tag=", "descriptor=SN 42"} << Faults{} << QList<int>{13, 18}
+        << QStringList{"✅ Тег и серийный номер записаны"} << QStringList{"tag=", "descriptor=SN 42", "date=14.03.2024"};
     QTest::newRow("tag and descriptor empty")
         << "write_tag_serial" << QStringList{"tag=  ", "descriptor="} << Faults{} << QList<int>{}
         << QStringList{"⚠️ Тег и серийный номер пустые — записывать нечего"} << untouched_tag;
@@ -347,7 +345,9 @@ void TestElectromagExpGui::identity_field_write_data()
                                          << QStringList{};
 
     QTest::newRow("message") << "write_message" << QStringList{"message=pump 7 ok"} << Faults{} << QList<int>{17}
-                             << QStringList{"✅ Сообщение записано"} << QStringList{"message=PUMP 7 OK"};
+                             << QStringList{"ℹ️ Сообщение переведено в верхний регистр: «PUMP 7 OK»",
+                                            "✅ Сообщение записано"}
+                             << QStringList{"message=PUMP 7 OK"};
     QTest::newRow("message empty") << "write_message" << QStringList{"message="} << Faults{} << QList<int>{}
                                    << QStringList{"⚠️ Сообщение пустое — записывать нечего"}
                                    << QStringList{"message=SORVEL DN100 LINE 1"};
@@ -411,7 +411,7 @@ void TestElectromagExpGui::identity_field_write()
     QCOMPARE(s.commands(), sent);
     QCOMPARE(s.lines(), lines);
     for (const QString &expected : instrument)
-        QCOMPARE(s.instrument(expected.section('=', 0, 0)), QString(expected).replace("{today}", today()));
+        QCOMPARE(s.instrument(expected.section('=', 0, 0)), expected);
 }
 
 void TestElectromagExpGui::apply_read_all_data_data()
@@ -526,6 +526,10 @@ void TestElectromagExpGui::full_read_saves_the_report_data()
     QTest::newRow("long tag unanswered") << Faults{Fault::mute(20)} << "electromag_service_long_tag_unanswered.txt"
                                          << "ошибка чтения данных"
                                          << QList<int>{13, 20, 20, 20, 12, 132, 15, 128, 3, 128, 128, 132, 128};
+    // The tag and the descriptor read when the screen opened are not this read's.
+    QTest::newRow("tag unanswered") << Faults{Fault::mute(13)} << "electromag_service_tag_unanswered.txt"
+                                    << "ошибка чтения данных"
+                                    << QList<int>{13, 13, 13, 20, 12, 132, 15, 128, 3, 128, 128, 132, 128};
 }
 
 void TestElectromagExpGui::full_read_saves_the_report()

@@ -141,7 +141,8 @@ void TestElectromagGui::tag_write_data()
     // Tag "FT-7" and descriptor "123456" packed, then the date read: 14.03.2024.
     const QString tag_18 = "18: 19 4b 77 82 08 20 c7 2c f4 d7 68 20 82 08 20 82 08 20 0e 03 7c";
     QTest::newRow("after a read, lower case")
-        << true << Faults{} << "ft-7" << QStringList{tag_18} << QStringList{"✅ Тег записан: ft-7"} << "FT-7";
+        << true << Faults{} << "ft-7" << QStringList{tag_18}
+        << QStringList{"ℹ️ Тег переведён в верхний регистр: «FT-7»", "✅ Тег записан: FT-7"} << "FT-7";
     QTest::newRow("without a read the descriptor and date are read first")
         << false << Faults{} << "FT-7" << QStringList{"13: ", tag_18} << QStringList{"✅ Тег записан: FT-7"} << "FT-7";
     QTest::newRow("without a read and without an answer nothing is written")
@@ -273,23 +274,25 @@ void TestElectromagGui::range_write_data()
     QTest::addColumn<QStringList>("lines");
 
     const QString range_100 = "35: 13 42 c8 00 00 00 00 00 00";
+    // Before any read the unit is sent, and the lower range value is read
+    // once the unit is taken, so that command 35 carries it back as held.
     QTest::newRow("written as entered")
-        << 0 << "" << "100" << Faults{} << QStringList{"44: 13", range_100} << true
+        << 0 << "" << "100" << Faults{} << QStringList{"44: 13", "15: ", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч"};
     QTest::newRow("a picked unit is sent with the list's code")
-        << 0 << "л/с" << "12.5" << Faults{} << QStringList{"44: 18", "35: 18 41 48 00 00 00 00 00 00"} << true
+        << 0 << "л/с" << "12.5" << Faults{} << QStringList{"44: 18", "15: ", "35: 18 41 48 00 00 00 00 00 00"} << true
         << QStringList{"✅ Диапазон записан: 0 … 12.50 л/с"};
     QTest::newRow("a label of two codes keeps the code read")
         << 188 << "" << "100" << Faults{Fault::response_code(44, 0), Fault::response_code(35, 0)}
-        << QStringList{"44: bc", "35: bc 42 c8 00 00 00 00 00 00"} << true
+        << QStringList{"35: bc 42 c8 00 00 00 00 00 00"} << false
         << QStringList{"✅ Диапазон записан: 0 … 100.00 н.м³/ч"};
     QTest::newRow("the first of the two codes too")
         << 121 << "" << "100" << Faults{Fault::response_code(44, 0), Fault::response_code(35, 0)}
-        << QStringList{"44: 79", "35: 79 42 c8 00 00 00 00 00 00"} << true
+        << QStringList{"35: 79 42 c8 00 00 00 00 00 00"} << false
         << QStringList{"✅ Диапазон записан: 0 … 100.00 н.м³/ч"};
-    QTest::newRow("a code without a label is written as м³/ч")
+    QTest::newRow("a code without a label goes back as read")
         << 56 << "" << "100" << Faults{Fault::response_code(44, 0), Fault::response_code(35, 0)}
-        << QStringList{"44: 13", range_100} << true
+        << QStringList{"35: 38 42 c8 00 00 00 00 00 00"} << false
         << QStringList{"✅ Диапазон записан: 0 … 100.00 неизвестно (56)"};
     QTest::newRow("zero") << 0 << "" << "0" << Faults{} << QStringList{} << false
                           << QStringList{"❌ Некорректное значение диапазона: Верхний предел должен быть > 0"};
@@ -313,10 +316,11 @@ void TestElectromagGui::range_write_data()
     // taken; a unit never read is not said to have changed.
     const QStringList read_back{"↻ Перечитываю диапазон…", "✅ Диапазон прочитан"};
     QTest::newRow("range refused")
-        << 0 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
-        << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
+        << 0 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", "15: ", range_100, "15: "}
+        << true << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
     QTest::newRow("range refused in the unit read")
-        << 19 << "" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "} << true
+        << 19 << "" << "120" << Faults{Fault::response_code(35, 16)}
+        << QStringList{"35: 13 42 f0 00 00 00 00 00 00", "15: "} << false
         << QStringList{"❌ Диапазон не записан: доступ ограничен (код 16)"} + read_back;
     QTest::newRow("range refused in a unit other than the one read")
         << 24 << "м³/ч" << "100" << Faults{Fault::response_code(35, 16)} << QStringList{"44: 13", range_100, "15: "}
@@ -325,14 +329,16 @@ void TestElectromagGui::range_write_data()
                + QStringList{"⚠️ Единица диапазона сменилась на «м³/ч», а диапазон не записан: "
                              "поля показывают то, что держит прибор"};
     QTest::newRow("range beyond the sensor")
-        << 0 << "" << "300" << Faults{} << QStringList{"44: 13", "35: 13 43 96 00 00 00 00 00 00", "15: "} << true
+        << 0 << "" << "300" << Faults{} << QStringList{"44: 13", "15: ", "35: 13 43 96 00 00 00 00 00 00", "15: "}
+        << true
         << QStringList{"❌ Диапазон не записан: верхняя граница диапазона слишком велика (код 11)"} + read_back;
     QTest::newRow("range unanswered")
-        << 0 << "" << "100" << Faults{Fault::mute(35)} << QStringList{"44: 13"} + unanswered(range_100) + QStringList{"15: "}
+        << 0 << "" << "100" << Faults{Fault::mute(35)}
+        << QStringList{"44: 13", "15: "} + unanswered(range_100) + QStringList{"15: "}
         << true
         << QStringList{"❌ Диапазон не записан: прибор не ответил"} + read_back;
     QTest::newRow("range with a warning")
-        << 0 << "" << "100" << Faults{Fault::response_code(35, 8)} << QStringList{"44: 13", range_100} << true
+        << 0 << "" << "100" << Faults{Fault::response_code(35, 8)} << QStringList{"44: 13", "15: ", range_100} << true
         << QStringList{"✅ Диапазон записан: 0 … 100.00 м³/ч", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)"};
 }
 
@@ -388,7 +394,8 @@ void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
     QCOMPARE(int(held.range_unit), 24);
     QVERIFY(qAbs(held.upper_range - 100.0f / 3.6f) < 0.01f);
     QCOMPARE(block->unit_box()->text(), QString("л/с"));
-    QCOMPARE(block->upper_range_entry()->text(), QString("27.78"));
+    // With the digits that give the meter's value back (100 m³/h in l/s).
+    QCOMPARE(block->upper_range_entry()->text(), QString("27.777779"));
     QVERIFY(s.lines().contains("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: "
                                    "поля показывают то, что держит прибор"));
     QCOMPARE(s.requests().mid(0, 2 + range_tries),
@@ -524,20 +531,21 @@ void TestElectromagGui::extra_block_write_data()
     const QStringList reads{"128: 03", "132: 02", "128: 00", "128: 05"};
     const QStringList all_writes{"129: 03 01", "133: 02 39 3f c0 00 00", "129: 00 06", "129: 05 00"};
     QTest::newRow("as read: nothing to write")
-        << true << QStringList{} << Faults{} << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"} << reads;
+        << true << QStringList{} << Faults{} << QStringList{} << QStringList{"ℹ️ Изменений нет — записывать нечего"}
+        << QStringList{};
     QTest::newRow("all four differ")
         << true << all_changed << Faults{} << all_writes
         << QStringList{"✳️ Направление потока: прямое → обратное", "✳️ Отсечка: 1.00% → 1.50%",
                        "✳️ Демпфирование: 3 → 10 сек", "✳️ Пустая труба: вкл → выкл", "✅ Записано параметров: 4"} << reads;
     QTest::newRow("cut-off within the tolerance")
         << true << QStringList{"", "", "1.0005", ""} << Faults{} << QStringList{}
-        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << reads;
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << QStringList{"132: 02"};
     QTest::newRow("cut-off beyond the tolerance")
         << true << QStringList{"", "", "1.002", ""} << Faults{} << QStringList{"133: 02 39 3f 80 41 89"}
-        << QStringList{"✳️ Отсечка: 1.00% → 1.00%", "✅ Записано параметров: 1"} << reads;
+        << QStringList{"✳️ Отсечка: 1.00% → 1.002%", "✅ Записано параметров: 1"} << QStringList{"132: 02"};
     QTest::newRow("fields never read are left out")
         << false << QStringList{"", "", "", ""} << Faults{} << QStringList{}
-        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << reads;
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << QStringList{};
     QTest::newRow("no answer")
         << true << all_changed << Faults{Fault::silent()} << QStringList{}
         << QStringList{"ℹ️ Изменений нет — записывать нечего"}
@@ -554,7 +562,8 @@ void TestElectromagGui::extra_block_write_data()
                        "❌ 'Диагностика пустой трубы' не записана: доступ ограничен (код 16)", "❌ Параметры не записаны"} << reads;
     QTest::newRow("writes unanswered")
         << true << QStringList{"", "обратное", "", ""} << Faults{Fault::mute(129)} << unanswered("129: 03 01")
-        << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"} << reads;
+        << QStringList{"❌ Направление потока не записано: прибор не ответил", "❌ Параметры не записаны"}
+        << QStringList{"128: 03"};
 }
 
 void TestElectromagGui::extra_block_write()
@@ -582,7 +591,8 @@ void TestElectromagGui::extra_block_write()
     s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
-    // Four reads of what the instrument holds, then only the writes of what differs.
+    // Reads of what the instrument holds of what the user changed, then only
+    // the writes of what differs.
     QCOMPARE(s.requests(), reads + writes);
     QCOMPARE(s.lines(), lines);
 }

@@ -153,10 +153,9 @@ void TestScreenJournal::electromag_service_writes_data()
     QTest::newRow("sensor coefficient")
         << "identity" << QStringList{"К-фактор:=1.25"} << "coefficient" << Faults{}
         << QStringList{"К-фактор | 1.0234 | 1.25 | 133 | выполнено"};
-    QTest::newRow("range in another unit: two commands, one value")
+    QTest::newRow("range in the unit held: command 35 alone")
         << "outputs" << QStringList{"Макс. расход (20 мА):=120"} << "outputs" << Faults{}
-        << QStringList{"Макс. расход (20 мА) | 100.00 м³/ч | 120.00 м³/ч | 44 | выполнено",
-                       "Макс. расход (20 мА) | 100.00 м³/ч | 120.00 м³/ч | 35 | выполнено"};
+        << QStringList{"Макс. расход (20 мА) | 100.00 м³/ч | 120.00 м³/ч | 35 | выполнено"};
     QTest::newRow("range typed before any read")
         << "" << QStringList{"Макс. расход (20 мА):=120"} << "outputs" << Faults{}
         << QStringList{"Макс. расход (20 мА) | не прочитано | 120.00 м³/ч | 44 | выполнено",
@@ -195,17 +194,17 @@ void TestScreenJournal::vortex_service_writes_data()
         << QStringList{"Тег и дескриптор | «FV-205», «173916» | «FV-300», «173916» | 18 | выполнено"};
     QTest::newRow("range and damping")
         << "outputs" << QStringList{"Макс. расход (20 мА):=70", "Время демпфирования:=3"} << "outputs" << Faults{}
-        << QStringList{"Макс. расход (20 мА) | 60.00 м³/ч | 70.00 м³/ч | 44 | выполнено",
-                       "Макс. расход (20 мА) | 60.00 м³/ч | 70.00 м³/ч | 35 | выполнено",
+        << QStringList{"Макс. расход (20 мА) | 60.00 м³/ч | 70.00 м³/ч | 35 | выполнено",
                        "Время демпфирования | 5.00 сек | 3.00 сек | 34 | выполнено"};
-    QTest::newRow("measuring mode and liquid density")
+    QTest::newRow("liquid density: the mode the meter holds is not written again")
         << "media" << QStringList{"Плотность жидкости:=0.85"} << "media" << Faults{}
-        << QStringList{"Режим измерения | Жидкость, объёмный расход | Жидкость, объёмный расход | 149 | выполнено",
-                       "Плотность жидкости | 0.998 г/см³ | 0.85 г/см³ | 149 | выполнено"};
+        << QStringList{"Плотность жидкости | 0.998 г/см³ | 0.85 г/см³ | 149 | выполнено"};
+    QTest::newRow("measuring mode picked")
+        << "media" << QStringList{"Режим измерения:=Газ, объёмный расход"} << "media" << Faults{}
+        << QStringList{"Режим измерения | Жидкость, объёмный расход | Газ, объёмный расход | 149 | выполнено"};
     QTest::newRow("density refused")
         << "media" << QStringList{"Плотность жидкости:=0.85"} << "media" << Faults{Fault::response_code(149, 16)}
-        << QStringList{"Режим измерения | Жидкость, объёмный расход | Жидкость, объёмный расход | 149 | "
-                       "отказ: доступ ограничен (код 16)"};
+        << QStringList{"Плотность жидкости | 0.998 г/см³ | 0.85 г/см³ | 149 | отказ: доступ ограничен (код 16)"};
 }
 
 void TestScreenJournal::vortex_service_writes()
@@ -224,27 +223,34 @@ void TestScreenJournal::vortex_service_writes()
 void TestScreenJournal::user_screen_tag_writes_data()
 {
     QTest::addColumn<bool>("vortex");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("electromagnetic") << false << "Тег (позиция) | FT-101 | NEW-1 | 18 | выполнено";
-    QTest::newRow("vortex") << true << "Тег (позиция) | FV-205 | NEW-1 | 18 | выполнено";
+    QTest::newRow("electromagnetic") << false << "NEW-1" << "Тег (позиция) | FT-101 | NEW-1 | 18 | выполнено";
+    QTest::newRow("vortex") << true << "NEW-1" << "Тег (позиция) | FV-205 | NEW-1 | 18 | выполнено";
+    // The entry takes the 8 characters the meter keeps, and the meter keeps them in upper case.
+    QTest::newRow("electromagnetic, long and in lower case")
+        << false << "qwertyuiopas" << "Тег (позиция) | FT-101 | QWERTYUI | 18 | выполнено";
+    QTest::newRow("vortex, long and in lower case")
+        << true << "qwertyuiopas" << "Тег (позиция) | FV-205 | QWERTYUI | 18 | выполнено";
 }
 
 // The user screens write the tag alone; the value typed over the one read is the new value, not the old.
 void TestScreenJournal::user_screen_tag_writes()
 {
     QFETCH(bool, vortex);
+    QFETCH(QString, typed);
     QFETCH(QString, expected);
     QStringList records;
     if (vortex) {
         JournaledScreen<VortexReaderFrame, VortexDevice> f(DriverClass::Vortex);
         f.screen->identity_block()->read_device_info();
-        set_field(f.screen.get(), "Тег (позиция):", "NEW-1");
+        set_field(f.screen.get(), "Тег (позиция):", typed);
         f.screen->identity_block()->write_tag();
         records = f.records();
     } else {
         JournaledScreen<ElectromagReaderFrame, ElectromagDevice> f(DriverClass::Electromag);
         f.screen->identity_block()->read_device_info();
-        set_field(f.screen.get(), "Тег (позиция):", "NEW-1");
+        set_field(f.screen.get(), "Тег (позиция):", typed);
         f.screen->identity_block()->write_tag();
         records = f.records();
     }

@@ -193,7 +193,10 @@ void TestUniversalCommands::blank_tag_per_family()
     QCOMPARE(vx.device.read_tag_descriptor_date()->tag, QString());
     const auto service_tag = service.device.read_tag();
     QCOMPARE(service_tag->descriptor, QString("@@@@@@@@@@@@@@@@"));
-    QVERIFY(!service_tag->date);   // the service driver does not decode the date
+    // The service driver decodes the date too: its tag write sends it back.
+    QVERIFY(service_tag->date);
+    QCOMPARE(service_tag->date->day, 1);
+    QCOMPARE(service_tag->date->month, 2);
 }
 
 void TestUniversalCommands::short_tag_block_per_family()

@@ -259,8 +259,8 @@ void TestVortexScreen::outputs_write_refused_before_sending_data()
     QTest::newRow("infinity") << "inf" << "1" << -1 << -1 << range + "«inf» — не число";
     QTest::newRow("not a number") << "nan" << "1" << -1 << -1 << range + "«nan» — не число";
     QTest::newRow("beyond single precision") << "1e39" << "1" << -1 << -1 << range + "«1e39» — не число";
-    QTest::newRow("damping never read") << "50" << "—" << -1 << -1
-                                        << "❌ Некорректное значение демпфирования: «—» — не число";
+    QTest::newRow("damping no number") << "50" << "abc" << -1 << -1
+                                       << "❌ Некорректное значение демпфирования: «abc» — не число";
     QTest::newRow("negative damping") << "50" << "-1" << -1 << -1
                                       << "❌ Некорректное значение демпфирования: "
                                          "Время демпфирования не может быть отрицательным";
@@ -302,29 +302,35 @@ void TestVortexScreen::outputs_write_judged_from_replies_data()
     QTest::addColumn<int>("waits");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<float>("upper_after");
+    QTest::addColumn<QString>("unit");   // a unit picked from the list, or none
     const QStringList read_back{"↻ Перечитываю «Выходные сигналы»…", "✅ Диапазон прочитан"};
-    QTest::newRow("all taken") << Faults{} << QList<int>{44, 35, 34, 15} << 1
+    // The unit read is the unit held: only a unit picked is sent, with the pause after it.
+    QTest::newRow("all taken") << Faults{} << QList<int>{35, 34, 15} << 0
                                << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
                                                "✅ Время демпфирования записано: 7.50 сек"} + read_back)
-                               << 120.0f;
+                               << 120.0f << "";
+    QTest::newRow("another unit taken") << Faults{} << QList<int>{44, 35, 34, 15} << 1
+                                        << (QStringList{"✅ Диапазон записан: 0 … 120.00 л/с",
+                                                        "✅ Время демпфирования записано: 7.50 сек"} + read_back)
+                                        << 120.0f << "л/с";
     QTest::newRow("unit refused: no wait, no range") << Faults{Fault::response_code(44, 7)} << QList<int>{44} << 0
                                                      << QStringList{"❌ Единица диапазона не записана: защита от записи (код 7)"}
-                                                     << 60.0f;
+                                                     << 60.0f << "л/с";
     QTest::newRow("unit unanswered: no wait, no range") << Faults{Fault::mute(44)} << QList<int>{44, 44, 44} << 0
                                                         << QStringList{"❌ Единица диапазона не записана: прибор не ответил"}
-                                                        << 60.0f;
-    // The unit written is the one read: it did not change, so no line says it did.
+                                                        << 60.0f << "л/с";
+    // The unit held did not change, so no line says it did.
     QTest::newRow("range refused: no damping, the range read back")
-        << Faults{Fault::response_code(35, 7)} << QList<int>{44, 35, 15} << 1
+        << Faults{Fault::response_code(35, 7)} << QList<int>{35, 15} << 0
         << QStringList{"❌ Диапазон не записан: защита от записи (код 7)", "↻ Перечитываю диапазон…",
                        "✅ Диапазон прочитан"}
-        << 60.0f;
+        << 60.0f << "";
     QTest::newRow("damping refused: range stays, read back")
-        << Faults{Fault::response_code(34, 7)} << QList<int>{44, 35, 34, 15} << 1
+        << Faults{Fault::response_code(34, 7)} << QList<int>{35, 34, 15} << 0
         << (QStringList{"✅ Диапазон записан: 0 … 120.00 м³/ч",
                         "❌ Ошибка при записи демпфирования: защита от записи (код 7)"} +
             read_back)
-        << 120.0f;
+        << 120.0f << "";
 }
 
 void TestVortexScreen::outputs_write_judged_from_replies()
@@ -334,8 +340,12 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     QFETCH(int, waits);
     QFETCH(QStringList, lines);
     QFETCH(float, upper_after);
+    QFETCH(QString, unit);
     Fixture f;
     f.screen->outputs_block()->read_main_outputs();
+    if (!unit.isEmpty())
+        emit f.screen->outputs_block()->unit_combobox()->activated(
+            f.screen->outputs_block()->unit_combobox()->findText(unit));
     f.screen->outputs_block()->upv_entry()->setText(" 120 ");
     f.screen->outputs_block()->avg_damping_entry()->setText("7.5");
     f.apply(faults);
@@ -346,7 +356,7 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     QCOMPARE(f.requests_at_wait, waits ? QStringList{f.requests().first()} : QStringList{});
     QCOMPARE(f.lines(), lines);
     QCOMPARE(f.meter.state().upper_range, upper_after);
-    if (commands.contains(35))
+    if (commands.contains(35) && unit.isEmpty())
         QCOMPARE(f.requests().at(commands.indexOf(35)), QString("35: 13 42 f0 00 00 00 00 00 00"));
 }
 
@@ -377,7 +387,8 @@ void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
     const sim::State &held = f.meter.state();
     QCOMPARE(int(held.range_unit), 24);
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("л/с"));
-    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("16.67"));
+    // With the digits that give the meter's value back (60 m³/h in l/s).
+    QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("16.666666"));
     QCOMPARE(f.lines().last(), QString("⚠️ Единица диапазона сменилась на «л/с», а диапазон не записан: поля "
                                        "показывают то, что держит прибор"));
 }
@@ -386,11 +397,12 @@ void TestVortexScreen::range_unit_written_with_code_read_data()
 {
     QTest::addColumn<int>("read_unit");
     QTest::addColumn<int>("pick");        // -1: keep the label read; else the list index picked
-    QTest::addColumn<QString>("unit_request");
-    QTest::newRow("first code of a shared label") << 121 << -1 << "44: 79";
-    QTest::newRow("second code of a shared label") << 188 << -1 << "44: bc";
+    QTest::addColumn<QString>("unit_request");   // the first request, which names the unit
+    // A unit kept goes out with the range alone (command 35), a unit picked first (44).
+    QTest::newRow("first code of a shared label") << 121 << -1 << "35: 79";
+    QTest::newRow("second code of a shared label") << 188 << -1 << "35: bc";
     QTest::newRow("the same label picked from the list") << 188 << 7 << "44: 79";
-    QTest::newRow("unknown code, shown as read") << 200 << -1 << "44: c8";
+    QTest::newRow("unknown code, shown as read") << 200 << -1 << "35: c8";
     QTest::newRow("another unit picked") << 19 << 0 << "44: 1d";
 }
 
@@ -404,10 +416,11 @@ void TestVortexScreen::range_unit_written_with_code_read()
     f.screen->outputs_block()->read_main_outputs();
     if (pick >= 0)
         emit f.screen->outputs_block()->unit_combobox()->activated(pick);
+    f.screen->outputs_block()->upv_entry()->setText("70");
     f.mark();
     f.screen->outputs_block()->write_main_outputs();
     QVERIFY(!f.requests().isEmpty());
-    QCOMPARE(f.requests().first(), unit_request);
+    QCOMPARE(f.requests().first().left(unit_request.size()), unit_request);
 }
 
 void TestVortexScreen::tag_write_data()
@@ -417,29 +430,29 @@ void TestVortexScreen::tag_write_data()
     QTest::addColumn<int>("day");           // the day of the instrument's date
     QTest::addColumn<Faults>("faults");     // applied after the read
     QTest::addColumn<QList<int>>("commands");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("stored_tag");
     QTest::newRow("written with the descriptor read")
-        << true << " ft-101 " << 14 << Faults{} << QList<int>{18} << "✅ Тег записан: ft-101" << "FT-101";
+        << true << " ft-101 " << 14 << Faults{} << QList<int>{18} << QStringList{"ℹ️ Тег переведён в верхний регистр: «FT-101»", "✅ Тег записан: FT-101"} << "FT-101";
     QTest::newRow("descriptor read first when never read")
-        << false << "FT-7" << 14 << Faults{} << QList<int>{13, 18} << "✅ Тег записан: FT-7" << "FT-7";
+        << false << "FT-7" << 14 << Faults{} << QList<int>{13, 18} << QStringList{"✅ Тег записан: FT-7"} << "FT-7";
     QTest::newRow("descriptor unreadable: nothing written")
         << false << "FT-7" << 14 << Faults{Fault::mute(13)} << QList<int>{13, 13, 13}
-        << "❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)" << "FV-205";
+        << QStringList{"❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)"} << "FV-205";
     QTest::newRow("refused by the instrument")
         << true << "FT-7" << 14 << Faults{Fault::response_code(18, 7)} << QList<int>{18}
-        << "❌ Не удалось записать тег: защита от записи (код 7)" << "FV-205";
+        << QStringList{"❌ Не удалось записать тег: защита от записи (код 7)"} << "FV-205";
     QTest::newRow("date never valid: today's date")
         << true << "FT-7" << 0 << Faults{} << QList<int>{18}
-        << "✅ Тег записан: FT-7 (дата — текущая, ранее не читалась)"
+        << QStringList{"✅ Тег записан: FT-7 (дата — текущая, ранее не читалась)"}
         << "FT-7";
-    QTest::newRow("dash") << true << "—" << 14 << Faults{} << QList<int>{} << "⚠️ Тег пустой — записывать нечего"
+    QTest::newRow("dash") << true << "—" << 14 << Faults{} << QList<int>{} << QStringList{"⚠️ Тег пустой — записывать нечего"}
                           << "FV-205";
-    QTest::newRow("blanks") << true << "   " << 14 << Faults{} << QList<int>{} << "⚠️ Тег пустой — записывать нечего"
+    QTest::newRow("blanks") << true << "   " << 14 << Faults{} << QList<int>{} << QStringList{"⚠️ Тег пустой — записывать нечего"}
                             << "FV-205";
     QTest::newRow("Cyrillic letter") << true << "РАС-1" << 14 << Faults{} << QList<int>{}
-                                     << "❌ Тег не записан: символ «Р» прибор сохранить не может (допустимы "
-                                        "латинские буквы, цифры и знаки)"
+                                     << QStringList{"❌ Тег не записан: символ «Р» прибор сохранить не может (допустимы "
+                                        "латинские буквы, цифры и знаки)"}
                                      << "FV-205";
 }
 
@@ -450,7 +463,7 @@ void TestVortexScreen::tag_write()
     QFETCH(int, day);
     QFETCH(Faults, faults);
     QFETCH(QList<int>, commands);
-    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
     QFETCH(QString, stored_tag);
     Fixture f;
     f.screen->detected_info = f.meter.device->identify_device();
@@ -464,7 +477,7 @@ void TestVortexScreen::tag_write()
     f.mark();
     f.screen->identity_block()->write_tag();
     QCOMPARE(f.commands(), commands);
-    QCOMPARE(f.lines(), QStringList{line});
+    QCOMPARE(f.lines(), lines);
     QCOMPARE(s.tag.trimmed(), stored_tag);
     QCOMPARE(s.descriptor.trimmed(), descriptor.trimmed());
     if (faults.isEmpty() && day != 0)
@@ -591,11 +604,13 @@ void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
     f.mark();
     f.screen->media_block()->write_media_params();
     // The warning counts the step done: the rest follows, then what the meter holds.
-    QCOMPARE(f.commands(), (QList<int>{149, 149, 149, 149, 144, 15}));
-    QCOMPARE(f.requests().at(4), QString("144: 01"));
+    // The temperature typed is the one the mode's read of the gas branch
+    // showed, which the meter holds: it is not sent again.
+    QCOMPARE(f.commands(), (QList<int>{149, 149, 149, 144, 15}));
+    QCOMPARE(f.requests().at(3), QString("144: 01"));
     QCOMPARE(f.lines(), (QStringList{"✅ Режим измерения записан: Газ, объёмный расход",
                                      "✅ Плотность газа записана: 75 кг/м³ (ст. усл.)", "⚠️ предупреждение: установлено ближайшее допустимое значение (код 8)",
-                                     "✅ Давление газа записано: 300 кПа", "✅ Температура газа записана: 20 °C",
+                                     "✅ Давление газа записано: 300 кПа",
                                      "↻ Перечитываю «Параметры среды»…",
                                      "↻ Обновляю «Выходные сигналы» после записи режима…", "✅ Диапазон прочитан"}));
     QCOMPARE(f.meter.state().gas_density, 50.0f);

@@ -79,6 +79,7 @@ private slots:
     void full_read_report();
     void full_read_cancelled_or_unsaved_data();
     void full_read_cancelled_or_unsaved();
+    void tag_write_after_a_full_read_keeps_an_empty_descriptor();
     void values_that_are_no_number_read_alike_on_screen_and_in_report();
     void cleanup() { use_vortex_spec_file(); }
 };
@@ -148,7 +149,8 @@ void TestVortexServiceScreen::writes_are_read_back_silently_data()
     QTest::addColumn<QStringList>("shown");   // the entries after the re-read
     QTest::newRow("tag and descriptor, upper-cased by the instrument")
         << "tag" << QStringList{"ft-9", "555"} << QList<int>{18, 13}
-        << QStringList{"✅ Записаны тег «ft-9» и дескриптор «555» (дата — текущая, ранее не читалась)",
+        << QStringList{"ℹ️ Тег переведён в верхний регистр: «FT-9»",
+                       "✅ Записаны тег «FT-9» и дескриптор «555» (дата — текущая, ранее не читалась)",
                        "↻ Перечитываю…"} << QStringList{"FT-9", "555"};
     // A field never read goes back as the instrument holds it, with its date.
     QTest::newRow("descriptor never read goes back as held")
@@ -161,9 +163,9 @@ void TestVortexServiceScreen::writes_are_read_back_silently_data()
         << QStringList{"FV-205", "SN 9"};
     QTest::newRow("long tag") << "long tag" << QStringList{" Boiler 7 "} << QList<int>{22, 20}
                               << QStringList{"✅ Длинная метка записана: «Boiler 7»"} << QStringList{"Boiler 7"};
-    QTest::newRow("long tag of 40 characters: 32 kept")
+    QTest::newRow("long tag of 40 characters: the entry takes 32")
         << "long tag" << QStringList{"0123456789abcdefghijABCDEFGHIJ0123456789"} << QList<int>{22, 20}
-        << QStringList{"✅ Длинная метка записана: «0123456789abcdefghijABCDEFGHIJ0123456789»"}
+        << QStringList{"✅ Длинная метка записана: «0123456789abcdefghijABCDEFGHIJ01»"}
         << QStringList{"0123456789abcdefghijABCDEFGHIJ01"};
     QTest::newRow("message in lower case")
         << "message" << QStringList{"flow ok"} << QList<int>{17, 12}
@@ -367,14 +369,31 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
         QCOMPARE(f.lines().size(), 1);
         QVERIFY2(f.lines().first().startsWith("❌ Ошибка сохранения файла: "), qPrintable(f.lines().first()));
     }
-    // Filled all the same: an empty descriptor shows the serial number, the
-    // mode's unit list, and the range unit with the code it was read with.
-    QCOMPARE(f.screen->identity_block()->info_sn_var()->text(), QString::number(0x02a35c));
+    // Filled all the same: an empty descriptor shows as one (the device id
+    // never stands in for it), the mode's unit list, and the range unit with
+    // the code it was read with.
+    QCOMPARE(f.screen->identity_block()->info_sn_var()->text(), QString("—"));
     QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: Кредан-А"));
     QCOMPARE(f.screen->media_block()->media_mode_combobox()->text(), QString("Газ, массовый расход"));
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), QString("н.м³/ч"));
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->code(), std::optional<int>(188));
     QVERIFY(f.screen->media_block()->liquid_density_entry()->isHidden());
+}
+
+// The device id a full read brings is not the descriptor: the tag row's
+// write, untouched, leaves the meter's empty descriptor empty.
+void TestVortexServiceScreen::tag_write_after_a_full_read_keeps_an_empty_descriptor()
+{
+    Fixture f;
+    f.meter.state().descriptor = QString();
+    f.screen->ask_save_path = [](const QString &) { return std::nullopt; };
+    f.screen->read_all_and_save();
+    QCOMPARE(f.screen->identity_block()->info_sn_var()->text(), QString("—"));
+    f.mark();
+    f.screen->identity_block()->write_tag_serial();
+    QCOMPARE(f.meter.state().descriptor.trimmed(), QString());
+    QCOMPARE(f.meter.state().tag.trimmed(), QString("FV-205"));
+    QVERIFY2(f.lines().contains("✅ Записаны тег «FV-205» и дескриптор «»"), qPrintable(f.lines().join('\n')));
 }
 
 void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and_in_report()

@@ -60,7 +60,8 @@ WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, co
     const std::optional<ConfigValue> lower = values.find(1);
     const double *lower_range = lower ? std::get_if<double>(&lower->value) : nullptr;
     const RangeWrite range =
-        write_range_in_unit(driver, unit, values.number(2), wait, unit_before, lower_range ? *lower_range : 0.0);
+        write_range_in_unit(driver, unit, values.number(2), wait, unit_before, lower_range ? *lower_range : 0.0,
+                            UnitWrite::Always);
     if (!range.unit.applied())
         return {range.unit, QStringLiteral("Единица диапазона"), {}};
     QStringList notes;

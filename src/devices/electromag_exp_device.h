@@ -19,8 +19,8 @@ public:
     // Polls short address 0 only and says why it found nothing.
     std::optional<DeviceIdentity> identify_device() override;
 
-    // Tag and descriptor; the date bytes are not decoded.
-    std::optional<TagRecord> read_tag() { return read_tag_record(false); }
+    // Tag, descriptor and date: a tag write sends the date back as read.
+    std::optional<TagRecord> read_tag() { return read_tag_record(true); }
     using BaseDevice::read_message;
     using BaseDevice::write_message;
     using BaseDevice::read_long_tag;

@@ -26,17 +26,32 @@ void wait_for_unit_change()
 }
 
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
-                               const std::function<void()> &wait, std::optional<int> unit_before, double lower_range)
+                               const std::function<void()> &wait, std::optional<int> unit_before,
+                               std::optional<double> lower_range, UnitWrite unit)
 {
     // The port stays busy through the wait: nothing else comes between the two commands.
     std::optional<PortSession::Busy> busy;
     if (PortSession *session = session_of(device.serial.get()))
         busy.emplace(*session);
-    RangeWrite done{judge_write(device.write_command_44(unit_code)), std::nullopt, false};
-    if (!done.unit.applied())
+    RangeWrite done{{WriteOutcome::Done, QString()}, false, std::nullopt, std::nullopt, false};
+    if (unit == UnitWrite::Always || unit_before != unit_code) {
+        done.unit = judge_write(device.write_command_44(unit_code));
+        done.unit_sent = true;
+        if (!done.unit.applied())
+            return done;
+        done.unit_changed = unit_before && *unit_before != unit_code;
+        wait();
+    }
+    if (!lower_range) {
+        if (const std::optional<RangeSettings> held = device.read_settings())
+            lower_range = held->min_flow;
+    }
+    if (!lower_range) {
+        done.range = WriteOutcome{WriteOutcome::Failed,
+                                  QStringLiteral("не удалось прочитать нижнюю границу диапазона (команда 15)")};
         return done;
-    done.unit_changed = unit_before && *unit_before != unit_code;
-    wait();
-    done.range = judge_write(device.write_command_35(unit_code, upper_range, lower_range));
+    }
+    done.lower_sent = lower_range;
+    done.range = judge_write(device.write_command_35(unit_code, upper_range, *lower_range));
     return done;
 }

@@ -1,5 +1,6 @@
 #include "guis/choice_box.h"
 #include "guis/last_read.h"
+#include "utils/dash.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -44,6 +45,12 @@ void ChoiceBox::set_read_value(const QString &text, int code)
 {
     set_text(text);
     read_value_ = std::make_pair(text, code);
+    remember_read(this, text);
+}
+
+void ChoiceBox::show_read(const QString &text)
+{
+    set_text(or_dash(text));
     remember_read(this, text);
 }
 

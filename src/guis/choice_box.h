@@ -19,6 +19,8 @@ public:
     void set_text(const QString &text);
     // Shows the text and remembers that it stands for `code`.
     void set_read_value(const QString &text, int code);
+    // Shows the text the instrument gave ("—" for an empty one) and remembers it as read.
+    void show_read(const QString &text);
 
     // The code of the text shown: the one it was read with, else the code of
     // the choice with that text; nothing for a text that is neither.

@@ -83,6 +83,10 @@ ElectromagExpIdentityBlock::ElectromagExpIdentityBlock(ElectromagExpDevice &devi
         {QStringLiteral("К-фактор:"), sensor_coeff_, &ElectromagExpIdentityBlock::read_sensor_coeff,
          &ElectromagExpIdentityBlock::write_sensor_coeff},
     };
+    limit_to(tag_, tag_length);
+    limit_to(descriptor_, descriptor_length);
+    limit_to(long_tag_, message_length);
+    limit_to(message_, message_length);
     int row_index = 1;
     for (const Row &row : rows) {
         auto *label = new QLabel(row.label);
@@ -148,7 +152,7 @@ TextField ElectromagExpIdentityBlock::message_field()
                       QStringLiteral("✅ Сообщение прочитано"),
                       QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
                       QStringLiteral("❌ Сообщение не записано"),
-                      QString(),
+                      QStringLiteral("ℹ️ Сообщение переведено в верхний регистр: «%1»"),
                       QStringLiteral("❌ Ошибка записи сообщения"),
                       QStringLiteral("✅ Сообщение записано"),
                       QStringLiteral("❌ Не удалось записать сообщение")}};
@@ -167,6 +171,7 @@ bool ElectromagExpIdentityBlock::read_tag_serial()
     }
     show_read_in_entry(tag_, record->tag);
     show_read_in_entry(descriptor_, record->descriptor);
+    held_date_ = record->date;
     log_->append_line(QStringLiteral("✅ Тег и серийный номер прочитаны"));
     return true;
 }
@@ -183,25 +188,49 @@ void ElectromagExpIdentityBlock::write_tag_serial()
     QString descriptor = descriptor_->text().trimmed();
     if (!tag_pair_writable(log_, tag, descriptor, lines))
         return;
+    tag = upper_case_visibly(log_, tag_, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
+    descriptor = upper_case_visibly(log_, descriptor_, descriptor,
+                                    QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»"));
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
         const bool tag_unread = tag == dash();
         const bool descriptor_unread = descriptor == dash();
-        const bool complete = complete_tag_pair(log_, tag, descriptor, lines, [this] {
-            const auto held = device_.read_tag();
-            return held ? std::optional<std::pair<QString, QString>>({held->tag, held->descriptor}) : std::nullopt;
+        // Command 18 carries the date too: it goes back as the meter holds it,
+        // read now when no read of the tag gave it.
+        std::optional<TagRecord> held;
+        const auto read_held = [&] {
+            if (!held)
+                held = device_.read_tag();
+            if (held && !held_date_)
+                held_date_ = held->date;
+            return held;
+        };
+        const bool complete = complete_tag_pair(log_, tag, descriptor, lines, [&] {
+            const auto record = read_held();
+            return record ? std::optional<std::pair<QString, QString>>({record->tag, record->descriptor})
+                          : std::nullopt;
         });
         if (!complete)
             return;
+        if (!held_date_ && !read_held()) {
+            log_->append_line(lines.held_not_read);
+            return;
+        }
+        if (!held_date_) {   // a reply too short to hold the date
+            log_->append_line(QStringLiteral("❌ Тег и серийный номер не записаны: прибор не дал своей даты (Cmd13)"));
+            return;
+        }
         // What goes back as the instrument holds it shows as such.
         if (tag_unread)
             show_in_entry(tag_, tag);
         if (descriptor_unread)
             show_in_entry(descriptor_, descriptor);
-        // Without a date the driver writes the day of the write.
         const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
-        report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor)),
-                     QStringLiteral("✅ Тег и серийный номер записаны"),
-                     QStringLiteral("❌ Не удалось записать тег и серийный номер"));
+        if (report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *held_date_)),
+                         QStringLiteral("✅ Тег и серийный номер записаны"),
+                         QStringLiteral("❌ Не удалось записать тег и серийный номер"))) {
+            remember_read(tag_, tag);
+            remember_read(descriptor_, descriptor);
+        }
     });
 }
 
@@ -227,16 +256,17 @@ void ElectromagExpIdentityBlock::write_message()
 
 bool ElectromagExpIdentityBlock::read_sensor_coeff()
 {
-    TextField field;
-    field.entry = sensor_coeff_;
-    field.read = [this]() -> std::optional<QString> {
-        const auto record = device_.read_sensor_coeff();
-        return record ? std::optional<QString>(format_general6(record->value)) : std::nullopt;
-    };
-    field.lines.read_raised = QStringLiteral("❌ Ошибка чтения К-фактора");
-    field.lines.not_read = QStringLiteral("❌ Не удалось прочитать К-фактор");
-    field.lines.read = QStringLiteral("✅ К-фактор прочитан");
-    return read_text_field(log_, field);
+    BusyCursor busy;
+    std::optional<FloatSlot> record;
+    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения К-фактора"), [&] { record = device_.read_sensor_coeff(); }))
+        return false;
+    if (!record) {
+        log_->append_line(QStringLiteral("❌ Не удалось прочитать К-фактор"));
+        return false;
+    }
+    show_held_number(sensor_coeff_, record->value, NumberShape::General6);
+    log_->append_line(QStringLiteral("✅ К-фактор прочитан"));
+    return true;
 }
 
 void ElectromagExpIdentityBlock::write_sensor_coeff()
@@ -247,16 +277,20 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
         log_->append_line(QStringLiteral("⚠️ К-фактор пустой — записывать нечего"));
         return;
     }
-    const auto value = parse_number(text);
+    // The meter's own value goes back exactly while the entry shows it.
+    const std::optional<double> held = unchanged_number(sensor_coeff_);
+    const auto value = held ? held : parse_number(text);
     if (!value) {
         log_->append_line(QStringLiteral("⚠️ Неверный К-фактор: %1").arg(text));
         return;
     }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
+        const QString written = exact_float_text(*value, format_general6(*value));
         const JournalNoteScope noted(device_.journal_note,
-                                     write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), text));
-        report_write(log_, judge_write(device_.write_sensor_coeff(*value)), QStringLiteral("✅ К-фактор записан"),
-                     QStringLiteral("❌ Не удалось записать К-фактор"));
+                                     write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), written));
+        if (report_write(log_, judge_write(device_.write_sensor_coeff(*value)), QStringLiteral("✅ К-фактор записан"),
+                         QStringLiteral("❌ Не удалось записать К-фактор")))
+            show_held_number(sensor_coeff_, *value, NumberShape::General6);
     });
 }
 
@@ -284,21 +318,13 @@ ElectromagIdentityTexts ElectromagExpIdentityBlock::identity_texts() const
 
 void ElectromagExpIdentityBlock::show_full_read(const ElectromagFullData::DeviceInfo &device_info)
 {
-    const ElectromagIdentityTexts identity = filled_identity_texts(identity_texts(), device_info);
-    // What the full read brought is remembered as read; the rest keeps what it had.
-    const std::pair<QLineEdit *, QString> came[] = {
-        {tag_, device_info.tag ? identity.tag : QString()},
-        {descriptor_, device_info.descriptor ? identity.descriptor : QString()},
-        {long_tag_, device_info.long_tag ? identity.long_tag : QString()},
-        {message_, device_info.message ? identity.message : QString()},
-        {sensor_coeff_, device_info.sensor_coeff ? identity.sensor_coeff : QString()}};
-    show_in_entry(tag_, identity.tag);
-    show_in_entry(descriptor_, identity.descriptor);
-    show_in_entry(long_tag_, identity.long_tag);
-    show_in_entry(message_, identity.message);
-    show_in_entry(sensor_coeff_, identity.sensor_coeff);
-    for (const auto &[entry, text] : came) {
-        if (!text.isEmpty())
-            remember_read(entry, text);
-    }
+    // Each entry shows what this read gave ("—" for what it did not), never
+    // a value of an earlier read. The model is not read again.
+    const ElectromagIdentityTexts identity = electromag_identity_texts(device_info, QString());
+    show_read_in_entry(tag_, identity.tag);
+    show_read_in_entry(descriptor_, identity.descriptor);
+    show_read_in_entry(long_tag_, identity.long_tag);
+    show_read_in_entry(message_, identity.message);
+    show_held_number(sensor_coeff_, device_info.sensor_coeff, NumberShape::General6);
+    held_date_ = device_info.date;
 }

@@ -65,4 +65,5 @@ private:
     QLineEdit *message_;
     QLineEdit *sensor_coeff_;
     PictureLabel *picture_;
+    std::optional<DayMonthYear> held_date_;   // the meter's date, as command 13 last gave it
 };

@@ -7,6 +7,7 @@
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/read_tally.h"
 #include "guis/write_report.h"
@@ -54,9 +55,15 @@ QString damping_text(int code)
 }
 
 // The journal's words for a value of the block, with its unit.
+// A cut-off as the log gives it: two decimals where they say it exactly.
+QString cutoff_percent(double percent)
+{
+    return exact_float_text(percent, format_fixed(percent, 2));
+}
+
 QString cutoff_text(double percent)
 {
-    return QStringLiteral("%1 % от диапазона").arg(format_fixed(percent, 2));
+    return QStringLiteral("%1 % от диапазона").arg(cutoff_percent(percent));
 }
 
 QString seconds_text(const QString &seconds)
@@ -126,7 +133,7 @@ void ElectromagExtraBlock::read_extra_params()
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать время демпфирования"));
             return false;
         }
-        damping_box_->set_text(damping->text);
+        damping_box_->show_read(damping->text);
         log_->append_line(QStringLiteral("✅ Демпфирование (прочитано): %1 сек").arg(damping->text));
         return true;
     });
@@ -136,7 +143,7 @@ void ElectromagExtraBlock::read_extra_params()
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать направление потока"));
             return false;
         }
-        direction_box_->set_text(direction_text(*direction));
+        direction_box_->show_read(direction_text(*direction));
         log_->append_line(QStringLiteral("✅ Направление (прочитано)"));
         return true;
     });
@@ -146,8 +153,8 @@ void ElectromagExtraBlock::read_extra_params()
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)"));
             return false;
         }
-        cutoff_entry_->setText(format_fixed(cutoff->value, 2));
-        log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(format_fixed(cutoff->value, 2)));
+        show_held_number(cutoff_entry_, cutoff->value);
+        log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(cutoff_entry_->text()));
         return true;
     });
     read(QStringLiteral("❌ Ошибка чтения 'Диагностика пустой трубы'"), [this] {
@@ -156,7 +163,7 @@ void ElectromagExtraBlock::read_extra_params()
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать 'Диагностика пустой трубы'"));
             return false;
         }
-        empty_pipe_box_->set_text(*empty_pipe == 1 ? on_off_text(1) : on_off_text(0));
+        empty_pipe_box_->show_read(*empty_pipe == 1 ? on_off_text(1) : on_off_text(0));
         return true;
     });
     reads.close(log_, QStringLiteral("Дополнительные параметры прочитаны"),
@@ -165,95 +172,119 @@ void ElectromagExtraBlock::read_extra_params()
 
 void ElectromagExtraBlock::show_full_read(const ElectromagFullData::Extra &extra)
 {
-    if (extra.damping_time_text)
-        damping_box_->set_text(*extra.damping_time_text);
-    if (extra.flow_direction)
-        direction_box_->set_text(report::switch_text(extra.flow_direction, direction_text(1), direction_text(0)));
-    if (extra.low_flow_cutoff)
-        cutoff_entry_->setText(format_fixed(*extra.low_flow_cutoff, 2));
-    if (extra.empty_pipe_diag)
-        empty_pipe_box_->set_text(report::switch_text(extra.empty_pipe_diag, on_off_text(1), on_off_text(0)));
+    // What this read did not give shows "—": never a value of an earlier read.
+    damping_box_->show_read(extra.damping_time_text.value_or(QString()));
+    direction_box_->show_read(
+        extra.flow_direction ? report::switch_text(extra.flow_direction, direction_text(1), direction_text(0)) : QString());
+    show_held_number(cutoff_entry_, extra.low_flow_cutoff);
+    empty_pipe_box_->show_read(
+        extra.empty_pipe_diag ? report::switch_text(extra.empty_pipe_diag, on_off_text(1), on_off_text(0)) : QString());
 }
 
 void ElectromagExtraBlock::write_extra_params()
 {
     BusyCursor busy;
-    // What the instrument holds now; a read that fails leaves its parameter out.
-    const std::optional<int> current_direction = quietly([&] { return device_.read_flow_direction(); });
-    const std::optional<double> current_cutoff = quietly([&]() -> std::optional<double> {
-        const auto record = device_.read_low_flow_cutoff();
-        return record ? std::optional<double>(record->value) : std::nullopt;
-    });
-    const std::optional<int> current_damping = quietly([&]() -> std::optional<int> {
+    // What the user changed since the read; a text that maps to no value
+    // leaves its parameter out, and so does one the user did not change.
+    const auto changed = [](const auto *field, auto wanted) { return unchanged_since_read(field) ? decltype(wanted)() : wanted; };
+    const std::optional<int> wanted_direction =
+        changed(direction_box_, code_of(direction_box_->text(), direction_text(0), direction_text(1)));
+    const std::optional<double> wanted_cutoff = changed(cutoff_entry_, parse_number(cutoff_entry_->text()));
+    const std::optional<int> wanted_damping = changed(damping_box_, damping_box_->code());
+    const std::optional<int> wanted_empty_pipe =
+        changed(empty_pipe_box_, code_of(empty_pipe_box_->text(), on_off_text(0), on_off_text(1)));
+
+    // What the instrument holds now, of what the user changed; a read that
+    // fails leaves its parameter out.
+    const std::optional<int> current_direction =
+        wanted_direction ? quietly([&] { return device_.read_flow_direction(); }) : std::nullopt;
+    const std::optional<double> current_cutoff =
+        wanted_cutoff ? quietly([&]() -> std::optional<double> {
+            const auto record = device_.read_low_flow_cutoff();
+            return record ? std::optional<double>(record->value) : std::nullopt;
+        })
+                      : std::nullopt;
+    const std::optional<int> current_damping = wanted_damping ? quietly([&]() -> std::optional<int> {
         const auto record = device_.read_damping_time();
         return record ? std::optional<int>(record->value) : std::nullopt;
-    });
-    const std::optional<int> current_empty_pipe = quietly([&] { return device_.read_empty_pipe_diag(); });
-
-    // What the screen asks for; a text that maps to no value leaves it out.
-    const auto wanted_direction = code_of(direction_box_->text(), direction_text(0), direction_text(1));
-    const auto wanted_cutoff = parse_number(cutoff_entry_->text());
-    const auto wanted_damping = damping_box_->code();
-    const auto wanted_empty_pipe = code_of(empty_pipe_box_->text(), on_off_text(0), on_off_text(1));
+    })
+                                                              : std::nullopt;
+    const std::optional<int> current_empty_pipe =
+        wanted_empty_pipe ? quietly([&] { return device_.read_empty_pipe_diag(); }) : std::nullopt;
 
     int changes = 0;
     int attempts = 0;
     // One write of a differing parameter, guarded by itself; counts only
-    // what the instrument carried out.
-    const auto write = [&](const QString &error_line, auto send) {
+    // what the instrument carried out, which its field then holds as read.
+    const auto write = [&](const QString &error_line, auto send, auto hold) {
         ++attempts;
         guarded_call(log_, error_line, [&] {
-            if (send())
+            if (send()) {
                 ++changes;
+                hold();
+            }
         });
     };
 
     if (current_direction && wanted_direction && *current_direction != *wanted_direction) {
-        write(QStringLiteral("❌ Ошибка записи направления потока"), [&] {
-            const JournalNoteScope noted(device_.journal_note,
-                                         write_note(QStringLiteral("Направление потока"),
-                                                    direction_text(*current_direction),
-                                                    direction_text(*wanted_direction)));
-            return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction)),
-                                QStringLiteral("✳️ Направление потока: %1 → %2")
-                                    .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
-                                QStringLiteral("❌ Направление потока не записано"));
-        });
+        write(
+            QStringLiteral("❌ Ошибка записи направления потока"),
+            [&] {
+                const JournalNoteScope noted(device_.journal_note,
+                                             write_note(QStringLiteral("Направление потока"),
+                                                        direction_text(*current_direction),
+                                                        direction_text(*wanted_direction)));
+                return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction)),
+                                    QStringLiteral("✳️ Направление потока: %1 → %2")
+                                        .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
+                                    QStringLiteral("❌ Направление потока не записано"));
+            },
+            [&] { direction_box_->show_read(direction_text(*wanted_direction)); });
     }
     if (current_cutoff && wanted_cutoff && std::abs(*current_cutoff - *wanted_cutoff) > cutoff_tolerance) {
-        write(QStringLiteral("❌ Ошибка записи отсечки"), [&] {
-            const JournalNoteScope noted(device_.journal_note,
-                                         write_note(QStringLiteral("Отсечка малых расходов"),
-                                                    cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
-            return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
-                                QStringLiteral("✳️ Отсечка: %1% → %2%")
-                                    .arg(format_fixed(*current_cutoff, 2), format_fixed(*wanted_cutoff, 2)),
-                                QStringLiteral("❌ Отсечка не записана"));
-        });
+        write(
+            QStringLiteral("❌ Ошибка записи отсечки"),
+            [&] {
+                const JournalNoteScope noted(device_.journal_note,
+                                             write_note(QStringLiteral("Отсечка малых расходов"),
+                                                        cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
+                return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
+                                    QStringLiteral("✳️ Отсечка: %1% → %2%")
+                                        .arg(cutoff_percent(*current_cutoff), cutoff_percent(*wanted_cutoff)),
+                                    QStringLiteral("❌ Отсечка не записана"));
+            },
+            [&] { show_held_number(cutoff_entry_, *wanted_cutoff); });
     }
     if (current_damping && wanted_damping && *current_damping != *wanted_damping) {
-        write(QStringLiteral("❌ Ошибка записи демпффирования"), [&] {
-            const JournalNoteScope noted(device_.journal_note,
-                                         write_note(QStringLiteral("Время демпфирования"),
-                                                    seconds_text(damping_text(*current_damping)),
-                                                    seconds_text(damping_text(*wanted_damping))));
-            return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response),
-                                QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
-                                    .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
-                                QStringLiteral("❌ Демпфирование не записано"));
-        });
+        write(
+            QStringLiteral("❌ Ошибка записи демпффирования"),
+            [&] {
+                const JournalNoteScope noted(device_.journal_note,
+                                             write_note(QStringLiteral("Время демпфирования"),
+                                                        seconds_text(damping_text(*current_damping)),
+                                                        seconds_text(damping_text(*wanted_damping))));
+                return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response),
+                                    QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
+                                        .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
+                                    QStringLiteral("❌ Демпфирование не записано"));
+            },
+            [&] { damping_box_->show_read(damping_box_->text()); });
     }
     if (current_empty_pipe && wanted_empty_pipe && *current_empty_pipe != *wanted_empty_pipe) {
-        write(QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"), [&] {
-            const JournalNoteScope noted(device_.journal_note,
-                                         write_note(QStringLiteral("Диагностика пустой трубы"),
-                                                    on_off_text(*current_empty_pipe),
-                                                    on_off_text(*wanted_empty_pipe)));
-            return report_write(log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
-                                QStringLiteral("✳️ Пустая труба: %1 → %2")
-                                    .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
-                                QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));
-        });
+        write(
+            QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"),
+            [&] {
+                const JournalNoteScope noted(device_.journal_note,
+                                             write_note(QStringLiteral("Диагностика пустой трубы"),
+                                                        on_off_text(*current_empty_pipe),
+                                                        on_off_text(*wanted_empty_pipe)));
+                return report_write(
+                    log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
+                    QStringLiteral("✳️ Пустая труба: %1 → %2")
+                        .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
+                    QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));
+            },
+            [&] { empty_pipe_box_->show_read(on_off_text(*wanted_empty_pipe)); });
     }
 
     if (changes > 0)

@@ -6,6 +6,7 @@
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guarded_call.h"
+#include "guis/identity_fields.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
@@ -33,6 +34,7 @@ ElectromagIdentityBlock::ElectromagIdentityBlock(ElectromagDevice &device, LogPa
     connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
             &ElectromagIdentityBlock::write_tag);
     set_width_in_chars(tag_, 15);
+    limit_to(tag_, tag_length);
     grid()->addWidget(model_, 0, 0, 1, 2);
     add_row(QStringLiteral("Тег (позиция):"), tag_);
     grid()->addWidget(coefficient_, 2, 0, 1, 2);
@@ -104,13 +106,14 @@ bool ElectromagIdentityBlock::remember_tag_block()
 void ElectromagIdentityBlock::write_tag()
 {
     BusyCursor busy;
-    const QString new_tag = tag_->text().trimmed();
+    QString new_tag = tag_->text().trimmed();
     if (new_tag.isEmpty()) {
         log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
     if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), new_tag, TextCharset::PackedAscii))
         return;
+    new_tag = upper_case_visibly(log_, tag_, new_tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {
         // Command 18 also writes the descriptor and the date: without them
         // from an earlier read, they are read now, or nothing is written.
@@ -120,7 +123,8 @@ void ElectromagIdentityBlock::write_tag()
         }
         const JournalNoteScope noted(device_.journal_note,
                                      write_note(QStringLiteral("Тег (позиция)"), last_read(tag_), new_tag));
-        report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date)),
-                     QStringLiteral("✅ Тег записан: %1").arg(new_tag), QStringLiteral("❌ Не удалось записать тег"));
+        if (report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date)),
+                         QStringLiteral("✅ Тег записан: %1").arg(new_tag), QStringLiteral("❌ Не удалось записать тег")))
+            remember_read(tag_, new_tag);
     });
 }

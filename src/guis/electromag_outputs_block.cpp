@@ -89,35 +89,31 @@ void ElectromagOutputsBlock::read_settings()
         return;
     }
     show_unit(settings->unit_code);
-    lower_range_->setText(format_fixed(settings->min_flow, 2));
-    show_read_in_entry(upper_range_, format_fixed(settings->max_flow, 2));
+    show_held_number(lower_range_, settings->min_flow);
+    show_held_number(upper_range_, settings->max_flow);
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
 
 void ElectromagOutputsBlock::show_unit(int unit_code)
 {
-    // A label that stands for two codes is written back with the code read;
-    // a code without a label of its own is shown but not kept.
+    // The label goes back with the code read: one that stands for two codes,
+    // or a code without a label of its own ("неизвестно (99)"), too.
     held_unit_ = unit_code;
-    const QString label = get_unit_name(unit_code);
-    if (unit_code_for_label(label))
-        unit_box_->set_read_value(label, unit_code);
-    else {
-        unit_box_->set_text(label);
-        remember_read(unit_box_, label);
-    }
+    unit_box_->set_read_value(get_unit_name(unit_code), unit_code);
 }
 
 void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &outputs)
 {
+    // What this read did not give shows "—": never a value of an earlier read.
     if (outputs.unit_code)
         show_unit(*outputs.unit_code);
-    if (outputs.min_flow)
-        lower_range_->setText(format_fixed(*outputs.min_flow, 2));
-    if (outputs.max_flow)
-        show_read_in_entry(upper_range_, format_fixed(*outputs.max_flow, 2));
-    if (outputs.pulse_price_text && !outputs.pulse_price_text->isEmpty())
-        pulse_price_box_->set_text(*outputs.pulse_price_text);
+    else {
+        held_unit_.reset();
+        unit_box_->show_read(QString());
+    }
+    show_held_number(lower_range_, outputs.min_flow);
+    show_held_number(upper_range_, outputs.max_flow);
+    pulse_price_box_->show_read(outputs.pulse_price_text.value_or(QString()));
 }
 
 void ElectromagOutputsBlock::read_output_params()
@@ -128,7 +124,7 @@ void ElectromagOutputsBlock::read_output_params()
         log_->append_line(QStringLiteral("⚠️ Не удалось прочитать цену импульса"));
         return;
     }
-    pulse_price_box_->set_text(record->text);
+    pulse_price_box_->show_read(record->text);
     log_->append_line(QStringLiteral("✅ Цена импульса (прочитано): %1").arg(record->text));
 }
 
@@ -144,18 +140,29 @@ void ElectromagOutputsBlock::write_settings()
     BusyCursor busy;
     const QString unit_label = unit_box_->text().trimmed();
     const QString range_text = upper_range_->text();
-    // A number single precision cannot hold is refused here, before the unit is changed.
-    const auto upper = parse_instrument_number(range_text);
+    // The value the meter gave goes back exactly; a number typed that single
+    // precision cannot hold is refused here, before the unit is changed.
+    const std::optional<double> held = unchanged_number(upper_range_);
+    const auto upper = held ? held : parse_instrument_number(range_text);
     const auto refusal = upper ? upper_range_refusal(*upper)
                                : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
-    if (refusal) {
+    if (refusal && !held) {
         log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(*refusal));
         return;
     }
+    if (blank_or_dash(unit_label)) {
+        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
+        return;
+    }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
+    const RangeFields fields{lower_range_, upper_range_, unit_box_, held_unit_};
+    const std::optional<RangeRequest> request = range_request(fields, unit_code, *upper);
+    if (!request) {
+        log_->append_line(range_unchanged_line());
+        return;
+    }
     guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        write_range_in_unit(device_, log_, {unit_code, unit_label, *upper, read_range_text(upper_range_, unit_box_)},
-                            wait_after_unit_change, [this] { read_settings(); }, held_unit_);
+        write_range_in_unit(device_, log_, *request, fields, wait_after_unit_change, [this] { read_settings(); });
     });
 }
 
@@ -168,6 +175,8 @@ void ElectromagOutputsBlock::write_output_params()
         const auto desired = pulse_price_box_->code();
         if (!desired) {
             log_->append_line(QStringLiteral("⚠️ Неизвестное значение цены импульса: %1").arg(desired_text));
+        } else if (unchanged_since_read(pulse_price_box_)) {
+            // Nothing the user changed: nothing to compare or send.
         } else if (const auto current = device_.read_pulse_price(); !current) {
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать текущую цену импульса"));
         } else if (current->value != *desired) {
@@ -177,6 +186,10 @@ void ElectromagOutputsBlock::write_output_params()
             changed = report_write(log_, judge_write(written.response),
                                    QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),
                                    QStringLiteral("❌ Цена импульса не записана"));
+            if (changed)
+                pulse_price_box_->show_read(desired_text);
+        } else {
+            pulse_price_box_->show_read(current->text);
         }
     });
     if (!changed)

@@ -20,6 +20,21 @@ QString with_text(const QString &line, const QString &text)
 
 } // namespace
 
+void limit_to(QLineEdit *entry, int length)
+{
+    entry->setMaxLength(length);
+}
+
+QString upper_case_visibly(LogPane *log, QLineEdit *entry, const QString &text, const QString &line)
+{
+    const QString upper = text.toUpper();
+    if (upper == text || text == dash())
+        return text;
+    show_in_entry(entry, upper);
+    log->append_line(with_text(line, upper));
+    return upper;
+}
+
 bool read_text_field(LogPane *log, const TextField &field, bool silent)
 {
     BusyCursor busy;
@@ -47,16 +62,15 @@ void write_text_field(LogPane *log, const TextField &field)
     }
     if (refuse_unwritable_text(log, field.lines.not_written, text, field.charset))
         return;
-    if (!field.lines.upper_cased.isEmpty() && text.toUpper() != text) {
-        text = text.toUpper();
-        show_in_entry(field.entry, text);
-        log->append_line(with_text(field.lines.upper_cased, text));
-    }
+    if (!field.lines.upper_cased.isEmpty())
+        text = upper_case_visibly(log, field.entry, text, field.lines.upper_cased);
     bool written = false;
     guarded_call(log, field.lines.write_raised, [&] {
         written = report_write(log, judge_write(field.write(text)), with_text(field.lines.written, text),
                                field.lines.write_failed);
     });
+    if (written)
+        remember_read(field.entry, text);
     if (written && field.read_back)
         read_text_field(log, field, true);
 }

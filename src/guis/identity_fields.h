@@ -44,6 +44,18 @@ struct TextField {
     TextFieldLines lines;
 };
 
+// The longest texts the instrument keeps: tag 8 characters, descriptor 16,
+// message and long tag 32. An entry for one takes no more.
+constexpr int tag_length = 8;
+constexpr int descriptor_length = 16;
+constexpr int message_length = 32;
+void limit_to(QLineEdit *entry, int length);
+
+// A text for a packed-ASCII field as the instrument keeps it: in upper case.
+// When that is not the text typed, the entry shows it and `line` (with the
+// text at "%1") says so.
+QString upper_case_visibly(LogPane *log, QLineEdit *entry, const QString &text, const QString &line);
+
 // Reads the field into its entry; says whether the instrument gave it.
 bool read_text_field(LogPane *log, const TextField &field, bool silent = false);
 

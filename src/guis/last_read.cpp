@@ -2,13 +2,22 @@
 
 #include "guis/entry_text.h"
 #include "utils/dash.h"
+#include "utils/number_text.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QVariant>
 
 namespace {
 
 constexpr char last_read_property[] = "tarvolen_last_read";
+constexpr char held_number_property[] = "tarvolen_held_number";
+
+bool shows(const QObject *field, const QString &text)
+{
+    const std::optional<QString> read = last_read(field);
+    return read && *read == text.trimmed();
+}
 
 } // namespace
 
@@ -16,6 +25,7 @@ void remember_read(QObject *field, const QString &shown)
 {
     const QString text = shown.trimmed();
     field->setProperty(last_read_property, blank_or_dash(text) ? QVariant() : QVariant(text));
+    field->setProperty(held_number_property, QVariant());
 }
 
 std::optional<QString> last_read(const QObject *field)
@@ -30,4 +40,33 @@ void show_read_in_entry(QLineEdit *entry, const QString &text)
 {
     show_in_entry(entry, text);
     remember_read(entry, text);
+}
+
+void show_held_number(QLineEdit *entry, std::optional<double> value, NumberShape shape)
+{
+    const auto usual = [shape](double number) {
+        return shape == NumberShape::TwoDecimals ? format_fixed(number, 2) : format_general6(number);
+    };
+    const QString text = value ? exact_float_text(*value, usual(*value)) : dash();
+    show_read_in_entry(entry, text);
+    if (value && text != dash())
+        entry->setProperty(held_number_property, *value);
+}
+
+bool unchanged_since_read(const QLineEdit *entry)
+{
+    return shows(entry, entry->text());
+}
+
+bool unchanged_since_read(const QComboBox *box)
+{
+    return shows(box, box->currentText());
+}
+
+std::optional<double> unchanged_number(const QLineEdit *entry)
+{
+    const QVariant held = entry->property(held_number_property);
+    if (!held.isValid() || !unchanged_since_read(entry))
+        return std::nullopt;
+    return held.toDouble();
 }

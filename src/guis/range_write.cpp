@@ -17,35 +17,54 @@ QString range_text(const QString &upper_range, const QString &unit_label)
     return QStringLiteral("%1 %2").arg(upper_range, unit_label);
 }
 
-} // namespace
-
-std::optional<QString> read_range_text(const QLineEdit *upper_range, const ChoiceBox *unit)
+// A range value as the log and the journal give it: with two decimals where
+// they say it exactly, else with the digits it takes.
+QString range_value_text(double value)
 {
-    const std::optional<QString> value = last_read(upper_range);
-    const std::optional<QString> unit_label = last_read(unit);
-    if (!value || !unit_label)
-        return std::nullopt;
-    return range_text(*value, *unit_label);
+    return exact_float_text(value, format_fixed(value, 2));
 }
 
-bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request,
-                         const std::function<void()> &wait, const std::function<void()> &show_held_range,
-                         std::optional<int> &held_unit)
+} // namespace
+
+std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_code, double upper)
+{
+    const bool unit_kept = fields.held_unit == unit_code;
+    if (unit_kept && unchanged_number(fields.upper))
+        return std::nullopt;
+    RangeRequest request;
+    request.unit_code = unit_code;
+    request.unit_label = fields.unit->text().trimmed();
+    request.upper_range = upper;
+    request.held_unit = fields.held_unit;
+    if (const std::optional<double> lower = unchanged_number(fields.lower); lower && (unit_kept || *lower == 0.0))
+        request.lower_range = lower;
+    const std::optional<QString> value = last_read(fields.upper);
+    const std::optional<QString> unit_label = last_read(fields.unit);
+    if (value && unit_label)
+        request.held_range = range_text(*value, *unit_label);
+    return request;
+}
+
+bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request, const RangeFields &fields,
+                         const std::function<void()> &wait, const std::function<void()> &show_held_range)
 {
     const int unit_code = request.unit_code;
-    const double upper_range = request.upper_range;
+    const QString upper = range_value_text(request.upper_range);
     const QString &unit_label = request.unit_label;
-    const JournalNoteScope noted(device.journal_note,
-                                 write_note(QStringLiteral("Макс. расход (20 мА)"), request.held_range,
-                                            range_text(format_fixed(upper_range, 2), unit_label)));
-    const RangeWrite done = write_range_in_unit(device, unit_code, upper_range, wait, held_unit);
+    const JournalNoteScope noted(device.journal_note, write_note(QStringLiteral("Макс. расход (20 мА)"),
+                                                                 request.held_range, range_text(upper, unit_label)));
+    const RangeWrite done =
+        write_range_in_unit(device, unit_code, request.upper_range, wait, request.held_unit, request.lower_range);
     if (!done.unit.applied()) {
         log->append_line(QStringLiteral("❌ Единица диапазона не записана: %1").arg(done.unit.reason));
         return false;
     }
-    held_unit = unit_code;
+    fields.held_unit = unit_code;
+    fields.unit->set_read_value(unit_label, unit_code);
+    const double lower = done.lower_sent.value_or(0.0);
+    const QString lower_text = lower == 0.0 ? QStringLiteral("0") : range_value_text(lower);
     if (!report_write(log, *done.range,
-                      QStringLiteral("✅ Диапазон записан: 0 … %1 %2").arg(format_fixed(upper_range, 2), unit_label),
+                      QStringLiteral("✅ Диапазон записан: %1 … %2 %3").arg(lower_text, upper, unit_label),
                       QStringLiteral("❌ Диапазон не записан"))) {
         log->append_line(QStringLiteral("↻ Перечитываю диапазон…"));
         show_held_range();
@@ -57,5 +76,12 @@ bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &r
     }
     if (done.unit.kind == WriteOutcome::DoneWithWarning)
         log->append_line(QStringLiteral("⚠️ %1").arg(done.unit.reason));
+    show_held_number(fields.upper, request.upper_range);
+    show_held_number(fields.lower, done.lower_sent);
     return true;
+}
+
+QString range_unchanged_line()
+{
+    return QStringLiteral("ℹ️ Диапазон не менялся");
 }

@@ -11,27 +11,46 @@ class ChoiceBox;
 class LogPane;
 class QLineEdit;
 
-// A range the user asks for: the upper range value in a unit, and the range
-// as the block last read it (for the journal of changes).
+// The range fields of an outputs block: the lower range value (shown, never
+// typed), the upper one, its unit drop-down, and the unit the instrument
+// holds as last read or written (nothing before a read).
+struct RangeFields {
+    QLineEdit *lower;
+    QLineEdit *upper;
+    ChoiceBox *unit;
+    std::optional<int> &held_unit;
+};
+
+// A range the user asks for: the upper range value in a unit, the lower one
+// as the instrument holds it (nothing: read just before it is sent), and the
+// range as the block last read it (for the journal of changes).
 struct RangeRequest {
     int unit_code = 0;
     QString unit_label;
     double upper_range = 0;
+    std::optional<double> lower_range;
+    std::optional<int> held_unit;
     std::optional<QString> held_range;
 };
 
-// The range as the block last read it, "100.00 м³/ч"; nothing unless both
-// the upper range value and its unit were read.
-std::optional<QString> read_range_text(const QLineEdit *upper_range, const ChoiceBox *unit);
+// What a block write of the range sends, given the upper range value it asks
+// for (`upper`: the instrument's own, exact, while the entry still shows it)
+// and the unit's code: nothing when the unit and the upper value are those
+// the instrument holds, so that the block writes no range. The lower value
+// goes back as the instrument gave it; in another unit, unless it is 0, it is
+// read again once the unit is taken.
+std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_code, double upper);
 
 // The outputs blocks' range write (see devices/range_write.h), told in the
-// log and in the journal of changes under «Макс. расход (20 мА)». `held_unit`
-// is the unit the instrument holds as the block last read it (nothing before
-// a read); it becomes the unit asked for once the instrument takes that. A
-// range refused (or unanswered) after the unit was taken leaves the
-// instrument with the unit and the old range values: `show_held_range` then
-// reads command 15 into the fields, and when the unit really changed a "⚠️"
-// line says so. Returns whether the range was written.
-bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request,
-                         const std::function<void()> &wait, const std::function<void()> &show_held_range,
-                         std::optional<int> &held_unit);
+// log and in the journal of changes under «Макс. расход (20 мА)». The held
+// unit becomes the unit asked for once the instrument takes that, and the
+// fields hold the range written once it takes that. A range refused (or
+// unanswered) after the unit was taken leaves the instrument with the unit
+// and the old range values: `show_held_range` then reads command 15 into the
+// fields, and when the unit really changed a "⚠️" line says so. Returns
+// whether the range was written.
+bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request, const RangeFields &fields,
+                         const std::function<void()> &wait, const std::function<void()> &show_held_range);
+
+// "ℹ️ Диапазон не менялся": the block write found the range as the instrument holds it.
+QString range_unchanged_line();

@@ -74,6 +74,11 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
     add_entry_row(4, QStringLiteral("Сообщение:"), info_msg_var_, &VortexExpIdentityBlock::read_message,
                   &VortexExpIdentityBlock::write_message);
 
+    limit_to(info_tag_var_, tag_length);
+    limit_to(info_sn_var_, descriptor_length);
+    limit_to(info_name_var_, message_length);
+    limit_to(info_msg_var_, message_length);
+
     device_img_label_ = new PictureLabel(this);
     device_img_label_->setContentsMargins(picture_left_gap, 0, picture_right_gap, 0);
     device_img_label_->setMinimumSize(PictureLabel::picture_width + picture_left_gap + picture_right_gap,
@@ -177,6 +182,9 @@ void VortexExpIdentityBlock::write_tag_serial()
     QString serial = info_sn_var_->text().trimmed();
     if (!tag_pair_writable(log_, tag, serial, lines))
         return;
+    tag = upper_case_visibly(log_, info_tag_var_, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
+    serial = upper_case_visibly(log_, info_sn_var_, serial,
+                                QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»"));
 
     WriteOutcome outcome;
     std::optional<PartialDate> date;
@@ -230,19 +238,16 @@ void VortexExpIdentityBlock::write_message()
 
 void VortexExpIdentityBlock::show_full_read(const VortexFullData::DeviceInfo &info)
 {
-    if (info.serial_number)
-        show_in_entry(info_sn_var_, QString::number(*info.serial_number));
-    // The instrument's descriptor wins; the serial number shows when it is empty.
+    // Each entry shows what this read gave ("—" for an empty text, and for
+    // what it did not give), never a value of an earlier read; the descriptor
+    // is the meter's own, empty or not.
     const std::pair<const std::optional<QString> &, QLineEdit *> texts[] = {{info.descriptor, info_sn_var_},
                                                                            {info.tag, info_tag_var_},
                                                                            {info.long_tag, info_name_var_},
                                                                            {info.message, info_msg_var_}};
-    for (const auto &[text, entry] : texts) {
-        if (text && !text->isEmpty())
-            show_read_in_entry(entry, *text);
-    }
-    if (info.date_tuple)
-        _last_date_tuple = info.date_tuple;
+    for (const auto &[text, entry] : texts)
+        show_read_in_entry(entry, or_dash(text.value_or(QString())));
+    _last_date_tuple = info.date_tuple;
     if (info.model && !info.model->isEmpty())
         info_model_var_->setText(QStringLiteral("Модель: %1").arg(*info.model));
 }

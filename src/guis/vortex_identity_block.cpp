@@ -6,6 +6,7 @@
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guarded_call.h"
+#include "guis/identity_fields.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
@@ -37,6 +38,7 @@ VortexIdentityBlock::VortexIdentityBlock(VortexDevice &device, LogPane *log,
     info_model_var_ = new QLabel(QStringLiteral("Модель: ") + dash(), this);
     info_tag_var_ = new QLineEdit(dash(), this);
     set_width_in_chars(info_tag_var_, tag_entry_chars);
+    limit_to(info_tag_var_, tag_length);
     auto *tag_label = new QLabel(QStringLiteral("Тег (позиция):"), this);
     tag_label->setBuddy(info_tag_var_);
     auto *tag_row = new QHBoxLayout;
@@ -105,13 +107,15 @@ void VortexIdentityBlock::update_device_info(const ShownDeviceInfo &info)
 void VortexIdentityBlock::write_tag()
 {
     BusyCursor busy;
-    const QString new_tag = info_tag_var_->text().trimmed();
+    QString new_tag = info_tag_var_->text().trimmed();
     if (blank_or_dash(new_tag)) {
         log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
         return;
     }
     if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), new_tag, TextCharset::PackedAscii))
         return;
+    new_tag =
+        upper_case_visibly(log_, info_tag_var_, new_tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {
         // The descriptor and date go back as the instrument holds them; never
         // send a descriptor that was not read, or the instrument's would be blanked.
@@ -129,7 +133,8 @@ void VortexIdentityBlock::write_tag()
                                                                       last_read(info_tag_var_), new_tag));
         const WriteOutcome outcome = judge_write(device_.write_tag_descriptor_date(new_tag, _last_descriptor, date));
         const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
-        report_write(log_, outcome, QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),
-                     QStringLiteral("❌ Не удалось записать тег"));
+        if (report_write(log_, outcome, QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),
+                         QStringLiteral("❌ Не удалось записать тег")))
+            remember_read(info_tag_var_, new_tag);
     });
 }

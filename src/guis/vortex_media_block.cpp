@@ -37,10 +37,11 @@ QString branch_name(const QString &branch)
     return branch == LIQUID ? QStringLiteral("жидкость") : QStringLiteral("газ");
 }
 
-// 6 significant digits; "—" without a value or for one that is no finite number.
-QString general_or_dash(std::optional<double> value)
+// 6 significant digits where they give the value exactly, else the digits it
+// takes; "—" for one that is no finite number.
+QString medium_value_text(double value)
 {
-    return value ? format_general6(*value) : dash();
+    return exact_float_text(value, format_general6(value));
 }
 
 void report_problems(LogPane *log, const CommandResult &result)
@@ -138,12 +139,12 @@ void VortexMediaBlock::_apply_unit_label(QLabel *label, std::optional<int> unit_
 void VortexMediaBlock::show_branch(const QString &branch, const VortexMedia &media)
 {
     if (branch == LIQUID) {
-        show_read_in_entry(liquid_density_entry_, general_or_dash(media.liquid_density));
+        show_held_number(liquid_density_entry_, media.liquid_density, NumberShape::General6);
         _apply_unit_label(liquid_density_unit_label_, media.liquid_density_unit);
     } else {
-        show_read_in_entry(gas_density_entry_, general_or_dash(media.gas_density));
-        show_read_in_entry(gas_press_entry_, general_or_dash(media.gas_press));
-        show_read_in_entry(gas_temp_entry_, general_or_dash(media.gas_temperature));
+        show_held_number(gas_density_entry_, media.gas_density, NumberShape::General6);
+        show_held_number(gas_press_entry_, media.gas_press, NumberShape::General6);
+        show_held_number(gas_temp_entry_, media.gas_temperature, NumberShape::General6);
         _apply_unit_label(gas_density_unit_label_, media.gas_density_unit);
     }
 }
@@ -225,10 +226,14 @@ void VortexMediaBlock::write_media_params()
     }
     std::optional<double> liquid_density, gas_density, gas_press, gas_temp;
     if (!guarded_call(log_, QStringLiteral("❌ Некорректное числовое значение"), [&] {
-            liquid_density = entry_number(liquid_density_entry_);
-            gas_density = entry_number(gas_density_entry_);
-            gas_press = entry_number(gas_press_entry_);
-            gas_temp = entry_number(gas_temp_entry_);
+            // What the user did not change is the instrument's already: not sent.
+            const auto changed = [](const QLineEdit *entry) {
+                return unchanged_since_read(entry) ? std::nullopt : entry_number(entry);
+            };
+            liquid_density = changed(liquid_density_entry_);
+            gas_density = changed(gas_density_entry_);
+            gas_press = changed(gas_press_entry_);
+            gas_temp = changed(gas_temp_entry_);
         }))
         return;
 
@@ -237,23 +242,30 @@ void VortexMediaBlock::write_media_params()
         std::function<CommandResult()> write;
         QString done;
         JournalNote note;
+        std::function<void()> hold;   // the field then shows the value as the instrument's
     };
     const auto value_line = [](const QString &what, double value, const QLabel *unit) {
-        return QStringLiteral("✅ %1: %2 %3").arg(what, general_or_dash(value), unit->text());
+        return QStringLiteral("✅ %1: %2 %3").arg(what, medium_value_text(value), unit->text());
+    };
+    const auto held_after = [](QLineEdit *entry, double value) {
+        return [entry, value] { show_held_number(entry, value, NumberShape::General6); };
     };
     // The journal's words: the value as last read and as sent, each with its unit.
     const auto value_note = [](const QString &label, const QLineEdit *entry, double value, const QLabel *unit) {
         const auto with_unit = [unit](const QString &text) { return QStringLiteral("%1 %2").arg(text, unit->text()); };
         const std::optional<QString> held = last_read(entry);
         return write_note(label, held ? std::optional<QString>(with_unit(*held)) : std::nullopt,
-                          with_unit(general_or_dash(value)));
+                          with_unit(medium_value_text(value)));
     };
     const bool liquid_mode = vortex_liquid_modes().count(*mode) > 0;
     const QString mode_label = media_mode_combobox_->text().trimmed();
-    std::vector<Step> steps{{QStringLiteral("режим измерения"), [&] { return device_.write_vortex_mode(*mode); },
-                             QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
-                             write_note(QStringLiteral("Режим измерения"), last_read(media_mode_combobox_),
-                                        mode_label)}};
+    const bool mode_changed = !unchanged_since_read(media_mode_combobox_);
+    std::vector<Step> steps;
+    if (mode_changed)
+        steps.push_back({QStringLiteral("режим измерения"), [&] { return device_.write_vortex_mode(*mode); },
+                         QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
+                         write_note(QStringLiteral("Режим измерения"), last_read(media_mode_combobox_), mode_label),
+                         [this, mode_label] { remember_read(media_mode_combobox_, mode_label); }});
     if (liquid_mode) {
         if (liquid_density)
             steps.push_back({QStringLiteral("плотность жидкости"),
@@ -261,26 +273,34 @@ void VortexMediaBlock::write_media_params()
                              value_line(QStringLiteral("Плотность жидкости записана"), *liquid_density,
                                         liquid_density_unit_label_),
                              value_note(QStringLiteral("Плотность жидкости"), liquid_density_entry_,
-                                        *liquid_density, liquid_density_unit_label_)});
+                                        *liquid_density, liquid_density_unit_label_),
+                             held_after(liquid_density_entry_, *liquid_density)});
     } else {
         if (gas_density)
             steps.push_back({QStringLiteral("плотность газа"), [&] { return device_.write_gas_density(*gas_density); },
                              value_line(QStringLiteral("Плотность газа записана"), *gas_density,
                                         gas_density_unit_label_),
                              value_note(QStringLiteral("Плотность газа"), gas_density_entry_, *gas_density,
-                                        gas_density_unit_label_)});
+                                        gas_density_unit_label_),
+                             held_after(gas_density_entry_, *gas_density)});
         if (gas_press)
             steps.push_back({QStringLiteral("давление газа"), [&] { return device_.write_gas_pressure(*gas_press); },
                              value_line(QStringLiteral("Давление газа записано"), *gas_press, gas_press_unit_label_),
                              value_note(QStringLiteral("Давление газа"), gas_press_entry_, *gas_press,
-                                        gas_press_unit_label_)});
+                                        gas_press_unit_label_),
+                             held_after(gas_press_entry_, *gas_press)});
         if (gas_temp)
             steps.push_back({QStringLiteral("температура газа"),
                              [&] { return device_.write_gas_temperature(*gas_temp); },
                              value_line(QStringLiteral("Температура газа записана"), *gas_temp,
                                         gas_temp_unit_label_),
                              value_note(QStringLiteral("Температура газа"), gas_temp_entry_, *gas_temp,
-                                        gas_temp_unit_label_)});
+                                        gas_temp_unit_label_),
+                             held_after(gas_temp_entry_, *gas_temp)});
+    }
+    if (steps.empty()) {
+        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        return;
     }
 
     // A warning ("set to nearest possible value") leaves the step done; the
@@ -301,6 +321,7 @@ void VortexMediaBlock::write_media_params()
         }
         report_problems(log_, result);
         report_write(log_, outcome, step.done, QString());
+        step.hold();
         warned = warned || outcome.kind == WriteOutcome::DoneWithWarning;
     }
 
@@ -310,30 +331,30 @@ void VortexMediaBlock::write_media_params()
         log_->append_line(QStringLiteral("↻ Перечитываю «Параметры среды»…"));
         _load_media_branch(liquid_mode ? LIQUID : GAS);
     }
+    if (!mode_changed)
+        return;
     log_->append_line(QStringLiteral("↻ Обновляю «Выходные сигналы» после записи режима…"));
     outputs_->read_main_outputs();
 }
 
 void VortexMediaBlock::show_full_read(const VortexMedia &media)
 {
+    // What this read did not give shows "—": never a value of an earlier read.
     if (media.vortex_mode) {
         const int mode = *media.vortex_mode;
         outputs_->_last_vortex_mode = mode;
         const auto label = vortex_mode_labels().find(mode);
-        if (label != vortex_mode_labels().end()) {
-            media_mode_combobox_->set_text(label->second);
-            remember_read(media_mode_combobox_, label->second);
-        }
+        media_mode_combobox_->show_read(label != vortex_mode_labels().end() ? label->second : QString());
         outputs_->_apply_flow_unit_list(mode);
+    } else {
+        media_mode_combobox_->show_read(QString());
     }
     const std::pair<const std::optional<double> &, QLineEdit *> values[] = {
         {media.liquid_density, liquid_density_entry_},
         {media.gas_density, gas_density_entry_},
         {media.gas_press, gas_press_entry_},
         {media.gas_temperature, gas_temp_entry_}};
-    for (const auto &[value, entry] : values) {
-        if (value)
-            show_read_in_entry(entry, format_general6(*value));
-    }
+    for (const auto &[value, entry] : values)
+        show_held_number(entry, value, NumberShape::General6);
     _update_media_visibility();
 }

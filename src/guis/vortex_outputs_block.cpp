@@ -149,9 +149,9 @@ void VortexOutputsBlock::read_settings()
     // Shown with the code read, so that a label two codes share goes back as read.
     unit_combobox_->set_read_value(unit_name, settings->unit_code);
     held_unit_ = settings->unit_code;
-    show_in_entry(lpv_entry_, format_fixed(settings->min_flow, 2));
-    show_read_in_entry(upv_entry_, format_fixed(settings->max_flow, 2));
-    show_read_in_entry(avg_damping_entry_, settings->avg_damping ? format_fixed(*settings->avg_damping, 2) : dash());
+    show_held_number(lpv_entry_, settings->min_flow);
+    show_held_number(upv_entry_, settings->max_flow);
+    show_held_number(avg_damping_entry_, settings->avg_damping);
     log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
 }
 
@@ -164,21 +164,36 @@ void VortexOutputsBlock::write_main_outputs()
 void VortexOutputsBlock::write_settings()
 {
     const QString unit_name = unit_combobox_->text().trimmed();
+    // The values the meter gave go back exactly; what the user typed is checked.
     QString error;
+    const std::optional<double> held_upper = unchanged_number(upv_entry_);
     const std::optional<double> upper =
-        output_number(upv_entry_->text(), upper_range_refusal, error);
+        held_upper ? held_upper : output_number(upv_entry_->text(), upper_range_refusal, error);
     if (!upper) {
         log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
         return;
     }
-    const std::optional<double> damping = output_number(avg_damping_entry_->text(), damping_time_refusal, error);
-    if (!damping) {
+    const bool damping_changed =
+        !unchanged_since_read(avg_damping_entry_) && !blank_or_dash(avg_damping_entry_->text());
+    const std::optional<double> damping =
+        damping_changed ? output_number(avg_damping_entry_->text(), damping_time_refusal, error) : std::nullopt;
+    if (damping_changed && !damping) {
         log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
         return;
     }
+    if (blank_or_dash(unit_name)) {
+        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
+        return;
+    }
     const int unit_code = unit_combobox_->code().value_or(unit_code_for_label(unit_name).value_or(default_unit_code));
+    const RangeFields fields{lpv_entry_, upv_entry_, unit_combobox_, held_unit_};
+    const std::optional<RangeRequest> request = range_request(fields, unit_code, *upper);
+    if (!request && !damping) {
+        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        return;
+    }
 
-    if (const std::optional<bool> need_mass = _flow_units_are_mass(_last_vortex_mode)) {
+    if (const std::optional<bool> need_mass = _flow_units_are_mass(_last_vortex_mode); need_mass && request) {
         if (*need_mass != (_mass_flow_codes.count(unit_code) > 0)) {
             const QString flow = *need_mass ? QStringLiteral("массовый") : QStringLiteral("объёмный");
             log_->append_line(QStringLiteral("❌ «%1» не соответствует режиму измерения (%2 расход). Запись отменена — "
@@ -188,26 +203,32 @@ void VortexOutputsBlock::write_settings()
         }
     }
 
-    bool range_written = false;
-    guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        range_written = write_range_in_unit(device_, log_,
-                                            {unit_code, unit_name, *upper, read_range_text(upv_entry_, unit_combobox_)},
-                                            wait_after_unit_change, [this] { read_settings(); }, held_unit_);
-    });
-    if (!range_written)
-        return;
+    if (request) {
+        bool range_written = false;
+        guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
+            range_written = write_range_in_unit(device_, log_, *request, fields, wait_after_unit_change,
+                                                [this] { read_settings(); });
+        });
+        if (!range_written)
+            return;
+    } else {
+        log_->append_line(range_unchanged_line());
+    }
 
-    guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
-        const auto seconds = [](const QString &value) { return QStringLiteral("%1 сек").arg(value); };
-        const std::optional<QString> held = last_read(avg_damping_entry_);
-        const JournalNoteScope noted(device_.journal_note,
-                                     write_note(QStringLiteral("Время демпфирования"),
-                                                held ? std::optional<QString>(seconds(*held)) : std::nullopt,
-                                                seconds(format_fixed(*damping, 2))));
-        report_write(log_, judge_write(device_.write_damping(*damping)),
-                     QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(format_fixed(*damping, 2)),
-                     QStringLiteral("❌ Ошибка при записи демпфирования"));
-    });
+    if (damping) {
+        guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
+            const auto seconds = [](const QString &value) { return QStringLiteral("%1 сек").arg(value); };
+            const QString written = exact_float_text(*damping, format_fixed(*damping, 2));
+            const std::optional<QString> held = last_read(avg_damping_entry_);
+            const JournalNoteScope noted(device_.journal_note,
+                                         write_note(QStringLiteral("Время демпфирования"),
+                                                    held ? std::optional<QString>(seconds(*held)) : std::nullopt,
+                                                    seconds(written)));
+            report_write(log_, judge_write(device_.write_damping(*damping)),
+                         QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(written),
+                         QStringLiteral("❌ Ошибка при записи демпфирования"));
+        });
+    }
 
     log_->append_line(QStringLiteral("↻ Перечитываю «Выходные сигналы»…"));
     read_settings();
@@ -215,17 +236,18 @@ void VortexOutputsBlock::write_settings()
 
 void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)
 {
+    // What this read did not give shows "—": never a value of an earlier read.
     if (outputs.unit_code) {
         _apply_flow_unit_list(_last_vortex_mode, *outputs.unit_code);
         // Shown with the code read, so that a write sends it back as it was.
         unit_combobox_->set_read_value(get_unit_name(*outputs.unit_code), *outputs.unit_code);
         held_unit_ = *outputs.unit_code;
+    } else {
+        unit_combobox_->show_read(QString());
+        held_unit_.reset();
     }
     // A value the instrument sent that is no finite number shows as in the report.
-    if (outputs.min_flow)
-        show_in_entry(lpv_entry_, format_fixed(*outputs.min_flow, 2));
-    if (outputs.max_flow)
-        show_read_in_entry(upv_entry_, format_fixed(*outputs.max_flow, 2));
-    if (outputs.avg_damping)
-        show_read_in_entry(avg_damping_entry_, format_fixed(*outputs.avg_damping, 2));
+    show_held_number(lpv_entry_, outputs.min_flow);
+    show_held_number(upv_entry_, outputs.max_flow);
+    show_held_number(avg_damping_entry_, outputs.avg_damping);
 }

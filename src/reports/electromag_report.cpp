@@ -59,24 +59,18 @@ QStringList extra_lines(const ElectromagFullData::Extra &extra)
 
 } // namespace
 
-ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown,
-                                              const ElectromagFullData::DeviceInfo &device_info)
-{
-    fill_text(shown.tag, device_info.tag);
-    fill_text(shown.descriptor, device_info.descriptor);
-    fill_text(shown.long_tag, device_info.long_tag);
-    fill_text(shown.message, device_info.message);
-    if (device_info.sensor_coeff)
-        shown.sensor_coeff = format_general6(*device_info.sensor_coeff);
-    return shown;
-}
-
 ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::DeviceInfo &device_info,
                                                   const QString &model)
 {
     ElectromagIdentityTexts fresh;
     fresh.model_text = QStringLiteral("Модель: ") + model;
-    return filled_identity_texts(fresh, device_info);
+    fill_text(fresh.tag, device_info.tag);
+    fill_text(fresh.descriptor, device_info.descriptor);
+    fill_text(fresh.long_tag, device_info.long_tag);
+    fill_text(fresh.message, device_info.message);
+    if (device_info.sensor_coeff)
+        fresh.sensor_coeff = format_general6(*device_info.sensor_coeff);
+    return fresh;
 }
 
 QString electromag_report_text(const ElectromagIdentityTexts &identity, const ElectromagFullData &data,

@@ -18,16 +18,11 @@ struct ElectromagIdentityTexts {
     QString sensor_coeff = dash();
 };
 
-// The identity texts after a full read filled them: each non-empty text of
+// The identity block after a full read filled it: each text of
 // `device_info` (tag, descriptor, long tag, message) and the sensor
-// coefficient in the 6-digit general format replace what `shown` holds; the
-// rest, model text included, stays.
-ElectromagIdentityTexts filled_identity_texts(ElectromagIdentityTexts shown,
-                                              const ElectromagFullData::DeviceInfo &device_info);
-
-// The identity block of a freshly opened screen after a full read filled it:
-// "—" for what the read did not give. The model comes from detection, since
-// the full read does not read it.
+// coefficient in the 6-digit general format, "—" for what the read did not
+// give or gave empty. The model comes from detection, since the full read
+// does not read it.
 ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::DeviceInfo &device_info,
                                                   const QString &model);
 

@@ -1,5 +1,6 @@
 #include "reports/vortex_report.h"
 
+#include "devices/device_map.h"
 #include "devices/vortex_modes.h"
 #include "reports/report_values.h"
 #include "utils/number_text.h"
@@ -17,18 +18,20 @@ QString text_or_dash(const std::optional<QString> &text)
 
 QStringList identity_lines(const VortexFullData::DeviceInfo &info)
 {
-    QString descriptor = info.descriptor.value_or(QString());
-    if (descriptor.isEmpty())
-        descriptor = info.serial_number ? QString::number(*info.serial_number) : dash();
-    return {
+    // The meter's own descriptor: an empty one stays empty, and the device
+    // id, on a line of its own, never stands in for it.
+    QStringList lines{
         QStringLiteral("[Информация о приборе]"),
         QStringLiteral("Модель: ") + info.model.value_or(QStringLiteral("Кредан-А")),
         QStringLiteral("Тег (позиция): ") + text_or_dash(info.tag),
-        QStringLiteral("Дескриптор (зав№): ") + descriptor,
-        QStringLiteral("Длинная метка: ") + text_or_dash(info.long_tag),
-        QStringLiteral("Сообщение: ") + text_or_dash(info.message),
-        QStringLiteral("Дата (Cmd13): ") + text_or_dash(info.date),
+        QStringLiteral("Дескриптор (зав№): ") + text_or_dash(info.descriptor),
     };
+    if (info.serial_number)
+        lines << QStringLiteral("ID прибора: ") + device_id_text(*info.serial_number);
+    lines << QStringLiteral("Длинная метка: ") + text_or_dash(info.long_tag)
+          << QStringLiteral("Сообщение: ") + text_or_dash(info.message)
+          << QStringLiteral("Дата (Cmd13): ") + text_or_dash(info.date);
+    return lines;
 }
 
 QStringList vortex_live_lines(const LiveReadings &values)

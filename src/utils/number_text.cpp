@@ -57,3 +57,21 @@ QString format_general6(double value)
 {
     return std::isfinite(value) ? QString::number(value, 'g', 6) : dash();
 }
+
+QString exact_float_text(double value, const QString &preferred)
+{
+    if (!std::isfinite(value))
+        return dash();
+    const auto same_float = [value](const QString &text) {
+        const std::optional<double> back = parse_number(text);
+        return back && static_cast<float>(*back) == static_cast<float>(value);
+    };
+    if (same_float(preferred))
+        return preferred;
+    for (int digits = 6; digits < 9; ++digits) {
+        const QString text = QString::number(value, 'g', digits);
+        if (same_float(text))
+            return text;
+    }
+    return QString::number(value, 'g', 9);
+}

@@ -28,6 +28,13 @@ QString format_fixed(double value, int decimals);
 // 1.2345678 gives "1.23457", 1234567 "1.23457e+06", 0.00001 "1e-05".
 QString format_general6(double value);
 
+// A value the instrument holds (a single-precision float) as an entry shows
+// it: `preferred` (its usual format) when that reads back as the same float,
+// else the shortest general format, 6 to 9 significant digits, that does, so
+// that an entry never offers back a value other than the one it shows:
+// 12.3456 with two decimals preferred gives "12.3456", 100 gives "100.00".
+QString exact_float_text(double value, const QString &preferred);
+
 // A number typed for the instrument: finite and within the range of the single
 // precision floats it stores (read as parse_number reads it), or nothing.
 std::optional<double> parse_instrument_number(const QString &text);
