@@ -68,8 +68,9 @@ ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::Devi
     fill_text(fresh.descriptor, device_info.descriptor);
     fill_text(fresh.long_tag, device_info.long_tag);
     fill_text(fresh.message, device_info.message);
+    // As the service screen's entry shows it: the meter's value, with the digits it takes.
     if (device_info.sensor_coeff)
-        fresh.sensor_coeff = format_general6(*device_info.sensor_coeff);
+        fresh.sensor_coeff = exact_float_text(*device_info.sensor_coeff, format_general6(*device_info.sensor_coeff));
     return fresh;
 }
 

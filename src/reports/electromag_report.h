@@ -20,7 +20,8 @@ struct ElectromagIdentityTexts {
 
 // The identity block after a full read filled it: each text of
 // `device_info` (tag, descriptor, long tag, message) and the sensor
-// coefficient in the 6-digit general format, "—" for what the read did not
+// coefficient in the 6-digit general format (more digits where the meter's
+// value needs them), "—" for what the read did not
 // give or gave empty. The model comes from detection, since the full read
 // does not read it.
 ElectromagIdentityTexts electromag_identity_texts(const ElectromagFullData::DeviceInfo &device_info,
