@@ -135,8 +135,8 @@ private slots:
     void identity_field_buttons();
     void identity_field_write_data();
     void identity_field_write();
-    void apply_read_all_data_data();
-    void apply_read_all_data();
+    void full_read_fills_the_screen_data();
+    void full_read_fills_the_screen();
     void full_read_saves_the_report_data();
     void full_read_saves_the_report();
     void cancelled_save_writes_nothing();
@@ -414,19 +414,19 @@ void TestElectromagExpGui::identity_field_write()
         QCOMPARE(s.instrument(expected.section('=', 0, 0)), expected);
 }
 
-void TestElectromagExpGui::apply_read_all_data_data()
+void TestElectromagExpGui::full_read_fills_the_screen_data()
 {
     QTest::addColumn<ElectromagFullData>("data");
-    QTest::addColumn<QVariantMap>("changed");   // the fields that change, with their new texts
+    QTest::addColumn<QVariantMap>("changed");   // the fields this read gave, with their texts
 
     const auto with = [](const std::function<void(ElectromagFullData &)> &fill) {
         ElectromagFullData data;
         fill(data);
         return data;
     };
-    // Nothing read: every field, the live readings table included, keeps what it showed.
+    // Nothing read: every field shows "—" and the live readings table is empty.
     QTest::newRow("nothing read") << ElectromagFullData() << QVariantMap{};
-    QTest::newRow("empty texts keep the entries")
+    QTest::newRow("empty texts show a dash")
         << with([](ElectromagFullData &d) { d.device_info.tag = d.device_info.descriptor = d.device_info.long_tag =
                                                 d.device_info.message = QString(); })
         << QVariantMap{};
@@ -439,7 +439,7 @@ void TestElectromagExpGui::apply_read_all_data_data()
                d.device_info.sensor_coeff = 1234567.0;
            })
         << QVariantMap{{"tag", "FT-9"}, {"descriptor", "D 9"}, {"long_tag", "Long 9"}, {"message", "MSG 9"},
-                       {"sensor_coeff", "1.23457e+06"}};
+                       {"sensor_coeff", "1234567"}};
     QTest::newRow("coefficient that is no number shows a dash")
         << with([](ElectromagFullData &d) { d.device_info.sensor_coeff = std::numeric_limits<double>::quiet_NaN(); })
         << QVariantMap{{"sensor_coeff", "—"}};
@@ -484,11 +484,11 @@ void TestElectromagExpGui::apply_read_all_data_data()
                d.extra.low_flow_cutoff = std::numeric_limits<double>::infinity();
            })
         << QVariantMap{{"upper", "—"}, {"cutoff", "—"}};
-    QTest::newRow("an empty pulse text keeps the drop-down")
+    QTest::newRow("an empty pulse text shows a dash")
         << with([](ElectromagFullData &d) { d.outputs.pulse_price_text = QString(); }) << QVariantMap{};
 }
 
-void TestElectromagExpGui::apply_read_all_data()
+void TestElectromagExpGui::full_read_fills_the_screen()
 {
     QFETCH(ElectromagFullData, data);
     QFETCH(QVariantMap, changed);
@@ -508,7 +508,11 @@ void TestElectromagExpGui::apply_read_all_data()
 
     s.screen->_apply_read_all_data(data);
 
-    QVariantMap expected = before;
+    // What this read did not give shows "—", never what an earlier read or
+    // the user left there; the model is not read again.
+    QVariantMap expected;
+    for (auto field = before.begin(); field != before.end(); ++field)
+        expected[field.key()] = field.key() == "model" ? field.value() : QVariant(field.key() == "table" ? "" : "—");
     expected.insert(changed);
     QCOMPARE(shown_fields(*s.screen), expected);
     QCOMPARE(s.lines(), QStringList());

@@ -57,9 +57,8 @@ void ElectromagExpReaderFrame::_apply_read_all_data(const ElectromagFullData &da
 {
     identity_->show_full_read(data.device_info);
     outputs_->show_full_read(data.outputs);
-    // Without live values the table keeps what it showed.
-    if (!data.current_values.empty())
-        readings_->show_values(data.current_values);
+    // Without live values the table is empty: it never shows an earlier read's.
+    readings_->show_values(data.current_values);
     extra_->show_full_read(data.extra);
 }
 
