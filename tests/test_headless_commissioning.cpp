@@ -91,7 +91,15 @@ void TestHeadlessCommissioning::status_is_printed_data()
         << int(sim::DeviceKind::Electromag) << 0 << QByteArray() << QStringList{"✅ Неисправностей нет"} << 0 << 0;
     QTest::newRow("vortex, fault")
         << int(sim::DeviceKind::Vortex) << 0x80 << QByteArray()
-        << QStringList{"❌ Состояние прибора: неисправность прибора"} << 3 << 0;
+        << QStringList{"❌ Состояние прибора: неисправность прибора — проверьте электронику и подключение датчика"}
+        << 3 << 0;
+    QTest::newRow("electromagnetic, primary variable out of limits")
+        << int(sim::DeviceKind::Electromag) << 0x01 << QByteArray()
+        << QStringList{"⚠️ Состояние прибора: основная переменная вне пределов — проверьте расход и пределы датчика"}
+        << 3 << 0;
+    QTest::newRow("electromagnetic, loop current fixed: a note")
+        << int(sim::DeviceKind::Electromag) << 0x08 << QByteArray()
+        << QStringList{"⚠️ Состояние прибора: ток петли зафиксирован"} << 0 << 0;
     QTest::newRow("electromagnetic, more status")
         << int(sim::DeviceKind::Electromag) << 0 << QByteArray::fromHex("0000000000000100000000000000")
         << QStringList{"⚠️ Состояние прибора: есть дополнительный статус", "ℹ️ Дополнительное состояние:",
@@ -99,7 +107,8 @@ void TestHeadlessCommissioning::status_is_printed_data()
         << 0 << 1;
     QTest::newRow("vortex, fault and device-specific status")
         << int(sim::DeviceKind::Vortex) << 0x80 << QByteArray::fromHex("0200000000000000000000000000")
-        << QStringList{"❌ Состояние прибора: неисправность прибора, есть дополнительный статус",
+        << QStringList{"❌ Состояние прибора: неисправность прибора, есть дополнительный статус — проверьте "
+                       "электронику и подключение датчика",
                        "ℹ️ Дополнительное состояние:", "   • Состояние, специфичное для прибора: 02 00 00 00 00 00"}
         << 3 << 1;
 }

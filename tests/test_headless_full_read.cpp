@@ -71,6 +71,8 @@ private slots:
     void no_report_gives_status_1();
     void unusable_output_refused_before_the_port_data();
     void unusable_output_refused_before_the_port();
+    void fault_heads_the_report_data();
+    void fault_heads_the_report();
 };
 
 void TestHeadlessFullRead::program_against_simulator_data()
@@ -262,6 +264,46 @@ void TestHeadlessFullRead::unusable_output_refused_before_the_port()
     QVERIFY2(outcome.reason.startsWith(reason_start), qPrintable(outcome.reason));
     QVERIFY(!port_opened);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestHeadlessFullRead::fault_heads_the_report_data()
+{
+    QTest::addColumn<bool>("vortex");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("first_line");
+    QTest::newRow("electromagnetic, malfunction")
+        << false << 0x80
+        << "Состояние прибора во время чтения: неисправность прибора — значения отчёта могут быть недостоверны";
+    QTest::newRow("vortex, both variables out of limits")
+        << true << 0x03
+        << "Состояние прибора во время чтения: неосновная переменная вне пределов, основная переменная вне "
+           "пределов — значения отчёта могут быть недостоверны";
+    QTest::newRow("vortex, cold start and fixed current") << true << 0x28 << "";
+}
+
+// The report of a meter whose replies had a fault bit: the fault's line, then
+// the report's lines as they are for a meter without one.
+void TestHeadlessFullRead::fault_heads_the_report()
+{
+    QFETCH(bool, vortex);
+    QFETCH(int, bits);
+    QFETCH(QString, first_line);
+    const auto report_of = [vortex](int status) {
+        const auto instrument =
+            std::make_shared<sim::Instrument>(vortex ? sim::DeviceKind::Vortex : sim::DeviceKind::Electromag);
+        instrument->state().device_status = quint8(status);
+        QTemporaryDir dir;
+        const QString output = dir.filePath("report.txt");
+        ConsoleRecorder console;
+        const HeadlessOutcome outcome = headless_full_read("ttyS7", output, opener_for(instrument));
+        return std::pair(outcome.exit_code, file_text(output));
+    };
+    const auto [clear_exit, clear] = report_of(0);
+    QCOMPARE(clear_exit, 0);
+    QVERIFY(clear.startsWith("[Информация о приборе]"));
+    const auto [exit_code, report] = report_of(bits);
+    QCOMPARE(exit_code, 0);
+    QCOMPARE(report, first_line.isEmpty() ? clear : first_line + '\n' + clear);
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessFullRead)

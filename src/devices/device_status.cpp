@@ -50,6 +50,14 @@ const BitText STANDARDIZED_3_BITS[] = {
     {0x10, "отказ радиомодуля"},
 };
 
+// What to check for each fault bit of the field device status.
+const BitText FAULT_CHECKS[] = {
+    {device_status::MALFUNCTION, "электронику и подключение датчика"},
+    {device_status::CURRENT_SATURATED, "диапазон токового выхода 4–20 мА"},
+    {device_status::NON_PRIMARY_OUT_OF_LIMITS, "пределы неосновных переменных"},
+    {device_status::PRIMARY_OUT_OF_LIMITS, "расход и пределы датчика"},
+};
+
 // "{title}: {set bits in words}", unknown bits in hexadecimal; nothing for a clear byte.
 template <std::size_t N>
 std::optional<QString> bits_line(const QString &title, std::optional<quint8> byte, const BitText (&bits)[N])
@@ -89,18 +97,43 @@ std::optional<quint8> byte_of(const QByteArray &data, int index)
 
 } // namespace
 
+quint8 status_fault_bits(quint8 status)
+{
+    return status & device_status::FAULTS;
+}
+
 bool status_reports_fault(quint8 status)
 {
-    return status & device_status::MALFUNCTION;
+    return status_fault_bits(status) != 0;
+}
+
+QString fault_words(quint8 status)
+{
+    return describe_device_status(status_fault_bits(status)).join(QStringLiteral(", "));
 }
 
 QString device_status_line(quint8 status)
 {
     if (status == 0)
         return QStringLiteral("✅ Неисправностей нет");
-    return QStringLiteral("%1 Состояние прибора: %2")
-        .arg(status_reports_fault(status) ? QStringLiteral("❌") : QStringLiteral("⚠️"),
-             describe_device_status(status).join(QStringLiteral(", ")));
+    QString line = QStringLiteral("%1 Состояние прибора: %2")
+                       .arg(status & device_status::MALFUNCTION ? QStringLiteral("❌") : QStringLiteral("⚠️"),
+                            describe_device_status(status).join(QStringLiteral(", ")));
+    QStringList checks;
+    for (const BitText &bit : FAULT_CHECKS)
+        if (status & bit.mask)
+            checks << QString::fromUtf8(bit.text);
+    if (!checks.isEmpty())
+        line += QStringLiteral(" — проверьте ") + checks.join(QStringLiteral("; "));
+    return line;
+}
+
+QString report_with_faults(const QString &report, quint8 faults)
+{
+    if (!status_reports_fault(faults))
+        return report;
+    return QStringLiteral("Состояние прибора во время чтения: %1 — значения отчёта могут быть недостоверны\n%2")
+        .arg(fault_words(faults), report);
 }
 
 AdditionalStatus decode_additional_status(const QByteArray &data)

@@ -15,15 +15,36 @@ constexpr quint8 CONFIGURATION_CHANGED = 0x40;
 constexpr quint8 COLD_START = 0x20;
 constexpr quint8 MORE_STATUS = 0x10;
 constexpr quint8 CURRENT_FIXED = 0x08;
+constexpr quint8 CURRENT_SATURATED = 0x04;
+constexpr quint8 NON_PRIMARY_OUT_OF_LIMITS = 0x02;
+constexpr quint8 PRIMARY_OUT_OF_LIMITS = 0x01;
+// The bits under which a reading or a block's result cannot be taken as it
+// stands. The others are notes: the configuration changed, a cold start, more
+// status available, the loop current fixed (by a loop test or a trim).
+constexpr quint8 FAULTS = MALFUNCTION | CURRENT_SATURATED | NON_PRIMARY_OUT_OF_LIMITS | PRIMARY_OUT_OF_LIMITS;
 } // namespace device_status
 
-// Whether the meter reports a fault: the device malfunction bit.
+// The fault bits among `status`'s.
+quint8 status_fault_bits(quint8 status);
+// Whether the meter reports a fault: any fault bit.
 bool status_reports_fault(quint8 status);
 
+// The fault bits set in words, "неисправность прибора, основная переменная вне
+// пределов"; empty for a status without one.
+QString fault_words(quint8 status);
+
 // The status line: "✅ Неисправностей нет" for a clear byte; else the set bits
-// in words, "❌ " ahead when the meter reports a fault, "⚠️ " otherwise:
-// "⚠️ Состояние прибора: конфигурация изменена, холодный старт".
+// in words, "❌ " ahead for a device malfunction, "⚠️ " otherwise, and after a
+// fault bit what to check: "⚠️ Состояние прибора: конфигурация изменена,
+// холодный старт"; "❌ Состояние прибора: неисправность прибора — проверьте
+// электронику и подключение датчика".
 QString device_status_line(quint8 status);
+
+// A full read's report (`report`, its text) as it is saved: when a reply of
+// the read had a fault bit (`faults`, the fault bits of its replies together),
+// with the line "Состояние прибора во время чтения: {fault bits in words} —
+// значения отчёта могут быть недостоверны" ahead of it.
+QString report_with_faults(const QString &report, quint8 faults);
 
 // The reply to command 48, as far as the meter sent it.
 struct AdditionalStatus {

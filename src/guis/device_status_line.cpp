@@ -14,7 +14,7 @@ namespace {
 
 QString status_colour(quint8 status)
 {
-    if (status_reports_fault(status))
+    if (status & device_status::MALFUNCTION)
         return QStringLiteral("#c62828");
     return status == 0 ? QStringLiteral("#2e7d32") : QStringLiteral("#b26a00");
 }
@@ -59,6 +59,8 @@ void DeviceStatusLine::note_reply(quint8 status)
         (status & device_status::MORE_STATUS) && !(replied_.value_or(0) & device_status::MORE_STATUS);
     replied_ = status;
     show_status(status);
+    if (log_)
+        log_->note_status(status);
     if (!more_appeared)
         return;
     // Told inside another exchange: command 48 waits until the port is free

@@ -11,10 +11,12 @@ class LogPane;
 
 // The meter's field device status in one line above a screen's blocks:
 // "Состояние прибора: не прочитано" until the first reply, then the status of
-// every reply in words, red for a fault, amber for a warning, green when clear;
-// the samples of continuous reading too. When a reply of the screen's driver
-// newly reports more status, command 48 is read once, after the exchange
-// under way, and its lines go to the screen's log.
+// every reply in words, red for a device malfunction, amber for any other bit,
+// green when clear, and after a fault bit what to check; the samples of
+// continuous reading too. The screen's log is told the status of every reply
+// of the driver (it decides the signs of the results). When a reply of the
+// screen's driver newly reports more status, command 48 is read once, after
+// the exchange under way, and its lines go to the screen's log.
 class DeviceStatusLine : public QLabel {
     Q_OBJECT
 public:

@@ -155,7 +155,7 @@ void MonitorPanel::on_sample(int index)
     const LiveSample sample = monitor_->samples().at(index);
     if (sample.values)
         flow_unit_ = sample.values->pv_unit;
-    show_values_(sample.values);
+    show_values_(sample);
     chart_->show_samples(monitor_->samples(), flow_unit_);
 }
 

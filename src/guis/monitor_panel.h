@@ -22,9 +22,9 @@ class QComboBox;
 class QPushButton;
 class TrendChart;
 
-// Shows one sample in the readings table: the values, or nothing for a
-// sample without a reply (the table is emptied then).
-using ShowLiveValues = std::function<void(const std::optional<LiveValues> &values)>;
+// Shows one sample in the readings table: its values and the status of its
+// reply, or nothing for a sample without a reply (the table is emptied then).
+using ShowLiveValues = std::function<void(const LiveSample &sample)>;
 
 // The continuous reading under a screen's live readings table: the start/stop
 // toggle, the interval, the chart's time window, "Сохранить CSV…" and the

@@ -1,6 +1,7 @@
 #include "guis/readings_block.h"
 
 #include "devices/base_device.h"
+#include "devices/device_status.h"
 #include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
@@ -18,11 +19,11 @@ ReadingsBlock::ReadingsBlock(std::shared_ptr<BaseDevice> device, LogPane *log, H
             &ReadingsBlock::read_current_values);
     table_ = new ReadingsTable(rows_high, this);
     grid()->addWidget(table_, 0, 0);
-    monitor_ = new MonitorPanel(device_, log_, std::move(columns), [this](const std::optional<LiveValues> &values) {
-        if (values)
-            show_values(live_readings(*values));
+    monitor_ = new MonitorPanel(device_, log_, std::move(columns), [this](const LiveSample &sample) {
+        if (sample.values)
+            show_rows(live_readings(*sample.values), status_fault_bits(sample.device_status.value_or(0)));
         else
-            table_->clear();
+            table_->clear_rows();
     }, this);
     grid()->addWidget(monitor_, 1, 0);
 }
@@ -31,7 +32,7 @@ void ReadingsBlock::read_current_values()
 {
     BusyCursor busy;
     const auto values = device_->read_command_3();
-    table_->clear();
+    table_->clear_rows();
     if (!values) {
         log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
         return;
@@ -42,7 +43,14 @@ void ReadingsBlock::read_current_values()
 
 void ReadingsBlock::show_values(const LiveReadings &values)
 {
-    table_->clear();
+    show_rows(values, log_->fault_bits());
+}
+
+void ReadingsBlock::show_rows(const LiveReadings &values, quint8 faults)
+{
+    table_->clear_rows();
+    if (faults)
+        table_->add_row(QStringLiteral("⚠️ Прибор сообщает"), fault_words(faults));
     for (const LiveReadingRow &row : rows_(values).rows)
         table_->add_row(row.caption, row.value);
 }

@@ -26,13 +26,18 @@ public:
 
     void read_current_values();
     // Empties the table and shows the rows of the values there; a value that
-    // cannot be shown ends the rows there.
+    // cannot be shown ends the rows there. While the latest reply of the
+    // handler under way has a fault bit (the screen's log knows), a first row
+    // "⚠️ Прибор сообщает" says the fault bits in words; so does a sample of
+    // the continuous reading whose reply had one.
     void show_values(const LiveReadings &values);
 
     ReadingsTable *table() const { return table_; }
     MonitorPanel *monitor() const { return monitor_; }
 
 private:
+    void show_rows(const LiveReadings &values, quint8 faults);
+
     std::shared_ptr<BaseDevice> device_;
     LogPane *log_;
     Rows rows_;

@@ -1,6 +1,7 @@
 #include "guis/readings_table.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 ReadingsTable::ReadingsTable(int rows_high, QWidget *parent) : QTreeWidget(parent), rows_high_(rows_high)
 {
@@ -18,6 +19,16 @@ ReadingsTable::ReadingsTable(int rows_high, QWidget *parent) : QTreeWidget(paren
 void ReadingsTable::add_row(const QString &parameter, const QString &value)
 {
     addTopLevelItem(new QTreeWidgetItem({parameter, value}));
+    if (topLevelItemCount() > rows_high_)
+        updateGeometry();
+}
+
+void ReadingsTable::clear_rows()
+{
+    const bool higher = topLevelItemCount() > rows_high_;
+    clear();
+    if (higher)
+        updateGeometry();
 }
 
 QStringList ReadingsTable::rows() const
@@ -31,6 +42,7 @@ QStringList ReadingsTable::rows() const
 QSize ReadingsTable::sizeHint() const
 {
     const int row = fontMetrics().height() + 4;
-    const int height = header()->sizeHint().height() + rows_high_ * row + 2 * frameWidth();
+    const int rows = std::max(rows_high_, topLevelItemCount());
+    const int height = header()->sizeHint().height() + rows * row + 2 * frameWidth();
     return {QTreeWidget::sizeHint().width(), height};
 }

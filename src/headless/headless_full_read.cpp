@@ -2,6 +2,8 @@
 
 #include "headless/exit_status.h"
 #include "devices/detection.h"
+#include "devices/device_status.h"
+#include "devices/fault_watch.h"
 #include "devices/meter_families.h"
 #include "hart/link_opener.h"
 #include "reports/full_read_reports.h"
@@ -28,7 +30,12 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
         console_print(*line);
     const std::unique_ptr<BaseDevice> driver =
         meter_families().at(meter.family).service_driver(nullptr, meter.address, meter.link, {});
-    const FullReadReport report = report_families().at(meter.family)(*driver, meter.identity);
+    FullReadReport report;
+    {
+        const FaultWatch watch(*driver);
+        report = report_families().at(meter.family)(*driver, meter.identity);
+        report.text = report_with_faults(report.text, watch.faults());
+    }
 
     if (output.isEmpty()) {
         console_print(REPORT_BEGIN_LINE);
