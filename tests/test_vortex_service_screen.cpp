@@ -147,10 +147,10 @@ void TestVortexServiceScreen::writes_are_read_back_silently_data()
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("shown");   // the entries after the re-read
+    // Both typed before any read: the meter's date is read first, to go back with them.
     QTest::newRow("tag and descriptor, upper-cased by the instrument")
-        << "tag" << QStringList{"ft-9", "555"} << QList<int>{18, 13}
-        << QStringList{"ℹ️ Тег переведён в верхний регистр: «FT-9»",
-                       "✅ Записаны тег «FT-9» и дескриптор «555» (дата — текущая, ранее не читалась)",
+        << "tag" << QStringList{"ft-9", "555"} << QList<int>{13, 18, 13}
+        << QStringList{"ℹ️ Тег переведён в верхний регистр: «FT-9»", "✅ Записаны тег «FT-9» и дескриптор «555»",
                        "↻ Перечитываю…"} << QStringList{"FT-9", "555"};
     // A field never read goes back as the instrument holds it, with its date.
     QTest::newRow("descriptor never read goes back as held")
@@ -212,7 +212,7 @@ void TestVortexServiceScreen::writes_refused_data()
         << "tag" << QStringList{"FT-1", "—"} << Faults{Fault::mute(13)} << QList<int>{13, 13, 13}
         << "❌ Тег и дескриптор не записаны: не удалось прочитать то, что хранит прибор (Cmd13)";
     QTest::newRow("tag refused by the instrument") << "tag" << QStringList{"FT-1", "555"}
-        << Faults{Fault::response_code(18, 7)} << QList<int>{18}
+        << Faults{Fault::response_code(18, 7)} << QList<int>{13, 18}
                                                    << "❌ Не удалось записать тег/дескриптор: защита от записи (код 7)";
     QTest::newRow("long tag in Cyrillic") << "long tag" << QStringList{"Котёл 7"} << Faults{} << QList<int>{}
                                           << "❌ Длинная метка не записана: символ «К» прибор сохранить не может "

@@ -190,16 +190,28 @@ void VortexExpIdentityBlock::write_tag_serial()
     std::optional<PartialDate> date;
     bool complete = false;
     const bool sent = guarded_call(log_, QStringLiteral("❌ Запись тега/дескриптора (Cmd18)"), [&] {
-        // A half never read (or empty on the instrument) goes back as held, with the date held.
-        complete = complete_tag_pair(log_, tag, serial, lines, [this] {
-            const std::optional<TagDescriptorDate> held = device_.read_tag_descriptor_date();
+        // A half never read (or empty on the instrument) goes back as held, with
+        // the date held; a date no read gave is read now.
+        std::optional<TagDescriptorDate> held;
+        const auto read_held = [&] {
             if (!held)
-                return std::optional<std::pair<QString, QString>>();
-            _last_date_tuple = PartialDate{held->day, held->month, held->year};
-            return std::optional<std::pair<QString, QString>>({held->tag, held->descriptor});
+                held = device_.read_tag_descriptor_date();
+            if (held)
+                _last_date_tuple = PartialDate{held->day, held->month, held->year};
+            return held;
+        };
+        complete = complete_tag_pair(log_, tag, serial, lines, [&] {
+            const std::optional<TagDescriptorDate> record = read_held();
+            return record ? std::optional<std::pair<QString, QString>>({record->tag, record->descriptor})
+                          : std::nullopt;
         });
         if (!complete)
             return;
+        if (!_last_date_tuple && !read_held()) {
+            complete = false;
+            log_->append_line(lines.held_not_read);
+            return;
+        }
         if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
             date = _last_date_tuple;
         const JournalNoteScope noted(device_.journal_note, tag_pair_note(info_tag_var_, info_sn_var_, tag, serial));
