@@ -32,11 +32,11 @@ RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_r
     std::optional<PortSession::Busy> busy;
     if (PortSession *session = session_of(device.serial.get()))
         busy.emplace(*session);
-    RangeWrite done{judge_write(device.write_command_44(unit_code)), std::nullopt, false};
+    RangeWrite done{judge_write(device.write_command_44(unit_code), device), std::nullopt, false};
     if (!done.unit.applied())
         return done;
     done.unit_changed = unit_before && *unit_before != unit_code;
     wait();
-    done.range = judge_write(device.write_command_35(unit_code, upper_range, lower_range));
+    done.range = judge_write(device.write_command_35(unit_code, upper_range, lower_range), device);
     return done;
 }

@@ -199,7 +199,7 @@ void ElectromagExpIdentityBlock::write_tag_serial()
             show_in_entry(descriptor_, descriptor);
         // Without a date the driver writes the day of the write.
         const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
-        report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor)),
+        report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor), device_),
                      QStringLiteral("✅ Тег и серийный номер записаны"),
                      QStringLiteral("❌ Не удалось записать тег и серийный номер"));
     });
@@ -255,7 +255,8 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
     guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
         const JournalNoteScope noted(device_.journal_note,
                                      write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), text));
-        report_write(log_, judge_write(device_.write_sensor_coeff(*value)), QStringLiteral("✅ К-фактор записан"),
+        report_write(log_, judge_write(device_.write_sensor_coeff(*value), device_),
+                     QStringLiteral("✅ К-фактор записан"),
                      QStringLiteral("❌ Не удалось записать К-фактор"));
     });
 }

@@ -214,7 +214,7 @@ void ElectromagExtraBlock::write_extra_params()
                                          write_note(QStringLiteral("Направление потока"),
                                                     direction_text(*current_direction),
                                                     direction_text(*wanted_direction)));
-            return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction)),
+            return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction), device_),
                                 QStringLiteral("✳️ Направление потока: %1 → %2")
                                     .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
                                 QStringLiteral("❌ Направление потока не записано"));
@@ -225,7 +225,7 @@ void ElectromagExtraBlock::write_extra_params()
             const JournalNoteScope noted(device_.journal_note,
                                          write_note(QStringLiteral("Отсечка малых расходов"),
                                                     cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
-            return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
+            return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff), device_),
                                 QStringLiteral("✳️ Отсечка: %1% → %2%")
                                     .arg(format_fixed(*current_cutoff, 2), format_fixed(*wanted_cutoff, 2)),
                                 QStringLiteral("❌ Отсечка не записана"));
@@ -237,7 +237,7 @@ void ElectromagExtraBlock::write_extra_params()
                                          write_note(QStringLiteral("Время демпфирования"),
                                                     seconds_text(damping_text(*current_damping)),
                                                     seconds_text(damping_text(*wanted_damping))));
-            return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response),
+            return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response, device_),
                                 QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
                                     .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
                                 QStringLiteral("❌ Демпфирование не записано"));
@@ -249,7 +249,8 @@ void ElectromagExtraBlock::write_extra_params()
                                          write_note(QStringLiteral("Диагностика пустой трубы"),
                                                     on_off_text(*current_empty_pipe),
                                                     on_off_text(*wanted_empty_pipe)));
-            return report_write(log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
+            return report_write(log_,
+                                judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response, device_),
                                 QStringLiteral("✳️ Пустая труба: %1 → %2")
                                     .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
                                 QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));

@@ -120,7 +120,7 @@ void ElectromagIdentityBlock::write_tag()
         }
         const JournalNoteScope noted(device_.journal_note,
                                      write_note(QStringLiteral("Тег (позиция)"), last_read(tag_), new_tag));
-        report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date)),
+        report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date), device_),
                      QStringLiteral("✅ Тег записан: %1").arg(new_tag), QStringLiteral("❌ Не удалось записать тег"));
     });
 }
