@@ -1,6 +1,7 @@
 // The vortex service driver's full read.
 #include "devices/vortex_exp_device.h"
 #include "devices/write_outcome.h"
+#include "flaky_link.h"
 #include "layout_files.h"
 #include "scripted_link.h"
 #include "simulated_meter.h"
@@ -57,6 +58,7 @@ private slots:
     void impossible_date();
     void missing_address_is_one_error_among_the_empty_steps();
     void refused_steps_keep_their_reason();
+    void a_lost_port_stops_at_the_medium();
 };
 
 void TestVortexFullRead::reads_every_block()
@@ -196,6 +198,21 @@ void TestVortexFullRead::refused_steps_keep_their_reason()
                                     "Сообщение (Cmd12): ответ на команду 12 оборван до контрольной суммы",
                                     "Показания прибора (Cmd3): отказ: прибор занят (код 32)"}));
     QVERIFY(r.data.outputs.max_flow.has_value());
+}
+
+// The modem is pulled as the medium is asked for (exchange 6, after
+// detection and five reads): neither branch is sent.
+void TestVortexFullRead::a_lost_port_stops_at_the_medium()
+{
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    auto flaky = std::make_shared<FlakyLink>(meter.link);
+    flaky->break_at = 6;
+    meter.use_port(flaky);
+    const VortexFullRead r = meter.device->read_all_data();
+    QCOMPARE(r.errors, (QStringList{"Параметры среды — жидкость (Cmd144): не отправлено: порт пропал",
+                                    "Параметры среды — газ (Cmd144): не отправлено: порт пропал"}));
+    QCOMPARE(flaky->exchanges, 7);
+    QVERIFY(r.data.current_values.current.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestVortexFullRead)
