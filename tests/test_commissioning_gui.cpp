@@ -19,6 +19,7 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_outputs_block.h"
+#include "flaky_link.h"
 #include "journal/journal_reader.h"
 #include "request_record.h"
 #include "screen_fixture.h"
@@ -32,6 +33,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -160,6 +162,9 @@ private slots:
     void every_way_out_leaves_fixed_current();
     void idle_limit_comes_from_settings();
     void lost_port_warns_meter_may_stay_fixed();
+    void a_refused_current_shows_the_one_held();
+    void a_pulled_line_warns_once_data();
+    void a_pulled_line_warns_once();
     void the_window_leaves_fixed_current_data();
     void the_window_journals_the_loop_test();
     void the_window_leaves_fixed_current();
@@ -619,6 +624,68 @@ LoopTestDialog *loop_test_at_12_ma(WindowFixture &f)
 }
 
 } // namespace
+
+void TestCommissioningGui::a_refused_current_shows_the_one_held()
+{
+    ServiceScreen s(QStringLiteral("electromag"));
+    LoopTestDialog *dialog = s.loop_test();
+    press(dialog->value_button(4.0));
+    dialog->reading_entry()->setText(QStringLiteral("4,02"));
+    s.faults().response_code[40] = 9;   // the meter refuses the next current
+    s.mark();
+    press(dialog->value_button(20.0));
+    QCOMPARE(s.requests(), QStringList{fix_request(20.0f)});
+    QCOMPARE(double(*s.state().fixed_current), 4.0);
+    QCOMPARE(dialog->confirmed_label()->text(), milliamperes_text(4.0));
+    QCOMPARE(dialog->difference_label()->text(), QStringLiteral("0.020 мА"));
+    QCOMPARE(s.lines(), QStringList{"❌ 20.000 мА: неверный режим или значение тока петли (код 9)"});
+}
+
+void TestCommissioningGui::a_pulled_line_warns_once_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("dialog closed") << "close";
+    QTest::newRow("«Выйти из режима», then closed") << "leave button";
+}
+
+// The modem is pulled while the current is held: each way out tries once,
+// and says once (and journals once) that the meter may stay fixed.
+void TestCommissioningGui::a_pulled_line_warns_once()
+{
+    QFETCH(QString, way);
+    QTemporaryDir dir;
+    ServiceScreen s(QStringLiteral("vortex"));
+    auto context = std::make_shared<JournalContext>();
+    context->journal = std::make_shared<WriteJournal>(dir.filePath("journal.jsonl"));
+    s.vortex->meter.device->journal = context;
+    LoopTestDialog *dialog = s.loop_test();
+    press(dialog->value_button(12.0));
+    auto flaky = std::make_shared<FlakyLink>(s.vortex->meter.link);
+    flaky->break_at = 0;
+    s.vortex->meter.use_port(flaky);
+    s.mark();
+    if (way == "leave button")
+        press(dialog->leave_button());
+    const QPointer<LoopTestDialog> watched(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!watched);   // destroyed too
+
+    const QString warning = still_fixed_warning(QStringLiteral("не отправлено: порт пропал"));
+    const int tries = way == "leave button" ? 2 : 1;
+    QCOMPARE(s.lines().count(warning), tries);
+    QCOMPARE(s.lines().size(), tries);
+    QCOMPARE(flaky->exchanges, tries);
+    QVERIFY(s.state().fixed_current);
+    QStringList records;
+    JournalReader(context->journal->path()).read([&records](const JournalRecord &r) {
+        records << r.intent.new_value + " | " + outcome_text(r);
+        return true;
+    });
+    QStringList expected{"12.000 мА | выполнено"};
+    for (int i = 0; i < tries; ++i)
+        expected << "снят (ток следует измерению) | не отправлено: порт пропал";
+    QCOMPARE(records, expected);
+}
 
 void TestCommissioningGui::the_window_leaves_fixed_current_data()
 {

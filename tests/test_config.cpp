@@ -7,6 +7,8 @@
 #include "config/config_operations.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
+#include "flaky_link.h"
+#include "journal/journal_reader.h"
 #include "request_record.h"
 #include "simulated_meter.h"
 
@@ -26,8 +28,9 @@ struct ConfigBench {
     {
     }
 
-    // The configuration operations on the meter as detection found it.
-    ConfigMeter meter()
+    // The configuration operations on the meter as detection found it, on
+    // `port` when given (one wrapping `link`).
+    ConfigMeter meter(std::shared_ptr<HartLink> port = {})
     {
         const QByteArray address = state().device_type + state().device_id;
         DeviceIdentity identity;
@@ -35,7 +38,8 @@ struct ConfigBench {
         identity.device_id = QString::fromLatin1(state().device_type.toHex()).toUpper();
         identity.serial_number = quint32(quint8(state().device_id[0])) << 16
                                  | quint32(quint8(state().device_id[1])) << 8 | quint8(state().device_id[2]);
-        return ConfigMeter(family, identity, link, address, [](const std::optional<QString> &, const QString &) {});
+        return ConfigMeter(family, identity, port ? port : link, address,
+                           [](const std::optional<QString> &, const QString &) {});
     }
     sim::State &state() { return instrument->state(); }
 
@@ -105,6 +109,7 @@ private slots:
     void companion_is_the_files_else_the_meters();
     void refused_mode_keeps_the_range_data();
     void refused_mode_keeps_the_range();
+    void a_pulled_port_stops_the_restore();
 };
 
 void TestConfig::saved_file_reads_back_data()
@@ -522,6 +527,54 @@ void TestConfig::refused_mode_keeps_the_range()
 
     QCOMPARE(bench.writes(), writes);
     QVERIFY2(bench.lines.contains(range_line), qPrintable(bench.lines.join('\n')));
+}
+
+// The modem is pulled while the meter is asked for the range unit: that write's
+// outcome is unknown, the later ones are not sent, and the meter is not read
+// again into values it cannot give.
+void TestConfig::a_pulled_port_stops_the_restore()
+{
+    ConfigBench bench{DriverClass::Electromag};
+    const MeterConfig file = bench.saved();
+    bench.state().tag = QStringLiteral("OTHER");
+    bench.state().range_unit = 24;
+    bench.state().byte_slots[3] = 1;
+    bench.state().byte_slots[0] = quint8(bench.state().byte_slots[0] + 1);
+    auto flaky = std::make_shared<FlakyLink>(bench.link);
+    ConfigMeter meter = bench.meter(flaky);
+    auto journal = std::make_shared<JournalContext>();
+    journal->journal = std::make_shared<WriteJournal>(bench.dir.filePath("journal.jsonl"));
+    meter.driver().journal = journal;
+    // Exchanges 0 to 10 read the meter, 11 writes the tag; the range unit's
+    // request goes out unanswered and its repeat finds the port gone.
+    flaky->silent = {12};
+    flaky->break_at = 13;
+    bench.mark();
+    const ConfigOutcome outcome =
+        restore_config(meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait);
+
+    QCOMPARE(bench.writes(), (QList<int>{18}));
+    QCOMPARE(flaky->exchanges, 14);
+    const qsizetype written = bench.lines.indexOf("Будет записано значений: 6");
+    QVERIFY2(written >= 0, qPrintable(bench.lines.join('\n')));
+    QCOMPARE(bench.lines.mid(written + 7),
+             (QStringList{"✅ Тег: «OTHER» → «FT-101»",
+                          "⚠️ Единица диапазона: результат неизвестен — порт пропал после отправки",
+                          "❌ Направление потока: не отправлено: порт пропал",
+                          "❌ Демпфирование: не отправлено: порт пропал", "⚠️ Записано значений: 1 из 6",
+                          "❌ Восстановление остановлено: порт пропал, прибор не сравнивается с файлом"}));
+    QCOMPARE(outcome.kind, ConfigOutcome::PartlyFailed);
+    QCOMPARE(outcome.reason, QString("записано значений: 1 из 6, затем порт пропал"));
+
+    QStringList records;
+    JournalReader(journal->journal->path()).read([&records](const JournalRecord &r) {
+        records << QStringLiteral("%1 | %2 | %3")
+                       .arg(r.intent.label, QString::number(r.intent.command), outcome_text(r));
+        return true;
+    });
+    QCOMPARE(records, (QStringList{"Тег, дескриптор и дата | 18 | выполнено", "Диапазон | 44 | результат неизвестен",
+                                   "Направление потока | 129 | не отправлено: порт пропал",
+                                   "Демпфирование | 129 | не отправлено: порт пропал"}));
 }
 
 QTEST_MAIN(TestConfig)

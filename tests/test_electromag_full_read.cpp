@@ -1,5 +1,7 @@
 // The electromagnetic service driver's full read, against the simulator.
 #include "devices/electromag_exp_device.h"
+#include "flaky_link.h"
+#include "request_record.h"
 #include "simulated_meter.h"
 
 #include <QRegularExpression>
@@ -52,6 +54,15 @@ const QStringList STEP_LABELS{"Тег/Descriptor", "Имя прибора (Long 
                               "Направление потока", "Отсечка малых расходов", "Диагностика пустой трубы"};
 
 QString nothing_read(const QString &label) { return label + ": нет данных"; }
+QString no_reply(const QString &label) { return label + ": нет ответа"; }
+QString bad_checksum(const QString &label, int command)
+{
+    return QStringLiteral("%1: неверная контрольная сумма в ответе на команду %2").arg(label).arg(command);
+}
+QString cut_short(const QString &label, int command)
+{
+    return QStringLiteral("%1: ответ на команду %2 оборван до контрольной суммы").arg(label).arg(command);
+}
 } // namespace
 
 class TestElectromagFullRead : public QObject {
@@ -65,6 +76,8 @@ private slots:
     void missing_address_gives_one_error_among_the_empty_steps();
     void refused_steps_keep_their_reason_data();
     void refused_steps_keep_their_reason();
+    void a_lost_port_stops_the_read_data();
+    void a_lost_port_stops_the_read();
 };
 
 void TestElectromagFullRead::reads_every_block()
@@ -119,7 +132,7 @@ void TestElectromagFullRead::no_instrument_gives_empty_blocks()
     const ElectromagFullRead r = meter.device->read_all_data();
     QStringList expected;
     for (const QString &label : STEP_LABELS)
-        expected << nothing_read(label);
+        expected << no_reply(label);
     QCOMPARE(r.errors, expected);
     QCOMPARE(present_values(r.data), QStringList());
     // Each step's request is tried three times.
@@ -134,15 +147,15 @@ void TestElectromagFullRead::failed_steps_leave_their_keys_out_data()
     QTest::addColumn<QStringList>("absent");
     QTest::addColumn<QStringList>("errors");
     QTest::newRow("long tag") << 20 << false << "device_info" << QStringList{"long_tag"}
-                              << QStringList{nothing_read("Имя прибора (Long Tag)")};
+                              << QStringList{cut_short("Имя прибора (Long Tag)", 20)};
     QTest::newRow("range") << 15 << false << "outputs" << QStringList{"unit_code", "max_flow", "min_flow"}
-                           << QStringList{nothing_read("Диапазон")};
+                           << QStringList{cut_short("Диапазон", 15)};
     QTest::newRow("live values") << 3 << false << "current_values" << QStringList{"current", "pv"}
-                                 << QStringList{nothing_read("Показания прибора")};
+                                 << QStringList{cut_short("Показания прибора", 3)};
     QTest::newRow("byte slots echo another slot")
         << 128 << true << "extra" << QStringList{"damping_time_code", "flow_direction", "empty_pipe_diag"}
-        << QStringList{nothing_read("Цена импульса"), nothing_read("Демпфирование"),
-                       nothing_read("Направление потока"), nothing_read("Диагностика пустой трубы")};
+        << QStringList{bad_checksum("Цена импульса", 128), bad_checksum("Демпфирование", 128),
+                       bad_checksum("Направление потока", 128), bad_checksum("Диагностика пустой трубы", 128)};
 }
 
 void TestElectromagFullRead::failed_steps_leave_their_keys_out()
@@ -188,13 +201,13 @@ void TestElectromagFullRead::refused_steps_keep_their_reason_data()
     QTest::addColumn<QStringList>("errors");
     QTest::newRow("byte slots not implemented")
         << 128 << 64
-        << QStringList{"Цена импульса: команда не поддерживается (код 64)",
-                       "Демпфирование: команда не поддерживается (код 64)",
-                       "Направление потока: команда не поддерживается (код 64)",
-                       "Диагностика пустой трубы: команда не поддерживается (код 64)"};
-    QTest::newRow("range while busy") << 15 << 32 << QStringList{"Диапазон: прибор занят (код 32)"};
+        << QStringList{"Цена импульса: отказ: команда не поддерживается (код 64)",
+                       "Демпфирование: отказ: команда не поддерживается (код 64)",
+                       "Направление потока: отказ: команда не поддерживается (код 64)",
+                       "Диагностика пустой трубы: отказ: команда не поддерживается (код 64)"};
+    QTest::newRow("range while busy") << 15 << 32 << QStringList{"Диапазон: отказ: прибор занят (код 32)"};
     QTest::newRow("long tag restricted")
-        << 20 << 16 << QStringList{"Имя прибора (Long Tag): доступ ограничен (код 16)"};
+        << 20 << 16 << QStringList{"Имя прибора (Long Tag): отказ: доступ ограничен (код 16)"};
     // A warning comes with the data: both float slots are read.
     QTest::newRow("float slots with a warning") << 132 << 8 << QStringList{};
 }
@@ -210,6 +223,38 @@ void TestElectromagFullRead::refused_steps_keep_their_reason()
     QCOMPARE(r.errors, errors);
     if (errors.isEmpty())
         QVERIFY(r.data.device_info.sensor_coeff.has_value());
+}
+
+void TestElectromagFullRead::a_lost_port_stops_the_read_data()
+{
+    QTest::addColumn<bool>("sent");   // the range's first try went out, unanswered
+    QTest::addColumn<QString>("range_error");
+    QTest::newRow("pulled before the range went out") << false << "Диапазон: не отправлено: порт пропал";
+    QTest::newRow("pulled while the range was awaited") << true << "Диапазон: порт пропал";
+}
+
+// The modem is pulled at the range: that step says so, the steps after it
+// are not sent, and nothing more goes out.
+void TestElectromagFullRead::a_lost_port_stops_the_read()
+{
+    QFETCH(bool, sent);
+    QFETCH(QString, range_error);
+    SimulatedMeter<ElectromagExpDevice> meter(DeviceKind::Electromag);
+    auto flaky = std::make_shared<FlakyLink>(meter.link);
+    // Exchange 4 is the range's first try (command 15).
+    if (sent)
+        flaky->silent = {4};
+    flaky->break_at = sent ? 5 : 4;
+    meter.use_port(flaky);
+    const ElectromagFullRead r = meter.device->read_all_data();
+
+    QStringList expected{range_error};
+    for (const QString &label : STEP_LABELS.mid(STEP_LABELS.indexOf("Диапазон") + 1))
+        expected << label + ": не отправлено: порт пропал";
+    QCOMPARE(r.errors, expected);
+    QCOMPARE(long_request_commands(meter.instrument->requests()), (QList<int>{13, 20, 12, 132}));
+    QCOMPARE(flaky->exchanges, *flaky->break_at + 1);
+    QVERIFY(r.data.device_info.sensor_coeff.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestElectromagFullRead)

@@ -1,6 +1,8 @@
 // The meter's status and the loop test without a window, in process against
 // the simulator: what is printed, the exit status, and that the loop test
 // always ends with the meter's current returned to the measurement.
+#include "devices/fixed_current.h"
+#include "flaky_link.h"
 #include "headless/loop_test_command.h"
 #include "headless/status_command.h"
 #include "journal/journal_reader.h"
@@ -11,6 +13,7 @@
 #include "sim_process.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTest>
 #include <signal.h>
@@ -69,6 +72,7 @@ private slots:
     void loop_test_steps_through_the_values();
     void a_stop_returns_the_current_at_once();
     void a_lost_port_is_said();
+    void a_pulled_line_stops_the_test();
     void program_returns_the_current_on_a_signal_data();
     void program_returns_the_current_on_a_signal();
     void program_refuses_without_the_password();
@@ -229,6 +233,38 @@ void TestHeadlessCommissioning::a_lost_port_is_said()
     QVERIFY2(console.lines.last().startsWith("⚠️ Прибор может оставаться в режиме фиксированного тока: "),
              qPrintable(console.lines.last()));
     QVERIFY(bench.instrument->state().fixed_current);
+}
+
+// The modem is pulled once the first current is held: the next is not sent,
+// the return is tried once and said once, and the journal says both.
+void TestHeadlessCommissioning::a_pulled_line_stops_the_test()
+{
+    Bench bench;
+    std::shared_ptr<FlakyLink> flaky;
+    const LinkOpener opener = [&bench, &flaky](const QString &port) {
+        flaky = std::make_shared<FlakyLink>(bench.opener()(port));
+        flaky->on_read = [&bench, &flaky] {
+            if (!flaky->break_at && bench.requests().filter(QRegularExpression("^40:")).size() == 1)
+                flaky->break_at = flaky->exchanges;
+        };
+        return flaky;
+    };
+    ConsoleRecorder console;
+    const HeadlessOutcome outcome = headless_loop_test({"COM4", {4, 12, 20}, 0, {}}, opener, no_stop);
+
+    QCOMPARE(outcome.exit_code, 1);
+    const QString not_sent = QStringLiteral("не отправлено: порт пропал");
+    QCOMPARE(outcome.reason, "выход из режима фиксированного тока не подтверждён: " + not_sent);
+    QCOMPARE(console.lines.mid(console.lines.indexOf(fixed_current_notice()) + 1),
+             (QStringList{"✅ Задано 4.000 мА, прибор подтвердил 4.000 мА", "❌ 12.000 мА: " + not_sent,
+                          still_fixed_warning(not_sent)}));
+    QCOMPARE(bench.requests().filter(QRegularExpression("^40:")), QStringList{"40: 40 80 00 00"});
+    QVERIFY(bench.instrument->state().fixed_current);
+    QStringList records;
+    for (const JournalRecord &r : journal_records(journal_under(data_home.path())))
+        records << r.intent.new_value + " | " + outcome_text(r);
+    QCOMPARE(records, (QStringList{"4.000 мА | выполнено", "12.000 мА | " + not_sent,
+                                   "снят (ток следует измерению) | " + not_sent}));
 }
 
 void TestHeadlessCommissioning::program_returns_the_current_on_a_signal_data()

@@ -179,9 +179,9 @@ void TestHeadlessFullRead::read_errors_give_status_3_data()
     QTest::addColumn<bool>("vortex");
     QTest::addColumn<int>("silent_command");
     QTest::addColumn<QString>("error_line");
-    QTest::newRow("electromagnetic, no range") << false << 15 << "Диапазон: нет данных";
-    QTest::newRow("electromagnetic, no pulse weight") << false << 128 << "Цена импульса: нет данных";
-    QTest::newRow("vortex, no live values") << true << 3 << "Показания прибора (Cmd3): нет данных";
+    QTest::newRow("electromagnetic, no range") << false << 15 << "Диапазон: нет ответа";
+    QTest::newRow("electromagnetic, no pulse weight") << false << 128 << "Цена импульса: нет ответа";
+    QTest::newRow("vortex, no live values") << true << 3 << "Показания прибора (Cmd3): нет ответа";
 }
 
 void TestHeadlessFullRead::read_errors_give_status_3()

@@ -2,11 +2,15 @@
 // its outcome, a line torn by a power cut, rotation, and a journal that
 // cannot be written; which records its readers show, the newest kept within
 // a bound, and its CSV.
+#include "devices/electromag_exp_device.h"
+#include "devices/write_outcome.h"
+#include "flaky_link.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_query.h"
 #include "journal/journal_reader.h"
 #include "journal/write_journal.h"
 #include "journal_lines.h"
+#include "simulated_meter.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +48,8 @@ private slots:
     void outcomes_in_words_data();
     void outcomes_in_words();
     void an_intent_without_outcome_is_unknown();
+    void a_drivers_write_is_recorded_as_it_ended_data();
+    void a_drivers_write_is_recorded_as_it_ended();
     void a_torn_last_line_is_skipped_once();
     void an_overlong_line_is_skipped();
     void rotation_keeps_every_record();
@@ -107,6 +113,9 @@ void TestJournal::outcomes_in_words_data()
                              << "отказ: защита от записи (код 7)";
     QTest::newRow("no reply") << int(JournalResult::NoReply) << "прибор не ответил" << "нет ответа";
     QTest::newRow("cancelled") << int(JournalResult::Cancelled) << QString() << "отменено";
+    QTest::newRow("not sent, the port lost") << int(JournalResult::NotSent)
+                                             << "Ошибка записи в порт: устройство отключено"
+                                             << "не отправлено: порт пропал";
 }
 
 void TestJournal::outcomes_in_words()
@@ -150,6 +159,53 @@ void TestJournal::an_intent_without_outcome_is_unknown()
     QCOMPARE(outcome_text(records[1]), QString("выполнено"));
     QCOMPARE(records.last().intent.new_value, QString::number(JournalReader::OUTCOME_WINDOW + 2));
     QCOMPARE(warnings, QStringList());
+}
+
+void TestJournal::a_drivers_write_is_recorded_as_it_ended_data()
+{
+    QTest::addColumn<std::optional<int>>("response_code");
+    QTest::addColumn<QList<int>>("silent");   // the exchanges that go out unanswered
+    QTest::addColumn<std::optional<int>>("break_at");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("judged");
+    QTest::newRow("taken") << std::optional<int>() << QList<int>{} << std::optional<int>() << "выполнено" << "";
+    QTest::newRow("refused") << std::optional<int>(7) << QList<int>{} << std::optional<int>()
+                             << "отказ: защита от записи (код 7)" << "защита от записи (код 7)";
+    QTest::newRow("no reply") << std::optional<int>() << QList<int>{0, 1, 2} << std::optional<int>() << "нет ответа"
+                              << "прибор не ответил";
+    QTest::newRow("port lost once it went out")
+        << std::optional<int>() << QList<int>{0} << std::optional<int>(1) << "результат неизвестен"
+        << "результат неизвестен — порт пропал после отправки";
+    QTest::newRow("port lost before it went out") << std::optional<int>() << QList<int>{} << std::optional<int>(0)
+                                                  << "не отправлено: порт пропал" << "не отправлено: порт пропал";
+}
+
+// A driver's write to the meter goes on the journal with what became of it.
+void TestJournal::a_drivers_write_is_recorded_as_it_ended()
+{
+    QFETCH(std::optional<int>, response_code);
+    QFETCH(QList<int>, silent);
+    QFETCH(std::optional<int>, break_at);
+    QFETCH(QString, words);
+    QFETCH(QString, judged);
+    QTemporaryDir dir;
+    SimulatedMeter<ElectromagExpDevice> meter(sim::DeviceKind::Electromag);
+    if (response_code)
+        meter.faults().response_code[34] = quint8(*response_code);
+    auto flaky = std::make_shared<FlakyLink>(meter.link);
+    flaky->silent = std::set<int>(silent.begin(), silent.end());
+    flaky->break_at = break_at;
+    meter.use_port(flaky);
+    auto context = std::make_shared<JournalContext>();
+    context->journal = std::make_shared<WriteJournal>(dir.filePath("journal.jsonl"));
+    meter.device->journal = context;
+
+    const WriteOutcome outcome = judge_write(meter.device->write_command_34(2.0), *meter.device);
+    QCOMPARE(outcome.reason, judged);
+    const QList<JournalRecord> records = read_all(context->journal->path());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].intent.command, 34);
+    QCOMPARE(outcome_text(records[0]), words);
 }
 
 void TestJournal::a_torn_last_line_is_skipped_once()

@@ -184,7 +184,8 @@ void TestRetryRule::delayed_response_is_polled_within_its_limit()
         const auto response = device.send_command(3);
         QVERIFY(response);
         QCOMPARE(response->response_code, std::optional<quint8>(DR_RUNNING));
-        QCOMPARE(device.last_refusal(), std::optional<QString>("отложенный ответ выполняется (код 34)"));
+        QVERIFY(device.last_transaction());
+        QCOMPARE(outcome_words(*device.last_transaction()), QString("отказ: отложенный ответ выполняется (код 34)"));
         QVERIFY2(link->writes.size() > 1 && link->writes.size() < 1000, qPrintable(QString::number(link->writes.size())));
     }
 }

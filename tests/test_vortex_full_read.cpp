@@ -1,6 +1,7 @@
 // The vortex service driver's full read.
 #include "devices/vortex_exp_device.h"
 #include "devices/write_outcome.h"
+#include "flaky_link.h"
 #include "layout_files.h"
 #include "scripted_link.h"
 #include "simulated_meter.h"
@@ -35,12 +36,12 @@ std::shared_ptr<ScriptedLink> media_only(const QByteArray &liquid, int liquid_rc
 }
 
 QString nothing_read(const QString &label) { return label + ": нет данных"; }
+QString no_reply(const QString &label) { return label + ": нет ответа"; }
 
 // The steps that media_only leaves silent.
-const QStringList SILENT_STEPS{nothing_read("Тег/Дескриптор/Дата (Cmd13)"),
-                               nothing_read("Имя прибора / Long Tag (Cmd20)"),
-                               nothing_read("Сообщение (Cmd12)"), nothing_read("Диапазон (Cmd15)"),
-                               nothing_read("Показания прибора (Cmd3)")};
+const QStringList SILENT_STEPS{no_reply("Тег/Дескриптор/Дата (Cmd13)"), no_reply("Имя прибора / Long Tag (Cmd20)"),
+                               no_reply("Сообщение (Cmd12)"), no_reply("Диапазон (Cmd15)"),
+                               no_reply("Показания прибора (Cmd3)")};
 
 const QByteArray GAS_MODE_3 = hex("01 03 3f 9a 3d 71 5c 42 ca a6 66 0c 41 a0 00 00 20");
 } // namespace
@@ -57,6 +58,7 @@ private slots:
     void impossible_date();
     void missing_address_is_one_error_among_the_empty_steps();
     void refused_steps_keep_their_reason();
+    void a_lost_port_stops_at_the_medium();
 };
 
 void TestVortexFullRead::reads_every_block()
@@ -107,7 +109,7 @@ void TestVortexFullRead::measuring_mode_merge_data()
         << hex("00 02 3f 7f 8a 09 5b") << 0 << QVariant(2) << true << QStringList();
     QTest::newRow("liquid refused: the gas mode is taken")
         << QByteArray() << 0x40 << QVariant(3) << false
-        << QStringList{"Параметры среды — жидкость (Cmd144): команда не поддерживается (код 64)"};
+        << QStringList{"Параметры среды — жидкость (Cmd144): отказ: команда не поддерживается (код 64)"};
     // The liquid branch was read: its missing mode stands, the gas mode 3 is not taken.
     QTest::newRow("liquid read without a mode: no mode")
         << hex("00") << 0 << QVariant() << false << QStringList();
@@ -170,15 +172,15 @@ void TestVortexFullRead::missing_address_is_one_error_among_the_empty_steps()
     meter.device->address = std::nullopt;
     const VortexFullRead r = meter.device->read_all_data();
     // The range read raises; every other step sends nothing and so gets nothing.
-    const QString no_reply = "нет ответа / команда не найдена в кадре";
-    QCOMPARE(r.errors, (QStringList{nothing_read("Идентификация (Cmd0)"),
+    const QString media_unanswered = "нет ответа / команда не найдена в кадре";
+    QCOMPARE(r.errors, (QStringList{no_reply("Идентификация (Cmd0)"),
                                     nothing_read("Тег/Дескриптор/Дата (Cmd13)"),
                                     nothing_read("Имя прибора / Long Tag (Cmd20)"),
                                     nothing_read("Сообщение (Cmd12)"),
                                     "Диапазон (Cmd15): Адрес прибора не задан или некорректен",
                                     nothing_read("Показания прибора (Cmd3)"),
-                                    "Параметры среды — жидкость (Cmd144): " + no_reply,
-                                    "Параметры среды — газ (Cmd144): " + no_reply}));
+                                    "Параметры среды — жидкость (Cmd144): " + media_unanswered,
+                                    "Параметры среды — газ (Cmd144): " + media_unanswered}));
     const VortexFullData::DeviceInfo &info = r.data.device_info;
     QVERIFY(!info.model && !info.device_id && !info.serial_number && !info.tag && !info.descriptor && !info.date
             && !info.date_tuple && !info.long_tag && !info.message);
@@ -190,11 +192,27 @@ void TestVortexFullRead::refused_steps_keep_their_reason()
     meter.faults().response_code[13] = 16;   // refused
     meter.faults().response_code[3] = 32;    // refused
     meter.faults().response_code[15] = 8;    // a warning: carried out, data sent
-    meter.faults().truncate[12] = 3;         // answered short: nothing to name
+    meter.faults().truncate[12] = 3;         // cut short: a broken reply
     const VortexFullRead r = meter.device->read_all_data();
-    QCOMPARE(r.errors, (QStringList{"Тег/Дескриптор/Дата (Cmd13): доступ ограничен (код 16)",
-                                    nothing_read("Сообщение (Cmd12)"), "Показания прибора (Cmd3): прибор занят (код 32)"}));
+    QCOMPARE(r.errors, (QStringList{"Тег/Дескриптор/Дата (Cmd13): отказ: доступ ограничен (код 16)",
+                                    "Сообщение (Cmd12): ответ на команду 12 оборван до контрольной суммы",
+                                    "Показания прибора (Cmd3): отказ: прибор занят (код 32)"}));
     QVERIFY(r.data.outputs.max_flow.has_value());
+}
+
+// The modem is pulled as the medium is asked for (exchange 6, after
+// detection and five reads): neither branch is sent.
+void TestVortexFullRead::a_lost_port_stops_at_the_medium()
+{
+    SimulatedMeter<VortexExpDevice> meter(DeviceKind::Vortex);
+    auto flaky = std::make_shared<FlakyLink>(meter.link);
+    flaky->break_at = 6;
+    meter.use_port(flaky);
+    const VortexFullRead r = meter.device->read_all_data();
+    QCOMPARE(r.errors, (QStringList{"Параметры среды — жидкость (Cmd144): не отправлено: порт пропал",
+                                    "Параметры среды — газ (Cmd144): не отправлено: порт пропал"}));
+    QCOMPARE(flaky->exchanges, 7);
+    QVERIFY(r.data.current_values.current.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestVortexFullRead)

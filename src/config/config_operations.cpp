@@ -9,6 +9,7 @@
 namespace {
 
 const QString READ_FAILED = QStringLiteral("Не удалось прочитать конфигурацию прибора");
+const QString PORT_LOST = QStringLiteral("порт пропал");
 
 // The reason of an outcome that is not clean: the text as the lines above say
 // it, with the details after a colon.
@@ -19,10 +20,19 @@ QString reason_line(const QString &what, const QStringList &details)
     return details.isEmpty() ? line : line + QStringLiteral(": ") + details.join(QStringLiteral("; "));
 }
 
-// Reads the meter; nothing when it gave no value at all, with `reason` set.
+// Reads the meter; nothing when it gave no value at all, or the port was lost
+// on the way (the operation stops there), with `reason` set.
 std::optional<ConfigRead> read_or_say(ConfigMeter &meter, const LineSink &say, QString &reason)
 {
     ConfigRead read = read_meter_config(meter);
+    if (meter.driver().stopped_at_lost_port()) {
+        const QString line = READ_FAILED + QStringLiteral(": ") + PORT_LOST;
+        say(QStringLiteral("❌ ") + line);
+        for (const QString &error : read.errors)
+            say(QStringLiteral("   • %1").arg(error));
+        reason = reason_line(line, read.errors);
+        return std::nullopt;
+    }
     if (read.config.values.empty()) {
         say(QStringLiteral("❌ ") + READ_FAILED);
         for (const QString &error : read.errors)
@@ -93,6 +103,7 @@ ConfigComparison configuration_only(ConfigComparison comparison)
 
 ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSink &say)
 {
+    const BaseDevice::StopAtLostPort stop(meter.driver());
     ConfigOutcome failed;
     std::optional<ConfigRead> read = read_or_say(meter, say, failed.reason);
     if (!read)
@@ -117,6 +128,7 @@ ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSin
 
 ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say)
 {
+    const BaseDevice::StopAtLostPort stop(meter.driver());
     ConfigOutcome failed;
     const auto compared = read_and_compare(meter, file, QStringLiteral("Сравнение"), say, failed.reason);
     if (!compared)
@@ -127,6 +139,7 @@ ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const 
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
                              const RestoreConfirm &confirm, const std::function<void()> &wait)
 {
+    const BaseDevice::StopAtLostPort stop(meter.driver());
     std::optional<std::pair<ConfigRead, ConfigComparison>> compared;
     ConfigOutcome failed;
     try {
@@ -163,6 +176,14 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
     else
         say(QStringLiteral("⚠️ Записано значений: %1 из %2").arg(writes.written).arg(writes.written + writes.failed));
 
+    if (meter.driver().stopped_at_lost_port()) {
+        say(QStringLiteral("❌ Восстановление остановлено: порт пропал, прибор не сравнивается с файлом"));
+        return {ConfigOutcome::PartlyFailed, std::nullopt,
+                QStringLiteral("записано значений: %1 из %2, затем %3")
+                    .arg(writes.written)
+                    .arg(writes.written + writes.failed)
+                    .arg(PORT_LOST)};
+    }
     say(QStringLiteral("↻ Сравниваю прибор с файлом после записи…"));
     std::optional<ConfigRead> after;
     QString after_failed;

@@ -112,6 +112,13 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
             say(QStringLiteral("❌ %1: не записано — %2").arg(label, reason));
             done.failed += int(rows.size());
         };
+        // A lost port: the write under way may have been taken, the later ones are not sent.
+        const auto lost = [&](const QString &label, const WriteOutcome &outcome) {
+            say(QStringLiteral("%1 %2: %3")
+                    .arg(outcome.kind == WriteOutcome::Unknown ? QStringLiteral("⚠️") : QStringLiteral("❌"), label,
+                         outcome.reason));
+            done.failed += int(rows.size());
+        };
 
         if (writing)
             writing->step(done.written + done.failed, QStringLiteral("запись: %1").arg(write.label));
@@ -133,7 +140,9 @@ RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, co
             const JournalNoteScope noted(meter.driver().journal_note, restore_note(write.label, rows));
             const WriteReport report = write.write(meter.driver(), WriteValues(step.carried), wait);
             const QString label = report.part.isEmpty() ? write.label : report.part;
-            if (!report.outcome.applied()) {
+            if (report.outcome.kind == WriteOutcome::Unknown || report.outcome.kind == WriteOutcome::NotSent) {
+                lost(label, report.outcome);
+            } else if (!report.outcome.applied()) {
                 failed(label, report.outcome.reason);
                 refused << step.write;
             } else {

@@ -55,13 +55,13 @@ QList<typename FamilyConfigRows<Driver>::Write> identity_writes(
             Rows::alone({text_setting(QStringLiteral("message"), QStringLiteral("Сообщение"), 32),
                          [](const Data &d) { return config_text(d.device_info.message); }},
                         [](Driver &driver, const WriteValues &values) {
-                            return judge_write(driver.write_message(values.text(0)));
+                            return judge_write(driver.write_message(values.text(0)), driver);
                         }),
             Rows::alone({text_setting(QStringLiteral("long_tag"), QStringLiteral("Длинная метка"), 32,
                                       TextCharset::PrintableAscii),
                          [](const Data &d) { return config_text(d.device_info.long_tag); }},
                         [](Driver &driver, const WriteValues &values) {
-                            return judge_write(driver.write_long_tag(values.text(0)));
+                            return judge_write(driver.write_long_tag(values.text(0)), driver);
                         })};
 }
 

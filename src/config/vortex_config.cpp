@@ -16,7 +16,7 @@ WriteOutcome write_vortex_tag_block(VortexExpDevice &driver, const QString &tag,
     std::optional<PartialDate> parts;
     if (date)
         parts = PartialDate{date->day, date->month, date->year};
-    return judge_write(driver.write_tag_descriptor_date(tag, descriptor, parts));
+    return judge_write(driver.write_tag_descriptor_date(tag, descriptor, parts), driver);
 }
 
 // The date only when the meter sent a day, a month and a year.
@@ -36,7 +36,7 @@ VortexRows::Write medium_write(const QString &key, const QString &label,
     return VortexRows::alone({number_setting(key, label),
                               [value, unit](const VortexData &d) { return config_number(d.media.*value, d.media.*unit); }},
                              [write](VortexExpDevice &driver, const WriteValues &v) {
-                                 return judge_command((driver.*write)(v.number(0), v.unit(0)));
+                                 return judge_command((driver.*write)(v.number(0), v.unit(0)), driver);
                              });
 }
 
@@ -51,7 +51,7 @@ ConfigFamily vortex_config_family()
                                               vortex_mode_labels()),
                                  [](const VortexData &d) { return config_code(d.media.vortex_mode); }},
                                 [](VortexExpDevice &driver, const WriteValues &v) {
-                                    return judge_command(driver.write_vortex_mode(v.code(0)));
+                                    return judge_command(driver.write_vortex_mode(v.code(0)), driver);
                                 })
            << range_config_write<VortexExpDevice>(
                   QStringLiteral("режим измерения не записан, а единицы диапазона зависят от него"))
@@ -59,7 +59,7 @@ ConfigFamily vortex_config_family()
                                                 QStringLiteral("с"), ConfigGroup::Configuration, damping_time_refusal),
                                  [](const VortexData &d) { return config_number(d.outputs.avg_damping); }},
                                 [](VortexExpDevice &driver, const WriteValues &v) {
-                                    return judge_write(driver.write_damping(v.number(0)));
+                                    return judge_write(driver.write_damping(v.number(0)), driver);
                                 })
            << medium_write(QStringLiteral("liquid_density"), QStringLiteral("Плотность жидкости"),
                            &VortexMedia::liquid_density, &VortexMedia::liquid_density_unit,

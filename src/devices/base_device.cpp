@@ -2,7 +2,6 @@
 
 #include "devices/device_map.h"
 #include "devices/response_codes.h"
-#include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
 #include "hart/port_session.h"
 #include "utils/console.h"
@@ -51,6 +50,7 @@ std::optional<Response> BaseDevice::send_command(int command, const QByteArray &
 {
     QByteArray frame;
     LinkReply reply;
+    last_transaction_.reset();
     try {
         frame = build_command(command, data);
         reply = send_raw(frame);
@@ -84,10 +84,20 @@ LinkReply BaseDevice::send_raw(const QByteArray &data_bytes)
 
 LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
 {
-    last_response_code_.reset();
+    last_transaction_.reset();
     const hart::Transaction transaction{request, repeat_of(request), silence_is_final};
-    const std::optional<QString> journal_id =
-        transaction.repeat == hart::Repeat::Read ? std::nullopt : journal_intent(request);
+    const int command = hart::request_command(request).value_or(-1);
+    const bool changes_meter = transaction.repeat != hart::Repeat::Read;
+    const std::optional<QString> journal_id = changes_meter ? journal_intent(request) : std::nullopt;
+    const auto ended = [&](TransactionOutcome outcome) {
+        last_transaction_ = std::move(outcome);
+        journal_outcome(journal_id, *last_transaction_);
+    };
+    if (stopped_at_lost_port()) {
+        const PortLost unsent(lost_port_text_.toStdString(), false);
+        ended(lost_port_outcome(command, changes_meter, unsent));
+        throw unsent;
+    }
     LinkReply reply;
     try {
         reply = hart::transact(
@@ -95,23 +105,39 @@ LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
             [this, &request](const LinkReply &tried) { log(hart::hex_text(request), hart::hex_text(tried.bytes)); },
             [this, &request](const hart::RetryNotice &notice) { say_retry(request, notice); });
     } catch (const OperationCancelled &) {
-        journal_outcome(journal_id, {JournalResult::Cancelled, std::nullopt, {}});
+        ended({TransactionOutcome::Cancelled, command, changes_meter, std::nullopt, {}, false});
+        throw;
+    } catch (const PortLost &e) {
+        port_lost_ = true;
+        lost_port_text_ = error_text(e);
+        ended(lost_port_outcome(command, changes_meter, e));
         throw;
     } catch (const std::exception &e) {
-        journal_outcome(journal_id, {JournalResult::NoReply, std::nullopt, error_text(e)});
+        ended({TransactionOutcome::NoReply, command, changes_meter, std::nullopt, error_text(e)});
         throw;
     }
-    journal_outcome(journal_id, journal_outcome_of(reply));
-    if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.response_code)
-        last_response_code_ = *reply.parsed.response_code;
+    ended(outcome_of_reply(command, changes_meter, reply));
     // A reply that reports a communication error carries no device status.
-    if (reply.parsed.status == hart::ReplyStatus::Ok && reply.parsed.device_status && last_response_code_
-        && !(*last_response_code_ & 0x80)) {
-        last_device_status_ = *reply.parsed.device_status;
+    const hart::ParsedReply &parsed = reply.parsed;
+    if (parsed.status == hart::ReplyStatus::Ok && parsed.device_status && parsed.response_code
+        && !(*parsed.response_code & 0x80)) {
+        last_device_status_ = *parsed.device_status;
         if (on_device_status)
             on_device_status(*last_device_status_);
     }
     return reply;
+}
+
+BaseDevice::StopAtLostPort::StopAtLostPort(BaseDevice &device) : device_(device)
+{
+    if (device_.stop_scopes_++ == 0)
+        device_.port_lost_ = false;
+}
+
+BaseDevice::StopAtLostPort::~StopAtLostPort()
+{
+    if (--device_.stop_scopes_ == 0)
+        device_.port_lost_ = false;
 }
 
 hart::Repeat BaseDevice::repeat_of(const QByteArray &request) const
@@ -153,11 +179,6 @@ void BaseDevice::say_retry(const QByteArray &request, const hart::RetryNotice &n
         on_retry(line);
     else
         console_print(line);
-}
-
-std::optional<QString> BaseDevice::last_refusal() const
-{
-    return refusal_text(last_response_code_);
 }
 
 BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)

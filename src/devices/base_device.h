@@ -4,6 +4,7 @@
 #include "devices/device_records.h"
 #include "devices/driver_class.h"
 #include "devices/journal_context.h"
+#include "devices/transaction_outcome.h"
 #include "hart/hart_frame.h"
 #include "hart/hart_link.h"
 #include "hart/retry_rule.h"
@@ -58,9 +59,31 @@ public:
     std::optional<Response> write_command_35(int unit_code, double upper_range, double lower_range = 0.0);
     std::optional<Response> write_command_44(int unit_code);
 
-    // The text of the response code with which the instrument refused the
-    // last command sent; nothing when it carried it out or did not answer.
-    std::optional<QString> last_refusal() const;
+    // What became of the last transaction; nothing when none was made since
+    // the last command was asked for (its frame could not be built). A
+    // reference to the driver's own record, so a judgement given it together
+    // with a command's result reads it once the command is done.
+    const std::optional<TransactionOutcome> &last_transaction() const { return last_transaction_; }
+    // Forgets it, before a step that may make no transaction.
+    void forget_last_transaction() { last_transaction_.reset(); }
+
+    // Within its scope a lost port ends the operation under way (a full read,
+    // a configuration's save, comparison or restore, a loop test without a
+    // window): once a transaction found the port lost, the later ones are
+    // not sent (a write is journaled as not sent) and fail at once with
+    // PortLost. Scopes nest; the outermost begins with the port as it is.
+    class StopAtLostPort {
+    public:
+        explicit StopAtLostPort(BaseDevice &device);
+        ~StopAtLostPort();
+        StopAtLostPort(const StopAtLostPort &) = delete;
+        StopAtLostPort &operator=(const StopAtLostPort &) = delete;
+
+    private:
+        BaseDevice &device_;
+    };
+    // Whether the operation under way has stopped at a lost port.
+    bool stopped_at_lost_port() const { return stop_scopes_ > 0 && port_lost_; }
 
     // The field device status byte of the last reply that carried one
     // (devices/device_status.h says it in words).
@@ -132,8 +155,8 @@ protected:
     // Writes the bytes as they are, reads one reply and logs both; every frame
     // of every transaction goes through here. A failed try is repeated as the
     // retry rule says (hart/retry_rule.h) and the reply of the last try
-    // returned. Port errors reach the caller. The reply's response code is
-    // kept for last_refusal().
+    // returned. A lost port reaches the caller as PortLost. What became of
+    // the transaction is kept for last_transaction().
     LinkReply send_raw(const QByteArray &data_bytes);
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
@@ -179,7 +202,7 @@ private:
     void say_retry(const QByteArray &request, const hart::RetryNotice &notice) const;
     // The journal's records of one write: the intent's id, nothing when not recorded.
     std::optional<QString> journal_intent(const QByteArray &request);
-    void journal_outcome(const std::optional<QString> &id, const JournalOutcome &outcome);
+    void journal_outcome(const std::optional<QString> &id, const TransactionOutcome &transaction);
 
     std::optional<ByteSlotRecord> read_coded_byte_slot(int slot, const CodeTable &table);
     std::optional<int> read_checked_byte_slot(int slot);
@@ -188,6 +211,9 @@ private:
     QString clean_text(QString text) const;
 
     Traits traits_;
-    std::optional<int> last_response_code_;
+    std::optional<TransactionOutcome> last_transaction_;
+    int stop_scopes_ = 0;
+    bool port_lost_ = false;   // a transaction found the port lost within the scopes
+    QString lost_port_text_;   // the link's words then
     std::optional<quint8> last_device_status_;
 };

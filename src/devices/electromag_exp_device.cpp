@@ -25,6 +25,7 @@ std::optional<DeviceIdentity> ElectromagExpDevice::identify_device()
 
 ElectromagFullRead ElectromagExpDevice::read_all_data()
 {
+    const StopAtLostPort stop(*this);
     ElectromagFullRead result;
     QStringList &errors = result.errors;
     ElectromagFullData::DeviceInfo &info = result.data.device_info;

@@ -18,9 +18,9 @@ const CodeTexts &current_command_codes()
     return codes;
 }
 
-CurrentStep judged(const std::optional<Response> &response)
+CurrentStep judged(const std::optional<Response> &response, const BaseDevice &driver)
 {
-    CurrentStep step{judge_write(response, current_command_codes()), std::nullopt};
+    CurrentStep step{judge_write(response, driver, current_command_codes()), std::nullopt};
     if (step.outcome.applied() && response->data.size() >= 4) {
         const double value = decode_float_be(response->data, 0);
         if (std::isfinite(value))
@@ -50,23 +50,19 @@ std::optional<QString> trim_reading_refusal(double fixed_milliamperes, double re
 }
 
 CurrentStep FixedCurrent::send(const QString &label, const QString &new_value,
-                               const std::function<std::optional<Response>()> &command,
-                               std::optional<Response> *reply)
+                               const std::function<std::optional<Response>()> &command)
 {
     const JournalNoteScope noted(driver_.journal_note, {operation_, label, std::nullopt, new_value});
-    const std::optional<Response> response = command();
-    if (reply)
-        *reply = response;
-    return judged(response);
+    return judged(command(), driver_);
 }
 
 CurrentStep FixedCurrent::fix(double milliamperes)
 {
-    std::optional<Response> response;
     const CurrentStep step = send(QStringLiteral("Фиксированный ток"), milliamperes_text(milliamperes),
-                                  [&] { return driver_.write_command_40(milliamperes); }, &response);
-    // A reply lost on its way back may have left the meter fixed; a refusal did not.
-    if (step.outcome.applied() || !response)
+                                  [&] { return driver_.write_command_40(milliamperes); });
+    // A reply lost on its way back may have left the meter fixed; a refusal,
+    // or a request that never went out, did not.
+    if (!step.outcome.left_as_it_was())
         may_be_fixed_ = true;
     return step;
 }

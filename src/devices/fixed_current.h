@@ -51,7 +51,7 @@ public:
 private:
     // Sends one command, recorded with `label` and `new_value`, and judges its reply.
     CurrentStep send(const QString &label, const QString &new_value,
-                     const std::function<std::optional<Response>()> &command, std::optional<Response> *reply = nullptr);
+                     const std::function<std::optional<Response>()> &command);
 
     BaseDevice &driver_;
     QString operation_;

@@ -19,40 +19,56 @@ struct FullReadResult {
 using ElectromagFullRead = FullReadResult<ElectromagFullData>;
 using VortexFullRead = FullReadResult<VortexFullData>;
 
-// Why a step that got no reply, a short one or the wrong slot failed.
+// Why a step failed whose transaction was answered but gave nothing: a short
+// reply, or one for another slot.
 inline const QString NOTHING_READ = QStringLiteral("нет данных");
 
 // Runs one step of a full read, told first to the device's `on_step`. The
 // step returns nothing when it got its data, or the reason it did not; that
 // reason, or the text of an error it throws, becomes "{label}: {reason}" in
-// `errors`, and the read goes on.
+// `errors`, and the read goes on. A lost port is said as such ("порт
+// пропал"), and the steps after it are not sent: "{label}: не отправлено:
+// порт пропал".
 template <typename Step>
-void guarded_step(QStringList &errors, const BaseDevice &device, const QString &label, Step &&step)
+void guarded_step(QStringList &errors, BaseDevice &device, const QString &label, Step &&step)
 {
     if (device.on_step)
         device.on_step(label);
+    device.forget_last_transaction();
     std::optional<QString> failure;
-    try {
-        failure = step();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+    if (device.stopped_at_lost_port()) {
+        failure = not_sent_words();
+    } else {
+        try {
+            failure = step();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        const std::optional<TransactionOutcome> &last = device.last_transaction();
+        if (failure && last && last->port_lost())
+            failure = outcome_words(*last);
     }
     if (failure)
         errors << label + QStringLiteral(": ") + *failure;
 }
 
 // A step whose operation gives a record or nothing: `fill` takes the record.
-// Nothing is recorded as "{label}: {why}": the text of the response code with
-// which the instrument refused the command (`device.last_refusal()`), or
-// "нет данных" when no reply, a short one or one for another slot came.
-template <typename Device, typename Read, typename Fill>
-void read_step(QStringList &errors, const Device &device, const QString &label, Read &&read, Fill &&fill)
+// Nothing is recorded as "{label}: {why}", the words of what became of the
+// step's transaction (outcome_words: "нет ответа", "отказ: …", a broken
+// reply, a lost port), or "нет данных" when the reply came but held nothing
+// the step could use.
+template <typename Read, typename Fill>
+void read_step(QStringList &errors, BaseDevice &device, const QString &label, Read &&read, Fill &&fill)
 {
     guarded_step(errors, device, label, [&]() -> std::optional<QString> {
         const auto record = read();
-        if (!record)
-            return device.last_refusal().value_or(NOTHING_READ);
-        fill(*record);
-        return std::nullopt;
+        if (record) {
+            fill(*record);
+            return std::nullopt;
+        }
+        const std::optional<TransactionOutcome> &last = device.last_transaction();
+        if (!last || last->kind == TransactionOutcome::Answered)
+            return NOTHING_READ;
+        return outcome_words(*last);
     });
 }

@@ -22,15 +22,29 @@ JournalNote write_note(const QString &label, std::optional<QString> old_value, c
     return {write_operation, label, std::move(old_value), new_value};
 }
 
-JournalOutcome journal_outcome_of(const LinkReply &reply)
+std::optional<JournalOutcome> journal_outcome_of(const TransactionOutcome &transaction)
 {
-    const hart::ParsedReply &parsed = reply.parsed;
-    if (parsed.status != hart::ReplyStatus::Ok || !parsed.response_code)
-        return {JournalResult::NoReply, std::nullopt, QStringLiteral("прибор не ответил")};
-    const WriteOutcome judged = judge_write(Response{parsed.data, parsed.response_code, parsed.device_status, {}, {}});
-    if (!judged.applied())
-        return {JournalResult::Refused, *parsed.response_code, judged.reason};
-    return {JournalResult::Done, std::nullopt, judged.reason};
+    switch (transaction.kind) {
+    case TransactionOutcome::Answered:
+        if (!transaction.response_code)
+            break;
+        return JournalOutcome{JournalResult::Done, std::nullopt,
+                              judge_write(Response{{}, transaction.response_code, std::nullopt, {}, {}}).reason};
+    case TransactionOutcome::Refused:
+    case TransactionOutcome::Busy:
+        return JournalOutcome{JournalResult::Refused, transaction.response_code, transaction.text};
+    case TransactionOutcome::NoReply:
+    case TransactionOutcome::BrokenReply:
+        break;
+    case TransactionOutcome::Cancelled:
+        return JournalOutcome{JournalResult::Cancelled, std::nullopt, {}};
+    case TransactionOutcome::LostPort:
+        if (transaction.request_sent)
+            return std::nullopt;
+        return JournalOutcome{JournalResult::NotSent, std::nullopt, transaction.text};
+    }
+    return JournalOutcome{JournalResult::NoReply, std::nullopt,
+                          transaction.text.isEmpty() ? QStringLiteral("прибор не ответил") : transaction.text};
 }
 
 std::shared_ptr<JournalContext> journal_context(std::shared_ptr<WriteJournal> journal, const QString &level,
@@ -73,10 +87,11 @@ std::optional<QString> BaseDevice::journal_intent(const QByteArray &request)
     return id;
 }
 
-void BaseDevice::journal_outcome(const std::optional<QString> &id, const JournalOutcome &outcome)
+void BaseDevice::journal_outcome(const std::optional<QString> &id, const TransactionOutcome &transaction)
 {
-    if (!id || !journal || !journal->journal)
+    const std::optional<JournalOutcome> outcome = journal_outcome_of(transaction);
+    if (!id || !outcome || !journal || !journal->journal)
         return;
-    if (!journal->journal->record_outcome(*id, outcome) && journal->warn)
+    if (!journal->journal->record_outcome(*id, *outcome) && journal->warn)
         journal->warn(journal_failure_line(journal->journal->error()));
 }

@@ -3,7 +3,7 @@
 #include "journal/journal_record.h"
 #include "devices/device_records.h"
 #include "devices/driver_class.h"
-#include "hart/hart_link.h"
+#include "devices/transaction_outcome.h"
 #include "journal/write_journal.h"
 
 #include <QString>
@@ -43,9 +43,11 @@ struct JournalNote {
 // A screen's write of one value: the operation «Запись».
 JournalNote write_note(const QString &label, std::optional<QString> old_value, const QString &new_value);
 
-// What became of a write, from the reply of its last try: done (a warning
-// said), refused with the code and its words, or no reply.
-JournalOutcome journal_outcome_of(const LinkReply &reply);
+// What became of a write, from its transaction: done (a warning said),
+// refused with the code and its words, no reply, cancelled, or not sent for a
+// lost port. Nothing when the port was lost after the frame went out: the
+// intent stands without an outcome, «результат неизвестен».
+std::optional<JournalOutcome> journal_outcome_of(const TransactionOutcome &transaction);
 
 // Sets the driver's note for the writes made while it lasts.
 class JournalNoteScope {

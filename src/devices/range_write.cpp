@@ -35,7 +35,7 @@ RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_r
         busy.emplace(*session);
     RangeWrite done{{WriteOutcome::Done, QString()}, false, std::nullopt, std::nullopt, false};
     if (unit == UnitWrite::Always || unit_before != unit_code) {
-        done.unit = judge_write(device.write_command_44(unit_code));
+        done.unit = judge_write(device.write_command_44(unit_code), device);
         done.unit_sent = true;
         if (!done.unit.applied())
             return done;
@@ -52,6 +52,6 @@ RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_r
         return done;
     }
     done.lower_sent = lower_range;
-    done.range = judge_write(device.write_command_35(unit_code, upper_range, *lower_range));
+    done.range = judge_write(device.write_command_35(unit_code, upper_range, *lower_range), device);
     return done;
 }

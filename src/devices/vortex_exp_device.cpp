@@ -1,7 +1,22 @@
 #include "devices/vortex_exp_device.h"
 
+namespace {
+
+// Why a medium branch was not read: the meter's refusal in the layout file's
+// words, or what became of the transaction.
+QString media_failure(const CommandResult &r, const BaseDevice &device)
+{
+    if (r.response_code)
+        return refusal_words(r.response_text);
+    const std::optional<TransactionOutcome> &last = device.last_transaction();
+    return last && last->kind != TransactionOutcome::Answered ? outcome_words(*last) : r.response_text;
+}
+
+} // namespace
+
 VortexFullRead VortexExpDevice::read_all_data()
 {
+    const StopAtLostPort stop(*this);
     VortexFullRead result;
     QStringList &errors = result.errors;
     VortexFullData::DeviceInfo &info = result.data.device_info;
@@ -37,7 +52,7 @@ VortexFullRead VortexExpDevice::read_all_data()
     guarded_step(errors, *this, "Параметры среды — жидкость (Cmd144)", [&]() -> std::optional<QString> {
         const CommandResult r = read_media_params_liquid();
         if (!r.ok)
-            return r.response_text;
+            return media_failure(r, *this);
         media = media_of_reply(QStringLiteral("liquid"), r.parsed);
         liquid_read = true;
         return std::nullopt;
@@ -45,7 +60,7 @@ VortexFullRead VortexExpDevice::read_all_data()
     guarded_step(errors, *this, "Параметры среды — газ (Cmd144)", [&]() -> std::optional<QString> {
         const CommandResult r = read_media_params_gas();
         if (!r.ok)
-            return r.response_text;
+            return media_failure(r, *this);
         const VortexMedia gas = media_of_reply(QStringLiteral("gas"), r.parsed);
         // The liquid branch's mode stands whenever that branch was read, even without a value.
         if (!liquid_read)

@@ -1,5 +1,7 @@
 #include "devices/write_outcome.h"
 
+#include "devices/base_device.h"
+
 bool is_warning_code(int response_code)
 {
     switch (response_code) {
@@ -30,14 +32,25 @@ WriteOutcome judged_code(int rc, const QString &text)
 {
     if (rc == 0)
         return {WriteOutcome::Done, QString()};
-    return {carried_out(rc) ? WriteOutcome::DoneWithWarning : WriteOutcome::Failed, text};
+    if (carried_out(rc))
+        return {WriteOutcome::DoneWithWarning, text};
+    return {WriteOutcome::Failed, text, true};
+}
+
+// A write that got no reply because the port was lost: nothing when the port was not lost.
+std::optional<WriteOutcome> lost_port_write(const BaseDevice &device)
+{
+    const std::optional<TransactionOutcome> &last = device.last_transaction();
+    if (!last || !last->port_lost())
+        return std::nullopt;
+    return WriteOutcome{last->request_sent ? WriteOutcome::Unknown : WriteOutcome::NotSent, lost_port_words(*last)};
 }
 
 } // namespace
 
 WriteOutcome judge_write(const std::optional<Response> &response)
 {
-    return judge_write(response, {});
+    return judge_write(response, CodeTexts{});
 }
 
 WriteOutcome judge_write(const std::optional<Response> &response, const CodeTexts &command_texts)
@@ -52,11 +65,28 @@ WriteOutcome judge_write(const std::optional<Response> &response, const CodeText
     return judged_code(rc, describe_response_code(rc, table));
 }
 
+WriteOutcome judge_write(const std::optional<Response> &response, const BaseDevice &device,
+                         const CodeTexts &command_texts)
+{
+    if (!response)
+        if (const std::optional<WriteOutcome> lost = lost_port_write(device))
+            return *lost;
+    return judge_write(response, command_texts);
+}
+
 WriteOutcome judge_command(const CommandResult &result)
 {
     if (!result.response_code)
         return {WriteOutcome::Failed, result.response_text};
     return judged_code(*result.response_code, result.response_text);
+}
+
+WriteOutcome judge_command(const CommandResult &result, const BaseDevice &device)
+{
+    if (!result.response_code)
+        if (const std::optional<WriteOutcome> lost = lost_port_write(device))
+            return *lost;
+    return judge_command(result);
 }
 
 std::optional<QString> refusal_text(std::optional<int> response_code)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class BaseDevice;
+
 // Whether a response code is one of the HART warnings: the command was carried
 // out, the instrument only remarks on it (8 "set to nearest possible value").
 bool is_warning_code(int response_code);
@@ -13,21 +15,35 @@ bool is_warning_code(int response_code);
 // What became of a write, judged from the instrument's reply, so that a write
 // the instrument refused is never reported as done.
 struct WriteOutcome {
-    enum Kind { Done, DoneWithWarning, Failed };
+    enum Kind {
+        Done,
+        DoneWithWarning,
+        Failed,    // refused, or no reply that says what became of it
+        Unknown,   // the port was lost once the request had gone out
+        NotSent,   // the port was lost before it went out
+    };
     Kind kind = Failed;
-    QString reason;   // the warning or the failure in words; empty when done
+    QString reason;        // the warning or the failure in words; empty when done
+    bool refused = false;  // Failed: the instrument answered with a code that refused it
 
-    bool applied() const { return kind != Failed; }
+    bool applied() const { return kind == Done || kind == DoneWithWarning; }
+    // Whether the instrument holds what it held before: it refused, or never got the request.
+    bool left_as_it_was() const { return refused || kind == NotSent; }
 };
 
 WriteOutcome judge_write(const std::optional<Response> &response);
 // The same, with the command's own meanings of some codes (HART gives the
 // codes from 9 up a meaning per command) ahead of the universal table's.
 WriteOutcome judge_write(const std::optional<Response> &response, const CodeTexts &command_texts);
+// The same, a missing reply told apart by what became of the driver's last
+// transaction (a lost port); `device` is the driver that made the write.
+WriteOutcome judge_write(const std::optional<Response> &response, const BaseDevice &device,
+                         const CodeTexts &command_texts = {});
 
 // The same judgement of a vortex device-specific command: its response text
 // (from the layout file) is the warning or the failure.
 WriteOutcome judge_command(const CommandResult &result);
+WriteOutcome judge_command(const CommandResult &result, const BaseDevice &device);
 
 // The text of the response code of a reply that refused its command (neither
 // success nor a warning); nothing for any other code, or none.

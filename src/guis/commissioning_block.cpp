@@ -56,7 +56,7 @@ void CommissioningBlock::reset_configuration_changed()
         write_note(QStringLiteral("Флаг «конфигурация изменена»"),
                    status ? std::optional<QString>(flag_text(*status & device_status::CONFIGURATION_CHANGED)) : std::nullopt,
                    flag_text(false)));
-    const WriteOutcome outcome = judge_write(device_->write_command_38());
+    const WriteOutcome outcome = judge_write(device_->write_command_38(), *device_);
     if (outcome.kind == WriteOutcome::Done)
         log_->append_line(QStringLiteral("✅ Флаг «конфигурация изменена» сброшен"));
     else if (outcome.applied())

@@ -225,7 +225,7 @@ void ElectromagExpIdentityBlock::write_tag_serial()
         if (descriptor_unread)
             show_in_entry(descriptor_, descriptor);
         const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
-        if (report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *held_date_)),
+        if (report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *held_date_), device_),
                          QStringLiteral("✅ Тег и серийный номер записаны"),
                          QStringLiteral("❌ Не удалось записать тег и серийный номер"))) {
             remember_read(tag_, tag);
@@ -288,7 +288,7 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
         const QString written = exact_float_text(*value, format_general6(*value));
         const JournalNoteScope noted(device_.journal_note,
                                      write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), written));
-        if (report_write(log_, judge_write(device_.write_sensor_coeff(*value)), QStringLiteral("✅ К-фактор записан"),
+        if (report_write(log_, judge_write(device_.write_sensor_coeff(*value), device_), QStringLiteral("✅ К-фактор записан"),
                          QStringLiteral("❌ Не удалось записать К-фактор")))
             show_held_number(sensor_coeff_, *value, NumberShape::General6);
     });

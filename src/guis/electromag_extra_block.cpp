@@ -234,7 +234,7 @@ void ElectromagExtraBlock::write_extra_params()
                                              write_note(QStringLiteral("Направление потока"),
                                                         direction_text(*current_direction),
                                                         direction_text(*wanted_direction)));
-                return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction)),
+                return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction), device_),
                                     QStringLiteral("✳️ Направление потока: %1 → %2")
                                         .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
                                     QStringLiteral("❌ Направление потока не записано"));
@@ -248,7 +248,7 @@ void ElectromagExtraBlock::write_extra_params()
                 const JournalNoteScope noted(device_.journal_note,
                                              write_note(QStringLiteral("Отсечка малых расходов"),
                                                         cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
-                return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff)),
+                return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff), device_),
                                     QStringLiteral("✳️ Отсечка: %1% → %2%")
                                         .arg(cutoff_percent(*current_cutoff), cutoff_percent(*wanted_cutoff)),
                                     QStringLiteral("❌ Отсечка не записана"));
@@ -263,7 +263,7 @@ void ElectromagExtraBlock::write_extra_params()
                                              write_note(QStringLiteral("Время демпфирования"),
                                                         seconds_text(damping_text(*current_damping)),
                                                         seconds_text(damping_text(*wanted_damping))));
-                return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response),
+                return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response, device_),
                                     QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
                                         .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
                                     QStringLiteral("❌ Демпфирование не записано"));
@@ -279,7 +279,7 @@ void ElectromagExtraBlock::write_extra_params()
                                                         on_off_text(*current_empty_pipe),
                                                         on_off_text(*wanted_empty_pipe)));
                 return report_write(
-                    log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response),
+                    log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response, device_),
                     QStringLiteral("✳️ Пустая труба: %1 → %2")
                         .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
                     QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));

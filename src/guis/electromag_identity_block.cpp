@@ -125,7 +125,7 @@ void ElectromagIdentityBlock::write_tag()
                                      write_note(QStringLiteral("Тег (позиция)"), last_read(tag_), new_tag));
         // A reply too short to hold the date leaves the day of the write, said so.
         const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
-        if (report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date)),
+        if (report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date), device_),
                          QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),
                          QStringLiteral("❌ Не удалось записать тег")))
             remember_read(tag_, new_tag);

@@ -183,7 +183,7 @@ void ElectromagOutputsBlock::write_output_params()
             const JournalNoteScope noted(device_.journal_note,
                                          write_note(QStringLiteral("Цена импульса"), current->text, desired_text));
             const ByteSlotWrite written = device_.write_pulse_price(*desired);
-            changed = report_write(log_, judge_write(written.response),
+            changed = report_write(log_, judge_write(written.response, device_),
                                    QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),
                                    QStringLiteral("❌ Цена импульса не записана"));
             if (changed)

@@ -78,11 +78,17 @@ FixedCurrentDialog::FixedCurrentDialog(const QString &title, std::shared_ptr<Bas
     // No second step starts while the port is busy with one.
     if (PortSession *session = session_of(device_->serial.get()))
         connect(session, &PortSession::busy_changed, this, [this](bool busy) { pages_->setEnabled(!busy); });
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { end_fixed_current(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!closed_)
+            end_fixed_current();
+    });
 }
 
 FixedCurrentDialog::~FixedCurrentDialog()
 {
+    // A closed dialog has already tried, and said what became of it.
+    if (closed_)
+        return;
     try {
         end_fixed_current();
     } catch (...) {
@@ -122,7 +128,10 @@ bool FixedCurrentDialog::leave_now()
 
 void FixedCurrentDialog::reject()
 {
-    end_fixed_current();
+    if (!closed_)
+        end_fixed_current();
+    closed_ = true;
+    idle_->stop();
     QDialog::reject();
 }
 
@@ -151,5 +160,7 @@ void FixedCurrentDialog::leave_when_idle()
 {
     end_fixed_current(QStringLiteral("ℹ️ Нет действий оператора %1 мин: ток петли возвращается к измеряемому")
                           .arg(idle_limit_min_));
+    closed_ = true;
+    idle_->stop();
     QDialog::reject();
 }

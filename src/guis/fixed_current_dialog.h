@@ -72,4 +72,5 @@ private:
     QLabel *message_;
     QTimer *idle_;
     int idle_limit_min_;
+    bool closed_ = false;   // closed once: the meter's return was tried and told then
 };

@@ -94,7 +94,10 @@ void LoopTestDialog::fix(double milliamperes)
     }
     BusyCursor busy;
     const CurrentStep step = current_.fix(milliamperes);
-    confirmed_ma_ = step.outcome.applied() ? step.confirmed : std::nullopt;
+    // A refusal, or a request that never went out, leaves the meter at the
+    // current it confirmed before; without a reply nobody knows what it holds.
+    if (!step.outcome.left_as_it_was())
+        confirmed_ma_ = step.outcome.applied() ? step.confirmed : std::nullopt;
     confirmed_->setText(confirmed_ma_ ? milliamperes_text(*confirmed_ma_) : dash());
     show_difference();
     say(step.outcome.applied()

@@ -83,8 +83,11 @@ void TrimDialog::send_reading()
     BusyCursor busy;
     const CurrentStep step = point_ == Point::Zero ? current_.trim_zero(*reading) : current_.trim_gain(*reading);
     if (!step.outcome.applied()) {
-        finish(QStringLiteral("❌ Подстройка тока остановлена: %1 (%2) не принята: %3")
-                   .arg(what.toLower(), milliamperes_text(fixed), step.outcome.reason));
+        // Whether the meter took a trim whose port was lost after it went out is not known.
+        const QString verdict =
+            step.outcome.kind == WriteOutcome::Unknown ? QStringLiteral(":") : QStringLiteral(" не принята:");
+        finish(QStringLiteral("❌ Подстройка тока остановлена: %1 (%2)%3 %4")
+                   .arg(what.toLower(), milliamperes_text(fixed), verdict, step.outcome.reason));
         return;
     }
     const QString line = QStringLiteral("✅ %1 (%2): амперметр показывал %3, прибор принял")

@@ -215,7 +215,7 @@ void VortexExpIdentityBlock::write_tag_serial()
         if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
             date = _last_date_tuple;
         const JournalNoteScope noted(device_.journal_note, tag_pair_note(info_tag_var_, info_sn_var_, tag, serial));
-        outcome = judge_write(device_.write_tag_descriptor_date(tag, serial, date));
+        outcome = judge_write(device_.write_tag_descriptor_date(tag, serial, date), device_);
     });
     if (!sent || !complete)
         return;

@@ -131,7 +131,8 @@ void VortexIdentityBlock::write_tag()
             date = PartialDate{_last_date->day, _last_date->month, _last_date->year};
         const JournalNoteScope noted(device_.journal_note, write_note(QStringLiteral("Тег (позиция)"),
                                                                       last_read(info_tag_var_), new_tag));
-        const WriteOutcome outcome = judge_write(device_.write_tag_descriptor_date(new_tag, _last_descriptor, date));
+        const WriteOutcome outcome =
+            judge_write(device_.write_tag_descriptor_date(new_tag, _last_descriptor, date), device_);
         const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
         if (report_write(log_, outcome, QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),
                          QStringLiteral("❌ Не удалось записать тег")))

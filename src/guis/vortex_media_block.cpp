@@ -314,7 +314,7 @@ void VortexMediaBlock::write_media_params()
                               result = step.write();
                           }))
             return;
-        const WriteOutcome outcome = judge_command(result);
+        const WriteOutcome outcome = judge_command(result, device_);
         if (!outcome.applied()) {
             log_->append_line(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, outcome.reason));
             return;

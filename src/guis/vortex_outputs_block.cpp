@@ -224,7 +224,7 @@ void VortexOutputsBlock::write_settings()
                                          write_note(QStringLiteral("Время демпфирования"),
                                                     held ? std::optional<QString>(seconds(*held)) : std::nullopt,
                                                     seconds(written)));
-            report_write(log_, judge_write(device_.write_damping(*damping)),
+            report_write(log_, judge_write(device_.write_damping(*damping), device_),
                          QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(written),
                          QStringLiteral("❌ Ошибка при записи демпфирования"));
         });

@@ -43,3 +43,20 @@ class LinkError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Thrown by a link whose write of the request failed: the request is taken
+// not to have gone out. (A link that writes the request only when its reply
+// is asked for throws it from read_reply.)
+class RequestNotSent : public LinkError {
+public:
+    using LinkError::LinkError;
+};
+
+// What a transaction throws when its link fails, in the link's words: the
+// port is lost. `request_sent`: a write of the request had gone out before,
+// so the meter may have taken it and what became of it is unknown.
+class PortLost : public LinkError {
+public:
+    PortLost(const std::string &what, bool sent) : LinkError(what), request_sent(sent) {}
+    bool request_sent;
+};

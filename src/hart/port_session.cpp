@@ -78,10 +78,19 @@ public:
     {
         const QByteArray request = std::exchange(request_, QByteArray());
         LinkReply reply;
-        session_->run([&](HartLink &link) {
-            link.write_all(request);
-            reply = link.read_reply(max_bytes);
-        });
+        bool written = false;
+        try {
+            session_->run([&](HartLink &link) {
+                link.write_all(request);
+                written = true;
+                reply = link.read_reply(max_bytes);
+            });
+        } catch (const LinkError &e) {
+            // The request is written here, so a failed write is said as such.
+            if (!written)
+                throw RequestNotSent(e.what());
+            throw;
+        }
         return reply;
     }
 

@@ -82,10 +82,23 @@ LinkReply transact(HartLink &link, const Transaction &transaction,
 {
     const RetryLimits limits = link.retry_limits();
     int retries_made = 0;
+    bool written = false;   // a try's write went out
     QElapsedTimer delayed_since;
     while (true) {
-        link.write_all(transaction.request);
-        const LinkReply reply = link.read_reply(MAX_REPLY_BYTES);
+        try {
+            link.write_all(transaction.request);
+        } catch (const LinkError &e) {
+            throw PortLost(e.what(), written);
+        }
+        LinkReply reply;
+        try {
+            reply = link.read_reply(MAX_REPLY_BYTES);
+        } catch (const RequestNotSent &e) {
+            throw PortLost(e.what(), written);
+        } catch (const LinkError &e) {
+            throw PortLost(e.what(), true);
+        }
+        written = true;
         if (on_try)
             on_try(reply);
         const TryResult result = judge_try(reply);
@@ -110,10 +123,14 @@ LinkReply transact(HartLink &link, const Transaction &transaction,
         // the repeat goes out only once it can no longer come, so that it
         // cannot pass for the repeat's reply and the repeat's own reply then
         // for the reply to a later request.
-        if (result == TryResult::Silent || result == TryResult::Broken)
-            link.settle();
-        if (pause_us > 0)
-            link.pause(pause_us);
+        try {
+            if (result == TryResult::Silent || result == TryResult::Broken)
+                link.settle();
+            if (pause_us > 0)
+                link.pause(pause_us);
+        } catch (const LinkError &e) {
+            throw PortLost(e.what(), true);
+        }
     }
 }
 

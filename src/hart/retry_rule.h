@@ -58,7 +58,9 @@ struct RetryNotice {
 // Writes the request and reads its reply, again as the rule and the link's
 // limits allow, and returns the last try's reply. `on_try` is told every try's
 // reply as it comes (to log the frames), `on_retry` each repeat before it is
-// sent. What the link throws reaches the caller, a cancel between two tries too.
+// sent. A failure of the link reaches the caller as PortLost, saying whether
+// a write of the request had gone out (a write that fails sends nothing); a
+// cancel between two tries reaches it as it is.
 LinkReply transact(HartLink &link, const Transaction &transaction,
                    const std::function<void(const LinkReply &)> &on_try,
                    const std::function<void(const RetryNotice &)> &on_retry);

@@ -53,13 +53,16 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     FixedCurrent current(*driver, QStringLiteral("Проверка токовой петли"));
     int refused = 0;
     int done = 0;
+    bool port_lost = false;
     for (const double value : request.currents) {
         if (stopped)
             break;
         const CurrentStep step = current.fix(value);
         ++done;
         if (!step.outcome.applied()) {
-            ++refused;
+            port_lost = step.outcome.kind == WriteOutcome::Unknown || step.outcome.kind == WriteOutcome::NotSent;
+            if (!port_lost)
+                ++refused;
             console_print(QStringLiteral("❌ %1: %2").arg(milliamperes_text(value), step.outcome.reason));
             break;
         }
@@ -78,6 +81,8 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     }
     if (left.outcome.applied())
         console_print(fixed_current_left_line());
+    if (port_lost)
+        return {EXIT_PARTLY_FAILED, QStringLiteral("проверка прервана: порт пропал")};
     if (refused > 0)
         return {EXIT_PARTLY_FAILED, QStringLiteral("прибор не зафиксировал ток")};
     if (done < request.currents.size() || stopped)

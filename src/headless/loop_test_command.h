@@ -20,7 +20,7 @@ struct LoopTestRequest {
 // value, a refusal, or a stop asked by `on_stop` — sends command 40 with 0 so
 // the current follows the measurement again. Exit status: EXIT_DONE, every
 // current fixed and the meter returned; EXIT_PARTLY_FAILED, a current refused
-// or the test stopped early; EXIT_FAILED, no meter, or the return was not
+// or the test stopped early (by the user or a lost port); EXIT_FAILED, no meter, or the return was not
 // confirmed (the meter may still hold a fixed current: said on standard output).
 HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpener &open_link,
                                    const StopSignal &on_stop);

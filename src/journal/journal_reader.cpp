@@ -61,6 +61,7 @@ JournalOutcome outcome_of(const QJsonObject &o)
     out.result = result == QLatin1String("done")        ? JournalResult::Done
                  : result == QLatin1String("refused")   ? JournalResult::Refused
                  : result == QLatin1String("cancelled") ? JournalResult::Cancelled
+                 : result == QLatin1String("not_sent")  ? JournalResult::NotSent
                                                         : JournalResult::NoReply;
     if (o.value(QStringLiteral("code")).isDouble())
         out.code = o.value(QStringLiteral("code")).toInt();

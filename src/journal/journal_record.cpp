@@ -13,6 +13,8 @@ const char *result_key(JournalResult result)
         return "refused";
     case JournalResult::Cancelled:
         return "cancelled";
+    case JournalResult::NotSent:
+        return "not_sent";
     case JournalResult::NoReply:
         break;
     }
@@ -56,6 +58,8 @@ QString outcome_text(const JournalRecord &record)
         return QStringLiteral("отказ: %1").arg(record.outcome->text);
     case JournalResult::Cancelled:
         return QStringLiteral("отменено");
+    case JournalResult::NotSent:
+        return QStringLiteral("не отправлено: порт пропал");
     case JournalResult::NoReply:
         break;
     }

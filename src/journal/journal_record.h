@@ -29,7 +29,9 @@ struct JournalIntent {
     int command = 0;      // the HART command that carries it
 };
 
-enum class JournalResult { Done, Refused, NoReply, Cancelled };
+// NotSent: the port was lost before the frame went out. A write whose port
+// was lost after it went out gets no outcome: what became of it is unknown.
+enum class JournalResult { Done, Refused, NoReply, Cancelled, NotSent };
 
 struct JournalOutcome {
     JournalResult result = JournalResult::NoReply;
@@ -49,7 +51,8 @@ struct JournalRecord {
 
 // "не прочитано" for a value never read.
 QString old_value_text(const JournalRecord &record);
-// "выполнено", "отказ: {text}", "нет ответа", "отменено", "результат неизвестен".
+// "выполнено", "отказ: {text}", "нет ответа", "отменено", "не отправлено: порт пропал",
+// "результат неизвестен".
 QString outcome_text(const JournalRecord &record);
 // Whether the write is known to have been taken.
 bool outcome_done(const JournalRecord &record);
