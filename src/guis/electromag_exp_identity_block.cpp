@@ -134,7 +134,7 @@ TextField ElectromagExpIdentityBlock::long_tag_field()
                       QString(),
                       QStringLiteral("❌ Ошибка записи имени прибора"),
                       QStringLiteral("✅ Имя прибора записано"),
-                      QStringLiteral("❌ Не удалось записать имя прибора")}};
+                      QStringLiteral("❌ Не удалось записать имя прибора")}, &device_};
 }
 
 TextField ElectromagExpIdentityBlock::message_field()
@@ -155,7 +155,7 @@ TextField ElectromagExpIdentityBlock::message_field()
                       QStringLiteral("ℹ️ Сообщение переведено в верхний регистр: «%1»"),
                       QStringLiteral("❌ Ошибка записи сообщения"),
                       QStringLiteral("✅ Сообщение записано"),
-                      QStringLiteral("❌ Не удалось записать сообщение")}};
+                      QStringLiteral("❌ Не удалось записать сообщение")}, &device_};
 }
 
 bool ElectromagExpIdentityBlock::read_tag_serial()

@@ -66,7 +66,8 @@ void write_text_field(LogPane *log, const TextField &field)
         text = upper_case_visibly(log, field.entry, text, field.lines.upper_cased);
     bool written = false;
     guarded_call(log, field.lines.write_raised, [&] {
-        written = report_write(log, judge_write(field.write(text)), with_text(field.lines.written, text),
+        const std::optional<Response> reply = field.write(text);
+        written = report_write(log, judge_write(reply, *field.device), with_text(field.lines.written, text),
                                field.lines.write_failed);
     });
     if (written)

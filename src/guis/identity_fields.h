@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class BaseDevice;
 class LogPane;
 class QLineEdit;
 
@@ -42,6 +43,9 @@ struct TextField {
     std::function<std::optional<QString>()> read;
     std::function<std::optional<Response>(const QString &text)> write;
     TextFieldLines lines;
+    // The driver that writes (never null): its last transaction tells a lost
+    // port from no reply.
+    const BaseDevice *device = nullptr;
 };
 
 // The longest texts the instrument keeps: tag 8 characters, descriptor 16,

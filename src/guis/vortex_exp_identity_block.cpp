@@ -124,7 +124,7 @@ TextField VortexExpIdentityBlock::long_tag_field()
                       QString(),
                       QStringLiteral("❌ Запись длинной метки (Cmd22)"),
                       QStringLiteral("✅ Длинная метка записана: «%1»"),
-                      QStringLiteral("❌ Не удалось записать длинную метку")}};
+                      QStringLiteral("❌ Не удалось записать длинную метку")}, &device_};
 }
 
 TextField VortexExpIdentityBlock::message_field()
@@ -146,7 +146,7 @@ TextField VortexExpIdentityBlock::message_field()
                       QStringLiteral("ℹ️ Сообщение переведено в верхний регистр: «%1»"),
                       QStringLiteral("❌ Запись сообщения (Cmd17)"),
                       QStringLiteral("✅ Сообщение записано: «%1»"),
-                      QStringLiteral("❌ Не удалось записать сообщение")}};
+                      QStringLiteral("❌ Не удалось записать сообщение")}, &device_};
 }
 
 bool VortexExpIdentityBlock::read_tag_serial(bool silent)
