@@ -12,6 +12,7 @@
 #include "guis/readings_table.h"
 #include "reports/report_file.h"
 #include "file_size_limit.h"
+#include "flaky_link.h"
 #include "screen_fixture.h"
 
 #include <QDate>
@@ -135,6 +136,8 @@ private slots:
     void identity_field_buttons();
     void identity_field_write_data();
     void identity_field_write();
+    void identity_field_write_on_a_lost_port_data();
+    void identity_field_write_on_a_lost_port();
     void full_read_fills_the_screen_data();
     void full_read_fills_the_screen();
     void full_read_saves_the_report_data();
@@ -412,6 +415,34 @@ void TestElectromagExpGui::identity_field_write()
     QCOMPARE(s.lines(), lines);
     for (const QString &expected : instrument)
         QCOMPARE(s.instrument(expected.section('=', 0, 0)), expected);
+}
+
+void TestElectromagExpGui::identity_field_write_on_a_lost_port_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("long tag") << "write_long_tag" << "long_tag=Line 7"
+                              << "❌ Не удалось записать имя прибора: не отправлено: порт пропал";
+    QTest::newRow("message") << "write_message" << "message=LINE 7"
+                             << "❌ Не удалось записать сообщение: не отправлено: порт пропал";
+}
+
+// A modem pulled before the write: the line says the port was lost, not that the meter kept silent.
+void TestElectromagExpGui::identity_field_write_on_a_lost_port()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, entry);
+    QFETCH(QString, line);
+    ServiceScreen s;
+    auto pulled = std::make_shared<FlakyLink>(s.meter.link);
+    pulled->break_at = 0;
+    s.meter.use_port(pulled);
+    s.entry(entry.section('=', 0, 0))->setText(entry.section('=', 1));
+    s.mark();
+    s.run(handler);
+    QCOMPARE(s.lines(), QStringList{line});
+    QCOMPARE(s.meter.requests(), QStringList());
 }
 
 void TestElectromagExpGui::full_read_fills_the_screen_data()
