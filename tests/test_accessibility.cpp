@@ -1,6 +1,7 @@
 // What assistive technology reads of the window: every screen, at the level
 // it belongs to, opened in the main window on a simulated meter, and the
 // windows it opens.
+#include "guis/block_frame.h"
 #include "guis/config_compare_window.h"
 #include "guis/journal_window.h"
 #include "guis/picture_label.h"
@@ -157,6 +158,15 @@ void TestAccessibility::every_control_is_named()
     // The screen's own fields were among them: outputs, and more.
     QVERIFY(entries >= 4);
     QVERIFY(drop_downs >= 3);
+    // Within a block no two buttons are read alike: each row's «📥 Прочитать»
+    // and «💾 Записать» says which field it reads or writes.
+    for (const BlockFrame *block : f.window->current_frame->findChildren<BlockFrame *>()) {
+        QStringList names;
+        for (QAbstractButton *button : block->findChildren<QAbstractButton *>())
+            if (!part_of_a_control(button))
+                names << accessible(button)->text(QAccessible::Name);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
 
     // The level after the lock: read as the level, with what it is described.
     QCOMPARE(accessible(f.window->access_panel->level_label)->text(QAccessible::Name), service ? ACCESS_SERVICE : ACCESS_USER);

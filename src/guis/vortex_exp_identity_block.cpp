@@ -37,8 +37,9 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
     : BlockFrame(QStringLiteral("Информация о приборе"), HeaderButtons{HeaderButtons::AfterTitle, 12, 8}, parent),
       device_(device), log_(log), detected_(detected)
 {
-    connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this,
-            [this] { read_device_info(); });
+    QPushButton *read_all = add_button(QStringLiteral("📥 Прочитать"));
+    read_all->setAccessibleName(QStringLiteral("Прочитать: Информация о приборе"));
+    connect(read_all, &QPushButton::clicked, this, [this] { read_device_info(); });
 
     QGridLayout *grid = this->grid();
     info_model_var_ = new QLabel(QStringLiteral("Модель: %1").arg(device.model_name()), this);
@@ -60,6 +61,9 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
         buttons->setContentsMargins(read_button_gap - grid->horizontalSpacing(), 0, 0, 0);
         auto *read_button = new QPushButton(QStringLiteral("📥 Прочитать"), this);
         auto *write_button = new QPushButton(QStringLiteral("💾 Записать"), this);
+        const QString field = QString(label).remove(QLatin1Char(':'));
+        read_button->setAccessibleName(QStringLiteral("Прочитать: %1").arg(field));
+        write_button->setAccessibleName(QStringLiteral("Записать: %1").arg(field));
         buttons->addWidget(read_button);
         buttons->addWidget(write_button);
         grid->addLayout(buttons, row, 2, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
