@@ -93,6 +93,7 @@ private slots:
     void saved_file_reads_back_data();
     void saved_file_reads_back();
     void value_not_given_is_absent();
+    void unanswered_values_come_before_any_match();
     void refused_files_data();
     void refused_files();
     void save_change_compare_restore_data();
@@ -174,6 +175,20 @@ void TestConfig::value_not_given_is_absent()
     bench.instrument->faults().silent_commands.clear();
     bench.lines.clear();
     QCOMPARE(compare_config(meter, file, bench.say()).kind, ConfigOutcome::Done);
+}
+
+// A meter that does not give a value the file has: the comparison says so
+// first, and what it could compare matches without a «✅» that would cover all.
+void TestConfig::unanswered_values_come_before_any_match()
+{
+    ConfigBench bench{DriverClass::Electromag};
+    const MeterConfig file = bench.saved();
+    bench.instrument->faults().silent_commands = {20};   // the long tag
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    compare_config(meter, file, bench.say());
+    QCOMPARE(bench.lines, (QStringList{"⚠️ Прибор не дал значений, сравнить не с чем: Длинная метка",
+                                       "ℹ️ Остальные значения совпадают с файлом"}));
 }
 
 void TestConfig::refused_files_data()

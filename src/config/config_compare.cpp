@@ -61,22 +61,24 @@ ConfigComparison compare_configs(const MeterConfig &file, const MeterConfig &met
 
 QStringList comparison_lines(const ConfigComparison &comparison)
 {
+    // What could not be compared is said first: nothing then reads as a full match.
     QStringList lines;
-    const int differences = comparison.differences();
-    if (differences == 0) {
-        lines << QStringLiteral("✅ Конфигурация совпадает с файлом");
-    } else {
-        lines << QStringLiteral("⚠️ Отличий от файла: %1").arg(differences);
-        for (const ConfigRow &row : comparison.rows_in(ConfigRow::Differs))
-            lines << QStringLiteral("   • %1: в файле %2, в приборе %3")
-                         .arg(row.setting->label, row.file_text(), row.meter_text());
-    }
     const QList<ConfigRow> unread = comparison.rows_in(ConfigRow::NotRead);
     if (!unread.isEmpty()) {
         QStringList labels;
         for (const ConfigRow &row : unread)
             labels << row.setting->label;
         lines << QStringLiteral("⚠️ Прибор не дал значений, сравнить не с чем: %1").arg(labels.join(QStringLiteral(", ")));
+    }
+    const int differences = comparison.differences();
+    if (differences == 0) {
+        lines << (unread.isEmpty() ? QStringLiteral("✅ Конфигурация совпадает с файлом")
+                                   : QStringLiteral("ℹ️ Остальные значения совпадают с файлом"));
+    } else {
+        lines << QStringLiteral("⚠️ Отличий от файла: %1").arg(differences);
+        for (const ConfigRow &row : comparison.rows_in(ConfigRow::Differs))
+            lines << QStringLiteral("   • %1: в файле %2, в приборе %3")
+                         .arg(row.setting->label, row.file_text(), row.meter_text());
     }
     return lines;
 }

@@ -34,9 +34,10 @@ struct ConfigComparison {
 // Compares a file's configuration with the meter's, value by value.
 ConfigComparison compare_configs(const MeterConfig &file, const MeterConfig &meter);
 
-// The comparison in log lines: "✅ Конфигурация совпадает с файлом" or
-// "⚠️ Отличий от файла: N" with a line per difference, and a line for the
-// values the meter did not give.
+// The comparison in log lines: first a line for the values the meter did not
+// give, then "✅ Конфигурация совпадает с файлом" ("ℹ️ Остальные значения
+// совпадают с файлом" when some were not given) or "⚠️ Отличий от файла: N"
+// with a line per difference.
 QStringList comparison_lines(const ConfigComparison &comparison);
 
 // Why a file of one family is no use for a meter of another: "файл снят с …,
