@@ -407,6 +407,8 @@ void TestMainWindow::detection_runs_off_the_gui_thread()
     // The progress went through every polling address.
     QCOMPARE(f.window->operation_bar->progress_bar()->maximum(), 16);
     QCOMPARE(f.window->operation_bar->progress_bar()->value(), 15);
+    // The text names the address; the count is the bar's alone, so the two never disagree.
+    QCOMPARE(f.window->operation_bar->text_label()->text(), QString("Поиск прибора: адрес опроса 15"));
 }
 
 void TestMainWindow::vortex_line_reaches_screen_log_before_auto_read()

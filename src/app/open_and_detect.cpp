@@ -51,11 +51,9 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
         PortSession::Operation detecting(*session, search.whole_loop ? QStringLiteral("Поиск всех приборов на линии")
                                                                      : QStringLiteral("Поиск прибора"),
                                          addresses);
-        const auto step = [&detecting, addresses](int address) {
-            detecting.step(address, QStringLiteral("адрес опроса %1 (%2 из %3)")
-                                        .arg(address)
-                                        .arg(address + 1)
-                                        .arg(addresses));
+        // The bar counts the addresses polled; the text names the one polled now.
+        const auto step = [&detecting](int address) {
+            detecting.step(address, QStringLiteral("адрес опроса %1").arg(address));
         };
         if (search.whole_loop) {
             // A cancelled scan keeps the instruments it has found.
