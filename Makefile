@@ -66,6 +66,8 @@ demo: build
 # while it runs.
 GUIDE_PICTURES = docs/guide/pictures
 shot = xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bin/tarvolen-screenshot $(GUIDE_PICTURES)/$(1).png $(2)
+# The same on the smallest screen the window is made for, 1280×720.
+small_shot = xvfb-run -a -s "-screen 0 1280x720x24" $(BUILD)/bin/tarvolen-screenshot $(GUIDE_PICTURES)/$(1).png $(2)
 screenshots: build shot-deps
 	$(call shot,electromag_user,electromag)
 	$(call shot,electromag_service,electromag service)
@@ -76,6 +78,7 @@ screenshots: build shot-deps
 	$(call shot,connect_progress,electromag connect)
 	$(call shot,loop_test,electromag loop)
 	$(call shot,current_trim,electromag trim)
+	$(call small_shot,current_trim_end,electromag trim-end)
 	$(call shot,journal_window,electromag journal)
 	$(call shot,loop_search,electromag multidrop)
 

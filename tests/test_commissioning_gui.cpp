@@ -512,6 +512,11 @@ void TestCommissioningGui::trim_makes_output_exact()
              qPrintable(summary));
     QVERIFY(summary.endsWith(QStringLiteral("✅ Подстройка тока 4–20 мА завершена")));
     QVERIFY(!dialog->send_button()->isEnabled());
+    // The window grew to hold the summary's wrapped lines: none is cut.
+    const QLabel *shown = dialog->summary_label();
+    QVERIFY(dialog->isVisible());
+    QTRY_VERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
 }
 
 void TestCommissioningGui::trim_refuses_far_reading()

@@ -8,7 +8,8 @@
 // comparison window) and saves the window as a PNG. With "connect" the meter
 // answers at polling address 7 and the window is taken while it searches the
 // loop, at address 4. With "loop" or "trim" the service screen opens the loop
-// test (the current fixed at 12 mA) or the trim of the current output (at its first step), and the
+// test (the current fixed at 12 mA) or the trim of the current output (at its
+// first step; with "trim-end" after both steps, its summary shown), and the
 // whole screen is taken, the dialog over the window. With "journal" the
 // window's journal of changes (a temporary one, filled with a few days of
 // writes to the meter and to another) is opened over it, the whole screen taken.
@@ -16,7 +17,7 @@
 // at polling address 1, the other kind at 4, the given kind at 9), the window
 // searches the whole loop and opens the meter at address 4.
 //   tarvolen-screenshot OUTPUT.png [electromag|vortex]
-//                       [service|monitor [SECONDS]|compare|connect|loop|trim|journal|multidrop]
+//                       [service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "app/window_journal.h"
@@ -134,8 +135,8 @@ int grab_while_connecting(RootApp &window, const QString &output)
     return 0;
 }
 
-// Opens the loop test ("loop") or the trim ("trim") of the service screen and
-// saves the whole screen as `output`.
+// Opens the loop test ("loop") or the trim ("trim", "trim-end") of the service
+// screen and saves the whole screen as `output`.
 int grab_commissioning(RootApp &window, const QString &mode, const QString &output)
 {
     auto *block = window.current_frame ? window.current_frame->findChild<CommissioningBlock *>() : nullptr;
@@ -156,6 +157,13 @@ int grab_commissioning(RootApp &window, const QString &mode, const QString &outp
         auto *dialog = qobject_cast<TrimDialog *>(block->dialog());
         dialog->confirm_button()->click();
         dialog->reading_entry()->setText(QStringLiteral("4,012"));
+        if (mode == QStringLiteral("trim-end")) {
+            wait_ms(500);
+            dialog->send_button()->click();
+            wait_ms(500);
+            dialog->reading_entry()->setText(QStringLiteral("19,98"));
+            dialog->send_button()->click();
+        }
     }
     wait_ms(500);
     const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(output);
@@ -260,13 +268,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
-                             "[service|monitor [SECONDS]|compare|connect|loop|trim|journal|multidrop]\n");
+                             "[service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
     const QString device = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("electromag");
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    const bool commissioning = mode == QStringLiteral("loop") || mode == QStringLiteral("trim");
+    const bool commissioning =
+        mode == QStringLiteral("loop") || mode == QStringLiteral("trim") || mode == QStringLiteral("trim-end");
     const bool service = mode == QStringLiteral("service") || commissioning;
     const bool monitor = mode == QStringLiteral("monitor");
     const bool compare = mode == QStringLiteral("compare");

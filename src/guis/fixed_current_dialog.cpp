@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -145,6 +146,23 @@ void FixedCurrentDialog::say(const QString &line)
     if (log_)
         log_->append_line(line);
     message_->setText(line);
+    // Once the step's texts are all set, the window grows to hold them.
+    QTimer::singleShot(0, this, &FixedCurrentDialog::fit_texts);
+}
+
+void FixedCurrentDialog::fit_texts()
+{
+    // Wrapped texts (a step's prompt, a summary) ask for height by the width
+    // they get: taller than the window, they would be cut or drawn over each
+    // other. The page of steps lies in a stack whose layout item keeps the
+    // height it last asked: told anew, the window's layout gives it what it
+    // asks now. The window keeps its width, or grows.
+    steps_->updateGeometry();
+    pages_->updateGeometry();
+    layout()->invalidate();
+    const int keep_width = width();
+    adjustSize();
+    resize(std::max(keep_width, width()), height());
 }
 
 void FixedCurrentDialog::showEvent(QShowEvent *event)

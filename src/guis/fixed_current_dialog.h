@@ -53,7 +53,8 @@ protected:
     bool leave_now();
     // Each action of the operator starts the idle limit again.
     void note_activity();
-    // Writes `line` to the screen's log and in the dialog.
+    // Writes `line` to the screen's log and in the dialog; the window then
+    // grows to hold its texts.
     void say(const QString &line);
     // Enter in an entry sends that entry's value, never a button's current.
     void showEvent(QShowEvent *event) override;
@@ -63,6 +64,8 @@ protected:
     FixedCurrent current_;
 
 private:
+    void fit_texts();
+
     void leave_when_idle();
 
     QStackedWidget *pages_;
