@@ -44,6 +44,7 @@ const QString VORTEX_LINE = QStringLiteral("ℹ️ Подключен расхо
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void meter_actions_need_a_shown_screen();
     void port_list_data();
     void port_list();
     void connect_failure_data();
@@ -394,6 +395,35 @@ void TestMainWindow::cancelled_read_sends_nothing_more()
     QTest::qWait(200);
     QCOMPARE(meter->requests().size(), sent_at_cancel);
     QCOMPARE(f.links.last()->writes_on_gui_thread, 0);
+}
+
+// «Сохранить конфигурацию…», «Сравнить с файлом…» and «Прочитать всё и
+// сохранить» act on the meter whose screen is shown: with none shown (another
+// entry selected, its screen not open yet) they cannot be pressed.
+void TestMainWindow::meter_actions_need_a_shown_screen()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.plug("COM2", DeviceKind::Vortex);
+    f.open_screen("COM1", true);
+    f.connect_to("COM2");
+    QCOMPARE(f.window->devices.size(), std::size_t(2));
+    const auto enabled = [&f] {
+        return QList<bool>{f.window->config_actions->save_btn->isEnabled(),
+                           f.window->config_actions->compare_btn->isEnabled(),
+                           f.window->read_all_save_btn->isEnabled()};
+    };
+    // As the user picks from the list.
+    const auto pick = [&f](int index) {
+        f.window->port_row->device_selector->setCurrentIndex(index);
+        emit f.window->port_row->device_selector->activated(index);
+    };
+    pick(1);   // its screen not open
+    QVERIFY(!f.window->current_frame);
+    QTRY_COMPARE(enabled(), (QList<bool>{false, false, false}));
+    pick(0);
+    QVERIFY(f.window->current_frame);
+    QTRY_COMPARE(enabled(), (QList<bool>{true, true, true}));
 }
 
 void TestMainWindow::detection_runs_off_the_gui_thread()

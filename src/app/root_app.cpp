@@ -115,7 +115,8 @@ DeviceEntry *RootApp::shown_entry()
 
 // A busy port takes no second exchange from the window: its screens' blocks
 // and the actions on the shown meter wait; the log panes, the other ports'
-// screens and the rest of the window go on.
+// screens and the rest of the window go on. The actions on the shown meter
+// are there to press only while a meter's screen is shown.
 void RootApp::update_port_controls()
 {
     for (DeviceEntry &entry : devices) {
@@ -123,9 +124,9 @@ void RootApp::update_port_controls()
             entry.gui->set_exchanges_enabled(!entry.session->busy());
     }
     const DeviceEntry *shown = shown_entry();
-    const bool free = !shown || !shown->session->busy();
-    read_all_save_btn->setEnabled(free);
-    config_actions->set_buttons_enabled(free);
+    const bool can_act = shown && !shown->session->busy();
+    read_all_save_btn->setEnabled(can_act && shown->gui->offers_read_all_and_save());
+    config_actions->set_buttons_enabled(can_act);
 }
 
 void RootApp::connect_and_detect()
@@ -196,6 +197,7 @@ void RootApp::show_device_gui(int index)
     current_frame = devices[index].gui;
     gui_layout_->addWidget(current_frame);
     current_frame->show();
+    update_port_controls();
     grow_to_fit();
 }
 
@@ -220,6 +222,7 @@ void RootApp::_hide_current_gui()
     gui_layout_->removeWidget(current_frame);
     current_frame->hide();
     current_frame = nullptr;
+    update_port_controls();
 }
 
 void RootApp::open_selected_device_gui()
