@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
@@ -152,6 +153,8 @@ class TestReports : public QObject {
 private slots:
     void report_text_data();
     void report_text();
+    void medium_lines_named_for_the_mode_data();
+    void medium_lines_named_for_the_mode();
     void identity_texts_data();
     void identity_texts();
     void file_name_data();
@@ -212,6 +215,35 @@ void TestReports::report_text()
     const QString expected = expected_text(expected_file);
     QCOMPARE(text.split('\n'), expected.split('\n'));   // names the first line that differs
     QCOMPARE(text, expected);
+}
+
+void TestReports::medium_lines_named_for_the_mode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("lines");   // after the mode's line
+    const QStringList densities{"Плотность жидкости: 998.2 г/см³", "Плотность газа: 1.205 кг/м³ (ст. усл.)"};
+    const QStringList gas = densities + QStringList{"Давление газа: 101.325 кПа", "Температура газа: 20 °C"};
+    const QStringList steam = densities + QStringList{"Давление пара: 101.325 кПа", "Температура пара: 20 °C"};
+    // Every value the meter holds, whatever its mode.
+    QTest::newRow("liquid") << 1 << gas;
+    QTest::newRow("gas") << 3 << gas;
+    QTest::newRow("steam, volume") << 4 << steam;
+    QTest::newRow("superheated steam") << 5 << steam;
+    QTest::newRow("saturated steam (T)") << 6 << steam;
+    QTest::newRow("saturated steam (P)") << 7 << steam;
+    QTest::newRow("a mode outside the table") << 9 << gas;
+}
+
+void TestReports::medium_lines_named_for_the_mode()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, lines);
+    VortexFullData data = vortex_complete();
+    data.media.vortex_mode = mode;
+    const QStringList text = vortex_report_text(data, {}).split('\n');
+    const int at = text.indexOf(QRegularExpression("^Режим измерения: .*"));
+    QVERIFY(at > 0);
+    QCOMPARE(text.mid(at + 1, lines.size() + 1), lines + QStringList{""});   // the report's last line end
 }
 
 void TestReports::identity_texts_data()

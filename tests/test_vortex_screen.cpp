@@ -32,17 +32,45 @@ QStringList items(const QComboBox *box)
     return out;
 }
 
-// Which medium rows show: "L" liquid density, "G" the three gas rows.
+// The medium entries in display order: liquid density, gas density, pressure, temperature.
+QList<QLineEdit *> medium_entries(const VortexMediaBlock *b)
+{
+    return {b->liquid_density_entry(), b->gas_density_entry(), b->gas_press_entry(), b->gas_temp_entry()};
+}
+
+// Which medium rows show: "L" liquid density, "D" gas density, "P" pressure, "T" temperature.
 QString rows_shown(const VortexMediaBlock *block)
 {
     QString out;
-    if (!block->liquid_density_entry()->isHidden())
-        out += "L";
-    const bool gas = !block->gas_density_entry()->isHidden();
-    if (gas != !block->gas_press_entry()->isHidden() || gas != !block->gas_temp_entry()->isHidden())
-        return "mixed";
-    if (gas)
-        out += "G";
+    const QList<QLineEdit *> entries = medium_entries(block);
+    for (int i = 0; i < entries.size(); ++i)
+        if (!entries[i]->isHidden())
+            out += QString("LDPT")[i];
+    return out;
+}
+
+// The labels of the rows that show, in display order.
+QStringList labels_shown(const VortexMediaBlock *block)
+{
+    QStringList out;
+    const auto labels = block->findChildren<QLabel *>();
+    for (QLineEdit *entry : medium_entries(block)) {
+        for (const QLabel *l : labels)
+            if (l->buddy() == entry && !l->isHidden() && !entry->isHidden())
+                out << l->text();
+    }
+    return out;
+}
+
+// The command 149 sub-codes of the requests, in order.
+QList<int> subcodes_sent(const QStringList &requests)
+{
+    QList<int> out;
+    for (const QString &r : requests) {
+        const QStringList bytes = r.split(' ', Qt::SkipEmptyParts);
+        if (bytes.value(0) == "149:" && bytes.size() > 3)
+            out << bytes[3].toInt(nullptr, 16);
+    }
     return out;
 }
 
@@ -89,6 +117,8 @@ private slots:
     void medium_problems_shown_as_warnings();
     void mode_choice_loads_branch_only_when_empty_data();
     void mode_choice_loads_branch_only_when_empty();
+    void medium_rows_follow_the_mode_data();
+    void medium_rows_follow_the_mode();
 };
 
 void TestVortexScreen::construction_state()
@@ -102,7 +132,7 @@ void TestVortexScreen::construction_state()
     QCOMPARE(f.screen->identity_block()->info_tag_var()->text(), QString("—"));
     QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: —"));
     QCOMPARE(f.screen->media_block()->media_mode_combobox()->text(), QString());
-    QCOMPARE(rows_shown(f.screen->media_block()), QString("LG"));
+    QCOMPARE(rows_shown(f.screen->media_block()), QString("LDPT"));
     QCOMPARE(f.screen->media_block()->liquid_density_unit_label()->text(), QString("г/см³"));
     QCOMPARE(f.screen->media_block()->gas_density_unit_label()->text(), QString("кг/м³ (ст. усл.)"));
     // Every entry and drop-down carries its label as its accessible name.
@@ -128,14 +158,14 @@ void TestVortexScreen::medium_read_sets_mode_and_units_data()
     QTest::addColumn<QStringList>("unit_list");
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QList<int>>("commands");
-    QTest::newRow("gas, mass flow") << 3 << 75 << "кг/ч" << "Газ, массовый расход" << MASS_UNITS << "G"
+    QTest::newRow("gas, mass flow") << 3 << 75 << "кг/ч" << "Газ, массовый расход" << MASS_UNITS << "DPT"
                                     << QList<int>{144, 15, 144};
     QTest::newRow("liquid, volume flow") << 0 << 19 << "м³/ч" << "Жидкость, объёмный расход" << VOLUME_UNITS << "L"
                                          << QList<int>{144, 15, 144};
-    QTest::newRow("steam, mass flow") << 6 << 78 << "т/ч" << "Пар насыщенный (T), массовый расход" << MASS_UNITS << "G"
+    QTest::newRow("steam, mass flow") << 6 << 78 << "т/ч" << "Пар насыщенный (T), массовый расход" << MASS_UNITS << "T"
                                       << QList<int>{144, 15, 144};
     // An unknown mode leaves the list as it was; the range unit decides the class.
-    QTest::newRow("unknown mode, mass unit") << 9 << 75 << "кг/ч" << "" << MASS_UNITS << "LG" << QList<int>{144, 15, 144};
+    QTest::newRow("unknown mode, mass unit") << 9 << 75 << "кг/ч" << "" << MASS_UNITS << "LDPT" << QList<int>{144, 15, 144};
 }
 
 void TestVortexScreen::medium_read_sets_mode_and_units()
@@ -547,6 +577,15 @@ void TestVortexScreen::medium_write_data()
                         "⚠️ Единица прибора «м³/ч» не соответствует списку для текущего режима — показана как есть",
                         "✅ Диапазон прочитан"})
         << 3;
+    // Saturated steam by pressure: its pressure alone, named for the steam.
+    QTest::newRow("steam mode: the values it needs")
+        << 7 << QStringList{"1", "2", "300", "150"} << false
+        << QStringList{"149: " + key + " 06 07" + pad_mode, "149: " + key + " 0c 43 96 00 00 0c" + pad_value, "15: "}
+        << (QStringList{"✅ Режим измерения записан: Пар насыщенный (P), массовый расход",
+                        "✅ Давление пара записано: 300 кПа", "↻ Обновляю «Выходные сигналы» после записи режима…",
+                        "⚠️ Единица прибора «м³/ч» не соответствует списку для текущего режима — показана как есть",
+                        "✅ Диапазон прочитан"})
+        << 7;
     QTest::newRow("mode refused: nothing further")
         << 3 << QStringList{"", "2", "300", "20"} << true << QStringList{"149: " + key + " 06 03" + pad_mode}
         << QStringList{"❌ Запись «режим измерения»: защита от записи (код 7)"} << 0;
@@ -704,9 +743,15 @@ void TestVortexScreen::mode_choice_loads_branch_only_when_empty_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("gas mode, all gas values there") << 2 << QStringList{"", "1", "2", "3"} << QStringList{} << "G";
-    QTest::newRow("gas mode, one gas value never read")
-        << 5 << QStringList{"", "1", "—", "3"} << QStringList{"144: 01"} << "G";
+    QTest::newRow("gas mode, all gas values there") << 2 << QStringList{"", "1", "2", "3"} << QStringList{} << "DPT";
+    QTest::newRow("superheated steam, its pressure never read")
+        << 5 << QStringList{"", "1", "—", "3"} << QStringList{"144: 01"} << "PT";
+    // Saturated steam by temperature needs no pressure and no density.
+    QTest::newRow("saturated steam (T), only the pressure never read")
+        << 6 << QStringList{"", "—", "—", "3"} << QStringList{} << "T";
+    QTest::newRow("saturated steam (P), its pressure never read")
+        << 7 << QStringList{"", "1", "—", "3"} << QStringList{"144: 01"} << "P";
+    QTest::newRow("steam volume flow needs nothing") << 4 << QStringList{"", "", "", ""} << QStringList{} << "";
     QTest::newRow("liquid mode, liquid value empty") << 1 << QStringList{"", "1", "2", "3"} << QStringList{"144: 00"}
                                                      << "L";
     QTest::newRow("liquid mode, liquid value there") << 0 << QStringList{"1", "", "", ""} << QStringList{} << "L";
@@ -733,6 +778,71 @@ void TestVortexScreen::mode_choice_loads_branch_only_when_empty()
         QLineEdit *loaded = mode <= 1 ? b->liquid_density_entry() : b->gas_density_entry();
         QCOMPARE(loaded->text(), QString(mode <= 1 ? "0.998" : "1.205"));
     }
+}
+
+void TestVortexScreen::medium_rows_follow_the_mode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QList<int>>("subcodes");   // command 149, after the user changed every row
+    QTest::addColumn<QStringList>("lines");
+    const QString liquid = "✅ Плотность жидкости записана: 1.5 г/см³";
+    const QString density = "✅ Плотность газа записана: 2 кг/м³ (ст. усл.)";
+    const QString gas_press = "✅ Давление газа записано: 500 кПа";
+    const QString gas_temp = "✅ Температура газа записана: 150 °C";
+    const QString steam_press = "✅ Давление пара записано: 500 кПа";
+    const QString steam_temp = "✅ Температура пара записана: 150 °C";
+    const QStringList gas_labels{"Плотность газа:", "Давление газа:", "Температура газа:"};
+    QTest::newRow("0 liquid, volume") << 0 << "L" << QStringList{"Плотность жидкости:"} << QList<int>{0x08}
+                                      << QStringList{liquid};
+    QTest::newRow("1 liquid, mass") << 1 << "L" << QStringList{"Плотность жидкости:"} << QList<int>{0x08}
+                                    << QStringList{liquid};
+    QTest::newRow("2 gas, volume") << 2 << "DPT" << gas_labels << QList<int>{0x0B, 0x0C, 0x0D}
+                                   << QStringList{density, gas_press, gas_temp};
+    QTest::newRow("3 gas, mass") << 3 << "DPT" << gas_labels << QList<int>{0x0B, 0x0C, 0x0D}
+                                 << QStringList{density, gas_press, gas_temp};
+    QTest::newRow("4 steam, volume: nothing") << 4 << "" << QStringList{} << QList<int>{}
+                                              << QStringList{"ℹ️ Изменений нет — записывать нечего"};
+    QTest::newRow("5 superheated steam") << 5 << "PT" << QStringList{"Давление пара:", "Температура пара:"}
+                                         << QList<int>{0x0C, 0x0D} << QStringList{steam_press, steam_temp};
+    QTest::newRow("6 saturated steam by temperature") << 6 << "T" << QStringList{"Температура пара:"}
+                                                      << QList<int>{0x0D} << QStringList{steam_temp};
+    QTest::newRow("7 saturated steam by pressure") << 7 << "P" << QStringList{"Давление пара:"} << QList<int>{0x0C}
+                                                   << QStringList{steam_press};
+}
+
+void TestVortexScreen::medium_rows_follow_the_mode()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, labels);
+    QFETCH(QList<int>, subcodes);
+    QFETCH(QStringList, lines);
+    Fixture f;
+    f.meter.state().vortex_mode = quint8(mode);
+    f.meter.state().gas_pressure = 250.5f;
+    f.meter.state().gas_temperature = 20.0f;
+    VortexMediaBlock *b = f.screen->media_block();
+    b->read_media_params();
+    QCOMPARE(rows_shown(b), rows);
+    QCOMPARE(labels_shown(b), labels);
+    // A mode that needs no value says so where the rows would be.
+    QCOMPARE(b->no_medium_note()->isHidden(), !rows.isEmpty());
+    QCOMPARE(b->no_medium_note()->text(), QString("Объёмный расход пара прибор измеряет без параметров среды"));
+
+    // The user changes every entry, shown or hidden: only the shown ones are sent.
+    const QStringList typed{"1,5", "2", "500", "150"};
+    const QList<QLineEdit *> entries = medium_entries(b);
+    for (int i = 0; i < entries.size(); ++i)
+        entries[i]->setText(typed[i]);
+    f.mark();
+    b->write_media_params();
+    QCOMPARE(subcodes_sent(f.requests()), subcodes);
+    QCOMPARE(f.lines(), lines);
+    QCOMPARE(f.meter.state().gas_density == 2.0f, subcodes.contains(0x0B));
+    QCOMPARE(f.meter.state().gas_pressure == 500.0f, subcodes.contains(0x0C));
+    QCOMPARE(f.meter.state().gas_temperature == 150.0f, subcodes.contains(0x0D));
 }
 
 QTEST_MAIN(TestVortexScreen)

@@ -15,12 +15,6 @@ const CodeTable &vortex_mode_labels()
     return labels;
 }
 
-const std::set<int> &vortex_liquid_modes()
-{
-    static const std::set<int> modes{0, 1};
-    return modes;
-}
-
 const std::set<int> &vortex_volume_modes()
 {
     static const std::set<int> modes{0, 2, 4};
@@ -40,4 +34,38 @@ std::optional<int> vortex_mode_for_label(const QString &label)
             return code;
     }
     return std::nullopt;
+}
+
+bool vortex_mode_needs(std::optional<int> mode, VortexMediumValue value)
+{
+    using V = VortexMediumValue;
+    switch (mode.value_or(-1)) {
+    case 0:
+    case 1: return value == V::LiquidDensity;
+    case 2:
+    case 3: return value != V::LiquidDensity;
+    case 4: return false;
+    case 5: return value == V::Pressure || value == V::Temperature;
+    case 6: return value == V::Temperature;
+    case 7: return value == V::Pressure;
+    default: return true;
+    }
+}
+
+bool vortex_steam_mode(std::optional<int> mode)
+{
+    return mode && *mode >= 4 && *mode <= 7;
+}
+
+QString vortex_medium_caption(VortexMediumValue value, std::optional<int> mode)
+{
+    const bool steam = vortex_steam_mode(mode);
+    switch (value) {
+    case VortexMediumValue::LiquidDensity: return QStringLiteral("Плотность жидкости");
+    case VortexMediumValue::GasDensity: return QStringLiteral("Плотность газа");
+    case VortexMediumValue::Pressure: return steam ? QStringLiteral("Давление пара") : QStringLiteral("Давление газа");
+    case VortexMediumValue::Temperature:
+        return steam ? QStringLiteral("Температура пара") : QStringLiteral("Температура газа");
+    }
+    return QString();
 }

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -79,27 +80,34 @@ VortexMediaBlock::VortexMediaBlock(VortexDevice &device, LogPane *log, VortexOut
     grid()->addWidget(mode_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid()->addWidget(media_mode_combobox_, 0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    _media_rows[LIQUID] = {make_row(QStringLiteral("Плотность жидкости:"), liquid_density_entry_,
-                                    liquid_density_unit_label_, get_unit_name(_liquid_density_unit_code))};
-    _media_rows[GAS] = {
-        make_row(QStringLiteral("Плотность газа:"), gas_density_entry_, gas_density_unit_label_,
-                 get_unit_name(_gas_density_unit_code)),
-        make_row(QStringLiteral("Давление газа:"), gas_press_entry_, gas_press_unit_label_, QStringLiteral("кПа")),
-        make_row(QStringLiteral("Температура газа:"), gas_temp_entry_, gas_temp_unit_label_, QStringLiteral("°C")),
+    using V = VortexMediumValue;
+    using D = VortexSpecificMixin;
+    _media_rows = {
+        make_row({LIQUID, V::LiquidDensity, QStringLiteral("записана"), &D::write_liquid_density},
+                 liquid_density_entry_, liquid_density_unit_label_, get_unit_name(_liquid_density_unit_code)),
+        make_row({GAS, V::GasDensity, QStringLiteral("записана"), &D::write_gas_density}, gas_density_entry_,
+                 gas_density_unit_label_, get_unit_name(_gas_density_unit_code)),
+        make_row({GAS, V::Pressure, QStringLiteral("записано"), &D::write_gas_pressure}, gas_press_entry_,
+                 gas_press_unit_label_, QStringLiteral("кПа")),
+        make_row({GAS, V::Temperature, QStringLiteral("записана"), &D::write_gas_temperature}, gas_temp_entry_,
+                 gas_temp_unit_label_, QStringLiteral("°C")),
     };
+    no_medium_note_ = new QLabel(QStringLiteral("Объёмный расход пара прибор измеряет без параметров среды"), this);
     grid()->setColumnStretch(3, 1);
     _update_media_visibility();
 }
 
-VortexMediaBlock::MediaRow VortexMediaBlock::make_row(const QString &label, QLineEdit *&entry, QLabel *&unit,
+VortexMediaBlock::MediaRow VortexMediaBlock::make_row(MediaRow row, QLineEdit *&entry, QLabel *&unit,
                                                       const QString &unit_text)
 {
     entry = new QLineEdit(this);
     set_width_in_chars(entry, medium_entry_chars);
     unit = new QLabel(unit_text, this);
-    auto *text = new QLabel(label, this);
-    text->setBuddy(entry);
-    return {text, entry, unit};
+    row.label = new QLabel(vortex_medium_caption(row.value, std::nullopt) + QLatin1Char(':'), this);
+    row.label->setBuddy(entry);
+    row.entry = entry;
+    row.unit = unit;
+    return row;
 }
 
 std::optional<int> VortexMediaBlock::_current_mode_code() const
@@ -110,24 +118,28 @@ std::optional<int> VortexMediaBlock::_current_mode_code() const
 void VortexMediaBlock::_update_media_visibility()
 {
     const std::optional<int> mode = _current_mode_code();
-    const bool liquid = !mode || vortex_liquid_modes().count(*mode) > 0;
-    const bool gas = !mode || vortex_liquid_modes().count(*mode) == 0;
     int row = 1;
-    for (const auto &[branch, shown] : {std::make_pair(LIQUID, liquid), std::make_pair(GAS, gas)}) {
-        for (const MediaRow &r : _media_rows.at(branch)) {
-            for (QWidget *w : {static_cast<QWidget *>(r.label), static_cast<QWidget *>(r.entry),
-                               static_cast<QWidget *>(r.unit)}) {
-                grid()->removeWidget(w);
-                w->setHidden(!shown);
-            }
-            if (!shown)
-                continue;
-            grid()->addWidget(r.label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            grid()->addWidget(r.entry, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
-            grid()->addWidget(r.unit, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
-            ++row;
+    bool any = false;
+    for (const MediaRow &r : _media_rows) {
+        const bool shown = vortex_mode_needs(mode, r.value);
+        for (QWidget *w : {static_cast<QWidget *>(r.label), static_cast<QWidget *>(r.entry),
+                           static_cast<QWidget *>(r.unit)}) {
+            grid()->removeWidget(w);
+            w->setHidden(!shown);
         }
+        r.label->setText(vortex_medium_caption(r.value, mode) + QLatin1Char(':'));
+        if (!shown)
+            continue;
+        any = true;
+        grid()->addWidget(r.label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid()->addWidget(r.entry, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        grid()->addWidget(r.unit, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        ++row;
     }
+    grid()->removeWidget(no_medium_note_);
+    no_medium_note_->setHidden(any);
+    if (!any)
+        grid()->addWidget(no_medium_note_, 1, 0, 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void VortexMediaBlock::_apply_unit_label(QLabel *label, std::optional<int> unit_code)
@@ -206,14 +218,13 @@ void VortexMediaBlock::_on_media_mode_change()
     const std::optional<int> mode = _current_mode_code();
     if (!mode)
         return;
-    if (vortex_liquid_modes().count(*mode)) {
-        if (blank_or_dash(liquid_density_entry_->text()))
-            _load_media_branch(LIQUID);
-        return;
+    // A value the mode needs that shows nothing is read with its branch.
+    for (const QString &branch : {LIQUID, GAS}) {
+        if (std::any_of(_media_rows.begin(), _media_rows.end(), [&](const MediaRow &r) {
+                return r.branch == branch && vortex_mode_needs(mode, r.value) && blank_or_dash(r.entry->text());
+            }))
+            _load_media_branch(branch);
     }
-    if (blank_or_dash(gas_density_entry_->text()) || blank_or_dash(gas_press_entry_->text())
-        || blank_or_dash(gas_temp_entry_->text()))
-        _load_media_branch(GAS);
 }
 
 void VortexMediaBlock::write_media_params()
@@ -224,16 +235,18 @@ void VortexMediaBlock::write_media_params()
         log_->append_line(QStringLiteral("❌ Не выбран режим измерения"));
         return;
     }
-    std::optional<double> liquid_density, gas_density, gas_press, gas_temp;
+    // Only what the mode shows is written, and of it only what the user
+    // changed: the rest is the instrument's already. A hidden entry the user
+    // changed must still be a number.
+    std::vector<std::pair<const MediaRow *, double>> values;
     if (!guarded_call(log_, QStringLiteral("❌ Некорректное числовое значение"), [&] {
-            // What the user did not change is the instrument's already: not sent.
-            const auto changed = [](const QLineEdit *entry) {
-                return unchanged_since_read(entry) ? std::nullopt : entry_number(entry);
-            };
-            liquid_density = changed(liquid_density_entry_);
-            gas_density = changed(gas_density_entry_);
-            gas_press = changed(gas_press_entry_);
-            gas_temp = changed(gas_temp_entry_);
+            for (const MediaRow &r : _media_rows) {
+                if (unchanged_since_read(r.entry))
+                    continue;
+                const std::optional<double> value = entry_number(r.entry);
+                if (value && vortex_mode_needs(mode, r.value))
+                    values.emplace_back(&r, *value);
+            }
         }))
         return;
 
@@ -257,7 +270,7 @@ void VortexMediaBlock::write_media_params()
         return write_note(label, held ? std::optional<QString>(with_unit(*held)) : std::nullopt,
                           with_unit(medium_value_text(value)));
     };
-    const bool liquid_mode = vortex_liquid_modes().count(*mode) > 0;
+    const bool liquid_mode = vortex_mode_needs(mode, VortexMediumValue::LiquidDensity);
     const QString mode_label = media_mode_combobox_->text().trimmed();
     const bool mode_changed = !unchanged_since_read(media_mode_combobox_);
     std::vector<Step> steps;
@@ -266,37 +279,12 @@ void VortexMediaBlock::write_media_params()
                          QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
                          write_note(QStringLiteral("Режим измерения"), last_read(media_mode_combobox_), mode_label),
                          [this, mode_label] { remember_read(media_mode_combobox_, mode_label); }});
-    if (liquid_mode) {
-        if (liquid_density)
-            steps.push_back({QStringLiteral("плотность жидкости"),
-                             [&] { return device_.write_liquid_density(*liquid_density); },
-                             value_line(QStringLiteral("Плотность жидкости записана"), *liquid_density,
-                                        liquid_density_unit_label_),
-                             value_note(QStringLiteral("Плотность жидкости"), liquid_density_entry_,
-                                        *liquid_density, liquid_density_unit_label_),
-                             held_after(liquid_density_entry_, *liquid_density)});
-    } else {
-        if (gas_density)
-            steps.push_back({QStringLiteral("плотность газа"), [&] { return device_.write_gas_density(*gas_density); },
-                             value_line(QStringLiteral("Плотность газа записана"), *gas_density,
-                                        gas_density_unit_label_),
-                             value_note(QStringLiteral("Плотность газа"), gas_density_entry_, *gas_density,
-                                        gas_density_unit_label_),
-                             held_after(gas_density_entry_, *gas_density)});
-        if (gas_press)
-            steps.push_back({QStringLiteral("давление газа"), [&] { return device_.write_gas_pressure(*gas_press); },
-                             value_line(QStringLiteral("Давление газа записано"), *gas_press, gas_press_unit_label_),
-                             value_note(QStringLiteral("Давление газа"), gas_press_entry_, *gas_press,
-                                        gas_press_unit_label_),
-                             held_after(gas_press_entry_, *gas_press)});
-        if (gas_temp)
-            steps.push_back({QStringLiteral("температура газа"),
-                             [&] { return device_.write_gas_temperature(*gas_temp); },
-                             value_line(QStringLiteral("Температура газа записана"), *gas_temp,
-                                        gas_temp_unit_label_),
-                             value_note(QStringLiteral("Температура газа"), gas_temp_entry_, *gas_temp,
-                                        gas_temp_unit_label_),
-                             held_after(gas_temp_entry_, *gas_temp)});
+    for (const auto &[row, value] : values) {
+        const QString caption = vortex_medium_caption(row->value, mode);
+        steps.push_back({caption.toLower(),
+                         [this, row = row, value = value] { return (device_.*row->write)(value, std::nullopt); },
+                         value_line(QStringLiteral("%1 %2").arg(caption, row->written), value, row->unit),
+                         value_note(caption, row->entry, value, row->unit), held_after(row->entry, value)});
     }
     if (steps.empty()) {
         log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "devices/full_read_records.h"
+#include "devices/vortex_modes.h"
+#include "devices/vortex_specific.h"
 #include "guis/block_frame.h"
 
 #include <QString>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,9 +35,10 @@ public:
 
     // The mode whose label the list shows, or nothing.
     std::optional<int> _current_mode_code() const;
-    // Shows the liquid row for a liquid mode, the gas rows for any other mode,
-    // all four without a mode, placed from row 1 down without gaps. A hidden
-    // row keeps its entry's text.
+    // Shows the rows of the values the mode needs (vortex_mode_needs), all
+    // four without a mode, placed from row 1 down without gaps; a steam mode
+    // names its pressure and temperature for the steam, and one that needs
+    // none says so. A hidden row keeps its entry's text.
     void _update_media_visibility();
 
     // Shows what a full read gave: the mode (handed to the outputs block) and
@@ -52,18 +54,24 @@ public:
     QLabel *gas_density_unit_label() const { return gas_density_unit_label_; }
     QLabel *gas_press_unit_label() const { return gas_press_unit_label_; }
     QLabel *gas_temp_unit_label() const { return gas_temp_unit_label_; }
+    QLabel *no_medium_note() const { return no_medium_note_; }
 
     // The unit codes the two density labels stand for at construction.
     const int _liquid_density_unit_code = 91;
     const int _gas_density_unit_code = 92;
 
 private:
+    // One medium value: its row, which modes need it, and its write.
     struct MediaRow {
-        QLabel *label;
-        QLineEdit *entry;
-        QLabel *unit;
+        QString branch;   // "liquid" or "gas": the command 144 reply that holds it
+        VortexMediumValue value;
+        QString written;   // "записано": the verb of the success line
+        CommandResult (VortexSpecificMixin::*write)(double, std::optional<int>);
+        QLabel *label = nullptr;
+        QLineEdit *entry = nullptr;
+        QLabel *unit = nullptr;
     };
-    MediaRow make_row(const QString &label, QLineEdit *&entry, QLabel *&unit, const QString &unit_text);
+    MediaRow make_row(MediaRow row, QLineEdit *&entry, QLabel *&unit, const QString &unit_text);
     // Shows the values of a branch's reply: its entries and density unit.
     void show_branch(const QString &branch, const VortexMedia &media);
     void _apply_unit_label(QLabel *label, std::optional<int> unit_code);
@@ -80,6 +88,7 @@ private:
     QLabel *gas_density_unit_label_;
     QLabel *gas_press_unit_label_;
     QLabel *gas_temp_unit_label_;
-    // Each branch's rows, "liquid" and "gas", in display order.
-    std::map<QString, std::vector<MediaRow>> _media_rows;
+    QLabel *no_medium_note_;
+    // The rows in display order: the liquid density, then the gas branch's.
+    std::vector<MediaRow> _media_rows;
 };

@@ -69,20 +69,22 @@ QStringList media_lines(const VortexMedia &media)
 {
     QStringList lines{QStringLiteral("Режим измерения: ") + mode_text(media.vortex_mode)};
     struct Medium {
-        const char *caption;
+        VortexMediumValue name;
         std::optional<double> VortexMedia::*value;
         std::optional<int> VortexMedia::*unit;
     };
     static const Medium MEDIUM[] = {
-        {"Плотность жидкости", &VortexMedia::liquid_density, &VortexMedia::liquid_density_unit},
-        {"Плотность газа", &VortexMedia::gas_density, &VortexMedia::gas_density_unit},
-        {"Давление газа", &VortexMedia::gas_press, &VortexMedia::gas_press_unit},
-        {"Температура газа", &VortexMedia::gas_temperature, &VortexMedia::gas_temperature_unit},
+        {VortexMediumValue::LiquidDensity, &VortexMedia::liquid_density, &VortexMedia::liquid_density_unit},
+        {VortexMediumValue::GasDensity, &VortexMedia::gas_density, &VortexMedia::gas_density_unit},
+        {VortexMediumValue::Pressure, &VortexMedia::gas_press, &VortexMedia::gas_press_unit},
+        {VortexMediumValue::Temperature, &VortexMedia::gas_temperature, &VortexMedia::gas_temperature_unit},
     };
+    // Every value the meter holds, named as the screen names it in the meter's mode.
     for (const Medium &m : MEDIUM) {
         if (const std::optional<double> &value = media.*m.value)
             lines << QStringLiteral("%1: %2 %3")
-                         .arg(QString::fromUtf8(m.caption), format_general6(*value), unit_text(media.*m.unit));
+                         .arg(vortex_medium_caption(m.name, media.vortex_mode), format_general6(*value),
+                              unit_text(media.*m.unit));
     }
     return lines;
 }
