@@ -3,6 +3,8 @@
 #include "app/window_application.h"
 #include "headless/command_line.h"
 #include "headless/exit_status.h"
+#include "utils/console.h"
+#include "utils/program_version.h"
 #include "utils/terminal.h"
 
 #include <QApplication>
@@ -15,7 +17,7 @@ void name_the_program()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvolen"));
     QCoreApplication::setApplicationName(QStringLiteral("tarvolen"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(program_version());
 }
 
 void print_utf8(std::FILE *stream, const QString &text)
@@ -53,7 +55,17 @@ int main(int argc, char *argv[])
         print_utf8(stdout, help_text(start.command));
         return EXIT_DONE;
     }
+    if (start.version) {
+        print_utf8(stdout, QStringLiteral("Tarvolen %1\n").arg(version_text()));
+        return EXIT_DONE;
+    }
     if (start.command) {
+        // A command on a port keeps standard output for its result alone: what
+        // the link and the drivers say goes to standard error. The others talk
+        // to no meter and print their results as the window prints its lines.
+        if (start.command->on_port)
+            use_console_for(start.values.is_set(QStringLiteral("verbose")) ? ConsoleUse::VerboseCommand
+                                                                            : ConsoleUse::Command);
         const HeadlessOutcome outcome = start.command->run(start.values);
         if (!outcome.reason.isEmpty())
             print_error_line(outcome.reason);

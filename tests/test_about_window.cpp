@@ -108,6 +108,7 @@ void TestAboutWindow::shows_contacts_and_opens_links()
     for (const QLabel *label : about->findChildren<QLabel *>())
         texts << label->text();
     QVERIFY(texts.contains("Tarvolen 1.0"));
+    QVERIFY2(texts.contains(QStringLiteral("Версия 1.0 (Qt %1)").arg(qVersion())), qPrintable(texts.join('\n')));
     QVERIFY(texts.contains("+7 (111) 222-33-44"));
     QVERIFY(texts.contains("Программа предназначена для настройки электромагнитных и вихревых расходомеров "
                            "компании ООО \"Ведмарис\" по протоколу HART."));

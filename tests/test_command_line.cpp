@@ -5,12 +5,15 @@
 #include "headless/command_line.h"
 #include "headless/service_password.h"
 #include "pty_pair.h"
+#include "request_record.h"
+#include "sim_process.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +30,8 @@ QString chosen(const StartUp &s)
         return QStringLiteral("error");
     if (s.command)
         return s.command->name();
+    if (s.version)
+        return QStringLiteral("version");
     return s.help ? QStringLiteral("help") : QStringLiteral("window");
 }
 
@@ -85,6 +90,9 @@ private slots:
     void restore_asks_for_the_password_on_a_terminal();
     void window_that_cannot_open_says_why_data();
     void window_that_cannot_open_says_why();
+    void results_alone_on_standard_output_data();
+    void results_alone_on_standard_output();
+    void version_names_the_program_and_qt();
 
 private:
     QStringList installed_catalogs_;
@@ -128,7 +136,14 @@ void TestCommandLine::parse_data()
                                                  << "error" << "";
     QTest::newRow("password given on the command line") << QStringList{"--set-service-password", "1234"}
                                                         << "error" << "";
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << "error" << "";
+    QTest::newRow("unknown option") << QStringList{"--quiet"} << "error" << "";
+    QTest::newRow("version") << QStringList{"--version"} << "version" << "";
+    QTest::newRow("version with a command") << QStringList{"--version", "--port", "COM3", "--status"} << "error"
+                                            << "";
+    QTest::newRow("frames of a command") << QStringList{"--port", "COM3", "--status", "--verbose"} << "status"
+                                         << "COM3";
+    QTest::newRow("frames without a command") << QStringList{"--port", "COM3", "--verbose"} << "error" << "";
+    QTest::newRow("frames of the journal") << QStringList{"--journal", "--verbose"} << "error" << "";
     QTest::newRow("port without a name") << QStringList{"--port"} << "error" << "";
     // --csv belongs to the monitor and to the journal: either takes it, neither takes the other's options.
     QTest::newRow("journal") << QStringList{"--journal"} << "journal" << "";
@@ -181,7 +196,7 @@ void TestCommandLine::exit_statuses_data()
     QTest::addColumn<QString>("first_error");
     QTest::newRow("help") << QStringList{"--help"} << 0 << "";
     QTest::newRow("full read's help") << QStringList{"--full-read", "--help"} << 0 << "";
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "tarvolen: Неизвестный параметр «verbose».";
+    QTest::newRow("unknown option") << QStringList{"--quiet"} << 2 << "tarvolen: Неизвестный параметр «quiet».";
     QTest::newRow("output without the full read") << QStringList{"--output", "r.txt"} << 2
                                                   << "tarvolen: --output действует только вместе с --full-read";
     // A command's option without its command is refused, asking for help or not.
@@ -216,6 +231,24 @@ void TestCommandLine::exit_statuses_data()
     QTest::newRow("address that is no number")
         << QStringList{"--port", "/nonexistent-port", "--full-read", "--address", "x1"} << 2
         << "tarvolen: --address: адрес опроса должен быть целым числом от 0 до 63";
+    // A negative number is the option's value, refused for its range.
+    QTest::newRow("address below 0") << QStringList{"--port", "/nonexistent-port", "--status", "--address", "-1"}
+                                     << 2
+                                     << "tarvolen: --address: адрес опроса должен быть целым числом от 0 до 63, а не «-1»";
+    QTest::newRow("scan with an address") << QStringList{"--port", "/nonexistent-port", "--scan", "--address", "4"}
+                                          << 2 << "tarvolen: --scan не сочетается с --address";
+    QTest::newRow("empty port name") << QStringList{"--port", "", "--status"} << 2
+                                     << "tarvolen: --port: не указан порт";
+    QTest::newRow("blank port name in the window") << QStringList{"--port", " "} << 2
+                                                   << "tarvolen: --port: не указан порт";
+    // The device's path as given, not its last part.
+    QTest::newRow("device path") << QStringList{"--port", "/dev/ttyUSB-none9", "--status"} << 1
+                                 << "tarvolen: не удалось открыть порт /dev/ttyUSB-none9: ";
+    QTest::newRow("frames without a command") << QStringList{"--verbose"} << 2
+                                              << "tarvolen: --verbose действует только вместе с командой для "
+                                                 "прибора на порту";
+    QTest::newRow("version with a command") << QStringList{"--version", "--journal"} << 2
+                                            << "tarvolen: --version не сочетается с другими параметрами";
 }
 
 void TestCommandLine::exit_statuses()
@@ -446,6 +479,85 @@ void TestCommandLine::window_that_cannot_open_says_why()
     QVERIFY(run.err[0].contains("tarvolen --port ПОРТ --full-read"));
     QCOMPARE(run.err[1], QStringLiteral("Сообщение Qt:"));
     QVERIFY2(run.err.mid(2).join('\n').contains(reason), qPrintable(run.err.join('\n')));
+}
+
+// Each command on a port prints its result on standard output and nothing
+// else; a settings warning goes to standard error, and so do the frames, with
+// --verbose only: every request the simulator received, one "📤" line each.
+void TestCommandLine::results_alone_on_standard_output_data()
+{
+    QTest::addColumn<QStringList>("command");   // after --port; {dir}: a fresh folder
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<int>("lines");             // on standard output; -1: any number
+    QTest::addColumn<QString>("first");         // its first line, a pattern
+    QTest::addColumn<QString>("last");          // its last line, a pattern
+    struct Command {
+        const char *name;
+        QStringList arguments;
+        int lines;
+        QString first;
+        QString last;
+    };
+    const QString json = QStringLiteral(R"(^\{"address":%1,.*"tag":"%2"\}$)");
+    const QString sample = QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT.*; Ток: .* мА$");
+    const QList<Command> commands{
+        {"scan as JSON", {"--scan", "--json"}, 2, json.arg(1).arg("FT-101"), json.arg(4).arg("FV-205")},
+        {"scan", {"--scan"}, 2, "^адрес 1: Сорвел-А ", "^адрес 4: Кредан-А "},
+        {"status", {"--status"}, 1, "^Сорвел-А, ID 01E241: ✅ Неисправностей нет$", "Неисправностей нет$"},
+        {"full read", {"--full-read"}, -1, "^-----BEGIN TARVOLEN REPORT-----$", "^-----END TARVOLEN REPORT-----$"},
+        {"full read to a file", {"--full-read", "--output", "{dir}/r.txt"}, 0, {}, {}},
+        {"monitor", {"--monitor", "--count", "2"}, 2, sample, sample},
+        {"save", {"--save-config", "{dir}/c.json"}, 1, "^✅ Конфигурация сохранена в .*/c\\.json$", "c\\.json$"},
+    };
+    for (const Command &c : commands)
+        for (const bool verbose : {false, true})
+            QTest::addRow("%s%s", c.name, verbose ? ", with frames" : "")
+                << c.arguments << verbose << c.lines << c.first << c.last;
+}
+
+void TestCommandLine::results_alone_on_standard_output()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, verbose);
+    QFETCH(int, lines);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    sim::SimulatorProcess simulator({"--device", "electromag@1", "--device", "vortex@4"});
+    QVERIFY(simulator.wait_for_link());
+    QTemporaryDir config;
+    program_settings(config.path())->setValue("link/retries", "9");
+    command.replaceInStrings("{dir}", config.path());
+    QStringList arguments = QStringList{"--port", simulator.link_path()} + command;
+    if (verbose)
+        arguments << "--verbose";
+
+    const Run run = run_program(arguments, {}, config.path());
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err.join('\n')));
+    QStringList out = run.out.split('\n');
+    QCOMPARE(out.takeLast(), QString());   // after the last line end
+    if (lines >= 0)
+        QCOMPARE(out.size(), lines);
+    if (!out.isEmpty()) {
+        QVERIFY2(QRegularExpression(first).match(out.first()).hasMatch(), qPrintable(out.first()));
+        QVERIFY2(QRegularExpression(last).match(out.last()).hasMatch(), qPrintable(out.last()));
+    }
+    QVERIFY2(out.filter(QRegularExpression("^(📤|📥|🔁|ℹ️|\\[WARNING\\])")).isEmpty(), qPrintable(run.out));
+
+    QCOMPARE(run.err.filter("[WARNING]"),
+             QStringList{"[WARNING] Настройка link/retries = «9» не принята (нужно целое число от 0 до 5); действует 2"});
+    const int frames = run.err.filter(QRegularExpression("^📤 ")).size();
+    QCOMPARE(run.err.filter(QRegularExpression("^📥 ?")).size(), frames);
+    simulator.stop();
+    QCOMPARE(frames, verbose ? requests_in_record(simulator.record()).size() : 0);
+    QVERIFY(!verbose || frames > 0);
+}
+
+void TestCommandLine::version_names_the_program_and_qt()
+{
+    const Run run = run_program({"--version"});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QStringLiteral("Tarvolen 1.0 (Qt %1)\n").arg(qVersion()));
+    QCOMPARE(run.err, QStringList());
 }
 
 QTEST_MAIN(TestCommandLine)

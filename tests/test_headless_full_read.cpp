@@ -80,14 +80,16 @@ void TestHeadlessFullRead::program_against_simulator_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<bool>("serial_port");   // else the simulator's own pseudo-terminal
     QTest::addColumn<bool>("to_file");
+    QTest::addColumn<bool>("verbose");   // the frames on standard error
     QTest::addColumn<QString>("expected_file");
     QTest::newRow("electromagnetic, report to a file")
-        << "electromag" << false << true << "headless_electromag_simulator.txt";
-    QTest::newRow("vortex, report after the frames") << "vortex" << false << false << "headless_vortex_simulator.txt";
-    QTest::newRow("electromagnetic on a serial port, report to a file")
-        << "electromag" << true << true << "headless_electromag_simulator.txt";
-    QTest::newRow("vortex on a serial port, report after the frames")
-        << "vortex" << true << false << "headless_vortex_simulator.txt";
+        << "electromag" << false << true << false << "headless_electromag_simulator.txt";
+    QTest::newRow("vortex, report on standard output")
+        << "vortex" << false << false << false << "headless_vortex_simulator.txt";
+    QTest::newRow("electromagnetic on a serial port, report to a file, with frames")
+        << "electromag" << true << true << true << "headless_electromag_simulator.txt";
+    QTest::newRow("vortex on a serial port, report on standard output, with frames")
+        << "vortex" << true << false << true << "headless_vortex_simulator.txt";
 }
 
 void TestHeadlessFullRead::program_against_simulator()
@@ -95,6 +97,7 @@ void TestHeadlessFullRead::program_against_simulator()
     QFETCH(QString, device);
     QFETCH(bool, serial_port);
     QFETCH(bool, to_file);
+    QFETCH(bool, verbose);
     QFETCH(QString, expected_file);
     std::unique_ptr<NullModemPair> cable;
     std::unique_ptr<sim::SimulatorProcess> simulator;
@@ -116,20 +119,28 @@ void TestHeadlessFullRead::program_against_simulator()
     QStringList arguments{"--port", port, "--full-read"};
     if (to_file)
         arguments << "--output" << output;
+    if (verbose)
+        arguments << "--verbose";
     const Run run = run_program(arguments);
 
-    QVERIFY2(run.err.isEmpty(), qPrintable(run.err.join('\n')));
     QCOMPARE(run.exit_code, 0);
-    QVERIFY2(run.out.value(0).startsWith("📤 ") && run.out.value(1).startsWith("📥 "), "the frames come first");
+    // Standard output is the report alone, or nothing when it goes to a file.
     const QString report = to_file ? file_text(output) : report_between_markers(run.out);
     QCOMPARE(report.split('\n'), expected_text(expected_file).split('\n'));
-    QCOMPARE(run.out.contains(REPORT_BEGIN), !to_file);
-    if (!to_file)
-        QCOMPARE(run.out.last(), REPORT_END);
-    // The simulator's record holds every request the program sent, one
-    // exchange for each.
-    QCOMPARE(requests_in_record(simulator->record()).size(),
-             run.out.filter(QRegularExpression("^📤 ")).size());
+    if (to_file)
+        QCOMPARE(run.out, QStringList());
+    else
+        QVERIFY(run.out.first() == REPORT_BEGIN && run.out.last() == REPORT_END);
+    // Standard error: the driver chosen for a meter other than the probe's,
+    // and the frames when asked for, every request the simulator's record
+    // holds, one exchange for each.
+    const QStringList frames = run.err.filter(QRegularExpression("^(📤|📥)"));
+    QStringList said = run.err;
+    for (const QString &frame : frames)
+        said.removeOne(frame);
+    QCOMPARE(said, device == "vortex" ? QStringList{"ℹ️ Подключен расходомер Кредан-А"} : QStringList());
+    QCOMPARE(frames.filter(QRegularExpression("^📤 ")).size(),
+             verbose ? requests_in_record(simulator->record()).size() : 0);
 }
 
 // The operating system stops the program again and again, for longer than a

@@ -42,19 +42,20 @@ void TestNoisyLine::full_read_completes()
     QTemporaryDir dir;
     const QString output = dir.filePath("report.txt");
 
-    const Run run = run_program({"--port", simulator.link_path(), "--full-read", "--output", output});
+    const Run run = run_program({"--port", simulator.link_path(), "--full-read", "--output", output, "--verbose"});
 
-    QVERIFY2(run.err.isEmpty(), qPrintable(run.err.join('\n')));
+    QCOMPARE(run.out, QStringList());
+    QCOMPARE(run.err.filter(QRegularExpression("^(?!📤|📥|🔁|ℹ️ Подключен расходомер )")), QStringList());
     QCOMPARE(run.exit_code, 0);
     QFile report(output);
     QVERIFY(report.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(report.readAll()).split('\n'), expected_text(expected_file).split('\n'));
     // The noise did break replies, and each was asked for again.
-    const QStringList repeats = run.out.filter(QRegularExpression("^🔁 Повтор 1 из 2: "));
+    const QStringList repeats = run.err.filter(QRegularExpression("^🔁 Повтор 1 из 2: "));
     QVERIFY2(!repeats.isEmpty(), "no reply was broken: the seed tests nothing");
     // Every try went out to the meter.
     QCOMPARE(requests_in_record(simulator.record()).size(),
-             run.out.filter(QRegularExpression("^📤 ")).size());
+             run.err.filter(QRegularExpression("^📤 ")).size());
 }
 
 QTEST_GUILESS_MAIN(TestNoisyLine)

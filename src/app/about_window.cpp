@@ -1,6 +1,7 @@
 #include "app/about_window.h"
 
 #include "app/link_label.h"
+#include "utils/program_version.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -29,11 +30,12 @@ AboutWindow::AboutWindow(const Contacts &contacts, QWidget *owner) : QDialog(own
     grid->setVerticalSpacing(0);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *title = new QLabel(QStringLiteral("Tarvolen 1.0"), this);
+    auto *title = new QLabel(QStringLiteral("Tarvolen ") + program_version(), this);
     QFont title_font(QStringLiteral("Segoe UI"), 11);
     title_font.setBold(true);
     title->setFont(title_font);
     grid->addWidget(title, 0, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Версия ") + version_text(), this), 1, 0, 1, 2, Qt::AlignLeft);
     grid->setRowMinimumHeight(1, 6);
 
     auto *description = new QLabel(

@@ -68,8 +68,7 @@ std::optional<Response> BaseDevice::send_command(int command, const QByteArray &
 
 void BaseDevice::_default_log(const std::optional<QString> &sent, const QString &received)
 {
-    console_print("📤 " + sent.value_or(QString()));
-    console_print("📥 " + received);
+    console_print_log(sent, received);
 }
 
 void BaseDevice::report(const QString &message) const

@@ -73,7 +73,7 @@ PortOpenError::PortOpenError(const QString &message, const QString &reason, bool
 }
 
 QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts, hart::RetryLimits limits)
-    : StreamLink(timeouts, limits)
+    : StreamLink(timeouts, limits), name_(port_name)
 {
     clock_.start();
     port_.setPortName(port_name);
@@ -84,9 +84,8 @@ QSerialPortLink::~QSerialPortLink() = default;
 
 void QSerialPortLink::open_port()
 {
-    const QString port_name = port_.portName();
     if (!port_.open(QIODevice::ReadWrite))
-        throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(port_name),
+        throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(name_),
                             serial_port_error_text(port_), port_.error() == QSerialPort::PermissionError);
     // Every setting is made, whatever another program left on the line.
     QString refused = reset_line_settings(port_);
@@ -96,7 +95,7 @@ void QSerialPortLink::open_port()
             || !port_.setFlowControl(QSerialPort::NoFlowControl)))
         refused = serial_port_error_text(port_);
     if (!refused.isEmpty()) {
-        const PortOpenError error(QStringLiteral("не удалось настроить порт %1").arg(port_name), refused, false);
+        const PortOpenError error(QStringLiteral("не удалось настроить порт %1").arg(name_), refused, false);
         port_.close();
         throw error;
     }
@@ -110,11 +109,11 @@ void QSerialPortLink::check_open()
             open_port();
         } catch (const PortOpenError &e) {
             throw LinkError(QStringLiteral("Порт %1 пропал и снова не открывается: %2")
-                                .arg(port_.portName(), e.reason)
+                                .arg(name_, e.reason)
                                 .toStdString());
         }
         lost_ = false;
-        console_print(QStringLiteral("ℹ️ Порт %1 пропадал и открыт снова").arg(port_.portName()));
+        console_print(QStringLiteral("ℹ️ Порт %1 пропадал и открыт снова").arg(name_));
     }
     if (!port_.isOpen())
         throw LinkError("Порт закрыт");
@@ -124,7 +123,7 @@ void QSerialPortLink::fail(const char *what)
 {
     lost_ = port_gone(port_.error(), port_.errorString());
     throw LinkError(QStringLiteral("%1 %2: %3")
-                        .arg(QString::fromUtf8(what), port_.portName(), serial_port_error_text(port_))
+                        .arg(QString::fromUtf8(what), name_, serial_port_error_text(port_))
                         .toStdString());
 }
 

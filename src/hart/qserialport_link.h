@@ -46,6 +46,8 @@ private:
     [[noreturn]] void fail(const char *what);
 
     QSerialPort port_;
+    // The port as the user named it: QSerialPort keeps a device path's last part only.
+    const QString name_;
     QElapsedTimer clock_;
     bool lost_ = false;
 };

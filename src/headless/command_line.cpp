@@ -11,6 +11,7 @@ namespace {
 
 const QString TITLE = QStringLiteral("Tarvolen: настройка расходомеров «Сорвел» и «Кредан» по HART.");
 const QString HELP = QStringLiteral("help");
+const QString VERSION = QStringLiteral("version");
 
 void add(QCommandLineParser &parser, const CommandOption &option)
 {
@@ -51,6 +52,7 @@ void describe_program(QCommandLineParser &parser, const QString &guide = {})
         description += QStringLiteral("%1\n(подробнее: %2).\n").arg(command.summary, help_call(command));
     parser.setApplicationDescription(description + QLatin1Char('\n') + exit_status_text());
     add_help_and_port(parser, true);
+    parser.addOption({VERSION, QStringLiteral("Показать версию программы и Qt.")});
     // An option two commands share is added once, with what it does for each.
     QList<CommandOption> options;
     for (const HeadlessCommand &command : headless_commands()) {
@@ -84,7 +86,11 @@ QString value_problem(const QCommandLineParser &parser)
         const QStringList values = parser.values(name);
         if (values.size() > 1)
             return QStringLiteral("--%1 указан больше одного раза").arg(name);
-        if (values.size() == 1 && values.first().startsWith(QLatin1Char('-')))
+        // A negative number is a value: its command says whether it fits.
+        bool number = false;
+        if (values.size() == 1)
+            values.first().toDouble(&number);
+        if (values.size() == 1 && values.first().startsWith(QLatin1Char('-')) && !number)
             return QStringLiteral("--%1 требует значение, а за ним стоит «%2» (имя файла, начинающееся с «-», "
                                   "пишите как ./%2)")
                 .arg(name, values.first());
@@ -104,21 +110,20 @@ bool has_option(const HeadlessCommand &command, const QString &name)
                        [&name](const CommandOption &option) { return option.name == name; });
 }
 
-// Another command, or an option of another command that `command` has not, given with `command`.
-bool foreign_set(const QCommandLineParser &parser, const HeadlessCommand &command)
+// The refusal of `command` given with another command, or with an option of
+// another command that it has not (that one is named); empty when neither is given.
+QString clash_with(const QCommandLineParser &parser, const HeadlessCommand &command)
 {
     if (!command.on_port && parser.isSet(port_option().name))
-        return true;
-    for (const HeadlessCommand &other : headless_commands()) {
-        if (&other == &command)
-            continue;
-        if (any_set(parser, other.chosen_by))
-            return true;
+        return command.clash;
+    for (const HeadlessCommand &other : headless_commands())
+        if (&other != &command && any_set(parser, other.chosen_by))
+            return command.clash;
+    for (const HeadlessCommand &other : headless_commands())
         for (const CommandOption &option : other.options)
             if (parser.isSet(option.name) && !has_option(command, option.name))
-                return true;
-    }
-    return false;
+                return QStringLiteral("--%1 не сочетается с --%2").arg(command.name(), option.name);
+    return {};
 }
 
 // The refusal of `option` given without a command that has it: its own, or,
@@ -166,11 +171,16 @@ StartUp parse_command_line(const QStringList &arguments)
         return error(QStringLiteral("Лишний аргумент: %1").arg(parser.positionalArguments().first()));
     if (const QString wrong = value_problem(parser); !wrong.isEmpty())
         return error(wrong);
+    if (parser.isSet(port_option().name) && parser.value(port_option().name).trimmed().isEmpty())
+        return error(QStringLiteral("--port: не указан порт (например, --port /dev/ttyUSB0 или --port COM3)"));
+    if (parser.isSet(VERSION) && parser.optionNames().size() > 1)
+        return error(QStringLiteral("--version не сочетается с другими параметрами"));
 
     const QList<HeadlessCommand> &commands = headless_commands();
     for (const HeadlessCommand &command : commands)
-        if (any_set(parser, command.chosen_by) && foreign_set(parser, command))
-            return error(command.clash);
+        if (any_set(parser, command.chosen_by))
+            if (const QString clash = clash_with(parser, command); !clash.isEmpty())
+                return error(clash);
     StartUp s;
     for (const HeadlessCommand &command : commands)
         if (any_set(parser, command.chosen_by))
@@ -183,6 +193,7 @@ StartUp parse_command_line(const QStringList &arguments)
                 return error(alone_refusal(option));
     }
     s.help = parser.isSet(HELP);
+    s.version = parser.isSet(VERSION);
     s.port = parser.value(port_option().name);
     s.values = values_of(parser);
     return s;

@@ -10,11 +10,12 @@
 struct StartUp {
     const HeadlessCommand *command = nullptr;   // a row of headless_commands(); none: the window
     bool help = false;                          // --help: the command's help, or the program's
+    bool version = false;                       // --version, alone: the program's and Qt's versions
     QString port;                               // --port: pre-filled in the window's port box
     QString error;                              // not empty: the command line is refused, for the user
     OptionValues values;                        // what the command runs with
 
-    bool opens_window() const { return command == nullptr && !help && error.isEmpty(); }
+    bool opens_window() const { return command == nullptr && !help && !version && error.isEmpty(); }
 };
 
 // Reads the command line once and checks its options against the command

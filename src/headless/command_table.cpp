@@ -24,6 +24,15 @@ CommandOption address_option()
                            "--monitor, --status, --loop-test, --save-config, --compare-config, --restore-config)")};
 }
 
+// --verbose: the commands that talk to a meter print their frames on standard error.
+CommandOption verbose_option()
+{
+    return {QStringLiteral("verbose"),
+            QStringLiteral("Печатать кадры обмена («📤» — запрос, «📥» — ответ) в стандартный поток ошибок."), {},
+            QStringLiteral("--verbose действует только вместе с командой для прибора на порту (--scan, --status, "
+                           "--full-read, --monitor, --loop-test, --save-config, --compare-config, --restore-config)")};
+}
+
 HeadlessCommand full_read()
 {
     HeadlessCommand c;
@@ -37,11 +46,12 @@ HeadlessCommand full_read()
     c.help = QStringLiteral(
                  "Находит прибор на порту (адреса опроса 0…15), читает всё сервисным драйвером\n"
                  "и составляет отчёт, как сервисный экран после «Прочитать всё и сохранить».\n"
-                 "Кадры обмена печатаются в стандартный вывод. Отчёт записывается в ФАЙЛ\n"
-                 "(целиком или никак) или, без --output, печатается после кадров между строками\n"
-                 "%1 и %2.\n"
+                 "Отчёт записывается в ФАЙЛ (целиком или никак) или, без --output, печатается\n"
+                 "в стандартный вывод между строками %1 и %2.\n"
+                 "Кадры обмена печатаются только с --verbose, в стандартный поток ошибок.\n"
                  "Папка для --output проверяется до открытия порта.")
                  .arg(REPORT_BEGIN_LINE, REPORT_END_LINE);
+    c.options << verbose_option();
     c.run = run_full_read;
     return c;
 }
@@ -75,6 +85,7 @@ HeadlessCommand monitor()
         "запятая), строка за строкой, так что при обрыве теряется не больше последнего показания.\n"
         "Показание без ответа или прерванная связь — «сделано, но часть чтений не удалась»;\n"
         "папка ФАЙЛа, которой нет или в которой нельзя создать файл, — ошибка в командной строке.");
+    c.options << verbose_option();
     c.run = run_monitor;
     return c;
 }
@@ -113,9 +124,10 @@ HeadlessCommand config()
         "верного пароля ничего не отправляется прибору.\n"
         "На прибор с другим ID записывается только конфигурация (не тег, дескриптор, дата,\n"
         "сообщение, длинный тег и К-фактор); файл другого типа прибора не принимается.\n"
-        "Файл — JSON в UTF-8, записывается целиком или никак. Кадры обмена и ход операции\n"
-        "печатаются в стандартный вывод.");
+        "Файл — JSON в UTF-8, записывается целиком или никак. Ход операции печатается\n"
+        "в стандартный вывод, кадры обмена — только с --verbose, в стандартный поток ошибок.");
     c.options << address_option();
+    c.options << verbose_option();
     c.run = run_config;
     return c;
 }
@@ -132,6 +144,7 @@ HeadlessCommand status()
         "Когда прибор сообщает, что есть дополнительный статус, читает и печатает его (команда 48).\n"
         "Код выхода 3 — прибор сообщает о неисправности.");
     c.options = {address_option()};
+    c.options << verbose_option();
     c.run = run_status;
     return c;
 }
@@ -157,6 +170,7 @@ HeadlessCommand loop_test()
         "(команда 40 с нулём). Если снятие не подтверждено, программа об этом говорит: прибор может\n"
         "оставаться в режиме фиксированного тока.\n"
         "Пока ток зафиксирован, контур не регулируется автоматически: предупредите оператора.");
+    c.options << verbose_option();
     c.run = run_loop_test;
     return c;
 }
@@ -228,6 +242,7 @@ HeadlessCommand scan()
         "address, family, model, manufacturer_code, device_type, device_id, tag (null, если\n"
         "тег не прочитан). Команды для одного прибора выбирают его на такой линии через --address N.\n"
         "Код выхода 0 — ответил хотя бы один прибор, 1 — ни один.");
+    c.options << verbose_option();
     c.run = run_scan;
     return c;
 }

@@ -58,7 +58,7 @@ HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &
     const FoundMeter &found_meter = std::get<FoundMeter>(found);
     ConfigMeter meter(found_meter.family, found_meter.identity, found_meter.link, found_meter.address);
     meter.driver().journal = headless_journal(found_meter, request.port);
-    const LineSink say = [](const QString &line) { console_print(line); };
+    const LineSink say = print_result;
 
     ConfigOutcome outcome;
     switch (request.operation) {

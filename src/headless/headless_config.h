@@ -19,8 +19,8 @@ struct ConfigRequest {
 
 // Checks the file first (a save's folder, a compare's or restore's file), then
 // detects the instrument on the port as the main window does and runs the
-// operation; its lines and the frames go to standard output, the reason of a
-// failure in the outcome. Exit status: EXIT_DONE, the meter as the file has
+// operation; its lines go to standard output, the frames to standard error
+// with --verbose, the reason of a failure in the outcome. Exit status: EXIT_DONE, the meter as the file has
 // it; EXIT_FAILED, nothing done (the file refused, no instrument, the file not
 // written); EXIT_PARTLY_FAILED, reads or writes failed; EXIT_DIFFERS, a
 // comparison found differences (a restore without --yes: values to write).

@@ -38,9 +38,9 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
     }
 
     if (output.isEmpty()) {
-        console_print(REPORT_BEGIN_LINE);
-        console_print(report.text.chopped(1));   // console_print ends the last line itself
-        console_print(REPORT_END_LINE);
+        print_result(REPORT_BEGIN_LINE);
+        print_result(report.text.chopped(1));   // print_result ends the last line itself
+        print_result(REPORT_END_LINE);
     } else {
         const ReportSave saved = save_report(output, report.text);
         if (!saved.saved)

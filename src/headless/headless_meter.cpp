@@ -2,6 +2,7 @@
 
 #include "headless/exit_status.h"
 #include "devices/detection.h"
+#include "utils/console.h"
 
 #include <cstdio>
 
@@ -68,4 +69,6 @@ void messages_to_stderr(const std::optional<QString> &sent, const QString &recei
 {
     if (!sent)
         print_error_line(received);
+    else if (command_prints_frames())
+        console_print_log(sent, received);
 }

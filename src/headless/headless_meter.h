@@ -60,6 +60,6 @@ std::shared_ptr<JournalContext> headless_journal(const FoundMeter &meter, const 
 // "tarvolen: {line}" on standard error.
 void print_error_line(const QString &line);
 
-// A driver's log callback for a command whose standard output carries its
-// results: the driver's messages go to standard error, its frames nowhere.
+// A driver's log callback for a command without a window: the driver's
+// messages go to standard error, its frames too with --verbose, else nowhere.
 void messages_to_stderr(const std::optional<QString> &sent, const QString &received);

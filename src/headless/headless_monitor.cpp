@@ -80,7 +80,7 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
             csv_failed = true;
             monitor.stop();
         }
-        console_print(monitor_line(monitor.samples().at(index), columns));
+        print_result(monitor_line(monitor.samples().at(index), columns));
     });
     QObject::connect(&monitor, &LiveMonitor::ended, [&](MonitorEnd end, const QString &text) {
         how = end;

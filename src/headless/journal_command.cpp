@@ -37,13 +37,13 @@ HeadlessOutcome list_journal(const JournalRequest &request)
         if (!exported.saved)
             return {EXIT_FAILED,
                     QStringLiteral("не удалось сохранить CSV в %1: %2").arg(request.csv, exported.error)};
-        console_print(QStringLiteral("✅ Записей в %1: %2").arg(request.csv).arg(exported.records));
+        print_result(QStringLiteral("✅ Записей в %1: %2").arg(request.csv).arg(exported.records));
         return {EXIT_DONE, {}};
     }
     JournalReader reader(request.journal_path);
     const bool read = reader.read([&request](const JournalRecord &record) {
         if (journal_matches(request.query, record))
-            console_print(journal_line(record));
+            print_result(journal_line(record));
         return true;
     });
     for (const QString &warning : reader.warnings())

@@ -48,7 +48,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     const std::unique_ptr<BaseDevice> driver =
         make_driver(meter.family, nullptr, meter.address, meter.link, messages_to_stderr);
     driver->journal = headless_journal(meter, request.port);
-    console_print(fixed_current_notice());
+    print_result(fixed_current_notice());
 
     FixedCurrent current(*driver, QStringLiteral("Проверка токовой петли"));
     int refused = 0;
@@ -63,10 +63,10 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
             port_lost = step.outcome.kind == WriteOutcome::Unknown || step.outcome.kind == WriteOutcome::NotSent;
             if (!port_lost)
                 ++refused;
-            console_print(QStringLiteral("❌ %1: %2").arg(milliamperes_text(value), step.outcome.reason));
+            print_result(QStringLiteral("❌ %1: %2").arg(milliamperes_text(value), step.outcome.reason));
             break;
         }
-        console_print(fixed_current_line(value, step));
+        print_result(fixed_current_line(value, step));
         if (hold(request.hold_ms, stopped, on_stop))
             break;
     }
@@ -75,12 +75,12 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     on_stop([] {});
     meter.session->close();
     if (current.may_be_fixed()) {
-        console_print(still_fixed_warning(left.outcome.reason));
+        print_result(still_fixed_warning(left.outcome.reason));
         return {EXIT_FAILED, QStringLiteral("выход из режима фиксированного тока не подтверждён: %1")
                                  .arg(left.outcome.reason)};
     }
     if (left.outcome.applied())
-        console_print(fixed_current_left_line());
+        print_result(fixed_current_left_line());
     if (port_lost)
         return {EXIT_PARTLY_FAILED, QStringLiteral("проверка прервана: порт пропал")};
     if (refused > 0)

@@ -6,19 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QSettings>
-#include <cstdio>
-
-namespace {
-
-void print_to_stderr(const QString &line)
-{
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
-
-} // namespace
 
 QString scanned_meter_line(const ScannedMeter &meter)
 {
@@ -52,23 +40,6 @@ HeadlessOutcome headless_scan(const QString &port, const LinkOpener &open_link, 
     } catch (const std::exception &e) {
         return {EXIT_FAILED, QString::fromUtf8(e.what())};
     }
-    // With --json, standard output carries the JSON lines alone: what the
-    // link and the drivers say meanwhile (a retry's «🔁 …», a warning) goes
-    // to standard error.
-    const ConsoleSink output = json ? set_console_sink(print_to_stderr) : ConsoleSink{};
-    const auto restore_output = qScopeGuard([json, output] {
-        if (json)
-            set_console_sink(output);
-    });
-    const auto print = [json, &output](const QString &line) {
-        if (!json)
-            console_print(line);
-        else if (output)
-            output(line);
-        else
-            std::printf("%s\n", line.toUtf8().constData());
-        std::fflush(stdout);
-    };
     const std::shared_ptr<HartLink> link = session->link();
     std::vector<Detection> found;
     scan_loop(link, messages_to_stderr, highest, found);
@@ -76,7 +47,7 @@ HeadlessOutcome headless_scan(const QString &port, const LinkOpener &open_link, 
         const std::unique_ptr<BaseDevice> driver =
             make_driver(detection.driver_class, nullptr, detection.address, link, messages_to_stderr);
         const ScannedMeter meter{detection.identity, detection.driver_class, driver->read_tag_text()};
-        print(json ? scanned_meter_json(meter) : scanned_meter_line(meter));
+        print_result(json ? scanned_meter_json(meter) : scanned_meter_line(meter));
     }
     session->close();
     if (found.empty())

@@ -21,8 +21,8 @@ QString scanned_meter_json(const ScannedMeter &meter);
 
 // Polls every address 0 to `highest` of the loop on `port`, reads each
 // instrument's tag and prints one line (or one JSON object) per instrument,
-// in address order. The frames go nowhere, the drivers' messages to standard
-// error. Exit status: EXIT_DONE when at least one answered, EXIT_FAILED when
+// in address order. The frames go to standard error with --verbose, the
+// drivers' messages there always. Exit status: EXIT_DONE when at least one answered, EXIT_FAILED when
 // none did or the port did not open.
 HeadlessOutcome headless_scan(const QString &port, const LinkOpener &open_link, int highest, bool json);
 

@@ -20,15 +20,15 @@ HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link
         meter.session->close();
         return {EXIT_FAILED, QStringLiteral("прибор не сообщил своё состояние")};
     }
-    console_print(QStringLiteral("%1, ID %2: %3")
+    print_result(QStringLiteral("%1, ID %2: %3")
                       .arg(meter.identity.model, device_id_text(meter.identity.serial_number),
                            device_status_line(*status)));
     if (*status & device_status::MORE_STATUS) {
         if (const std::optional<QByteArray> more = driver->read_command_48())
             for (const QString &line : additional_status_lines(decode_additional_status(*more)))
-                console_print(line);
+                print_result(line);
         else
-            console_print(additional_status_unread_line());
+            print_result(additional_status_unread_line());
     }
     meter.session->close();
     if (status_reports_fault(*status))

@@ -1,6 +1,7 @@
 #include "utils/console.h"
 
 #include <QMutex>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -16,9 +17,14 @@ ConsoleSink &current_sink()
     static ConsoleSink sink;
     return sink;
 }
-} // namespace
 
-void console_print(const QString &line)
+std::atomic<ConsoleUse> &current_use()
+{
+    static std::atomic<ConsoleUse> use{ConsoleUse::Window};
+    return use;
+}
+
+void print_on(std::FILE *stream, const QString &line)
 {
     const QMutexLocker lock(&console_mutex());
     if (const ConsoleSink &sink = current_sink()) {
@@ -26,9 +32,43 @@ void console_print(const QString &line)
         return;
     }
     const QByteArray utf8 = line.toUtf8();
-    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+} // namespace
+
+void use_console_for(ConsoleUse use)
+{
+    current_use() = use;
+}
+
+bool command_prints_frames()
+{
+    return current_use() == ConsoleUse::VerboseCommand;
+}
+
+void console_print(const QString &line)
+{
+    print_on(current_use() == ConsoleUse::Window ? stdout : stderr, line);
+}
+
+void console_print_log(const std::optional<QString> &sent, const QString &received)
+{
+    const ConsoleUse use = current_use();
+    if (use != ConsoleUse::Window && !sent) {
+        console_print(received);
+        return;
+    }
+    if (use == ConsoleUse::Command)
+        return;
+    console_print(QStringLiteral("📤 ") + sent.value_or(QString()));
+    console_print(QStringLiteral("📥 ") + received);
+}
+
+void print_result(const QString &line)
+{
+    print_on(stdout, line);
 }
 
 ConsoleSink set_console_sink(ConsoleSink sink)
