@@ -1,7 +1,13 @@
 // Access levels: the password test, the lock, the service screens and the
 // full-read button; the stored password itself and the command that sets it.
 #include "headless/password_command.h"
+#include "headless/password_tries.h"
 #include "window_fixture.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QTimeZone>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QFile>
@@ -33,7 +39,7 @@ void open_first_at_service_level(WindowFixture &f)
     f.connect_to("COM1");
     choose_level(*f.window, ACCESS_SERVICE);
     f.window->access_panel->password_entry->setText("4321");
-    f.window->open_selected_device_gui();
+    QVERIFY(open_when_judged(*f.window));
 }
 
 // Settings in a file of the test's own, never the user's.
@@ -62,6 +68,10 @@ private slots:
     void level_is_the_item_chosen_not_its_words_data();
     void level_is_the_item_chosen_not_its_words();
     void full_read_button_delegates_to_the_shown_screen();
+    void password_judged_off_the_gui_thread();
+    void wrong_passwords_make_the_next_try_wait();
+    void wait_grows_after_wrong_tries_data();
+    void wait_grows_after_wrong_tries();
 
     void well_formed_data();
     void well_formed();
@@ -98,6 +108,7 @@ void TestAccessLevels::refused_passwords()
     QTest::keyClicks(f.window->access_panel->password_entry, typed);
     ConsoleRecorder console;
     QTest::mouseClick(f.window->port_row->open_gui_btn, Qt::LeftButton);
+    QTRY_VERIFY(!f.window->access_panel->busy());
 
     QCOMPARE(f.window->prelog->lines(), lines);
     QVERIFY(f.window->prelog->shown());
@@ -111,7 +122,7 @@ void TestAccessLevels::refused_passwords()
     // Corrected, the same entry opens at the service level.
     if (when_wrong == Verdict::Mismatch) {
         f.window->access_panel->password_entry->setText("4321");
-        f.window->open_selected_device_gui();
+        QVERIFY(open_when_judged(*f.window));
         QVERIFY(qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui));
     }
 }
@@ -243,7 +254,7 @@ void TestAccessLevels::level_is_the_item_chosen_not_its_words()
     QCOMPARE(!f.window->access_panel->password_entry->isHidden(), password_asked);
     QCOMPARE(f.window->access_panel->password_hint->isHidden(), password_asked);
     f.window->access_panel->password_entry->setText(typed);
-    f.window->open_selected_device_gui();
+    QVERIFY(open_when_judged(*f.window));
 
     const ReaderFrame *opened = f.window->devices.at(0).gui;
     QCOMPARE(opened ? QString::fromLatin1(opened->metaObject()->className()) : QString(), screen);
@@ -265,6 +276,139 @@ void TestAccessLevels::full_read_button_delegates_to_the_shown_screen()
     QVERIFY(!f.window->current_frame);
     QTest::mouseClick(f.window->read_all_save_btn, Qt::LeftButton);
     QCOMPARE(screen->calls.filter("read_all_and_save").size(), 1);
+}
+
+// The hash takes a good part of a second: it is made on a thread of its own,
+// once per "▶", while the window goes on and "▶" and the level's choice wait.
+void TestAccessLevels::password_judged_off_the_gui_thread()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    QSemaphore judging;
+    QSemaphore go_on;
+    QAtomicInt judgings = 0;
+    QThread *judged_on = nullptr;
+    f.while_judging = [&] {
+        judged_on = QThread::currentThread();
+        judgings.ref();
+        judging.release();
+        go_on.tryAcquire(1, 5000);   // on the GUI thread it would hold the window, not lock it
+    };
+    f.connect_to("COM1");
+    choose_level(*f.window, ACCESS_SERVICE);
+    f.window->access_panel->password_entry->setText("4321");
+    QTest::mouseClick(f.window->port_row->open_gui_btn, Qt::LeftButton);
+
+    QVERIFY(judging.tryAcquire(1, 5000));
+    bool timer_fired = false;
+    QTimer::singleShot(0, f.window.get(), [&timer_fired] { timer_fired = true; });
+    QTRY_VERIFY(timer_fired);
+    QVERIFY(!f.window->port_row->open_gui_btn->isEnabled());
+    QVERIFY(!f.window->access_panel->selector->isEnabled());
+    QVERIFY(f.window->access_panel->password_entry->isReadOnly());
+    QVERIFY(!f.window->devices.at(0).gui);
+
+    go_on.release();
+    QTRY_VERIFY(f.window->devices.at(0).gui);
+    QVERIFY(qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui));
+    QVERIFY(judged_on && judged_on != QCoreApplication::instance()->thread());
+    QCOMPARE(judgings.loadRelaxed(), 1);
+    QVERIFY(f.window->port_row->open_gui_btn->isEnabled());
+    QCOMPARE(f.window->access_panel->level_label->text(), ACCESS_SERVICE);
+}
+
+// After three wrong passwords the next try waits: the log says how long and
+// "▶" is disabled meanwhile, the window going on.
+void TestAccessLevels::wrong_passwords_make_the_next_try_wait()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.connect_to("COM1");
+    choose_level(*f.window, ACCESS_SERVICE);
+    QPushButton *open = f.window->port_row->open_gui_btn;
+    for (int wrong = 1; wrong <= 2; ++wrong) {
+        f.window->access_panel->password_entry->setText("1111");
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTRY_VERIFY(!f.window->access_panel->busy());
+        QVERIFY(open->isEnabled());
+    }
+    QCOMPARE(f.window->prelog->lines(), (QStringList{WRONG, WRONG}));
+
+    f.window->access_panel->password_entry->setText("1112");
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE(f.window->prelog->lines().size(), 4);
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(f.window->prelog->lines().mid(2),
+             (QStringList{WRONG, QStringLiteral("ℹ️ Следующая попытка — через 1 с: до тех пор «▶» недоступна")}));
+    QVERIFY(!open->isEnabled());
+    // Meanwhile even the right password opens nothing.
+    f.window->access_panel->password_entry->setText("4321");
+    f.window->open_selected_device_gui();
+    QTest::qWait(100);
+    QVERIFY(!f.window->devices.at(0).gui);
+    QVERIFY(!open->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(open->isEnabled(), 5000);
+    QVERIFY2(waited.elapsed() >= 800, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(open_when_judged(*f.window));
+    QVERIFY(qobject_cast<ServiceRecordingScreen *>(f.window->devices.at(0).gui));
+    QCOMPARE(f.window->prelog->lines().size(), 4);
+}
+
+void TestAccessLevels::wait_grows_after_wrong_tries_data()
+{
+    QTest::addColumn<int>("wrong");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("one") << 1 << 0;
+    QTest::newRow("two") << 2 << 0;
+    QTest::newRow("three") << 3 << 1;
+    QTest::newRow("four") << 4 << 2;
+    QTest::newRow("five") << 5 << 4;
+    QTest::newRow("six") << 6 << 8;
+    QTest::newRow("seven") << 7 << 16;
+    QTest::newRow("eight: the longest") << 8 << 30;
+    QTest::newRow("nine") << 9 << 30;
+    QTest::newRow("a thousand") << 1000 << 30;
+}
+
+// The wait after each wrong try in a row, on a clock of the test's own; the
+// count as the commands without a window keep it between runs.
+void TestAccessLevels::wait_grows_after_wrong_tries()
+{
+    QFETCH(int, wrong);
+    QFETCH(int, wait);
+    QCOMPARE(wait_after_wrong_tries(wrong), wait);
+
+    PasswordTries tries;
+    QDateTime now(QDate(2026, 3, 14), QTime(9, 0), QTimeZone::utc());
+    int said = -1;
+    for (int i = 0; i < wrong; ++i) {
+        now = now.addSecs(40);
+        QCOMPARE(tries.wait_left(now), 0);   // each try here after the wait before it
+        said = tries.record(false, now);
+    }
+    QCOMPARE(said, wait);
+    QCOMPARE(tries.wrong(), wrong);
+    QCOMPARE(tries.wait_left(now), wait);
+    QCOMPARE(tries.wait_left(now.addMSecs(wait * 1000 - 300)), wait > 0 ? 1 : 0);
+    QCOMPARE(tries.wait_left(now.addSecs(wait)), 0);
+    // A clock set back does not make the wait longer than the longest.
+    QCOMPARE(tries.wait_left(now.addDays(-1)), wait > 0 ? 30 : 0);
+
+    TempSettings temp;
+    ServicePassword(temp.settings).keep_tries(tries);
+    QSettings reread(temp.settings.fileName(), QSettings::IniFormat);
+    const PasswordTries kept = ServicePassword(reread).tries();
+    QCOMPARE(kept.wrong(), wrong);
+    QCOMPARE(kept.wait_left(now), wait);
+
+    // The right password clears the count: the next wrong one waits nothing.
+    QCOMPARE(tries.record(true, now.addSecs(wait)), 0);
+    QCOMPARE(tries.wrong(), 0);
+    QCOMPARE(tries.record(false, now.addSecs(wait + 1)), 0);
+    ServicePassword(temp.settings).keep_tries(PasswordTries());
+    QVERIFY(!temp.file_text().contains("wrong_tries"));
 }
 
 void TestAccessLevels::well_formed_data()

@@ -88,6 +88,14 @@ private slots:
     void password_not_echoed_on_a_terminal();
     void restore_asks_for_the_password_on_a_terminal_data();
     void restore_asks_for_the_password_on_a_terminal();
+    void service_commands_ask_for_the_password_data();
+    void service_commands_ask_for_the_password();
+    void restore_plan_asks_the_terminal_for_nothing();
+    void password_change_asks_for_the_current_data();
+    void password_change_asks_for_the_current();
+    void password_change_asks_the_terminal_for_the_current();
+    void wrong_passwords_make_the_next_run_wait_data();
+    void wrong_passwords_make_the_next_run_wait();
     void window_that_cannot_open_says_why_data();
     void window_that_cannot_open_says_why();
     void results_alone_on_standard_output_data();
@@ -216,7 +224,12 @@ void TestCommandLine::exit_statuses_data()
                                       << "tarvolen: --port указан больше одного раза";
     QTest::newRow("password from stdin without a restore")
         << QStringList{"--port", "/nonexistent-port", "--compare-config", "c.json", "--password-stdin"} << 2
-        << "tarvolen: --password-stdin действует только вместе с --restore-config";
+        << "tarvolen: --password-stdin действует только вместе с командой сервисного уровня: --restore-config "
+           "или --loop-test";
+    QTest::newRow("password from stdin without a command")
+        << QStringList{"--password-stdin"} << 2
+        << "tarvolen: --password-stdin действует только вместе с командой сервисного уровня: --restore-config "
+           "или --loop-test";
     QTest::newRow("CSV without a command") << QStringList{"--csv", "j.csv"} << 2
                                            << "tarvolen: --csv действует только вместе с --monitor или --journal";
     QTest::newRow("journal's date without the journal") << QStringList{"--since", "2026-03-14"} << 2
@@ -427,7 +440,7 @@ void TestCommandLine::restore_asks_for_the_password_on_a_terminal_data()
     QTest::addColumn<QString>("reason");
     // The right password lets the restore go on, to the file it cannot read.
     QTest::newRow("right") << QByteArray("1357\n") << 1 << "tarvolen: файл конфигурации не принят: ";
-    QTest::newRow("wrong") << QByteArray("7531\n") << 2 << "tarvolen: неверный сервисный пароль";
+    QTest::newRow("wrong") << QByteArray("7531\n") << 1 << "tarvolen: неверный сервисный пароль";
 }
 
 // A restore without a window is of the service level: the password is asked
@@ -439,7 +452,8 @@ void TestCommandLine::restore_asks_for_the_password_on_a_terminal()
     QFETCH(QString, reason);
     QTemporaryDir config;
     QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
-    TerminalRun run({"--port", config.filePath("no-such-port"), "--restore-config", config.filePath("none.json")},
+    TerminalRun run({"--port", config.filePath("no-such-port"), "--restore-config", config.filePath("none.json"),
+                     "--yes"},
                     config.path());
     QVERIFY2(run.answer("Сервисный пароль: ", typed), qPrintable(run.prompts));
     QVERIFY(run.program.waitForFinished(10000));
@@ -449,6 +463,168 @@ void TestCommandLine::restore_asks_for_the_password_on_a_terminal()
     QCOMPARE(run.prompts.trimmed().count('\n'), 0);
     const QByteArray shown = run.terminal.read_available(200);
     QVERIFY2(!shown.contains(typed.trimmed()), shown.constData());
+}
+
+// Every command of the service level takes the password from standard input
+// with --password-stdin, and asks a terminal for it without; the plan of a
+// restore, without --yes, writes nothing and asks for nothing.
+void TestCommandLine::service_commands_ask_for_the_password_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    const QString not_a_terminal = "tarvolen: сервисный пароль не введён: стандартный ввод — не терминал (в "
+                                   "сценарии передайте пароль со стандартного ввода с --password-stdin)";
+    QTest::newRow("loop test, from stdin, right")
+        << QStringList{"--loop-test", "12", "--password-stdin"} << QByteArray("1357\n") << 1
+        << "tarvolen: не удалось открыть порт {dir}/no-such-port";
+    QTest::newRow("loop test, from stdin, wrong")
+        << QStringList{"--loop-test", "12", "--password-stdin"} << QByteArray("7531\n") << 1
+        << "tarvolen: неверный сервисный пароль";
+    QTest::newRow("loop test, piped without the option")
+        << QStringList{"--loop-test", "12"} << QByteArray("1357\n") << 2 << not_a_terminal;
+    QTest::newRow("restore, from stdin, wrong")
+        << QStringList{"--restore-config", "{dir}/none.json", "--yes", "--password-stdin"} << QByteArray("7531\n")
+        << 1 << "tarvolen: неверный сервисный пароль";
+    QTest::newRow("restore, piped without the option")
+        << QStringList{"--restore-config", "{dir}/none.json", "--yes"} << QByteArray("1357\n") << 2
+        << not_a_terminal;
+    // The plan goes on to the file, which it cannot read, without a password.
+    QTest::newRow("restore's plan") << QStringList{"--restore-config", "{dir}/none.json"} << QByteArray() << 1
+                                    << "tarvolen: файл конфигурации не принят: ";
+    QTest::newRow("restore's plan, with the option")
+        << QStringList{"--restore-config", "{dir}/none.json", "--password-stdin"} << QByteArray() << 1
+        << "tarvolen: файл конфигурации не принят: ";
+}
+
+void TestCommandLine::service_commands_ask_for_the_password()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QTemporaryDir config;
+    QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
+    arguments.replaceInStrings("{dir}", config.path());
+    reason.replace("{dir}", config.path());
+    const Run run = run_program(QStringList{"--port", config.filePath("no-such-port")} + arguments, input,
+                                config.path());
+    QCOMPARE(run.exit_code, status);
+    QVERIFY2(run.err.size() == 1 && run.err[0].startsWith(reason), qPrintable(run.err.join('\n')));
+}
+
+// The plan of a restore asks a terminal for nothing.
+void TestCommandLine::restore_plan_asks_the_terminal_for_nothing()
+{
+    QTemporaryDir config;
+    QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
+    TerminalRun run({"--port", config.filePath("no-such-port"), "--restore-config", config.filePath("none.json")},
+                    config.path());
+    QVERIFY(run.program.waitForFinished(10000));
+    QCOMPARE(run.program.exitCode(), 1);
+    const QString err = QString::fromUtf8(run.program.readAllStandardError());
+    QVERIFY2(err.startsWith("tarvolen: файл конфигурации не принят: "), qPrintable(err));
+    QVERIFY2(!err.contains("пароль"), qPrintable(err));
+}
+
+// A set password is changed only by who types it first.
+void TestCommandLine::password_change_asks_for_the_current_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("kept");   // the password in force after the run
+    QTest::newRow("current right") << QByteArray("1357\n2468\n2468\n") << 0 << "" << "2468";
+    QTest::newRow("current wrong") << QByteArray("7531\n2468\n2468\n") << 1
+                                   << "tarvolen: пароль не сохранён: неверный сервисный пароль" << "1357";
+    QTest::newRow("only the new one, twice") << QByteArray("2468\n2468\n") << 1
+                                             << "tarvolen: пароль не сохранён: неверный сервисный пароль" << "1357";
+    QTest::newRow("nothing typed") << QByteArray() << 1
+                                   << "tarvolen: пароль не сохранён: сервисный пароль не введён: стандартный ввод "
+                                      "закончился"
+                                   << "1357";
+}
+
+void TestCommandLine::password_change_asks_for_the_current()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QFETCH(QString, kept);
+    QTemporaryDir config;
+    QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
+    const Run run = run_program({"--set-service-password"}, typed, config.path());
+    QCOMPARE(run.exit_code, status);
+    QCOMPARE(run.err, err.isEmpty() ? QStringList() : QStringList{err});
+    QCOMPARE(ServicePassword(*program_settings(config.path())).check(kept), ServicePassword::Verdict::Match);
+}
+
+// On a terminal the current password is asked for first, and not shown.
+void TestCommandLine::password_change_asks_the_terminal_for_the_current()
+{
+    QTemporaryDir config;
+    QVERIFY(ServicePassword(*program_settings(config.path())).store("1357"));
+    TerminalRun run({"--set-service-password"}, config.path());
+    QVERIFY2(run.answer("Текущий сервисный пароль: ", "1357\n"), qPrintable(run.prompts));
+    QVERIFY2(run.answer("Новый сервисный пароль (четыре цифры): ", "2468\n"), qPrintable(run.prompts));
+    QVERIFY2(run.answer("Ещё раз, для проверки: ", "2468\n"), qPrintable(run.prompts));
+    QVERIFY(run.program.waitForFinished(10000));
+    QCOMPARE(run.program.exitCode(), 0);
+    const QByteArray shown = run.terminal.read_available(200);
+    QVERIFY2(!shown.contains("1357") && !shown.contains("2468"), shown.constData());
+    QCOMPARE(ServicePassword(*program_settings(config.path())).check("2468"), ServicePassword::Verdict::Match);
+}
+
+// After three wrong passwords in a row each next try waits longer, from run to
+// run: a wrong one says how long, and one made sooner is refused unread.
+void TestCommandLine::wrong_passwords_make_the_next_run_wait_data()
+{
+    QTest::addColumn<int>("wrong_before");
+    QTest::addColumn<int>("next_in_s");   // when the next try may be made, from the run's start; 0: none set
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("wrong_after");
+    QTest::newRow("second wrong") << 1 << 0 << QByteArray("7531\n") << "tarvolen: неверный сервисный пароль" << 2;
+    QTest::newRow("third wrong") << 2 << 0 << QByteArray("7531\n")
+                                 << "tarvolen: неверный сервисный пароль (следующая попытка — не раньше чем через 1 с)"
+                                 << 3;
+    QTest::newRow("fifth wrong") << 4 << -1 << QByteArray("7531\n")
+                                 << "tarvolen: неверный сервисный пароль (следующая попытка — не раньше чем через 4 с)"
+                                 << 5;
+    QTest::newRow("eighth wrong") << 7 << -1 << QByteArray("7531\n")
+                                  << "tarvolen: неверный сервисный пароль (следующая попытка — не раньше чем через "
+                                     "30 с)"
+                                  << 8;
+    QTest::newRow("right, too soon") << 8 << 25 << QByteArray("1357\n")
+                                     << "tarvolen: сервисный пароль не проверен: после неверных попыток следующая "
+                                        "возможна через 2"
+                                     << 8;
+    // The right one after the wait clears the count and goes on, to the port.
+    QTest::newRow("right, after the wait") << 8 << -1 << QByteArray("1357\n")
+                                           << "tarvolen: не удалось открыть порт " << 0;
+}
+
+void TestCommandLine::wrong_passwords_make_the_next_run_wait()
+{
+    QFETCH(int, wrong_before);
+    QFETCH(int, next_in_s);
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, reason);
+    QFETCH(int, wrong_after);
+    QTemporaryDir config;
+    {
+        const auto settings = program_settings(config.path());
+        ServicePassword password(*settings);
+        QVERIFY(password.store("1357"));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        password.keep_tries(PasswordTries(wrong_before, next_in_s == 0 ? QDateTime() : now.addSecs(next_in_s)));
+    }
+    const Run run = run_program({"--port", config.filePath("no-such-port"), "--loop-test", "12", "--password-stdin"},
+                                typed, config.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.size() == 1 && run.err[0].startsWith(reason), qPrintable(run.err.join('\n')));
+    QCOMPARE(ServicePassword(*program_settings(config.path())).tries().wrong(), wrong_after);
 }
 
 // When Qt cannot open the window (no display, a platform plugin missing),

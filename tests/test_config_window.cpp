@@ -50,7 +50,12 @@ struct ConfigWindow {
     }
 
     QString log() const { return f.window->current_frame->log()->toPlainText(); }
-    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // As the user clicks: once the button is enabled again, the port free after the last operation.
+    void click(QPushButton *button)
+    {
+        QVERIFY(QTest::qWaitFor([button] { return button->isEnabled(); }, 5000));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 
     // The commands the meter received from request `from` on, in order.
     QList<int> commands(int from = 0) const { return long_request_commands(meter->requests().mid(from)); }

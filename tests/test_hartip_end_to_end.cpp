@@ -48,7 +48,7 @@ void TestHartIpEndToEnd::commands_through_a_gateway_data()
             << udp << QStringList{"--scan"} << QList<int>{0, 13}
             << QStringLiteral("адрес 0: Сорвел-А (electromag), изготовитель 0xc1, тип C1A4, ID 01E240, тег «FT-101»");
         QTest::addRow("%s: loop test", transport)
-            << udp << QStringList{"--loop-test", "12", "--hold", "0"} << QList<int>{0, 40}
+            << udp << QStringList{"--loop-test", "12", "--hold", "0", "--password-stdin"} << QList<int>{0, 40}
             << QString();
     }
 }

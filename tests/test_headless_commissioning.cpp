@@ -288,7 +288,7 @@ void TestHeadlessCommissioning::program_returns_the_current_on_a_signal()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     program.setProcessEnvironment(environment);
     program.start(QCoreApplication::applicationDirPath() + "/tarvolen",
-                  {"--port", simulator.link_path(), "--loop-test", "4,20", "--hold", "3600"});
+                  {"--port", simulator.link_path(), "--loop-test", "4,20", "--hold", "3600", "--password-stdin"});
     QVERIFY(program.waitForStarted());
     program.write("2468\n");
     program.closeWriteChannel();
@@ -309,10 +309,10 @@ void TestHeadlessCommissioning::program_returns_the_current_on_a_signal()
 void TestHeadlessCommissioning::program_refuses_without_the_password()
 {
     const ProgramSettings settings;
-    const Run run = run_program({"--port", "/dev/null", "--loop-test", "4,20"}, "1111\n", settings.path());
-    QCOMPARE(run.exit_code, 2);
+    const Run run = run_program({"--port", "/dev/null", "--loop-test", "4,20", "--password-stdin"}, "1111\n", settings.path());
+    QCOMPARE(run.exit_code, 1);
     QCOMPARE(run.err, QStringList{"tarvolen: неверный сервисный пароль"});
-    const Run wrong = run_program({"--port", "/dev/null", "--loop-test", "4,30"}, "2468\n", settings.path());
+    const Run wrong = run_program({"--port", "/dev/null", "--loop-test", "4,30", "--password-stdin"}, "2468\n", settings.path());
     QCOMPARE(wrong.exit_code, 2);
     QCOMPARE(wrong.err, QStringList{"tarvolen: --loop-test: ток должен быть от 3.5 до 23 мА"});
 }
@@ -357,7 +357,7 @@ void TestHeadlessCommissioning::a_killed_program_leaves_an_unknown_outcome()
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     program.setProcessEnvironment(environment);
     program.start(QCoreApplication::applicationDirPath() + "/tarvolen",
-                  {"--port", simulator.link_path(), "--loop-test", "12"});
+                  {"--port", simulator.link_path(), "--loop-test", "12", "--password-stdin"});
     QVERIFY(program.waitForStarted());
     program.write("2468\n");
     program.closeWriteChannel();

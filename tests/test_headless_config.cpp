@@ -160,16 +160,18 @@ void TestHeadlessConfig::restore_refused_without_the_service_password_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("from_stdin");
     QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("none set") << "" << true << PASSWORD
+    QTest::newRow("none set") << "" << true << PASSWORD << 2
                               << "tarvolen: сервисный уровень недоступен: сервисный пароль не задан (задайте его: "
                                  "tarvolen --set-service-password)";
-    QTest::newRow("wrong") << "2468" << true << QByteArray("1357\n") << "tarvolen: неверный сервисный пароль";
-    QTest::newRow("with a space") << "2468" << true << QByteArray("2468 \n") << "tarvolen: неверный сервисный пароль";
-    QTest::newRow("input ended") << "2468" << true << QByteArray()
+    QTest::newRow("wrong") << "2468" << true << QByteArray("1357\n") << 1 << "tarvolen: неверный сервисный пароль";
+    QTest::newRow("with a space") << "2468" << true << QByteArray("2468 \n") << 1
+                                  << "tarvolen: неверный сервисный пароль";
+    QTest::newRow("input ended") << "2468" << true << QByteArray() << 2
                                  << "tarvolen: сервисный пароль не введён: стандартный ввод закончился";
     QTest::newRow("piped without --password-stdin")
-        << "2468" << false << PASSWORD
+        << "2468" << false << PASSWORD << 2
         << "tarvolen: сервисный пароль не введён: стандартный ввод — не терминал (в сценарии передайте пароль со "
            "стандартного ввода с --password-stdin)";
 }
@@ -181,6 +183,7 @@ void TestHeadlessConfig::restore_refused_without_the_service_password()
     QFETCH(QString, stored);
     QFETCH(bool, from_stdin);
     QFETCH(QByteArray, input);
+    QFETCH(int, status);
     QFETCH(QString, reason);
     sim::SimulatorProcess simulator({"--device", "electromag"});
     QVERIFY(simulator.wait_for_link());
@@ -194,7 +197,7 @@ void TestHeadlessConfig::restore_refused_without_the_service_password()
     if (from_stdin)
         arguments << "--password-stdin";
     const Run run = run_program(arguments, input, settings.path());
-    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.exit_code, status);
     QCOMPARE(run.err, QStringList{reason});
     QCOMPARE(run.out, QStringList());
     QCOMPARE(request_commands(requests_in_record(simulator.record().mid(before))), QList<int>());

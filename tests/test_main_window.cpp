@@ -592,6 +592,7 @@ void TestMainWindow::shipped_screens_for_each_meter_and_level()
     if (level == ACCESS_SERVICE)
         window.access_panel->password_entry->setText("4321");
     QTest::mouseClick(window.port_row->open_gui_btn, Qt::LeftButton);
+    QTRY_VERIFY(!window.access_panel->busy());
 
     ReaderFrame *screen = window.devices.at(0).gui;
     QVERIFY(screen);

@@ -100,7 +100,8 @@ QStringList button_texts(const QWidget *window)
 void click_button(QWidget *in, const QString &text)
 {
     for (QPushButton *button : in->findChildren<QPushButton *>()) {
-        if (button->text() == text)
+        // As the user clicks: once the screen's first read has left the port free.
+        if (button->text() == text && QTest::qWaitFor([button] { return button->isEnabled(); }, 20000))
             button->click();
     }
 }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
 
 ServicePassword::Verdict check_stored_password(const QString &typed)
 {
@@ -70,6 +72,7 @@ AccessPanel::AccessPanel(PasswordCheck check_password, QWidget *parent)
     row->addWidget(level_label);
 
     connect(selector, qOverload<int>(&QComboBox::activated), this, &AccessPanel::on_level_changed);
+    connect(password_entry, &QLineEdit::textChanged, this, [this] { verified_ = false; });
 }
 
 AccessPanel::Level AccessPanel::chosen_level() const
@@ -84,27 +87,68 @@ QString AccessPanel::password() const
 
 bool AccessPanel::service_level() const
 {
-    return chosen_level() == Level::Service
-        && (locked_ || check_password_(password()) == ServicePassword::Verdict::Match);
+    return chosen_level() == Level::Service && (locked_ || verified_);
 }
 
-QStringList AccessPanel::refusal() const
+void AccessPanel::_check_expert_password(std::function<void(const QStringList &refusal)> done)
 {
-    if (locked_ || chosen_level() != Level::Service)
+    if (locked_ || chosen_level() != Level::Service || verified_) {
+        done({});
+        return;
+    }
+    if (busy())
+        return;
+    set_busy(checking_, true);
+    // Nothing changes what is judged until the verdict is in.
+    selector->setEnabled(false);
+    password_entry->setReadOnly(true);
+    auto verdict = std::make_shared<ServicePassword::Verdict>(ServicePassword::Verdict::Mismatch);
+    QThread *worker = QThread::create([check = check_password_, typed = password(), verdict] { *verdict = check(typed); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, verdict, done = std::move(done)] {
+        selector->setEnabled(true);
+        password_entry->setReadOnly(false);
+        const QStringList refusal = judged(*verdict);
+        set_busy(checking_, false);
+        done(refusal);
+    });
+    worker->start();
+}
+
+QStringList AccessPanel::judged(ServicePassword::Verdict verdict)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (verdict == ServicePassword::Verdict::Match) {
+        tries_.record(true, now);
+        verified_ = true;
         return {};
-    const ServicePassword::Verdict verdict = check_password_(password());
-    if (verdict == ServicePassword::Verdict::Match)
-        return {};
+    }
     QStringList lines{QStringLiteral("❌ Неверный пароль для уровня «сервисный»")};
-    if (verdict == ServicePassword::Verdict::NotSet)
+    if (verdict == ServicePassword::Verdict::NotSet) {
         lines << QStringLiteral("ℹ️ Сервисный пароль не задан: задайте его командой «tarvolen --set-service-password»");
+        return lines;
+    }
+    if (const int wait = tries_.record(false, now); wait > 0) {
+        lines << QStringLiteral("ℹ️ Следующая попытка — через %1 с: до тех пор «▶» недоступна").arg(wait);
+        set_busy(waiting_, true);
+        QTimer::singleShot(wait * 1000, this, [this] { set_busy(waiting_, false); });
+    }
     return lines;
+}
+
+void AccessPanel::set_busy(bool &flag, bool on)
+{
+    const bool was = busy();
+    flag = on;
+    if (busy() != was)
+        emit busy_changed(busy());
 }
 
 void AccessPanel::on_level_changed()
 {
     if (locked_)
         return;
+    verified_ = false;
     if (chosen_level() == Level::Service) {
         password_hint->hide();
         password_entry->show();

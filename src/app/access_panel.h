@@ -10,7 +10,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-// Judges the typed service password against the stored one.
+// Judges the typed service password against the stored one. Called on a
+// thread of its own: the hash takes a noticeable fraction of a second.
 using PasswordCheck = std::function<ServicePassword::Verdict(const QString &typed)>;
 
 // The password kept in the application's settings.
@@ -35,11 +36,19 @@ public:
     // the locked one once locked.
     Level chosen_level() const;
     // Screens open at the service level: the locked level, or before the
-    // lock the service level chosen with the right password.
+    // lock the service level chosen with a password found right.
     bool service_level() const;
-    // Why the chosen level opens no screen: a wrong or unset service
-    // password, in lines for the connection log; none when it may.
-    QStringList refusal() const;
+    // What "▶" asks before a screen is made: whether one may open at the
+    // chosen level. `done` gets why not, in lines for the connection log (a
+    // wrong or unset service password), none when it may: at once when no
+    // password is to be judged, else once the typed password's hash, made on
+    // a thread of its own, is judged; the window goes on meanwhile. After
+    // three wrong passwords in a row each next try waits longer
+    // (wait_after_wrong_tries): the lines say how long. Nothing is done while
+    // busy().
+    void _check_expert_password(std::function<void(const QStringList &refusal)> done);
+    // A password being judged, or the wait after a wrong one: "▶" waits.
+    bool busy() const { return checking_ || waiting_; }
     // Fixes the chosen level for the rest of the run.
     void lock();
     bool locked() const { return locked_; }
@@ -55,8 +64,19 @@ public:
     QLabel *password_hint;
     QLabel *level_label;      // the locked level
 
+signals:
+    void busy_changed(bool busy);
+
 private:
+    // The verdict on the typed password, the tries counted: the refusal's lines.
+    QStringList judged(ServicePassword::Verdict verdict);
+    void set_busy(bool &flag, bool on);
+
     PasswordCheck check_password_;
+    PasswordTries tries_;   // of this run
+    bool checking_ = false;
+    bool waiting_ = false;
+    bool verified_ = false;   // the typed password was found right
     QWidget *choice_;   // the level choice and the password, until the lock
     bool locked_ = false;
     Level locked_level_ = Level::User;

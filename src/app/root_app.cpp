@@ -83,6 +83,8 @@ QLayout *RootApp::build_access_row()
     row->setContentsMargins(10, 0, 10, 5);
     row->setSpacing(0);
     access_panel = new AccessPanel(parts_.check_password, this);
+    connect(access_panel, &AccessPanel::busy_changed, port_row->open_gui_btn,
+            [this](bool busy) { port_row->open_gui_btn->setEnabled(!busy); });
     config_actions = new ConfigActions([this] { return shown_entry(); },
                                        [this] { return access_panel->service_level(); }, this);
     read_all_save_btn = new QPushButton(QStringLiteral("Прочитать всё и сохранить"), this);
@@ -235,11 +237,18 @@ void RootApp::open_selected_device_gui()
         console_print(QStringLiteral("[DEBUG] Invalid index, returning"));
         return;
     }
-    if (const QStringList refusal = access_panel->refusal(); !refusal.isEmpty()) {
+    access_panel->_check_expert_password([this, index](const QStringList &refusal) {
+        if (refusal.isEmpty()) {
+            open_device_gui(index);
+            return;
+        }
         prelog->tell(refusal);
         console_print(QStringLiteral("[DEBUG] Неверный пароль для уровня «сервисный» — GUI не открыт"));
-        return;
-    }
+    });
+}
+
+void RootApp::open_device_gui(int index)
+{
     try {
         console_print(QStringLiteral("[DEBUG] Creating GUI for device %1").arg(index));
         const bool made_now = devices[index].gui == nullptr;

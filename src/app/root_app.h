@@ -88,6 +88,8 @@ protected:
 
 private:
     QLayout *build_access_row();
+    // The entry's screen made once, shown and read, the level allowed.
+    void open_device_gui(int index);
     // The entry whose screen is shown; nothing when none is.
     DeviceEntry *shown_entry();
     // The progress of the session's operations, and its port's controls

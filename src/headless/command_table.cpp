@@ -33,6 +33,15 @@ CommandOption verbose_option()
                            "--full-read, --monitor, --loop-test, --save-config, --compare-config, --restore-config)")};
 }
 
+// --password-stdin: the commands of the service level take the password from a script.
+CommandOption password_stdin_option()
+{
+    return {PASSWORD_STDIN_OPTION,
+            QStringLiteral("Сервисный пароль — первая строка стандартного ввода (для сценариев; "
+                           "--restore-config с --yes, --loop-test); без него пароль вводится в терминале."),
+            {}, password_stdin_refusal()};
+}
+
 HeadlessCommand full_read()
 {
     HeadlessCommand c;
@@ -102,26 +111,25 @@ HeadlessCommand config()
     c.options = {
         {QStringLiteral("yes"), QStringLiteral("Вместе с --restore-config: записать без вопроса."), {},
          restore_only_refusal(QStringLiteral("yes"))},
-        {QStringLiteral("password-stdin"),
-         QStringLiteral("Вместе с --restore-config: сервисный пароль — первая строка стандартного "
-                        "ввода (для сценариев); без него пароль вводится в терминале."),
-         {}, restore_only_refusal(QStringLiteral("password-stdin"))},
+        password_stdin_option(),
     };
     c.clash = QStringLiteral("--save-config, --compare-config и --restore-config не сочетаются с "
                              "--full-read, --monitor и --set-service-password");
     c.summary = QStringLiteral(
         "Конфигурация без окна: tarvolen --port ПОРТ --save-config ФАЙЛ, --compare-config ФАЙЛ\n"
         "или --restore-config ФАЙЛ [--yes] [--password-stdin] (без --yes только показывает, что будет\n"
-        "записано; восстановление спрашивает сервисный пароль)");
+        "записано; запись спрашивает сервисный пароль)");
     c.help = QStringLiteral(
         "  tarvolen --port ПОРТ --save-config ФАЙЛ      прочитать прибор и сохранить его конфигурацию\n"
         "  tarvolen --port ПОРТ --compare-config ФАЙЛ   сравнить прибор с файлом\n"
         "  tarvolen --port ПОРТ --restore-config ФАЙЛ [--yes]\n"
         "      сравнить, показать, что будет записано, и с --yes записать отличающиеся значения,\n"
         "      затем сравнить ещё раз; без --yes ничего не записывается.\n"
-        "Восстановление — операция сервисного уровня: сервисный пароль вводится в терминале\n"
+        "Восстановление — операция сервисного уровня: с --yes сервисный пароль вводится в терминале\n"
         "(не отображается) или, с --password-stdin, первой строкой стандартного ввода; без\n"
-        "верного пароля ничего не отправляется прибору.\n"
+        "верного пароля ничего не отправляется прибору. Без --yes пароль не спрашивается.\n"
+        "После трёх неверных паролей подряд каждая следующая попытка возможна не сразу:\n"
+        "через 1 с, 2 с, 4 с … и не больше 30 с (счёт сохраняется между запусками).\n"
         "На прибор с другим ID записывается только конфигурация (не тег, дескриптор, дата,\n"
         "сообщение, длинный тег и К-фактор); файл другого типа прибора не принимается.\n"
         "Файл — JSON в UTF-8, записывается целиком или никак. Ход операции печатается\n"
@@ -159,12 +167,13 @@ HeadlessCommand loop_test()
     c.options = {{QStringLiteral("hold"),
                   QStringLiteral("Вместе с --loop-test: сколько секунд держать каждое значение (по умолчанию 10)."),
                   QStringLiteral("С"), QStringLiteral("--hold действует только вместе с --loop-test")}};
-    c.options << address_option();
+    c.options << address_option() << password_stdin_option();
     c.clash = QStringLiteral("--loop-test не сочетается с другими командами");
-    c.summary = QStringLiteral("Проверка токовой петли: tarvolen --port ПОРТ --loop-test 4,12,20 [--hold С]");
+    c.summary = QStringLiteral(
+        "Проверка токовой петли: tarvolen --port ПОРТ --loop-test 4,12,20 [--hold С] [--password-stdin]");
     c.help = QStringLiteral(
-        "Сервисная операция: спрашивает сервисный пароль (первая строка стандартного ввода; в терминале\n"
-        "не отображается). Находит прибор, фиксирует ток петли на каждом значении от 3.5 до 23 мА\n"
+        "Сервисная операция: спрашивает сервисный пароль в терминале (не отображается) или, с\n"
+        "--password-stdin, берёт его из первой строки стандартного ввода. Находит прибор, фиксирует ток петли на каждом значении от 3.5 до 23 мА\n"
         "(команда 40), печатает ток, который подтвердил прибор, и держит его С секунд. Затем всегда —\n"
         "после последнего значения, отказа прибора, Ctrl+C или сигнала завершения — снимает фиксацию\n"
         "(команда 40 с нулём). Если снятие не подтверждено, программа об этом говорит: прибор может\n"
@@ -180,14 +189,15 @@ HeadlessCommand set_service_password()
     HeadlessCommand c;
     c.chosen_by = {{QStringLiteral("set-service-password"),
                     QStringLiteral("Задать сервисный пароль: четыре цифры, дважды, со стандартного ввода "
-                                   "(по строке на каждый ввод)."),
+                                   "(по строке на каждый ввод; заданный — сначала текущий)."),
                     {}, {}}};
     c.on_port = false;
     c.clash = QStringLiteral("--set-service-password не сочетается с другими параметрами");
     c.summary = QStringLiteral("Сервисный пароль: tarvolen --set-service-password");
     c.help = QStringLiteral(
         "Новый пароль — четыре цифры от 0 до 9 — вводится дважды, по строке на каждый ввод:\n"
-        "в терминале (не отображается) или со стандартного ввода (для сценариев).\n"
+        "в терминале (не отображается) или со стандартного ввода (для сценариев). Если пароль\n"
+        "уже задан, сначала — строкой перед ними — вводится текущий; без него пароль не меняется.\n"
         "Хранится в настройках программы только как свёртка с солью.");
     c.run = run_set_service_password;
     return c;

@@ -17,7 +17,6 @@ const QString SAVE = QStringLiteral("save-config");
 const QString COMPARE = QStringLiteral("compare-config");
 const QString RESTORE = QStringLiteral("restore-config");
 const QString YES = QStringLiteral("yes");
-const QString PASSWORD_STDIN = QStringLiteral("password-stdin");
 
 int exit_status_of(ConfigOutcome::Kind kind)
 {
@@ -96,7 +95,7 @@ HeadlessOutcome run_config(const OptionValues &values)
             request.file = values.value(option);
         }
     }
-    const bool password_from_stdin = values.is_set(PASSWORD_STDIN);
+    const bool password_from_stdin = values.is_set(PASSWORD_STDIN_OPTION);
     if (chosen != 1)
         return {EXIT_WRONG_USAGE, QStringLiteral("нужна ровно одна операция: --save-config, --compare-config или "
                                                  "--restore-config (см. --help)")};
@@ -111,12 +110,12 @@ HeadlessOutcome run_config(const OptionValues &values)
     if (request.yes && request.operation != ConfigRequest::Restore)
         return {EXIT_WRONG_USAGE, restore_only_refusal(YES)};
     if (password_from_stdin && request.operation != ConfigRequest::Restore)
-        return {EXIT_WRONG_USAGE, restore_only_refusal(PASSWORD_STDIN)};
-    if (request.operation == ConfigRequest::Restore) {
+        return {EXIT_WRONG_USAGE, password_stdin_refusal()};
+    // Only the writes are of the service level: the plan alone asks for nothing.
+    if (request.operation == ConfigRequest::Restore && request.yes) {
         QSettings settings;
-        const QString refused = service_level_refusal(settings, password_from_stdin);
-        if (!refused.isEmpty())
-            return {EXIT_WRONG_USAGE, refused};
+        if (const auto refused = service_level_refusal(settings, password_from_stdin))
+            return *refused;
     }
     return headless_config(request, open_link, wait_for_unit_change);
 }

@@ -29,10 +29,9 @@ HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &
 
 // The command: checks the operation, --port, the file and the options that
 // go with a restore only, asks for the service password before a restore
-// (refused: EXIT_WRONG_USAGE, nothing sent), then runs the operation on the
-// serial port.
+// with --yes (refused: nothing sent), then runs the operation on the serial
+// port.
 HeadlessOutcome run_config(const OptionValues &values);
 
-// The refusal of an option of the restore (--yes, --password-stdin) given
-// without it; `name` without the dashes.
+// The refusal of --yes given without the restore; `name` without the dashes.
 QString restore_only_refusal(const QString &name);

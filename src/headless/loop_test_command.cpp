@@ -118,8 +118,7 @@ HeadlessOutcome run_loop_test(const OptionValues &values)
         request.hold_ms = int(*seconds * 1000);
     }
     QSettings settings;
-    const QString refused = service_level_refusal(settings, true);
-    if (!refused.isEmpty())
-        return {EXIT_WRONG_USAGE, refused};
+    if (const auto refused = service_level_refusal(settings, values.is_set(PASSWORD_STDIN_OPTION)))
+        return *refused;
     return headless_loop_test(request, open_link, call_on_stop_signal);
 }

@@ -55,7 +55,46 @@ std::optional<QString> ask(QTextStream &in, bool terminal, const char *prompt)
     return read ? std::optional<QString>(line) : std::nullopt;
 }
 
+// The current service password asked for (with `prompt` on a terminal) and
+// judged, each wrong try counted in the settings: a try made too soon after
+// wrong ones is refused without asking, a wrong one says how long the next
+// waits. Nothing when the password is right.
+std::optional<HeadlessOutcome> judge_typed_password(QTextStream &in, bool terminal, const char *prompt,
+                                                    QSettings &settings, const QDateTime &now)
+{
+    ServicePassword password(settings);
+    PasswordTries tries = password.tries();
+    if (const int wait = tries.wait_left(now); wait > 0)
+        return HeadlessOutcome{EXIT_FAILED, QStringLiteral("сервисный пароль не проверен: после неверных попыток "
+                                                           "следующая возможна через %1 с")
+                                                .arg(wait)};
+    std::optional<QString> typed;
+    {
+        const EchoOff quiet;
+        typed = ask(in, terminal, prompt);
+    }
+    if (!typed)
+        return HeadlessOutcome{EXIT_WRONG_USAGE,
+                               QStringLiteral("сервисный пароль не введён: стандартный ввод закончился")};
+    drop_dos_line_end(*typed);
+    const bool right = password.check(*typed) == ServicePassword::Verdict::Match;
+    const int wait = tries.record(right, now);
+    password.keep_tries(tries);
+    if (right)
+        return std::nullopt;
+    QString wrong = QStringLiteral("неверный сервисный пароль");
+    if (wait > 0)
+        wrong += QStringLiteral(" (следующая попытка — не раньше чем через %1 с)").arg(wait);
+    return HeadlessOutcome{EXIT_FAILED, wrong};
+}
+
 } // namespace
+
+QString password_stdin_refusal()
+{
+    return QStringLiteral("--password-stdin действует только вместе с командой сервисного уровня: "
+                          "--restore-config или --loop-test");
+}
 
 HeadlessOutcome set_service_password(QString typed, std::optional<QString> repeated, QSettings &settings)
 {
@@ -77,6 +116,13 @@ HeadlessOutcome run_set_service_password(const OptionValues &)
 {
     const bool terminal = stdin_is_terminal();
     QTextStream in(stdin);
+    QSettings settings;
+    // Only who knows the password in force may change it.
+    if (ServicePassword(settings).is_set()) {
+        if (const auto refused = judge_typed_password(in, terminal, "Текущий сервисный пароль: ", settings,
+                                                      QDateTime::currentDateTimeUtc()))
+            return refuse(refused->reason);
+    }
     std::optional<QString> typed;
     std::optional<QString> repeated;
     {
@@ -85,30 +131,20 @@ HeadlessOutcome run_set_service_password(const OptionValues &)
         if (typed)
             repeated = ask(in, terminal, "Ещё раз, для проверки: ");
     }
-    QSettings settings;
     return set_service_password(typed.value_or(QString()), repeated, settings);
 }
 
-QString service_level_refusal(QSettings &settings, bool from_stdin)
+std::optional<HeadlessOutcome> service_level_refusal(QSettings &settings, bool from_stdin)
 {
-    const ServicePassword password(settings);
-    if (!password.is_set())
-        return QStringLiteral("сервисный уровень недоступен: сервисный пароль не задан "
-                              "(задайте его: tarvolen --set-service-password)");
+    if (!ServicePassword(settings).is_set())
+        return HeadlessOutcome{EXIT_WRONG_USAGE,
+                               QStringLiteral("сервисный уровень недоступен: сервисный пароль не задан "
+                                              "(задайте его: tarvolen --set-service-password)")};
     const bool terminal = stdin_is_terminal();
     if (!from_stdin && !terminal)
-        return QStringLiteral("сервисный пароль не введён: стандартный ввод — не терминал "
-                              "(в сценарии передайте пароль со стандартного ввода с --password-stdin)");
+        return HeadlessOutcome{EXIT_WRONG_USAGE,
+                               QStringLiteral("сервисный пароль не введён: стандартный ввод — не терминал "
+                                              "(в сценарии передайте пароль со стандартного ввода с --password-stdin)")};
     QTextStream in(stdin);
-    std::optional<QString> typed;
-    {
-        const EchoOff quiet;
-        typed = ask(in, terminal, "Сервисный пароль: ");
-    }
-    if (!typed)
-        return QStringLiteral("сервисный пароль не введён: стандартный ввод закончился");
-    drop_dos_line_end(*typed);
-    if (password.check(*typed) != ServicePassword::Verdict::Match)
-        return QStringLiteral("неверный сервисный пароль");
-    return {};
+    return judge_typed_password(in, terminal, "Сервисный пароль: ", settings, QDateTime::currentDateTimeUtc());
 }

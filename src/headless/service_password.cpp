@@ -9,6 +9,8 @@ namespace {
 const QString HASH_KEY = QStringLiteral("service_password/hash");
 const QString SALT_KEY = QStringLiteral("service_password/salt");
 const QString ROUNDS_KEY = QStringLiteral("service_password/rounds");
+const QString WRONG_TRIES_KEY = QStringLiteral("service_password/wrong_tries");
+const QString NEXT_TRY_KEY = QStringLiteral("service_password/next_try");
 
 constexpr int ROUNDS = 200000;
 constexpr int SALT_BYTES = 16;
@@ -72,4 +74,23 @@ bool ServicePassword::store(const QString &password)
     settings_.setValue(HASH_KEY, derive(password, salt, ROUNDS).toBase64());
     settings_.sync();
     return settings_.status() == QSettings::NoError;
+}
+
+PasswordTries ServicePassword::tries() const
+{
+    return {settings_.value(WRONG_TRIES_KEY).toInt(),
+            QDateTime::fromString(settings_.value(NEXT_TRY_KEY).toString(), Qt::ISODateWithMs)};
+}
+
+void ServicePassword::keep_tries(const PasswordTries &tries)
+{
+    if (tries.wrong() > 0)
+        settings_.setValue(WRONG_TRIES_KEY, tries.wrong());
+    else
+        settings_.remove(WRONG_TRIES_KEY);
+    if (tries.next_try().isValid())
+        settings_.setValue(NEXT_TRY_KEY, tries.next_try().toUTC().toString(Qt::ISODateWithMs));
+    else
+        settings_.remove(NEXT_TRY_KEY);
+    settings_.sync();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "headless/password_tries.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -19,6 +21,10 @@ public:
     Verdict check(const QString &typed) const;
     // Stores a new password with a fresh random salt; refuses a malformed one.
     bool store(const QString &password);
+
+    // The wrong tries of the commands without a window, kept between runs.
+    PasswordTries tries() const;
+    void keep_tries(const PasswordTries &tries);
 
 private:
     QSettings &settings_;

@@ -99,6 +99,7 @@ GuiPauses measure_gui_pauses(const QString &device)
     }
     probe.phase = QStringLiteral("screen");
     window.open_selected_device_gui();
+    wait_until([&] { return !window.access_panel->busy(); }, 10000);
     if (!window.current_frame || !wait_until([&] { return !read_sequence_running(window.current_frame); }, 60000)) {
         run.failure = QStringLiteral("the screen was not read");
         return run;

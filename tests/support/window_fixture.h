@@ -115,6 +115,14 @@ public:
     }
 };
 
+// "▶" on the window, as open_selected_device_gui, and the wait until the
+// password, judged on a thread of its own, lets the screen open or not.
+inline bool open_when_judged(RootApp &window)
+{
+    window.open_selected_device_gui();
+    return QTest::qWaitFor([&window] { return !window.access_panel->busy(); }, 10000);
+}
+
 // The main window on simulated instruments, reached by port name, with
 // recording screens (or, with `screens` Real, the program's own); the service
 // password is "4321" (with `when_wrong` NotSet, none is set). The platform
@@ -155,7 +163,9 @@ struct WindowFixture {
             parts.user_screens = GUI_CLASS_BY_DEVICE();
             parts.service_screens = SERVICE_SCREEN_BY_DEVICE();
         }
-        parts.check_password = [when_wrong](const QString &typed) {
+        parts.check_password = [this, when_wrong](const QString &typed) {
+            if (while_judging)
+                while_judging();
             if (when_wrong == ServicePassword::Verdict::NotSet)
                 return ServicePassword::Verdict::NotSet;
             return typed == QStringLiteral("4321") ? ServicePassword::Verdict::Match : when_wrong;
@@ -193,7 +203,7 @@ struct WindowFixture {
             window->access_panel->on_level_changed();
             window->access_panel->password_entry->setText("4321");
         }
-        window->open_selected_device_gui();
+        open_when_judged(*window);
     }
 
     // Clicks «Журнал изменений…» in the access row and waits until its window
@@ -222,6 +232,8 @@ struct WindowFixture {
     QList<std::shared_ptr<WatchedLink>> links;   // every port the window opened, in order
     QList<QUrl> guide_pages;                     // every page of the user guide the window opened
     bool guide_opens = true;                     // whether a browser shows them
+    // Called by each judging of the password, on the thread that judges it.
+    std::function<void()> while_judging;
     QStringList listed_ports;
     std::unique_ptr<RootApp> window;
 };
