@@ -217,6 +217,10 @@ void TestCommandLine::exit_statuses_data()
                                            << 2 << "tarvolen: --output: папки для отчёта нет: /nonexistent-folder";
     QTest::newRow("port that does not open") << QStringList{"--full-read", "--port", "/nonexistent-port"} << 1
                                              << "tarvolen: не удалось открыть порт /nonexistent-port: ";
+    // The port is named once, with the system's reason.
+    QTest::newRow("port that does not open, continuous reading")
+        << QStringList{"--monitor", "--port", "/nonexistent-port", "--count", "1"} << 1
+        << "tarvolen: не удалось открыть порт /nonexistent-port: порт не найден";
     QTest::newRow("an option where a file should be")
         << QStringList{"--port", "/nonexistent-port", "--save-config", "--help"} << 2
         << "tarvolen: --save-config требует значение, а за ним стоит «--help»";

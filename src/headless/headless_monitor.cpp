@@ -48,8 +48,8 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
     try {
         session = PortSession::open(request.port, open_link);
     } catch (const std::exception &e) {
-        return {EXIT_FAILED,
-                QStringLiteral("не удалось открыть порт %1: %2").arg(request.port, QString::fromUtf8(e.what()))};
+        // The link's message already names the port, with the system's reason.
+        return {EXIT_FAILED, QString::fromUtf8(e.what())};
     }
 
     const std::optional<Detection> found = find_meter_on_link(session->link(), messages_to_stderr, request.address);
