@@ -45,6 +45,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void meter_actions_need_a_shown_screen();
+    void connection_log_folds_for_a_screen();
     void port_list_data();
     void port_list();
     void connect_failure_data();
@@ -424,6 +425,34 @@ void TestMainWindow::meter_actions_need_a_shown_screen()
     pick(0);
     QVERIFY(f.window->current_frame);
     QTRY_COMPARE(enabled(), (QList<bool>{true, true, true}));
+}
+
+// «Лог подключения», shown for what went wrong, folds to its title row when a
+// meter's screen is shown, so that the screen keeps its height; «Показать»
+// brings its lines back, and a new problem shows them again.
+void TestMainWindow::connection_log_folds_for_a_screen()
+{
+    WindowFixture f;
+    f.plug("COM1", DeviceKind::Electromag);
+    f.window->show();
+    f.connect_to("COM1");
+    f.window->prelog->tell({QStringLiteral("⚠️ что-то пошло не так")});
+    QVERIFY(f.window->prelog->shown() && !f.window->prelog->folded());
+    const int unfolded = f.window->prelog->sizeHint().height();
+    f.window->open_selected_device_gui();
+    QTRY_VERIFY(f.window->current_frame);
+    QVERIFY(f.window->prelog->shown());
+    QVERIFY(f.window->prelog->folded());
+    QVERIFY(f.window->prelog->text->isHidden());
+    QCOMPARE(f.window->prelog->fold_button->text(), QString("Показать"));
+    QVERIFY(f.window->prelog->sizeHint().height() < unfolded / 2);
+    QTest::mouseClick(f.window->prelog->fold_button, Qt::LeftButton);
+    QVERIFY(!f.window->prelog->folded());
+    QVERIFY(f.window->prelog->text->isVisible());
+    QCOMPARE(f.window->prelog->fold_button->text(), QString("Свернуть"));
+    QTest::mouseClick(f.window->prelog->fold_button, Qt::LeftButton);
+    f.window->prelog->tell({QStringLiteral("❌ ещё одна беда")});
+    QVERIFY(!f.window->prelog->folded());
 }
 
 void TestMainWindow::detection_runs_off_the_gui_thread()

@@ -2,12 +2,17 @@
 
 #include "guis/log_pane.h"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 
 ConnectionLog::ConnectionLog(QWidget *parent) : QGroupBox(QStringLiteral("Лог подключения"), parent)
 {
     auto *inner = new QVBoxLayout(this);
     inner->setContentsMargins(6, 6, 6, 6);
+    fold_button = new QPushButton(this);
+    fold_button->setAccessibleDescription(QStringLiteral("Свернуть или показать лог подключения"));
+    inner->addWidget(fold_button, 0, Qt::AlignRight);
+    connect(fold_button, &QPushButton::clicked, this, [this] { fold(!folded()); });
     text = new LogPane(this);
     text->setAccessibleName(QStringLiteral("Лог подключения"));
     const int lines = 8;
@@ -15,7 +20,19 @@ ConnectionLog::ConnectionLog(QWidget *parent) : QGroupBox(QStringLiteral("Лог
                          + static_cast<int>(2 * text->document()->documentMargin()));
     inner->addWidget(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fold(false);
     hide();
+}
+
+void ConnectionLog::fold(bool folded)
+{
+    text->setVisible(!folded);
+    fold_button->setText(folded ? QStringLiteral("Показать") : QStringLiteral("Свернуть"));
+}
+
+bool ConnectionLog::folded() const
+{
+    return text->isHidden();
 }
 
 void ConnectionLog::say(const QString &line)
@@ -28,6 +45,7 @@ void ConnectionLog::tell(const QStringList &lines)
 {
     for (const QString &line : lines)
         say(line);
+    fold(false);
     show();
 }
 

@@ -6,10 +6,12 @@
 #include <QStringList>
 
 class LogPane;
+class QPushButton;
 
 // «Лог подключения» below the screen area: what connecting to a port and the
 // search for its instrument said. Shown when something went wrong; while it
-// is shown, the frames the drivers exchange are added to it too.
+// is shown, the frames the drivers exchange are added to it too. Folded to
+// its title row and a button, it leaves its height to a meter's screen.
 class ConnectionLog : public QGroupBox {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
     void tell(const QStringList &lines);
     // Empties the log and hides it.
     void clear();
+    // Shows the title row alone («Показать»), or the lines too («Свернуть»).
+    void fold(bool folded);
+    bool folded() const;
     bool shown() const { return !isHidden(); }
     // Every line said since the last clear.
     const QStringList &lines() const { return lines_; }
@@ -27,6 +32,7 @@ public:
     LogCallback frames_callback();
 
     LogPane *text;
+    QPushButton *fold_button;
 
 private:
     QStringList lines_;

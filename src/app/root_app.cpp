@@ -199,6 +199,8 @@ void RootApp::show_device_gui(int index)
     current_frame = devices[index].gui;
     gui_layout_->addWidget(current_frame);
     current_frame->show();
+    // The screen's blocks take the height; «Показать» brings the log back.
+    prelog->fold(true);
     update_port_controls();
     grow_to_fit();
 }
