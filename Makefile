@@ -124,10 +124,13 @@ fuzz: deps fuzz-deps
 # code take their Windows branches (Q_OS_WIN). It proves that no POSIX header
 # or call is left outside the platform files; Qt's feature settings remain
 # those of the Linux build.
+# The project's version, as CMakeLists.txt gives it to the program.
+VERSION := $(shell grep -o 'tarvolen VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
+
 windows-check: deps windows-deps
 	@echo "== syntax check for Windows ($(WINDOWS_CXX))"
 	@find src sim -name '*.cpp' | sort | xargs -P $(JOBS) -I{} sh -c ' \
-	  $(WINDOWS_CXX) -std=c++17 -fsyntax-only -Wall -Wextra -Isrc -Isim \
+	  $(WINDOWS_CXX) -std=c++17 -fsyntax-only -Wall -Wextra -Isrc -Isim -DTARVOLEN_VERSION=\"$(VERSION)\" \
 	    $(foreach m,. QtCore QtGui QtWidgets QtNetwork QtSerialPort QtCharts,-isystem $(QT_HEADERS)/$(m)) {} \
 	  || { echo "windows-check: {} does not compile for Windows"; exit 1; }'
 	@echo "windows-check: every source file compiles for Windows"

@@ -4,7 +4,7 @@
 
 QString program_version()
 {
-    return QStringLiteral("1.0");
+    return QStringLiteral(TARVOLEN_VERSION);
 }
 
 QString version_text()
