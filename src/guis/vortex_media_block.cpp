@@ -279,10 +279,13 @@ void VortexMediaBlock::write_media_params()
                          QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
                          write_note(QStringLiteral("Режим измерения"), last_read(media_mode_combobox_), mode_label),
                          [this, mode_label] { remember_read(media_mode_combobox_, mode_label); }});
-    for (const auto &[row, value] : values) {
+    VortexDevice &device = device_;
+    for (const auto &changed : values) {
+        const MediaRow *row = changed.first;
+        const double value = changed.second;
         const QString caption = vortex_medium_caption(row->value, mode);
         steps.push_back({caption.toLower(),
-                         [this, row = row, value = value] { return (device_.*row->write)(value, std::nullopt); },
+                         [&device, row, value] { return (device.*row->write)(value, std::nullopt); },
                          value_line(QStringLiteral("%1 %2").arg(caption, row->written), value, row->unit),
                          value_note(caption, row->entry, value, row->unit), held_after(row->entry, value)});
     }
