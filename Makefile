@@ -79,6 +79,7 @@ screenshots: build shot-deps
 	$(call shot,loop_test,electromag loop)
 	$(call shot,current_trim,electromag trim)
 	$(call small_shot,current_trim_end,electromag trim-end)
+	$(call small_shot,connection_log_folded,electromag folded-log)
 	$(call shot,journal_window,electromag journal)
 	$(call shot,loop_search,electromag multidrop)
 

@@ -13,11 +13,14 @@
 // whole screen is taken, the dialog over the window. With "journal" the
 // window's journal of changes (a temporary one, filled with a few days of
 // writes to the meter and to another) is opened over it, the whole screen taken.
+// With "folded-log" the service screen, after its full read, is joined by
+// «Лог подключения»: «Подключить» again finds the meter listed already, and
+// the screen shown again folds the log to its title row.
 // With "multidrop" the simulator plays a loop of three meters (the given kind
 // at polling address 1, the other kind at 4, the given kind at 9), the window
 // searches the whole loop and opens the meter at address 4.
 //   tarvolen-screenshot OUTPUT.png [electromag|vortex]
-//                       [service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop]
+//                       [service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop|folded-log]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
 #include "app/window_journal.h"
@@ -268,7 +271,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
-                             "[service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop]\n");
+                             "[service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop|folded-log]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
@@ -276,7 +279,8 @@ int main(int argc, char *argv[])
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const bool commissioning =
         mode == QStringLiteral("loop") || mode == QStringLiteral("trim") || mode == QStringLiteral("trim-end");
-    const bool service = mode == QStringLiteral("service") || commissioning;
+    const bool folded_log = mode == QStringLiteral("folded-log");
+    const bool service = mode == QStringLiteral("service") || commissioning || folded_log;
     const bool monitor = mode == QStringLiteral("monitor");
     const bool compare = mode == QStringLiteral("compare");
     const bool connecting = mode == QStringLiteral("connect");
@@ -348,6 +352,12 @@ int main(int argc, char *argv[])
         return grab_commissioning(window, mode, output);
     if (journal)
         return grab_journal(window, parts.journal->path(), output);
+    if (folded_log) {
+        window.connect_and_detect();
+        wait_ms(500);
+        window.port_row->device_selector->setCurrentIndex(0);
+        emit window.port_row->device_selector->activated(0);
+    }
     window.grow_to_fit();
     wait_ms(300);
     // On a laptop's screen the chart is below the first blocks: scrolled to, as the user does.

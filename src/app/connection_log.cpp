@@ -2,16 +2,23 @@
 
 #include "guis/log_pane.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConnectionLog::ConnectionLog(QWidget *parent) : QGroupBox(QStringLiteral("Лог подключения"), parent)
+ConnectionLog::ConnectionLog(QWidget *parent) : QGroupBox(parent)
 {
     auto *inner = new QVBoxLayout(this);
     inner->setContentsMargins(6, 6, 6, 6);
+    // The title and the button share a row: folded, the log is that row alone.
+    auto *header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("Лог подключения"), this));
+    header->addStretch(1);
     fold_button = new QPushButton(this);
     fold_button->setAccessibleDescription(QStringLiteral("Свернуть или показать лог подключения"));
-    inner->addWidget(fold_button, 0, Qt::AlignRight);
+    header->addWidget(fold_button);
+    inner->addLayout(header);
     connect(fold_button, &QPushButton::clicked, this, [this] { fold(!folded()); });
     text = new LogPane(this);
     text->setAccessibleName(QStringLiteral("Лог подключения"));
