@@ -83,10 +83,10 @@ ElectromagExpIdentityBlock::ElectromagExpIdentityBlock(ElectromagExpDevice &devi
         {QStringLiteral("К-фактор:"), sensor_coeff_, &ElectromagExpIdentityBlock::read_sensor_coeff,
          &ElectromagExpIdentityBlock::write_sensor_coeff},
     };
-    limit_to(tag_, tag_length);
-    limit_to(descriptor_, descriptor_length);
-    limit_to(long_tag_, message_length);
-    limit_to(message_, message_length);
+    tag_->setMaxLength(tag_length);
+    descriptor_->setMaxLength(descriptor_length);
+    long_tag_->setMaxLength(message_length);
+    message_->setMaxLength(message_length);
     int row_index = 1;
     for (const Row &row : rows) {
         auto *label = new QLabel(row.label);
@@ -285,7 +285,7 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
         return;
     }
     guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
-        const QString written = exact_float_text(*value, format_general6(*value));
+        const QString written = held_number_text(*value, NumberShape::General6);
         const JournalNoteScope noted(device_.journal_note,
                                      write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), written));
         if (report_write(log_, judge_write(device_.write_sensor_coeff(*value), device_), QStringLiteral("✅ К-фактор записан"),

@@ -55,15 +55,9 @@ QString damping_text(int code)
 }
 
 // The journal's words for a value of the block, with its unit.
-// A cut-off as the log gives it: two decimals where they say it exactly.
-QString cutoff_percent(double percent)
-{
-    return exact_float_text(percent, format_fixed(percent, 2));
-}
-
 QString cutoff_text(double percent)
 {
-    return QStringLiteral("%1 % от диапазона").arg(cutoff_percent(percent));
+    return QStringLiteral("%1 % от диапазона").arg(held_number_text(percent));
 }
 
 QString seconds_text(const QString &seconds)
@@ -250,7 +244,7 @@ void ElectromagExtraBlock::write_extra_params()
                                                         cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
                 return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff), device_),
                                     QStringLiteral("✳️ Отсечка: %1% → %2%")
-                                        .arg(cutoff_percent(*current_cutoff), cutoff_percent(*wanted_cutoff)),
+                                        .arg(held_number_text(*current_cutoff), held_number_text(*wanted_cutoff)),
                                     QStringLiteral("❌ Отсечка не записана"));
             },
             [&] { show_held_number(cutoff_entry_, *wanted_cutoff); });

@@ -34,7 +34,7 @@ ElectromagIdentityBlock::ElectromagIdentityBlock(ElectromagDevice &device, LogPa
     connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
             &ElectromagIdentityBlock::write_tag);
     set_width_in_chars(tag_, 15);
-    limit_to(tag_, tag_length);
+    tag_->setMaxLength(tag_length);
     grid()->addWidget(model_, 0, 0, 1, 2);
     add_row(QStringLiteral("Тег (позиция):"), tag_);
     grid()->addWidget(coefficient_, 2, 0, 1, 2);

@@ -20,11 +20,6 @@ QString with_text(const QString &line, const QString &text)
 
 } // namespace
 
-void limit_to(QLineEdit *entry, int length)
-{
-    entry->setMaxLength(length);
-}
-
 QString upper_case_visibly(LogPane *log, QLineEdit *entry, const QString &text, const QString &line)
 {
     const QString upper = text.toUpper();

@@ -49,11 +49,10 @@ struct TextField {
 };
 
 // The longest texts the instrument keeps: tag 8 characters, descriptor 16,
-// message and long tag 32. An entry for one takes no more.
+// message and long tag 32. An entry for one takes no more (setMaxLength).
 constexpr int tag_length = 8;
 constexpr int descriptor_length = 16;
 constexpr int message_length = 32;
-void limit_to(QLineEdit *entry, int length);
 
 // A text for a packed-ASCII field as the instrument keeps it: in upper case.
 // When that is not the text typed, the entry shows it and `line` (with the

@@ -42,12 +42,14 @@ void show_read_in_entry(QLineEdit *entry, const QString &text)
     remember_read(entry, text);
 }
 
+QString held_number_text(double value, NumberShape shape)
+{
+    return exact_float_text(value, shape == NumberShape::TwoDecimals ? format_fixed(value, 2) : format_general6(value));
+}
+
 void show_held_number(QLineEdit *entry, std::optional<double> value, NumberShape shape)
 {
-    const auto usual = [shape](double number) {
-        return shape == NumberShape::TwoDecimals ? format_fixed(number, 2) : format_general6(number);
-    };
-    const QString text = value ? exact_float_text(*value, usual(*value)) : dash();
+    const QString text = value ? held_number_text(*value, shape) : dash();
     show_read_in_entry(entry, text);
     if (value && text != dash())
         entry->setProperty(held_number_property, *value);

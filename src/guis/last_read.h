@@ -21,6 +21,10 @@ void show_read_in_entry(QLineEdit *entry, const QString &text);
 // format with 6 significant digits (998.2).
 enum class NumberShape { TwoDecimals, General6 };
 
+// A number the instrument holds as a field shows it: in its shape, with more
+// digits where that would not read back as the instrument's value.
+QString held_number_text(double value, NumberShape shape = NumberShape::TwoDecimals);
+
 // Shows a number the instrument holds (in its shape, with more digits where
 // that would not read back as the instrument's value) and remembers the
 // value itself with the text; nothing shows "—" and forgets what the entry held.

@@ -17,13 +17,6 @@ QString range_text(const QString &upper_range, const QString &unit_label)
     return QStringLiteral("%1 %2").arg(upper_range, unit_label);
 }
 
-// A range value as the log and the journal give it: with two decimals where
-// they say it exactly, else with the digits it takes.
-QString range_value_text(double value)
-{
-    return exact_float_text(value, format_fixed(value, 2));
-}
-
 } // namespace
 
 std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_code, double upper)
@@ -35,7 +28,6 @@ std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_co
     request.unit_code = unit_code;
     request.unit_label = fields.unit->text().trimmed();
     request.upper_range = upper;
-    request.held_unit = fields.held_unit;
     if (const std::optional<double> lower = unchanged_number(fields.lower); lower && (unit_kept || *lower == 0.0))
         request.lower_range = lower;
     const std::optional<QString> value = last_read(fields.upper);
@@ -49,12 +41,12 @@ bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &r
                          const std::function<void()> &wait, const std::function<void()> &show_held_range)
 {
     const int unit_code = request.unit_code;
-    const QString upper = range_value_text(request.upper_range);
+    const QString upper = held_number_text(request.upper_range);
     const QString &unit_label = request.unit_label;
     const JournalNoteScope noted(device.journal_note, write_note(QStringLiteral("Макс. расход (20 мА)"),
                                                                  request.held_range, range_text(upper, unit_label)));
     const RangeWrite done =
-        write_range_in_unit(device, unit_code, request.upper_range, wait, request.held_unit, request.lower_range);
+        write_range_in_unit(device, unit_code, request.upper_range, wait, fields.held_unit, request.lower_range);
     if (!done.unit.applied()) {
         log->append_line(QStringLiteral("❌ Единица диапазона не записана: %1").arg(done.unit.reason));
         return false;
@@ -62,7 +54,7 @@ bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &r
     fields.held_unit = unit_code;
     fields.unit->set_read_value(unit_label, unit_code);
     const double lower = done.lower_sent.value_or(0.0);
-    const QString lower_text = lower == 0.0 ? QStringLiteral("0") : range_value_text(lower);
+    const QString lower_text = lower == 0.0 ? QStringLiteral("0") : held_number_text(lower);
     if (!report_write(log, *done.range,
                       QStringLiteral("✅ Диапазон записан: %1 … %2 %3").arg(lower_text, upper, unit_label),
                       QStringLiteral("❌ Диапазон не записан"))) {

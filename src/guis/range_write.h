@@ -29,7 +29,6 @@ struct RangeRequest {
     QString unit_label;
     double upper_range = 0;
     std::optional<double> lower_range;
-    std::optional<int> held_unit;
     std::optional<QString> held_range;
 };
 

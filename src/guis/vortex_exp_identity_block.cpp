@@ -78,10 +78,10 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
     add_entry_row(4, QStringLiteral("Сообщение:"), info_msg_var_, &VortexExpIdentityBlock::read_message,
                   &VortexExpIdentityBlock::write_message);
 
-    limit_to(info_tag_var_, tag_length);
-    limit_to(info_sn_var_, descriptor_length);
-    limit_to(info_name_var_, message_length);
-    limit_to(info_msg_var_, message_length);
+    info_tag_var_->setMaxLength(tag_length);
+    info_sn_var_->setMaxLength(descriptor_length);
+    info_name_var_->setMaxLength(message_length);
+    info_msg_var_->setMaxLength(message_length);
 
     device_img_label_ = new PictureLabel(this);
     device_img_label_->setContentsMargins(picture_left_gap, 0, picture_right_gap, 0);

@@ -38,7 +38,7 @@ VortexIdentityBlock::VortexIdentityBlock(VortexDevice &device, LogPane *log,
     info_model_var_ = new QLabel(QStringLiteral("Модель: ") + dash(), this);
     info_tag_var_ = new QLineEdit(dash(), this);
     set_width_in_chars(info_tag_var_, tag_entry_chars);
-    limit_to(info_tag_var_, tag_length);
+    info_tag_var_->setMaxLength(tag_length);
     auto *tag_label = new QLabel(QStringLiteral("Тег (позиция):"), this);
     tag_label->setBuddy(info_tag_var_);
     auto *tag_row = new QHBoxLayout;

@@ -38,13 +38,6 @@ QString branch_name(const QString &branch)
     return branch == LIQUID ? QStringLiteral("жидкость") : QStringLiteral("газ");
 }
 
-// 6 significant digits where they give the value exactly, else the digits it
-// takes; "—" for one that is no finite number.
-QString medium_value_text(double value)
-{
-    return exact_float_text(value, format_general6(value));
-}
-
 void report_problems(LogPane *log, const CommandResult &result)
 {
     for (const QString &problem : result.problems)
@@ -258,7 +251,7 @@ void VortexMediaBlock::write_media_params()
         std::function<void()> hold;   // the field then shows the value as the instrument's
     };
     const auto value_line = [](const QString &what, double value, const QLabel *unit) {
-        return QStringLiteral("✅ %1: %2 %3").arg(what, medium_value_text(value), unit->text());
+        return QStringLiteral("✅ %1: %2 %3").arg(what, held_number_text(value, NumberShape::General6), unit->text());
     };
     const auto held_after = [](QLineEdit *entry, double value) {
         return [entry, value] { show_held_number(entry, value, NumberShape::General6); };
@@ -268,7 +261,7 @@ void VortexMediaBlock::write_media_params()
         const auto with_unit = [unit](const QString &text) { return QStringLiteral("%1 %2").arg(text, unit->text()); };
         const std::optional<QString> held = last_read(entry);
         return write_note(label, held ? std::optional<QString>(with_unit(*held)) : std::nullopt,
-                          with_unit(medium_value_text(value)));
+                          with_unit(held_number_text(value, NumberShape::General6)));
     };
     const bool liquid_mode = vortex_mode_needs(mode, VortexMediumValue::LiquidDensity);
     const QString mode_label = media_mode_combobox_->text().trimmed();

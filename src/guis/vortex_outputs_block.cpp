@@ -218,7 +218,7 @@ void VortexOutputsBlock::write_settings()
     if (damping) {
         guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
             const auto seconds = [](const QString &value) { return QStringLiteral("%1 сек").arg(value); };
-            const QString written = exact_float_text(*damping, format_fixed(*damping, 2));
+            const QString written = held_number_text(*damping);
             const std::optional<QString> held = last_read(avg_damping_entry_);
             const JournalNoteScope noted(device_.journal_note,
                                          write_note(QStringLiteral("Время демпфирования"),
