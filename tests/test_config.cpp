@@ -270,7 +270,7 @@ void TestConfig::save_change_compare_restore_data()
                s.gas_pressure = 250.0f;
            })
         << QStringList{"   • Режим измерения: в файле Жидкость, объёмный расход, в приборе Газ, объёмный расход",
-                       "   • Давление газа: в файле 101.325 кПа, в приборе 250 кПа"}
+                       "   • Давление газа или пара: в файле 101.325 кПа, в приборе 250 кПа"}
         << QList<int>{149, 149};
     QTest::newRow("vortex: message and damping")
         << DriverClass::Vortex
@@ -371,7 +371,7 @@ void TestConfig::restore_to_another_meter_keeps_its_identity()
     QCOMPARE(replacement.state().byte_slots[4], quint8(3));
     QVERIFY(replacement.lines.contains(
         "ℹ️ Файл снят с другого прибора (ID 01E240, подключён ID 0A0B0C): записывается только конфигурация; тег, "
-        "дескриптор, дата, сообщение, длинный тег и калибровка остаются как есть"));
+        "дескриптор, дата, сообщение, длинная метка и калибровка остаются как есть"));
     QVERIFY(replacement.lines.contains("ℹ️ Не записываются (другой прибор): Тег, Дескриптор (зав№), К-фактор"));
     QCOMPARE(replacement.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
     QCOMPARE(outcome.kind, ConfigOutcome::Done);

@@ -11,6 +11,7 @@
 #include "guis/readings_block.h"
 #include "guis/readings_table.h"
 #include "reports/report_file.h"
+#include "expected_files.h"
 #include "file_size_limit.h"
 #include "flaky_link.h"
 #include "screen_fixture.h"
@@ -595,7 +596,10 @@ void TestElectromagExpGui::full_read_saves_the_report()
     QCOMPARE(proposed.size(), 1);
     QVERIFY2(QRegularExpression("^electromag_\\d{8}_\\d{6}\\.txt$").match(proposed[0]).hasMatch(), qPrintable(proposed[0]));
     QVERIFY(earliest <= proposed[0] && proposed[0] <= latest);
-    QCOMPARE(file_content(dir.filePath(proposed[0])), expected_report(expected_file));
+    // The meter's values after the report's own heading.
+    const ReportParts saved = report_parts(QString::fromUtf8(file_content(dir.filePath(proposed[0]))));
+    QCOMPARE(saved.heading.value(0), QStringLiteral("[Полное чтение]"));
+    QCOMPARE(saved.body.toUtf8(), expected_report(expected_file));
     QCOMPARE(s.lines(), QStringList{final_line});
 
     // The report function gives the same for the screen as shown.

@@ -214,7 +214,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     QTest::mouseClick(window.port_row->connect_btn, Qt::LeftButton);
     QVERIFY2(window.devices.size() == 1, qPrintable(window.prelog->lines().join('\n')));
     const DeviceEntry &entry = window.devices.front();
-    QCOMPARE(entry.name, QStringLiteral("Сорвел"));
+    QCOMPARE(entry.name, QStringLiteral("Сорвел-А FT-101 · ID 01E240 · адрес 0 · ") + simulator.link_path());
     // The driver talks through the session of the simulator's port.
     QCOMPARE(entry.session->port(), simulator.link_path());
     QCOMPARE(session_of(entry.device->serial.get()), entry.session.get());

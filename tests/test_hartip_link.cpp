@@ -507,7 +507,8 @@ void TestHartIpLink::window_connects_through_a_gateway()
     f.window->port_row->connect_btn->click();
 
     QCOMPARE(f.window->devices.size(), std::size_t(1));
-    QCOMPARE(f.window->port_row->device_selector->currentText(), QStringLiteral("Сорвел"));
+    QCOMPARE(f.window->port_row->device_selector->currentText(),
+             QStringLiteral("Сорвел-А FT-101 · ID 01E240 · адрес 0 · ") + server.port_text());
     QVERIFY(!meter->requests().isEmpty());
     QCOMPARE(id_of(server.received().first().second), quint8(0));
 }

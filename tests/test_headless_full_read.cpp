@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -121,12 +123,36 @@ void TestHeadlessFullRead::program_against_simulator()
         arguments << "--output" << output;
     if (verbose)
         arguments << "--verbose";
-    const Run run = run_program(arguments);
+    // The engineer's name is the program's setting.
+    const ProgramSettings settings{QString()};
+    QSettings(settings.path() + "/Tarvolen/tarvolen.conf", QSettings::IniFormat)
+        .setValue("engineer/name", QStringLiteral("Сидоров С. С."));
+    const QDateTime started = QDateTime::currentDateTime().addMSecs(-1000);
+    const Run run = run_program(arguments, {}, settings.path());
+    const QDateTime ended = QDateTime::currentDateTime();
 
     QCOMPARE(run.exit_code, 0);
     // Standard output is the report alone, or nothing when it goes to a file.
     const QString report = to_file ? file_text(output) : report_between_markers(run.out);
-    QCOMPARE(report.split('\n'), expected_text(expected_file).split('\n'));
+    const ReportParts parts = report_parts(report);
+    QCOMPARE(parts.body.split('\n'), expected_text(expected_file).split('\n'));
+    // Its heading: when, which meter (its tag as read), its status, who.
+    QCOMPARE(parts.fault_line, QString());
+    const bool vortex = device == QStringLiteral("vortex");
+    const QString id = vortex ? QStringLiteral("02A35C") : QStringLiteral("01E240");
+    QCOMPARE(heading_value(parts, "Прибор: "),
+             (vortex ? QStringLiteral("Кредан-А FV-205 · ID ") : QStringLiteral("Сорвел-А FT-101 · ID ")) + id
+                 + QStringLiteral(" · адрес 0 · ") + port);
+    QCOMPARE(heading_value(parts, "ID прибора: "), id);
+    QCOMPARE(heading_value(parts, "Состояние прибора: "), QStringLiteral("неисправностей нет"));
+    QCOMPARE(heading_value(parts, "Инженер: "), QStringLiteral("Сидоров С. С."));
+    const QString read_at = heading_value(parts, "Время чтения: ");
+    QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d \\(UTC[+-]\\d\\d:\\d\\d\\)$")
+                 .match(read_at)
+                 .hasMatch(),
+             qPrintable(read_at));
+    const QDateTime read_time = QDateTime::fromString(read_at.left(19), "dd.MM.yyyy HH:mm:ss");
+    QVERIFY2(started <= read_time && read_time <= ended, qPrintable(read_at));
     if (to_file)
         QCOMPARE(run.out, QStringList());
     else
@@ -168,7 +194,8 @@ void TestHeadlessFullRead::program_stopped_while_the_meter_replies()
     const QString errors = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(file_text(output).split('\n'), expected_text("headless_electromag_simulator.txt").split('\n'));
+    QCOMPARE(report_parts(file_text(output)).body.split('\n'),
+             expected_text("headless_electromag_simulator.txt").split('\n'));
 }
 
 void TestHeadlessFullRead::program_on_a_port_that_does_not_open()
@@ -309,12 +336,15 @@ void TestHeadlessFullRead::fault_heads_the_report()
         const HeadlessOutcome outcome = headless_full_read("ttyS7", output, opener_for(instrument));
         return std::pair(outcome.exit_code, file_text(output));
     };
-    const auto [clear_exit, clear] = report_of(0);
+    const auto [clear_exit, clear_text] = report_of(0);
     QCOMPARE(clear_exit, 0);
-    QVERIFY(clear.startsWith("[Информация о приборе]"));
+    const ReportParts clear = report_parts(clear_text);
+    QCOMPARE(clear.fault_line, QString());
+    QVERIFY(clear.body.startsWith("[Информация о приборе]"));
     const auto [exit_code, report] = report_of(bits);
     QCOMPARE(exit_code, 0);
-    QCOMPARE(report, first_line.isEmpty() ? clear : first_line + '\n' + clear);
+    QCOMPARE(report_parts(report).fault_line, first_line);
+    QCOMPARE(report_parts(report).body, clear.body);
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessFullRead)

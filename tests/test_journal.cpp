@@ -78,6 +78,7 @@ void TestJournal::records_read_back_whole()
     QVERIFY(qAbs(r.time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
     QCOMPARE(r.utc_offset_s, QDateTime::currentDateTime().offsetFromUtc());
     QCOMPARE(r.intent.level, QString("сервисный"));
+    QCOMPARE(r.intent.engineer, QString("Петров П. П."));
     QCOMPARE(r.intent.port, QString("/dev/ttyUSB0"));
     QCOMPARE(r.intent.meter.family, QString("electromag"));
     QCOMPARE(r.intent.meter.model, QString("Сорвел-А"));
@@ -414,17 +415,17 @@ void TestJournal::csv_of_the_records()
     });
     QCOMPARE(records.size(), 4);
     QCOMPARE(journal_csv_heading(),
-             QByteArray("\xEF\xBB\xBF") + QStringLiteral("Время;Уровень доступа;Порт;Семейство;Модель;ID прибора;Тег;"
+             QByteArray("\xEF\xBB\xBF") + QStringLiteral("Время;Уровень доступа;Инженер;Порт;Семейство;Модель;ID прибора;Тег;"
                                                         "Адрес опроса;Операция;Параметр;Старое значение;"
                                                         "Новое значение;Команда;Результат\r\n")
                                                  .toUtf8());
     QCOMPARE(QString::fromUtf8(journal_csv_row(records[1])),
-             QStringLiteral("2026-03-14T01:30:00.000+03:00;сервисный;/dev/ttyUSB0;electromag;Сорвел-А;0A12F3;FT-101;0;"
+             QStringLiteral("2026-03-14T01:30:00.000+03:00;сервисный;Петров П. П.;/dev/ttyUSB0;electromag;Сорвел-А;0A12F3;FT-101;0;"
                             "Запись;Верхняя граница диапазона;80 м³/ч;50 м³/ч;35;отказ: защита от записи (код 7)\r\n"));
-    QCOMPARE(QString::fromUtf8(journal_csv_row(records[2])).section(';', 10, 10), QString("не прочитано"));
-    QCOMPARE(QString::fromUtf8(journal_csv_row(records[2])).section(';', 13), QString("результат неизвестен\r\n"));
+    QCOMPARE(QString::fromUtf8(journal_csv_row(records[2])).section(';', 11, 11), QString("не прочитано"));
+    QCOMPARE(QString::fromUtf8(journal_csv_row(records[2])).section(';', 14), QString("результат неизвестен\r\n"));
     records[0].intent.label = "Тег; дескриптор";
-    QCOMPARE(QString::fromUtf8(journal_csv_row(records[0])).section(';', 9, 10),
+    QCOMPARE(QString::fromUtf8(journal_csv_row(records[0])).section(';', 10, 11),
              QString("\"Тег; дескриптор\""));
 }
 

@@ -55,6 +55,7 @@ private slots:
     void connect_adds_entry_and_leaves_no_screen_shown();
     void same_model_twice_gives_two_entries();
     void whole_loop_search_lists_every_meter();
+    void a_changed_tag_renames_the_meter();
     void cancelled_loop_search_keeps_what_it_found();
     void detection_runs_off_the_gui_thread();
     void cancelled_detection_sends_nothing_more();
@@ -242,7 +243,8 @@ void TestMainWindow::connect_adds_entry_and_leaves_no_screen_shown()
     f.connect_to("COM2");
     QVERIFY(!f.window->prelog->shown());
     QVERIFY(f.window->prelog->lines().isEmpty());
-    QCOMPARE(items(f.window->port_row->device_selector), (QStringList{"Сорвел", "Кредан-А"}));
+    QCOMPARE(items(f.window->port_row->device_selector),
+             (QStringList{"Сорвел-А FT-101 · ID 01E201 · адрес 0 · COM1", "Кредан-А FV-205 · ID 02A302 · адрес 0 · COM2"}));
     QCOMPARE(f.window->port_row->device_selector->currentIndex(), 1);
     QVERIFY(!f.window->current_frame);          // the new entry's screen waits for "▶"
     QVERIFY(f.screen(0)->isHidden());
@@ -266,15 +268,47 @@ void TestMainWindow::same_model_twice_gives_two_entries()
     f.plug("COM2", DeviceKind::Electromag, 2);
     f.connect_to("COM1");
     f.connect_to("COM2");
-    QCOMPARE(items(f.window->port_row->device_selector), (QStringList{"Сорвел", "Сорвел"}));
+    // Told apart by their ID and port.
+    QCOMPARE(items(f.window->port_row->device_selector),
+             (QStringList{"Сорвел-А FT-101 · ID 01E201 · адрес 0 · COM1", "Сорвел-А FT-101 · ID 01E202 · адрес 0 · COM2"}));
     QCOMPARE(f.window->devices.at(1).device->address,
              std::optional<QByteArray>(f.instruments["COM2"]->state().device_type + f.instruments["COM2"]->state().device_id));
     QVERIFY(!f.links.at(0)->closed);
     QVERIFY(!f.links.at(1)->closed);
 }
 
+// A tag read or written anew names the meter anew, in the device list and
+// on its screen; the other meter keeps its name.
+void TestMainWindow::a_changed_tag_renames_the_meter()
+{
+    WindowFixture f;
+    const auto meter = f.plug("COM1", DeviceKind::Electromag, 1);
+    f.plug("COM2", DeviceKind::Electromag, 2);
+    f.connect_to("COM1");
+    f.connect_to("COM2");
+    f.window->port_row->device_selector->setCurrentIndex(0);
+    f.window->open_selected_device_gui();
+    const QString other = QStringLiteral("Сорвел-А FT-101 · ID 01E202 · адрес 0 · COM2");
+    QCOMPARE(f.screen(0)->title(), QStringLiteral("Сорвел-А FT-101 · ID 01E201 · адрес 0 · COM1"));
+
+    meter->state().tag = QStringLiteral("FT-777");
+    QCOMPARE(f.window->devices.at(0).device->read_tag_text(), std::optional<QString>("FT-777"));
+    const QString read = QStringLiteral("Сорвел-А FT-777 · ID 01E201 · адрес 0 · COM1");
+    QCOMPARE(items(f.window->port_row->device_selector), (QStringList{read, other}));
+    QCOMPARE(f.screen(0)->title(), read);
+
+    auto *driver = dynamic_cast<ElectromagDevice *>(f.window->devices.at(0).device.get());
+    QVERIFY(driver);
+    QVERIFY(driver->write_tag_serial(QStringLiteral("ft-900"), QStringLiteral("123456"), std::nullopt));
+    // As the meter holds it: packed ASCII keeps capitals only.
+    const QString written = QStringLiteral("Сорвел-А FT-900 · ID 01E201 · адрес 0 · COM1");
+    QCOMPARE(items(f.window->port_row->device_selector), (QStringList{written, other}));
+    QCOMPARE(f.screen(0)->title(), written);
+    QCOMPARE(f.window->devices.at(0).name, written);
+}
+
 // «Искать все приборы на линии»: every meter on the loop is an entry of its
-// own, named by address, model and tag; all share the port's one session,
+// own, named by model, tag, ID, address and port; all share the port's one session,
 // and each entry's screen talks to its own meter.
 void TestMainWindow::whole_loop_search_lists_every_meter()
 {
@@ -283,7 +317,8 @@ void TestMainWindow::whole_loop_search_lists_every_meter()
     f.window->port_row->whole_loop_box->setChecked(true);
     f.connect_to("COM5");
     QCOMPARE(items(f.window->port_row->device_selector),
-             (QStringList{"адрес 1 — Сорвел-А — FT-101", "адрес 4 — Кредан-А — FV-205", "адрес 9 — Сорвел-А — FT-101"}));
+             (QStringList{"Сорвел-А FT-101 · ID 001001 · адрес 1 · COM5", "Кредан-А FV-205 · ID 001004 · адрес 4 · COM5",
+                          "Сорвел-А FT-101 · ID 001009 · адрес 9 · COM5"}));
     QCOMPARE(f.links.size(), 1);
     QCOMPARE(f.window->devices.at(0).session, f.window->devices.at(2).session);
     QVERIFY(dynamic_cast<VortexDevice *>(f.window->devices.at(1).device.get()));
@@ -302,7 +337,7 @@ void TestMainWindow::whole_loop_search_lists_every_meter()
     WindowFixture first;
     first.loops["COM5"] = loop_of({"electromag@1", "vortex@4"});
     first.connect_to("COM5");
-    QCOMPARE(items(first.window->port_row->device_selector), QStringList{"Сорвел"});
+    QCOMPARE(items(first.window->port_row->device_selector), QStringList{"Сорвел-А FT-101 · ID 001001 · адрес 1 · COM5"});
 }
 
 // «Отмена» during the search of a loop keeps the meters found before it.

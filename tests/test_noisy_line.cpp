@@ -49,7 +49,7 @@ void TestNoisyLine::full_read_completes()
     QCOMPARE(run.exit_code, 0);
     QFile report(output);
     QVERIFY(report.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(report.readAll()).split('\n'), expected_text(expected_file).split('\n'));
+    QCOMPARE(report_parts(QString::fromUtf8(report.readAll())).body.split('\n'), expected_text(expected_file).split('\n'));
     // The noise did break replies, and each was asked for again.
     const QStringList repeats = run.err.filter(QRegularExpression("^🔁 Повтор 1 из 2: "));
     QVERIFY2(!repeats.isEmpty(), "no reply was broken: the seed tests nothing");

@@ -155,11 +155,11 @@ void TestScreenJournal::electromag_service_writes_data()
         << QStringList{"К-фактор | 1.0234 | 1.25 | 133 | выполнено"};
     QTest::newRow("range in the unit held: command 35 alone")
         << "outputs" << QStringList{"Макс. расход (20 мА):=120"} << "outputs" << Faults{}
-        << QStringList{"Макс. расход (20 мА) | 100.00 м³/ч | 120.00 м³/ч | 35 | выполнено"};
+        << QStringList{"Диапазон | 100.00 м³/ч | 120.00 м³/ч | 35 | выполнено"};
     QTest::newRow("range typed before any read")
         << "" << QStringList{"Макс. расход (20 мА):=120"} << "outputs" << Faults{}
-        << QStringList{"Макс. расход (20 мА) | не прочитано | 120.00 м³/ч | 44 | выполнено",
-                       "Макс. расход (20 мА) | не прочитано | 120.00 м³/ч | 35 | выполнено"};
+        << QStringList{"Диапазон | не прочитано | 120.00 м³/ч | 44 | выполнено",
+                       "Диапазон | не прочитано | 120.00 м³/ч | 35 | выполнено"};
     QTest::newRow("flow direction and cut-off: what the meter held before the write")
         << "" << QStringList{"Направление потока:=обратное", "Отсечка малых расходов:=2.5"} << "extra" << Faults{}
         << QStringList{"Направление потока | прямое | обратное | 129 | выполнено",
@@ -194,8 +194,8 @@ void TestScreenJournal::vortex_service_writes_data()
         << QStringList{"Тег и дескриптор | «FV-205», «173916» | «FV-300», «173916» | 18 | выполнено"};
     QTest::newRow("range and damping")
         << "outputs" << QStringList{"Макс. расход (20 мА):=70", "Время демпфирования:=3"} << "outputs" << Faults{}
-        << QStringList{"Макс. расход (20 мА) | 60.00 м³/ч | 70.00 м³/ч | 35 | выполнено",
-                       "Время демпфирования | 5.00 сек | 3.00 сек | 34 | выполнено"};
+        << QStringList{"Диапазон | 60.00 м³/ч | 70.00 м³/ч | 35 | выполнено",
+                       "Демпфирование | 5.00 сек | 3.00 сек | 34 | выполнено"};
     QTest::newRow("liquid density: the mode the meter holds is not written again")
         << "media" << QStringList{"Плотность жидкости:=0.85"} << "media" << Faults{}
         << QStringList{"Плотность жидкости | 0.998 г/см³ | 0.85 г/см³ | 149 | выполнено"};
@@ -225,13 +225,13 @@ void TestScreenJournal::user_screen_tag_writes_data()
     QTest::addColumn<bool>("vortex");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("electromagnetic") << false << "NEW-1" << "Тег (позиция) | FT-101 | NEW-1 | 18 | выполнено";
-    QTest::newRow("vortex") << true << "NEW-1" << "Тег (позиция) | FV-205 | NEW-1 | 18 | выполнено";
+    QTest::newRow("electromagnetic") << false << "NEW-1" << "Тег | FT-101 | NEW-1 | 18 | выполнено";
+    QTest::newRow("vortex") << true << "NEW-1" << "Тег | FV-205 | NEW-1 | 18 | выполнено";
     // The entry takes the 8 characters the meter keeps, and the meter keeps them in upper case.
     QTest::newRow("electromagnetic, long and in lower case")
-        << false << "qwertyuiopas" << "Тег (позиция) | FT-101 | QWERTYUI | 18 | выполнено";
+        << false << "qwertyuiopas" << "Тег | FT-101 | QWERTYUI | 18 | выполнено";
     QTest::newRow("vortex, long and in lower case")
-        << true << "qwertyuiopas" << "Тег (позиция) | FV-205 | QWERTYUI | 18 | выполнено";
+        << true << "qwertyuiopas" << "Тег | FV-205 | QWERTYUI | 18 | выполнено";
 }
 
 // The user screens write the tag alone; the value typed over the one read is the new value, not the old.

@@ -18,6 +18,7 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_outputs_block.h"
+#include "expected_files.h"
 #include "screen_fixture.h"
 
 #include <QCoreApplication>
@@ -368,18 +369,20 @@ void TestStatusWarnings::report_begins_with_the_fault_data()
     QTest::addColumn<bool>("vortex");
     QTest::addColumn<int>("bits");
     QTest::addColumn<QString>("first_line");
+    QTest::addColumn<QString>("status");   // in the report's heading
     const QString malfunction = QStringLiteral(
         "Состояние прибора во время чтения: неисправность прибора — значения отчёта могут быть недостоверны");
-    QTest::newRow("electromagnetic, malfunction") << false << 0x80 << malfunction;
-    QTest::newRow("vortex, malfunction") << true << 0x80 << malfunction;
+    QTest::newRow("electromagnetic, malfunction") << false << 0x80 << malfunction << "неисправность прибора";
+    QTest::newRow("vortex, malfunction") << true << 0x80 << malfunction << "неисправность прибора";
     QTest::newRow("electromagnetic, saturated current")
         << false << 0x04
-        << "Состояние прибора во время чтения: ток петли в насыщении — значения отчёта могут быть недостоверны";
-    QTest::newRow("vortex, configuration changed") << true << 0x40 << "";
+        << "Состояние прибора во время чтения: ток петли в насыщении — значения отчёта могут быть недостоверны"
+        << "ток петли в насыщении";
+    QTest::newRow("vortex, configuration changed") << true << 0x40 << "" << "конфигурация изменена";
 }
 
-// "Прочитать всё и сохранить": the report's lines as under a clear status,
-// with the fault's line ahead of them.
+// "Прочитать всё и сохранить": the report's values as under a clear status,
+// the status in its heading, with the fault's line ahead of them.
 void TestStatusWarnings::report_begins_with_the_fault()
 {
     QFETCH(bool, vortex);
@@ -398,12 +401,17 @@ void TestStatusWarnings::report_begins_with_the_fault()
         s.screen()->read_all_and_save();
         return file_text(path);
     };
-    const QString clear = save_report(QStringLiteral("clear.txt"));
-    QVERIFY(clear.startsWith(QStringLiteral("[Информация о приборе]")));
+    QFETCH(QString, status);
+    const ReportParts clear = report_parts(save_report(QStringLiteral("clear.txt")));
+    QCOMPARE(clear.fault_line, QString());
+    QVERIFY(clear.body.startsWith(QStringLiteral("[Информация о приборе]")));
+    QCOMPARE(heading_value(clear, QStringLiteral("Состояние прибора: ")), QStringLiteral("неисправностей нет"));
 
     s.state().device_status = quint8(bits);
-    const QString told = save_report(QStringLiteral("told.txt"));
-    QCOMPARE(told, first_line.isEmpty() ? clear : first_line + QLatin1Char('\n') + clear);
+    const ReportParts told = report_parts(save_report(QStringLiteral("told.txt")));
+    QCOMPARE(told.fault_line, first_line);
+    QCOMPARE(told.body, clear.body);
+    QCOMPARE(heading_value(told, QStringLiteral("Состояние прибора: ")), status);
 }
 
 QTEST_MAIN(TestStatusWarnings)

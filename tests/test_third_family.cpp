@@ -95,7 +95,7 @@ void TestThirdFamily::the_window_opens_its_screen()
     instrument->state().message = QStringLiteral("TRIAL LOOP 7");
     fixture.open_screen("COM5", false);
     QCOMPARE(fixture.window->devices.size(), std::size_t(1));
-    QCOMPARE(fixture.window->devices.front().name, QString("Проба"));
+    QCOMPARE(fixture.window->devices.front().name, QString("Проба-1 FT-101 · ID 01E201 · адрес 0 · COM5"));
     QCOMPARE(fixture.window->devices.front().type_switch_msg, std::optional<QString>("ℹ️ Подключен расходомер Проба-1"));
     auto *screen = qobject_cast<TrialScreen *>(fixture.window->devices.front().gui);
     QVERIFY(screen);

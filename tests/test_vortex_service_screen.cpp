@@ -326,7 +326,7 @@ void TestVortexServiceScreen::full_read_report()
     const QString report = QString::fromUtf8(file.readAll());
     const QStringList lines = f.lines();
     if (errors.isEmpty()) {
-        QCOMPARE(report.split('\n'), expected_text(expected_file).split('\n'));
+        QCOMPARE(report_parts(report).body.split('\n'), expected_text(expected_file).split('\n'));
         QCOMPARE(lines, QStringList{"✅ Данные сохранены в " + path});
     } else {
         QCOMPARE(lines.size(), 1 + errors.size());

@@ -13,7 +13,7 @@ class ReaderFrame;
 
 // One detected instrument in the device list.
 struct DeviceEntry {
-    QString name;                          // the driver's model name, as listed
+    QString name;                          // the meter as listed: meter_title
     DriverClass driver_class;
     std::shared_ptr<PortSession> session;  // the entry's port, on a thread of its own
     std::shared_ptr<BaseDevice> device;    // the user-level driver, on the session's link

@@ -6,14 +6,6 @@
 #include "hart/qserialport_link.h"
 #include "utils/console.h"
 
-QString loop_entry_name(const DeviceIdentity &identity, const std::optional<QString> &tag)
-{
-    QString name = QStringLiteral("адрес %1 — %2").arg(identity.polling_addr).arg(identity.model);
-    if (tag && !tag->isEmpty())
-        name += QStringLiteral(" — ") + *tag;
-    return name;
-}
-
 std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
                                                 const std::function<void(PortSession *)> &watch,
                                                 const LoopSearch &search, std::shared_ptr<PortSession> open_already)
@@ -62,15 +54,15 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
                 step(address);
                 return !cancelled;
             });
-            // Each entry is named by its tag as well.
-            for (const Detection &detection : found)
-                tags.push_back(cancelled ? std::nullopt
-                                         : make_driver(detection.driver_class, nullptr, detection.address,
-                                                       session->link(), log.frames_callback())
-                                               ->read_tag_text());
         } else if (std::optional<Detection> first = detect_instrument(session->link(), log.frames_callback(), step)) {
             found.push_back(std::move(*first));
         }
+        // Each meter is named by its tag as well.
+        for (const Detection &detection : found)
+            tags.push_back(cancelled ? std::nullopt
+                                     : make_driver(detection.driver_class, nullptr, detection.address,
+                                                   session->link(), log.frames_callback())
+                                           ->read_tag_text());
     } catch (const OperationCancelled &) {
         cancelled = true;
     }
@@ -93,10 +85,7 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
             log.say(*line);
             console_print(*line);
         }
-        std::optional<QString> name;
-        if (search.whole_loop)
-            name = loop_entry_name(detection.identity, i < tags.size() ? tags[i] : std::nullopt);
-        instruments.instruments.push_back({detection, name});
+        instruments.instruments.push_back({detection, i < tags.size() ? tags[i] : std::nullopt});
     }
     return instruments;
 }

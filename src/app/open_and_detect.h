@@ -11,11 +11,11 @@
 
 class ConnectionLog;
 
-// One instrument connecting found; a search of the whole loop names it by
-// its address, model and tag: «адрес 3 — Сорвел-А — FT-101».
+// One instrument connecting found, with its tag (nothing when the meter
+// gave none, or the search was cancelled before it was read).
 struct FoundInstrument {
     Detection detection;
-    std::optional<QString> loop_name;
+    std::optional<QString> tag;
 };
 
 // What connecting to a port found: the instruments and the port's session
@@ -25,9 +25,6 @@ struct FoundInstruments {
     std::shared_ptr<PortSession> session;
     std::vector<FoundInstrument> instruments;   // in polling address order; never empty
 };
-
-// «адрес 3 — Сорвел-А — FT-101»; without a tag read, «адрес 3 — Сорвел-А».
-QString loop_entry_name(const DeviceIdentity &identity, const std::optional<QString> &tag);
 
 // How far «Подключить» searches: to the first instrument that answers at
 // polling addresses 0 to 15, or the whole loop, addresses 0 to `highest`.
@@ -43,7 +40,8 @@ struct LoopSearch {
 // listed meter) is searched on that session: opening it a second time would
 // be refused as if another program held it. Nothing, with the log shown
 // saying why, when the port does not open, the search is cancelled or no
-// instrument answers; a session opened here then closes the port.
+// instrument answers; a session opened here then closes the port. Each
+// meter found is asked its tag.
 std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
                                                 const std::function<void(PortSession *)> &watch,
                                                 const LoopSearch &search = {},

@@ -1,5 +1,6 @@
 #include "app/port_row.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -45,9 +47,11 @@ PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list
 
     auto *devices_label = new QLabel(QStringLiteral("Приборы:"), this);
     device_selector = new QComboBox(this);
-    // Wide enough for «адрес 15 — Сорвел-А — FT-101».
-    device_selector->setMinimumContentsLength(28);
+    // Wide enough for «Сорвел-А FT-101 · ID 01E240 · адрес 15 · /dev/ttyUSB0»; a longer
+    // name shows whole in the list that opens.
+    device_selector->setMinimumContentsLength(46);
     device_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    device_selector->view()->setTextElideMode(Qt::ElideNone);
     devices_label->setBuddy(device_selector);
     open_gui_btn = narrow_button(QStringLiteral("▶"), 3, this);
     open_gui_btn->setAccessibleName(QStringLiteral("Открыть экран прибора"));
@@ -120,4 +124,17 @@ void PortRow::list_devices(const QStringList &names)
     device_selector->clear();
     device_selector->addItems(names);
     device_selector->setCurrentIndex(int(names.size()) - 1);
+    fit_device_list();
+}
+
+void PortRow::rename_device(int index, const QString &name)
+{
+    device_selector->setItemText(index, name);
+    fit_device_list();
+}
+
+void PortRow::fit_device_list()
+{
+    QAbstractItemView *list = device_selector->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width());
 }

@@ -27,6 +27,8 @@ public:
     void refresh_ports();
     // Lists the detected instruments by name, the last one chosen.
     void list_devices(const QStringList &names);
+    // The name of the instrument at `index` is now `name` (its tag changed).
+    void rename_device(int index, const QString &name);
 
     QComboBox *com_selector;
     QPushButton *refresh_ports_btn;
@@ -39,6 +41,9 @@ public:
     QAction *about_action;   // «О программе»
 
 private:
+    // The list that opens shows every name whole.
+    void fit_device_list();
+
     // The listed ports, the first chosen unless `keep_current`; "COM1" when the system lists none.
     void fill_port_list(bool keep_current);
 

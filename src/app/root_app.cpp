@@ -4,11 +4,14 @@
 #include "app/open_and_detect.h"
 #include "app/program_icon.h"
 #include "app/window_journal.h"
+#include "devices/meter_title.h"
+#include "guis/char_width.h"
 #include "guis/guide_page.h"
 #include "guis/log_pane.h"
 #include "guis/operation_bar.h"
 #include "guis/reader_frame.h"
 #include "utils/console.h"
+#include "utils/engineer_name.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -90,6 +95,19 @@ QLayout *RootApp::build_access_row()
     read_all_save_btn = new QPushButton(QStringLiteral("Прочитать всё и сохранить"), this);
     read_all_save_btn->hide();
     row->addWidget(access_panel);
+    // Who works: the journal records the name with every write, the report carries it.
+    auto *engineer_label = new QLabel(QStringLiteral("Инженер:"), this);
+    engineer_entry = new QLineEdit(engineer_name(), this);
+    engineer_entry->setMaxLength(60);
+    set_width_in_chars(engineer_entry, 18);
+    engineer_entry->setPlaceholderText(QStringLiteral("фамилия и инициалы"));
+    engineer_label->setBuddy(engineer_entry);
+    connect(engineer_entry, &QLineEdit::editingFinished, this,
+            [this] { remember_engineer_name(engineer_entry->text()); });
+    row->addSpacing(20);
+    row->addWidget(engineer_label);
+    row->addSpacing(5);
+    row->addWidget(engineer_entry);
     row->addStretch(1);
     row->addWidget(config_actions);
     row->addWidget(read_all_save_btn);
@@ -167,8 +185,10 @@ void RootApp::connect_and_detect()
             parts_.journal, port, detection,
             [this] { return current_frame ? current_frame->log() : nullptr; },
             [this](const QString &line) { prelog->tell({line}); });
-        devices.push_back(DeviceEntry{instrument.loop_name.value_or(device->model_name()), detection.driver_class,
-                                      found->session, device, nullptr, detection.identity,
+        device->journal->meter.tag = instrument.tag.value_or(QString());
+        device->journal->tag_changed = [this, context = device->journal.get()] { rename_meter(*context); };
+        devices.push_back(DeviceEntry{meter_title(*device->journal), detection.driver_class, found->session, device,
+                                      nullptr, detection.identity,
                                       driver_switch_line(detection.driver_class, detection.identity)});
         added = true;
     }
@@ -180,6 +200,19 @@ void RootApp::connect_and_detect()
     port_row->list_devices(names);
     on_device_selected();
     prelog->clear();
+}
+
+void RootApp::rename_meter(const JournalContext &context)
+{
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        DeviceEntry &entry = devices[i];
+        if (entry.device->journal.get() != &context)
+            continue;
+        entry.name = meter_title(context);
+        port_row->rename_device(int(i), entry.name);
+        if (entry.gui)
+            entry.gui->show_title(entry.name);
+    }
 }
 
 void RootApp::on_device_selected()
@@ -278,12 +311,13 @@ ReaderFrame *RootApp::_create_gui_for_device(int index)
     const auto maker = table.find(entry.driver_class);
     if (maker == table.end())
         throw std::runtime_error(QStringLiteral("для прибора «%1» на этом уровне доступа нет экрана")
-                                     .arg(entry.name)
+                                     .arg(entry.device->model_name())
                                      .toStdString());
     ReaderFrame *screen = maker->second(gui_frame_container, entry.device);
     screen->hide();
     entry.gui = screen;
     screen->detected_info = entry.info;
+    screen->show_title(entry.name);
 
     access_panel->lock();
     entry.device->journal->level = access_panel->service_level() ? ACCESS_SERVICE : ACCESS_USER;

@@ -18,6 +18,7 @@
 
 class JournalWindow;
 class OperationBar;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -74,6 +75,7 @@ public:
     AccessPanel *access_panel;
     ConfigActions *config_actions;
     QPushButton *read_all_save_btn;
+    QLineEdit *engineer_entry;   // «Инженер:», kept as the setting engineer/name
     QPushButton *journal_btn;
     QPointer<JournalWindow> journal_window;
     // Below row 2, while a long operation runs on a port.
@@ -96,6 +98,8 @@ private:
     // disabled while it is busy.
     void watch_session(PortSession *session);
     void update_port_controls();
+    // The meter whose drivers share `context` is named anew: its tag changed.
+    void rename_meter(const JournalContext &context);
 
     RootAppParts parts_;
     bool connecting_ = false;

@@ -22,9 +22,7 @@ std::shared_ptr<JournalContext> window_journal(std::shared_ptr<WriteJournal> jou
 QList<JournalMeterChoice> journal_meter_choices(const std::deque<DeviceEntry> &devices)
 {
     QList<JournalMeterChoice> choices;
-    for (const DeviceEntry &entry : devices) {
-        const QString id = device_id_text(entry.info.serial_number);
-        choices << JournalMeterChoice{QStringLiteral("%1, ID %2").arg(entry.name, id), id};
-    }
+    for (const DeviceEntry &entry : devices)
+        choices << JournalMeterChoice{entry.name, device_id_text(entry.info.serial_number)};
     return choices;
 }

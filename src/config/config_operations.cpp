@@ -155,7 +155,7 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
     const RestorePlan plan = plan_restore(file, meter.info(), comparison);
     if (plan.other_meter)
         say(QStringLiteral("ℹ️ Файл снят с другого прибора (ID %1, подключён ID %2): записывается только "
-                           "конфигурация; тег, дескриптор, дата, сообщение, длинный тег и калибровка остаются "
+                           "конфигурация; тег, дескриптор, дата, сообщение, длинная метка и калибровка остаются "
                            "как есть")
                 .arg(device_id_text(file.meter.device_id), device_id_text(meter.info().device_id)));
     if (plan.writes.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/config_families.h"
+#include "devices/full_read_result.h"
 
 #include <cmath>
 #include <type_traits>
@@ -85,7 +86,7 @@ ConfigFamily make_config_family(const QList<typename FamilyConfigRows<Driver>::W
         family.writes << write;
     }
     family.read = [settings](BaseDevice &driver) {
-        const auto read = dynamic_cast<Driver &>(driver).read_all_data();
+        const auto read = dynamic_cast<Driver &>(driver).read_all_data(StepWords::Plain);
         ConfigRead out{{}, read.errors};
         for (const typename Rows::Setting &s : settings)
             if (const auto value = s.value(read.data))

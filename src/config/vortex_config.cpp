@@ -66,9 +66,9 @@ ConfigFamily vortex_config_family()
                            &VortexExpDevice::write_liquid_density)
            << medium_write(QStringLiteral("gas_density"), QStringLiteral("Плотность газа"), &VortexMedia::gas_density,
                            &VortexMedia::gas_density_unit, &VortexExpDevice::write_gas_density)
-           << medium_write(QStringLiteral("gas_pressure"), QStringLiteral("Давление газа"), &VortexMedia::gas_press,
+           << medium_write(QStringLiteral("gas_pressure"), QStringLiteral("Давление газа или пара"), &VortexMedia::gas_press,
                            &VortexMedia::gas_press_unit, &VortexExpDevice::write_gas_pressure)
-           << medium_write(QStringLiteral("gas_temperature"), QStringLiteral("Температура газа"),
+           << medium_write(QStringLiteral("gas_temperature"), QStringLiteral("Температура газа или пара"),
                            &VortexMedia::gas_temperature, &VortexMedia::gas_temperature_unit,
                            &VortexExpDevice::write_gas_temperature);
     return make_config_family<VortexExpDevice>(writes, [](VortexExpDevice &driver) {

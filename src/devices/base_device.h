@@ -208,6 +208,9 @@ private:
     std::optional<int> read_checked_byte_slot(int slot);
     std::optional<Response> write_tag_block(const QString &tag, const QString &descriptor,
                                             const DayMonthYear &date);
+    // The meter's tag as read or written: kept in the journal's context,
+    // told to its `tag_changed` when it differs.
+    void learn_tag(const QString &tag);
     QString clean_text(QString text) const;
 
     Traits traits_;

@@ -23,8 +23,9 @@ std::optional<DeviceIdentity> ElectromagExpDevice::identify_device()
     return std::nullopt;
 }
 
-ElectromagFullRead ElectromagExpDevice::read_all_data()
+ElectromagFullRead ElectromagExpDevice::read_all_data(StepWords words)
 {
+    const auto name = [words](const char *full_read, const char *plain) { return step_name(words, full_read, plain); };
     const StopAtLostPort stop(*this);
     ElectromagFullRead result;
     QStringList &errors = result.errors;
@@ -32,36 +33,36 @@ ElectromagFullRead ElectromagExpDevice::read_all_data()
     ElectromagFullData::Outputs &outputs = result.data.outputs;
     ElectromagFullData::Extra &extra = result.data.extra;
 
-    read_step(errors, *this, "Тег/Descriptor", [&] { return read_tag_record(true); }, [&](const TagRecord &r) {
+    read_step(errors, *this, name("Тег/Descriptor", "Тег, дескриптор и дата"), [&] { return read_tag_record(true); }, [&](const TagRecord &r) {
         info.tag = r.tag;
         info.descriptor = r.descriptor;
         info.date = r.date;
     });
-    read_step(errors, *this, "Имя прибора (Long Tag)", [&] { return read_long_tag(); },
+    read_step(errors, *this, name("Имя прибора (Long Tag)", "Длинная метка"), [&] { return read_long_tag(); },
               [&](const QString &r) { info.long_tag = r; });
-    read_step(errors, *this, "Сообщение", [&] { return read_message(); }, [&](const QString &r) { info.message = r; });
-    read_step(errors, *this, "К-фактор", [&] { return read_sensor_coeff(); },
+    read_step(errors, *this, name("Сообщение", "Сообщение"), [&] { return read_message(); }, [&](const QString &r) { info.message = r; });
+    read_step(errors, *this, name("К-фактор", "К-фактор"), [&] { return read_sensor_coeff(); },
               [&](const FloatSlot &r) { info.sensor_coeff = r.value; });
-    read_step(errors, *this, "Диапазон", [&] { return read_settings(); }, [&](const RangeSettings &r) {
+    read_step(errors, *this, name("Диапазон", "Диапазон"), [&] { return read_settings(); }, [&](const RangeSettings &r) {
         outputs.unit_code = r.unit_code;
         outputs.max_flow = r.max_flow;
         outputs.min_flow = r.min_flow;
     });
-    read_step(errors, *this, "Цена импульса", [&] { return read_pulse_price(); }, [&](const ByteSlotRecord &r) {
+    read_step(errors, *this, name("Цена импульса", "Цена импульса"), [&] { return read_pulse_price(); }, [&](const ByteSlotRecord &r) {
         outputs.pulse_price_code = r.value;
         outputs.pulse_price_text = r.text;
     });
-    read_step(errors, *this, "Показания прибора", [&] { return read_command_3(); },
+    read_step(errors, *this, name("Показания прибора", "Показания прибора"), [&] { return read_command_3(); },
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
-    read_step(errors, *this, "Демпфирование", [&] { return read_damping_time(); }, [&](const ByteSlotRecord &r) {
+    read_step(errors, *this, name("Демпфирование", "Демпфирование"), [&] { return read_damping_time(); }, [&](const ByteSlotRecord &r) {
         extra.damping_time_code = r.value;
         extra.damping_time_text = r.text;
     });
-    read_step(errors, *this, "Направление потока", [&] { return read_flow_direction(); },
+    read_step(errors, *this, name("Направление потока", "Направление потока"), [&] { return read_flow_direction(); },
               [&](int r) { extra.flow_direction = r; });
-    read_step(errors, *this, "Отсечка малых расходов", [&] { return read_low_flow_cutoff(); },
+    read_step(errors, *this, name("Отсечка малых расходов", "Отсечка малых расходов"), [&] { return read_low_flow_cutoff(); },
               [&](const FloatSlot &r) { extra.low_flow_cutoff = r.value; });
-    read_step(errors, *this, "Диагностика пустой трубы", [&] { return read_empty_pipe_diag(); },
+    read_step(errors, *this, name("Диагностика пустой трубы", "Диагностика пустой трубы"), [&] { return read_empty_pipe_diag(); },
               [&](int r) { extra.empty_pipe_diag = r; });
     return result;
 }

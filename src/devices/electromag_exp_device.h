@@ -27,8 +27,9 @@ public:
     using BaseDevice::write_long_tag;
     using BaseDevice::write_sensor_coeff;
 
-    // Every readable setting and value, each step guarded on its own.
-    ElectromagFullRead read_all_data();
+    // Every readable setting and value, each step guarded on its own and
+    // named in `words`.
+    ElectromagFullRead read_all_data(StepWords words = StepWords::FullRead);
     // The steps of read_all_data, each told to on_step.
     static constexpr int FULL_READ_STEPS = 11;
 };

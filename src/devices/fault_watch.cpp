@@ -6,7 +6,7 @@
 FaultWatch::FaultWatch(BaseDevice &device) : device_(device), told_before_(device.on_device_status)
 {
     device_.on_device_status = [this](quint8 status) {
-        faults_ |= status_fault_bits(status);
+        bits_ = bits_.value_or(0) | status;
         if (told_before_)
             told_before_(status);
     };
@@ -15,4 +15,9 @@ FaultWatch::FaultWatch(BaseDevice &device) : device_(device), told_before_(devic
 FaultWatch::~FaultWatch()
 {
     device_.on_device_status = told_before_;
+}
+
+quint8 FaultWatch::faults() const
+{
+    return status_fault_bits(bits_.value_or(0));
 }

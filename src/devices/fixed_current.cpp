@@ -49,16 +49,16 @@ std::optional<QString> trim_reading_refusal(double fixed_milliamperes, double re
         .arg(format_general6(reading_milliamperes), format_general6(fixed_milliamperes));
 }
 
-CurrentStep FixedCurrent::send(const QString &label, const QString &new_value,
+CurrentStep FixedCurrent::send(JournalLabel label, const QString &new_value,
                                const std::function<std::optional<Response>()> &command)
 {
-    const JournalNoteScope noted(driver_.journal_note, {operation_, label, std::nullopt, new_value});
+    const JournalNoteScope noted(driver_.journal_note, {operation_, journal_label(label), std::nullopt, new_value});
     return judged(command(), driver_);
 }
 
 CurrentStep FixedCurrent::fix(double milliamperes)
 {
-    const CurrentStep step = send(QStringLiteral("Фиксированный ток"), milliamperes_text(milliamperes),
+    const CurrentStep step = send(JournalLabel::FixedCurrent, milliamperes_text(milliamperes),
                                   [&] { return driver_.write_command_40(milliamperes); });
     // A reply lost on its way back may have left the meter fixed; a refusal,
     // or a request that never went out, did not.
@@ -69,7 +69,7 @@ CurrentStep FixedCurrent::fix(double milliamperes)
 
 CurrentStep FixedCurrent::leave()
 {
-    const CurrentStep step = send(QStringLiteral("Фиксированный ток"), QStringLiteral("снят (ток следует измерению)"),
+    const CurrentStep step = send(JournalLabel::FixedCurrent, QStringLiteral("снят (ток следует измерению)"),
                                   [this] { return driver_.write_command_40(0.0); });
     if (step.outcome.applied())
         may_be_fixed_ = false;
@@ -78,14 +78,14 @@ CurrentStep FixedCurrent::leave()
 
 CurrentStep FixedCurrent::trim_zero(double measured_milliamperes)
 {
-    return send(QStringLiteral("Подстройка нуля тока (4 мА)"),
+    return send(JournalLabel::TrimZero,
                 QStringLiteral("амперметр: %1").arg(milliamperes_text(measured_milliamperes)),
                 [&] { return driver_.write_command_45(measured_milliamperes); });
 }
 
 CurrentStep FixedCurrent::trim_gain(double measured_milliamperes)
 {
-    return send(QStringLiteral("Подстройка усиления тока (20 мА)"),
+    return send(JournalLabel::TrimGain,
                 QStringLiteral("амперметр: %1").arg(milliamperes_text(measured_milliamperes)),
                 [&] { return driver_.write_command_46(measured_milliamperes); });
 }

@@ -50,7 +50,7 @@ public:
 
 private:
     // Sends one command, recorded with `label` and `new_value`, and judges its reply.
-    CurrentStep send(const QString &label, const QString &new_value,
+    CurrentStep send(JournalLabel label, const QString &new_value,
                      const std::function<std::optional<Response>()> &command);
 
     BaseDevice &driver_;

@@ -19,6 +19,17 @@ struct FullReadResult {
 using ElectromagFullRead = FullReadResult<ElectromagFullData>;
 using VortexFullRead = FullReadResult<VortexFullData>;
 
+// Which names a full read gives its steps (in the progress and in `errors`):
+// the full read's own, or those the configuration's operations show, in the
+// words of the program's glossary ("Длинная метка" for "Имя прибора (Long Tag)").
+enum class StepWords { FullRead, Plain };
+
+// One step's name in `words`.
+inline QString step_name(StepWords words, const char *full_read, const char *plain)
+{
+    return QString::fromUtf8(words == StepWords::FullRead ? full_read : plain);
+}
+
 // Why a step failed whose transaction was answered but gave nothing: a short
 // reply, or one for another slot.
 inline const QString NOTHING_READ = QStringLiteral("нет данных");

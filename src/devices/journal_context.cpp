@@ -5,6 +5,7 @@
 #include "devices/write_outcome.h"
 #include "hart/hart_frame.h"
 #include "hart/port_session.h"
+#include "utils/engineer_name.h"
 
 QString journal_failure_line(const QString &why)
 {
@@ -17,9 +18,45 @@ const QString write_operation = QStringLiteral("Запись");
 
 } // namespace
 
+QString journal_label(JournalLabel label)
+{
+    switch (label) {
+    case JournalLabel::Tag: return QStringLiteral("Тег");
+    case JournalLabel::TagAndDescriptor: return QStringLiteral("Тег и дескриптор");
+    case JournalLabel::LongTag: return QStringLiteral("Длинная метка");
+    case JournalLabel::Message: return QStringLiteral("Сообщение");
+    case JournalLabel::KFactor: return QStringLiteral("К-фактор");
+    case JournalLabel::Range: return QStringLiteral("Диапазон");
+    case JournalLabel::Damping: return QStringLiteral("Демпфирование");
+    case JournalLabel::PulseWeight: return QStringLiteral("Цена импульса");
+    case JournalLabel::FlowDirection: return QStringLiteral("Направление потока");
+    case JournalLabel::LowFlowCutoff: return QStringLiteral("Отсечка малых расходов");
+    case JournalLabel::EmptyPipeDiagnostics: return QStringLiteral("Диагностика пустой трубы");
+    case JournalLabel::MeasuringMode: return QStringLiteral("Режим измерения");
+    case JournalLabel::ConfigurationChangedFlag: return QStringLiteral("Флаг «конфигурация изменена»");
+    case JournalLabel::FixedCurrent: return QStringLiteral("Фиксированный ток");
+    case JournalLabel::TrimZero: return QStringLiteral("Подстройка нуля тока (4 мА)");
+    case JournalLabel::TrimGain: return QStringLiteral("Подстройка усиления тока (20 мА)");
+    }
+    return QString();
+}
+
+QList<JournalLabel> every_journal_label()
+{
+    QList<JournalLabel> labels;
+    for (int i = 0; i <= int(JournalLabel::TrimGain); ++i)
+        labels << JournalLabel(i);
+    return labels;
+}
+
 JournalNote write_note(const QString &label, std::optional<QString> old_value, const QString &new_value)
 {
     return {write_operation, label, std::move(old_value), new_value};
+}
+
+JournalNote write_note(JournalLabel label, std::optional<QString> old_value, const QString &new_value)
+{
+    return write_note(journal_label(label), std::move(old_value), new_value);
 }
 
 std::optional<JournalOutcome> journal_outcome_of(const TransactionOutcome &transaction)
@@ -68,6 +105,7 @@ std::optional<QString> BaseDevice::journal_intent(const QByteArray &request)
     const int command = hart::request_command(request).value_or(-1);
     JournalIntent intent;
     intent.level = journal->level;
+    intent.engineer = engineer_name();
     intent.port = journal->port;
     intent.meter = journal->meter;
     intent.command = command;

@@ -22,6 +22,9 @@ struct JournalContext {
     JournalMeter meter;
     // Told why a record could not be written: the write itself goes on.
     std::function<void(const QString &line)> warn;
+    // Told when a driver of the meter read or wrote a tag other than
+    // `meter.tag`, which then holds it: whatever names the meter follows.
+    std::function<void()> tag_changed;
 };
 
 // A context for the meter detection found, on `port`, its records going to `journal`.
@@ -40,7 +43,34 @@ struct JournalNote {
     QString new_value;
 };
 
+// The journal's name of each value a screen or the commissioning writes, in
+// the words of the program's glossary. A restore names its values as the
+// configuration does, the medium's values are named by vortex_medium_caption.
+enum class JournalLabel {
+    Tag,
+    TagAndDescriptor,
+    LongTag,
+    Message,
+    KFactor,
+    Range,
+    Damping,
+    PulseWeight,
+    FlowDirection,
+    LowFlowCutoff,
+    EmptyPipeDiagnostics,
+    MeasuringMode,
+    ConfigurationChangedFlag,
+    FixedCurrent,
+    TrimZero,
+    TrimGain,
+};
+QString journal_label(JournalLabel label);
+// Every label, in the order above.
+QList<JournalLabel> every_journal_label();
+
 // A screen's write of one value: the operation «Запись».
+JournalNote write_note(JournalLabel label, std::optional<QString> old_value, const QString &new_value);
+// The same for a value named by its caption (a medium's value).
 JournalNote write_note(const QString &label, std::optional<QString> old_value, const QString &new_value);
 
 // What became of a write, from its transaction: done (a warning said),

@@ -1,5 +1,6 @@
 // The universal and common-practice commands of both meters.
 #include "devices/base_device.h"
+#include "devices/write_outcome.h"
 
 #include "hart/hart_frame.h"
 #include "hart/packed_ascii.h"
@@ -120,8 +121,7 @@ std::optional<TagRecord> BaseDevice::read_tag_record(bool with_date)
     const QByteArray &d = resp->data;
     TagRecord record;
     record.tag = clean_text(unpacked(d, 0, TAG_BYTES));
-    if (journal)
-        journal->meter.tag = record.tag;   // the journal names the meter by its tag as read
+    learn_tag(record.tag);
     if (d.size() >= TAG_BYTES + DESCRIPTOR_BYTES)
         record.descriptor = clean_text(unpacked(d, TAG_BYTES, DESCRIPTOR_BYTES));
     if (with_date && d.size() >= TAG_BLOCK_BYTES)
@@ -143,8 +143,7 @@ std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
     const QByteArray &d = resp->data;
     TagDescriptorDate record;
     record.tag = clean_text(unpacked(d, 0, TAG_BYTES));
-    if (journal)
-        journal->meter.tag = record.tag;   // the journal names the meter by its tag as read
+    learn_tag(record.tag);
     record.descriptor = clean_text(unpacked(d, TAG_BYTES, DESCRIPTOR_BYTES));
     record.day = byte_at(d, 18);
     record.month = byte_at(d, 19);
@@ -166,7 +165,21 @@ std::optional<Response> BaseDevice::write_tag_block(const QString &tag, const QS
     data.append(low_byte(date.day));
     data.append(low_byte(date.month));
     data.append(static_cast<char>(std::clamp(date.year - YEAR_BASE, 0, 255)));
-    return send_command(18, data);
+    const std::optional<Response> resp = send_command(18, data);
+    // The reply carries what the meter now holds.
+    if (resp && resp->data.size() >= TAG_BYTES && judge_write(resp).applied())
+        learn_tag(clean_text(unpacked(resp->data, 0, TAG_BYTES)));
+    return resp;
+}
+
+void BaseDevice::learn_tag(const QString &tag)
+{
+    // The journal, and whatever names the meter, say it by its tag as the meter holds it.
+    if (!journal || journal->meter.tag == tag)
+        return;
+    journal->meter.tag = tag;
+    if (journal->tag_changed)
+        journal->tag_changed();
 }
 
 std::optional<Response> BaseDevice::write_tag_serial(const QString &tag, const QString &serial_text,

@@ -14,8 +14,8 @@ public:
     using BaseDevice::write_message;
 
     // Identity, tag block, long tag, message, range, live values and both
-    // medium branches, each step guarded on its own.
-    VortexFullRead read_all_data();
+    // medium branches, each step guarded on its own and named in `words`.
+    VortexFullRead read_all_data(StepWords words = StepWords::FullRead);
     // The steps of read_all_data, each told to on_step.
     static constexpr int FULL_READ_STEPS = 8;
 };

@@ -53,7 +53,7 @@ void CommissioningBlock::reset_configuration_changed()
     const std::optional<quint8> status = device_->last_device_status();
     const JournalNoteScope noted(
         device_->journal_note,
-        write_note(QStringLiteral("Флаг «конфигурация изменена»"),
+        write_note(JournalLabel::ConfigurationChangedFlag,
                    status ? std::optional<QString>(flag_text(*status & device_status::CONFIGURATION_CHANGED)) : std::nullopt,
                    flag_text(false)));
     const WriteOutcome outcome = judge_write(device_->write_command_38(), *device_);

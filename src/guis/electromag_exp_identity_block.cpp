@@ -122,7 +122,7 @@ TextField ElectromagExpIdentityBlock::long_tag_field()
                      [this] { return device_.read_long_tag(); },
                      [this](const QString &text) {
                          const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(QStringLiteral("Длинная метка"),
+                                                      write_note(JournalLabel::LongTag,
                                                                  last_read(long_tag_), text));
                          return device_.write_long_tag(text);
                      },
@@ -143,7 +143,7 @@ TextField ElectromagExpIdentityBlock::message_field()
                      [this] { return device_.read_message(); },
                      [this](const QString &text) {
                          const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(QStringLiteral("Сообщение"), last_read(message_),
+                                                      write_note(JournalLabel::Message, last_read(message_),
                                                                  text));
                          return device_.write_message(text);
                      },
@@ -287,7 +287,7 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
     guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
         const QString written = held_number_text(*value, NumberShape::General6);
         const JournalNoteScope noted(device_.journal_note,
-                                     write_note(QStringLiteral("К-фактор"), last_read(sensor_coeff_), written));
+                                     write_note(JournalLabel::KFactor, last_read(sensor_coeff_), written));
         if (report_write(log_, judge_write(device_.write_sensor_coeff(*value), device_), QStringLiteral("✅ К-фактор записан"),
                          QStringLiteral("❌ Не удалось записать К-фактор")))
             show_held_number(sensor_coeff_, *value, NumberShape::General6);

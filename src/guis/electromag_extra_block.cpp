@@ -225,7 +225,7 @@ void ElectromagExtraBlock::write_extra_params()
             QStringLiteral("❌ Ошибка записи направления потока"),
             [&] {
                 const JournalNoteScope noted(device_.journal_note,
-                                             write_note(QStringLiteral("Направление потока"),
+                                             write_note(JournalLabel::FlowDirection,
                                                         direction_text(*current_direction),
                                                         direction_text(*wanted_direction)));
                 return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction), device_),
@@ -240,7 +240,7 @@ void ElectromagExtraBlock::write_extra_params()
             QStringLiteral("❌ Ошибка записи отсечки"),
             [&] {
                 const JournalNoteScope noted(device_.journal_note,
-                                             write_note(QStringLiteral("Отсечка малых расходов"),
+                                             write_note(JournalLabel::LowFlowCutoff,
                                                         cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
                 return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff), device_),
                                     QStringLiteral("✳️ Отсечка: %1% → %2%")
@@ -254,7 +254,7 @@ void ElectromagExtraBlock::write_extra_params()
             QStringLiteral("❌ Ошибка записи демпффирования"),
             [&] {
                 const JournalNoteScope noted(device_.journal_note,
-                                             write_note(QStringLiteral("Время демпфирования"),
+                                             write_note(JournalLabel::Damping,
                                                         seconds_text(damping_text(*current_damping)),
                                                         seconds_text(damping_text(*wanted_damping))));
                 return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response, device_),
@@ -269,7 +269,7 @@ void ElectromagExtraBlock::write_extra_params()
             QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"),
             [&] {
                 const JournalNoteScope noted(device_.journal_note,
-                                             write_note(QStringLiteral("Диагностика пустой трубы"),
+                                             write_note(JournalLabel::EmptyPipeDiagnostics,
                                                         on_off_text(*current_empty_pipe),
                                                         on_off_text(*wanted_empty_pipe)));
                 return report_write(

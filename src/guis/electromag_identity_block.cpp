@@ -122,7 +122,7 @@ void ElectromagIdentityBlock::write_tag()
             return;
         }
         const JournalNoteScope noted(device_.journal_note,
-                                     write_note(QStringLiteral("Тег (позиция)"), last_read(tag_), new_tag));
+                                     write_note(JournalLabel::Tag, last_read(tag_), new_tag));
         // A reply too short to hold the date leaves the day of the write, said so.
         const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
         if (report_write(log_, judge_write(device_.write_tag_serial(new_tag, _last_descriptor, _last_date), device_),

@@ -181,7 +181,7 @@ void ElectromagOutputsBlock::write_output_params()
             log_->append_line(QStringLiteral("⚠️ Не удалось прочитать текущую цену импульса"));
         } else if (current->value != *desired) {
             const JournalNoteScope noted(device_.journal_note,
-                                         write_note(QStringLiteral("Цена импульса"), current->text, desired_text));
+                                         write_note(JournalLabel::PulseWeight, current->text, desired_text));
             const ByteSlotWrite written = device_.write_pulse_price(*desired);
             changed = report_write(log_, judge_write(written.response, device_),
                                    QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),

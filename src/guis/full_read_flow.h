@@ -6,9 +6,9 @@
 #include "guis/report_save_dialog.h"
 
 #include "devices/base_device.h"
-#include "devices/device_status.h"
 #include "devices/fault_watch.h"
 #include "hart/port_session.h"
+#include "reports/report_heading.h"
 
 #include <QScopeGuard>
 #include <QString>
@@ -59,8 +59,8 @@ std::optional<Result> cancellable_full_read(BaseDevice &device, int steps, LogPa
 // A service screen's "Прочитать всё и сохранить": the full read (`read`, of
 // `steps` steps, cancellable as above), then `fill` puts it into the screen;
 // a raise of the read is written with `read_failed` and leaves the screen
-// untouched and nothing saved. Then the report is saved as above, with a line
-// ahead when a reply of the read had a fault bit. `Result` carries `errors`.
+// untouched and nothing saved. Then the report is saved as above, after its
+// heading (report_with_heading). `Result` carries `errors`.
 template <typename Result>
 void read_fill_save(LogPane *log, BaseDevice &device, int steps, const ReportSaveDialog &ask_path,
                     const FullReadLines &lines, const std::function<Result()> &read,
@@ -68,7 +68,7 @@ void read_fill_save(LogPane *log, BaseDevice &device, int steps, const ReportSav
                     const std::function<QString(const Result &)> &report_text)
 {
     std::optional<Result> result;
-    quint8 faults = 0;
+    ReportHeading heading;
     {
         BusyCursor busy;
         const FaultWatch watch(device);
@@ -80,8 +80,8 @@ void read_fill_save(LogPane *log, BaseDevice &device, int steps, const ReportSav
         if (!read_through || cancelled)
             return;
         fill(*result);
-        faults = watch.faults();
+        heading = heading_of_read(device, watch);
     }
     save_full_read_report(log, ask_path, lines, result->errors,
-                          [&] { return report_with_faults(report_text(*result), faults); });
+                          [&] { return report_with_heading(report_text(*result), heading); });
 }

@@ -110,5 +110,5 @@ JournalNote tag_pair_note(const QLineEdit *tag_entry, const QLineEdit *descripto
     std::optional<QString> held;
     if (held_tag && held_descriptor)
         held = pair_text(*held_tag, *held_descriptor);
-    return write_note(QStringLiteral("Тег и дескриптор"), held, pair_text(tag, descriptor));
+    return write_note(JournalLabel::TagAndDescriptor, held, pair_text(tag, descriptor));
 }

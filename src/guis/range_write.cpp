@@ -43,7 +43,7 @@ bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &r
     const int unit_code = request.unit_code;
     const QString upper = held_number_text(request.upper_range);
     const QString &unit_label = request.unit_label;
-    const JournalNoteScope noted(device.journal_note, write_note(QStringLiteral("Макс. расход (20 мА)"),
+    const JournalNoteScope noted(device.journal_note, write_note(JournalLabel::Range,
                                                                  request.held_range, range_text(upper, unit_label)));
     const RangeWrite done =
         write_range_in_unit(device, unit_code, request.upper_range, wait, fields.held_unit, request.lower_range);

@@ -9,6 +9,7 @@
 #include "guis/readings_block.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -59,6 +60,13 @@ void ReaderFrame::set_exchanges_enabled(bool enabled)
     }
 }
 
+void ReaderFrame::show_title(const QString &title)
+{
+    title_text_ = title;
+    if (title_)
+        title_->setText(title);
+}
+
 void ReaderFrame::stack_blocks(const std::shared_ptr<BaseDevice> &device, const QList<QWidget *> &blocks, LogPane *log)
 {
     auto *stack = new QWidget;
@@ -99,9 +107,17 @@ void ReaderFrame::stack_blocks(const std::shared_ptr<BaseDevice> &device, const 
     status_line_ = new DeviceStatusLine(device, log);
     if (ReadingsBlock *readings = readings_block())
         status_line_->follow(readings->monitor()->monitor());
+    title_ = new QLabel(this);
+    show_title(title_text_);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
     auto *status_box = new QHBoxLayout;
     status_box->setContentsMargins(10, 4, 10, 0);
-    status_box->addWidget(status_line_);
+    status_box->setSpacing(20);
+    status_box->addWidget(title_);
+    status_box->addWidget(status_line_, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

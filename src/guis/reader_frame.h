@@ -10,6 +10,7 @@
 class BaseDevice;
 class DeviceStatusLine;
 class LogPane;
+class QLabel;
 class QScrollArea;
 class QSplitter;
 class ReadingsBlock;
@@ -60,6 +61,11 @@ public:
     // second exchange starts); the log pane can still be read and scrolled.
     void set_exchanges_enabled(bool enabled);
 
+    // The meter's name on top of the screen (the main window gives it, and
+    // gives it anew when the meter's tag changes).
+    void show_title(const QString &title);
+    const QString &title() const { return title_text_; }
+
     // The blocks scroll here when the window is lower than they are.
     QScrollArea *blocks_area() const { return blocks_area_; }
     // Between the blocks and the log pane; the user drags it.
@@ -69,7 +75,7 @@ public:
     DeviceStatusLine *status_line() const { return status_line_; }
 
 protected:
-    // The status line of `device` on top; the screen's blocks from top to bottom, 10 px in from the sides (the
+    // The meter's name and the status line of `device` on top; the screen's blocks from top to bottom, 10 px in from the sides (the
     // first 4 px below the top, 2 px between blocks), scrolling when the
     // window is lower than they are; under them, past a splitter whose place
     // is remembered, the log pane, always in sight, 10 px above the bottom.
@@ -77,6 +83,8 @@ protected:
 
 private:
     QList<QPointer<QWidget>> blocks_;
+    QString title_text_;
+    QLabel *title_ = nullptr;
     QScrollArea *blocks_area_ = nullptr;
     QSplitter *splitter_ = nullptr;
     DeviceStatusLine *status_line_ = nullptr;

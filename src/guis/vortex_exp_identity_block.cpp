@@ -116,7 +116,7 @@ TextField VortexExpIdentityBlock::long_tag_field()
                      [this] { return device_.read_long_tag(); },
                      [this](const QString &text) {
                          const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(QStringLiteral("Длинная метка"),
+                                                      write_note(JournalLabel::LongTag,
                                                                  last_read(info_name_var_), text));
                          return device_.write_long_tag(text);
                      },
@@ -138,7 +138,7 @@ TextField VortexExpIdentityBlock::message_field()
                      [this] { return device_.read_message(); },
                      [this](const QString &text) {
                          const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(QStringLiteral("Сообщение"),
+                                                      write_note(JournalLabel::Message,
                                                                  last_read(info_msg_var_), text));
                          return device_.write_message(text);
                      },

@@ -129,7 +129,7 @@ void VortexIdentityBlock::write_tag()
         std::optional<PartialDate> date;
         if (_last_date)
             date = PartialDate{_last_date->day, _last_date->month, _last_date->year};
-        const JournalNoteScope noted(device_.journal_note, write_note(QStringLiteral("Тег (позиция)"),
+        const JournalNoteScope noted(device_.journal_note, write_note(JournalLabel::Tag,
                                                                       last_read(info_tag_var_), new_tag));
         const WriteOutcome outcome =
             judge_write(device_.write_tag_descriptor_date(new_tag, _last_descriptor, date), device_);

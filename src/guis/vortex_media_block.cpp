@@ -270,7 +270,7 @@ void VortexMediaBlock::write_media_params()
     if (mode_changed)
         steps.push_back({QStringLiteral("режим измерения"), [&] { return device_.write_vortex_mode(*mode); },
                          QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
-                         write_note(QStringLiteral("Режим измерения"), last_read(media_mode_combobox_), mode_label),
+                         write_note(JournalLabel::MeasuringMode, last_read(media_mode_combobox_), mode_label),
                          [this, mode_label] { remember_read(media_mode_combobox_, mode_label); }});
     VortexDevice &device = device_;
     for (const auto &changed : values) {

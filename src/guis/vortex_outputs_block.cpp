@@ -221,7 +221,7 @@ void VortexOutputsBlock::write_settings()
             const QString written = held_number_text(*damping);
             const std::optional<QString> held = last_read(avg_damping_entry_);
             const JournalNoteScope noted(device_.journal_note,
-                                         write_note(QStringLiteral("Время демпфирования"),
+                                         write_note(JournalLabel::Damping,
                                                     held ? std::optional<QString>(seconds(*held)) : std::nullopt,
                                                     seconds(written)));
             report_write(log_, judge_write(device_.write_damping(*damping), device_),

@@ -2,11 +2,11 @@
 
 #include "headless/exit_status.h"
 #include "devices/detection.h"
-#include "devices/device_status.h"
 #include "devices/fault_watch.h"
 #include "devices/meter_families.h"
 #include "hart/link_opener.h"
 #include "reports/full_read_reports.h"
+#include "reports/report_heading.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
 
@@ -30,11 +30,13 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
         console_print(*line);
     const std::unique_ptr<BaseDevice> driver =
         meter_families().at(meter.family).service_driver(nullptr, meter.address, meter.link, {});
+    // The report names the meter by the tag the read gives.
+    driver->journal = headless_journal(meter, port);
     FullReadReport report;
     {
         const FaultWatch watch(*driver);
         report = report_families().at(meter.family)(*driver, meter.identity);
-        report.text = report_with_faults(report.text, watch.faults());
+        report.text = report_with_heading(report.text, heading_of_read(*driver, watch));
     }
 
     if (output.isEmpty()) {

@@ -18,11 +18,10 @@ const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 QString journal_line(const JournalRecord &record)
 {
     const JournalIntent &i = record.intent;
-    return QStringLiteral("%1 | %2 | %3 | %4 ID %5, тег %6, адрес %7 | %8 | %9: %10 → %11 | команда %12 | %13")
-        .arg(csv_time(journal_local_time(record)), i.level, i.port, i.meter.model, i.meter.device_id,
-             or_dash(i.meter.tag), QString::number(i.meter.polling_address), i.operation,
-             i.label)
-        .arg(old_value_text(record), i.new_value, QString::number(i.command), marked_outcome_text(record));
+    return QStringLiteral("%1 | %2 | инженер %3 | %4 | %5 ID %6, тег %7, адрес %8 | %9 | %10: %11 → %12 | команда %13 | %14")
+        .arg(csv_time(journal_local_time(record)), i.level, or_dash(i.engineer), i.port, i.meter.model,
+             i.meter.device_id, or_dash(i.meter.tag), QString::number(i.meter.polling_address), i.operation)
+        .arg(i.label, old_value_text(record), i.new_value, QString::number(i.command), marked_outcome_text(record));
 }
 
 HeadlessOutcome list_journal(const JournalRequest &request)

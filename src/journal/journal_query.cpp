@@ -14,7 +14,8 @@ QDateTime journal_local_time(const JournalRecord &record)
 
 QStringList journal_field_names()
 {
-    return {QStringLiteral("Время"),         QStringLiteral("Уровень доступа"), QStringLiteral("Порт"),
+    return {QStringLiteral("Время"),         QStringLiteral("Уровень доступа"), QStringLiteral("Инженер"),
+            QStringLiteral("Порт"),
             QStringLiteral("Семейство"),     QStringLiteral("Модель"),          QStringLiteral("ID прибора"),
             QStringLiteral("Тег"),           QStringLiteral("Адрес опроса"),    QStringLiteral("Операция"),
             QStringLiteral("Параметр"),      QStringLiteral("Старое значение"), QStringLiteral("Новое значение"),
@@ -26,6 +27,7 @@ QStringList journal_fields(const JournalRecord &record)
     const JournalIntent &i = record.intent;
     return {csv_time(journal_local_time(record)),
             i.level,
+            i.engineer,
             i.port,
             i.meter.family,
             i.meter.model,

@@ -40,6 +40,7 @@ std::optional<JournalRecord> intent_of(const QJsonObject &o)
     r.program_version = o.value(QStringLiteral("version")).toString();
     JournalIntent &i = r.intent;
     i.level = o.value(QStringLiteral("level")).toString();
+    i.engineer = o.value(QStringLiteral("engineer")).toString();   // absent in older journals
     i.port = o.value(QStringLiteral("port")).toString();
     const QJsonObject m = o.value(QStringLiteral("meter")).toObject();
     i.meter = {m.value(QStringLiteral("family")).toString(), m.value(QStringLiteral("model")).toString(),

@@ -77,6 +77,7 @@ QJsonObject intent_json(const QString &id, const QDateTime &utc, int utc_offset_
     QJsonObject o = stamped("intent", id, utc, utc_offset_s);
     o.insert(QStringLiteral("version"), program_version);
     o.insert(QStringLiteral("level"), intent.level);
+    o.insert(QStringLiteral("engineer"), intent.engineer);
     o.insert(QStringLiteral("port"), intent.port);
     o.insert(QStringLiteral("meter"), QJsonObject{{QStringLiteral("family"), intent.meter.family},
                                                   {QStringLiteral("model"), intent.meter.model},

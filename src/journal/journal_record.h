@@ -20,6 +20,7 @@ struct JournalMeter {
 
 struct JournalIntent {
     QString level;        // the access level: "пользователь", "сервисный", "без окна"
+    QString engineer;     // who works with the program; empty: nobody said
     QString port;
     JournalMeter meter;
     QString operation;    // what the user did: "Запись", "Восстановление из файла", "Проверка токовой петли"

@@ -18,6 +18,7 @@ inline JournalIntent range_intent(const QString &device_id = QStringLiteral("001
 {
     JournalIntent i;
     i.level = QStringLiteral("сервисный");
+    i.engineer = QStringLiteral("Петров П. П.");
     i.port = QStringLiteral("/dev/ttyUSB0");
     i.meter = {QStringLiteral("electromag"), QStringLiteral("Сорвел-А"), device_id, QStringLiteral("FT-101"), 0};
     i.operation = QStringLiteral("Запись");
