@@ -304,6 +304,11 @@ int main(int argc, char *argv[])
     }
 
     RootAppParts parts;
+    // The pictures show the port a user types; the simulator's link stands behind it.
+    const QString shown_port = QStringLiteral("/dev/ttyUSB0");
+    parts.open_port = [&simulator, shown_port](const QString &port) {
+        return open_link(port == shown_port ? simulator.link_path() : port);
+    };
     if (service) {
         // The picture shows the service screen; the stored password is not asked for.
         parts.check_password = [](const QString &) { return ServicePassword::Verdict::Match; };
@@ -317,7 +322,8 @@ int main(int argc, char *argv[])
         window.access_panel->selector->setCurrentText(ACCESS_SERVICE);
         window.access_panel->password_entry->setText(QStringLiteral("0000"));
     }
-    window.port_row->choose_port(simulator.link_path());
+    window.port_row->choose_port(shown_port);
+    window.engineer_entry->setText(QStringLiteral("Петров П. П."));
     window.port_row->whole_loop_box->setChecked(multidrop);
     window.show();
     wait_ms(300);

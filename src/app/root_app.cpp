@@ -108,6 +108,7 @@ QLayout *RootApp::build_access_row()
     row->addWidget(engineer_label);
     row->addSpacing(5);
     row->addWidget(engineer_entry);
+    row->addSpacing(10);
     row->addStretch(1);
     row->addWidget(config_actions);
     row->addWidget(read_all_save_btn);
