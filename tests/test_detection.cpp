@@ -168,7 +168,8 @@ void TestDetection::driver_tables_data()
     QTest::newRow("C1A4") << "C1A4" << "Сорвел-А" << "ui/images/C1A4.png" << DriverClass::Electromag;
     QTest::newRow("C1B7") << "C1B7" << "Сорвел-А" << "ui/images/C1A4.png" << DriverClass::Electromag;
     QTest::newRow("C2D9") << "C2D9" << "Кредан-А" << "ui/images/C2D9.png" << DriverClass::Vortex;
-    QTest::newRow("unknown") << "12AB" << "ID 12AB" << QString() << DriverClass::Electromag;
+    // A code no family claims is another maker's device: the generic family, never our electromagnetic driver.
+    QTest::newRow("unknown") << "12AB" << "ID 12AB" << QString() << DriverClass::Generic;
 }
 
 void TestDetection::driver_tables()
@@ -191,7 +192,11 @@ void TestDetection::driver_tables()
     const auto chosen = make_driver(driver_class_for(code), nullptr, probe.address, link);
     QCOMPARE(chosen->address, probe.address);
     QCOMPARE(dynamic_cast<VortexDevice *>(chosen.get()) != nullptr, driver == DriverClass::Vortex);
-    QCOMPARE(chosen->model_name(), driver == DriverClass::Vortex ? QString("Кредан-А") : QString("Сорвел"));
+    const QString name = driver == DriverClass::Vortex    ? QStringLiteral("Кредан-А")
+                         : driver == DriverClass::Generic ? QStringLiteral("Прибор HART")
+                                                          : QStringLiteral("Сорвел");
+    QCOMPARE(chosen->model_name(), name);
+    QCOMPARE(chosen->family(), driver);
 }
 
 void TestDetection::service_driver_polls_address_0_only_data()

@@ -125,7 +125,10 @@ QWidget *bring_in_front(WindowFixture &f, const QString &which)
     if (which == "restore window")
         return new ConfigCompareWindow(ConfigComparison{}, RestorePlan{}, main);
     const bool vortex = which.startsWith("vortex");
-    f.plug("COM1", vortex ? sim::DeviceKind::Vortex : sim::DeviceKind::Electromag);
+    const auto meter = f.plug("COM1", vortex ? sim::DeviceKind::Vortex : sim::DeviceKind::Electromag);
+    // Another maker's device: a type no family claims.
+    if (which.startsWith("generic"))
+        meter->state().device_type = QByteArray::fromHex("2603");
     f.open_screen("COM1", !which.contains("user"));
     if (!main->current_frame)
         return nullptr;
@@ -149,6 +152,8 @@ void add_windows()
     QTest::newRow("electromagnetic service screen") << "electromag service screen" << "electromag_service.html";
     QTest::newRow("vortex user screen") << "vortex user screen" << "vortex_user.html";
     QTest::newRow("vortex service screen") << "vortex service screen" << "vortex_service.html";
+    QTest::newRow("generic user screen") << "generic user screen" << "generic.html";
+    QTest::newRow("generic service screen") << "generic service screen" << "generic.html";
     QTest::newRow("loop test") << "loop test dialog" << "loop_test.html";
     QTest::newRow("current trim") << "trim dialog" << "current_trim.html";
     QTest::newRow("comparison") << "comparison window" << "configuration.html";

@@ -2,10 +2,12 @@
 
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
+#include "devices/generic_device.h"
 #include "devices/vortex_device.h"
 #include "devices/vortex_exp_device.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
+#include "guis/generic_gui.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/vortex_gui.h"
 
@@ -17,6 +19,8 @@ FamilyTable<FamilyScreens> &screen_families()
           service_screen<ElectromagExpDevice, ElectromagExpReaderFrame>()}},
         {DriverClass::Vortex,
          {user_screen<VortexDevice, VortexReaderFrame>(), service_screen<VortexExpDevice, VortexExpReaderFrame>()}},
+        {DriverClass::Generic,
+         {user_screen<GenericDevice, GenericReaderFrame>(), service_screen<GenericDevice, GenericExpReaderFrame>()}},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "config/config_families.h"
 
 #include "config/electromag_config.h"
+#include "config/generic_config.h"
 #include "config/vortex_config.h"
 
 #include <stdexcept>
@@ -30,6 +31,7 @@ std::optional<DayMonthYear> WriteValues::date(int i) const
 FamilyTable<ConfigFamily> &config_families()
 {
     static FamilyTable<ConfigFamily> table{{DriverClass::Electromag, electromag_config_family()},
-                                           {DriverClass::Vortex, vortex_config_family()}};
+                                           {DriverClass::Vortex, vortex_config_family()},
+                                           {DriverClass::Generic, generic_config_family()}};
     return table;
 }

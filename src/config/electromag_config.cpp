@@ -8,23 +8,12 @@ namespace {
 using ElectromagRows = FamilyConfigRows<ElectromagExpDevice>;
 using ElectromagData = ElectromagRows::Data;
 
-WriteOutcome write_electromag_tag_block(ElectromagExpDevice &driver, const QString &tag, const QString &descriptor,
-                                        std::optional<DayMonthYear> date)
-{
-    return judge_write(driver.write_tag_serial(tag, descriptor, date), driver);
-}
-
 } // namespace
 
 ConfigFamily electromag_config_family()
 {
     QList<ElectromagRows::Write> writes = identity_writes<ElectromagExpDevice>(
-        QStringLiteral("Дескриптор (зав№)"),
-        [](const ElectromagData &d) {
-            return d.device_info.date ? std::optional<ConfigValue>(ConfigValue{*d.device_info.date, std::nullopt})
-                                      : std::nullopt;
-        },
-        write_electromag_tag_block);
+        QStringLiteral("Дескриптор (зав№)"), tag_block_date<ElectromagData>, write_tag_serial_block<ElectromagExpDevice>);
     writes << range_config_write<ElectromagExpDevice>()
            << ElectromagRows::alone(
                   {code_setting(QStringLiteral("pulse_weight"), QStringLiteral("Цена импульса"), pulse_price_codes()),

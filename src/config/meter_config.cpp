@@ -57,10 +57,7 @@ QString config_value_text(const ConfigSetting &setting, const ConfigValue &value
     if (const int *c = std::get_if<int>(&value.value))
         return setting.code_text ? setting.code_text(*c) : QString::number(*c);
     if (const DayMonthYear *d = std::get_if<DayMonthYear>(&value.value))
-        return QStringLiteral("%1.%2.%3")
-            .arg(d->day, 2, 10, QLatin1Char('0'))
-            .arg(d->month, 2, 10, QLatin1Char('0'))
-            .arg(d->year, 4, 10, QLatin1Char('0'));
+        return date_text(*d);
     const QString number = format_general6(std::get<double>(value.value));
     const QString unit = value.unit_code ? get_unit_name(*value.unit_code) : setting.fixed_unit;
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;

@@ -25,6 +25,21 @@ ConfigSetting range_lower_setting();
 ConfigSetting range_upper_setting();
 WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, const std::function<void()> &wait);
 
+// The tag block of a driver that writes it with write_tag_serial, the date
+// as its full read has it (`device_info.date`, a DayMonthYear).
+template <class Driver>
+WriteOutcome write_tag_serial_block(Driver &driver, const QString &tag, const QString &descriptor,
+                                    std::optional<DayMonthYear> date)
+{
+    return judge_write(driver.write_tag_serial(tag, descriptor, date), driver);
+}
+template <class Data>
+std::optional<ConfigValue> tag_block_date(const Data &d)
+{
+    return d.device_info.date ? std::optional<ConfigValue>(ConfigValue{*d.device_info.date, std::nullopt})
+                              : std::nullopt;
+}
+
 // Tag, descriptor and date go in one command (18), written by `tag_block`;
 // the message and the long tag each in their own. `date` is where the
 // family's full read has the date.

@@ -10,6 +10,7 @@ namespace {
 constexpr int LONG_ADDRESS_LENGTH = 5;
 constexpr int COMMAND_0_MIN_DATA = 12;
 constexpr int FIRST_DEVICE_SPECIFIC_COMMAND = 128;
+constexpr int LAST_DEVICE_SPECIFIC_COMMAND = 253;
 const char *const NO_ADDRESS = "Адрес прибора не задан или некорректен";
 
 QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
@@ -24,6 +25,15 @@ BaseDevice::BaseDevice(Traits traits, QObject *app_, std::optional<QByteArray> a
 }
 
 BaseDevice::~BaseDevice() = default;
+
+WithheldCommand::WithheldCommand(int command)
+    : std::runtime_error(QStringLiteral("команда %1 не отправлена: команды 128–253 у каждого изготовителя свои, а "
+                                        "этот прибор программа знает только по универсальным командам")
+                             .arg(command)
+                             .toStdString()),
+      command(command)
+{
+}
 
 QStringList BaseDevice::get_unit_names(const QString &group) const
 {
@@ -84,6 +94,13 @@ LinkReply BaseDevice::send_raw(const QByteArray &data_bytes)
 LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
 {
     last_transaction_.reset();
+    // Each maker numbers its device-specific commands its own way: one of
+    // ours may mean anything to another maker's device, a write among them.
+    // It goes only to a device whose family claims such commands.
+    if (const std::optional<quint8> asked = hart::request_command(request);
+        asked && *asked >= FIRST_DEVICE_SPECIFIC_COMMAND && *asked <= LAST_DEVICE_SPECIFIC_COMMAND
+        && !traits_.device_specific_repeat)
+        throw WithheldCommand(*asked);
     const hart::Transaction transaction{request, repeat_of(request), silence_is_final};
     const int command = hart::request_command(request).value_or(-1);
     const bool changes_meter = transaction.repeat != hart::Repeat::Read;
@@ -144,7 +161,7 @@ hart::Repeat BaseDevice::repeat_of(const QByteArray &request) const
     const std::optional<quint8> command = hart::request_command(request);
     if (!command)
         return hart::Repeat::Once;
-    if (*command < FIRST_DEVICE_SPECIFIC_COMMAND)
+    if (*command < FIRST_DEVICE_SPECIFIC_COMMAND || !traits_.device_specific_repeat)
         return hart::standard_repeat(*command);
     return traits_.device_specific_repeat(*command);
 }
@@ -221,6 +238,7 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
     id.long_addr_hex = QString::fromLatin1(long_address.toHex(' ').toUpper());
     id.manufacturer_id = byte(1);
     id.device_id = QString::fromLatin1(d.mid(1, 2).toHex().toUpper());
+    id.universal_rev = byte(4);
     id.device_rev = byte(5);
     id.fw_version = byte(6);
     id.hw_version = byte(7) >> 3;

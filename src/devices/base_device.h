@@ -16,11 +16,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // The log callback: the frame sent and the bytes received as hexadecimal text,
 // or, with `sent` absent, a message line in `received`.
 using LogCallback = std::function<void(const std::optional<QString> &sent, const QString &received)>;
+
+// A device-specific command (128–253) asked of a device whose family claims
+// none: it is not sent (the transaction never starts, nothing is journaled).
+struct WithheldCommand : std::runtime_error {
+    explicit WithheldCommand(int command);
+    int command;
+};
 
 // What every driver shares: the port, the instrument's long address, the
 // request/reply transaction, detection and the commands both meters answer.
@@ -130,7 +138,8 @@ protected:
     // Where the families' drivers differ in what both meters answer.
     struct Traits {
         DriverClass family;
-        // What repeating a device-specific command (128 and up) does.
+        // What repeating a device-specific command (128 and up) does;
+        // nothing: the family claims no such command, and none is sent.
         hart::Repeat (*device_specific_repeat)(int command);
         bool texts_padded_with_at = false;      // '@' and spaces end the texts the meter sends
         bool poll_errors_name_address = false;  // "❌ Ошибка на адресе {p}: …"

@@ -10,6 +10,9 @@ std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdenti
 {
     if (chosen == DriverClass::Electromag)
         return std::nullopt;
+    if (chosen == DriverClass::Generic)
+        return QStringLiteral("ℹ️ Подключен прибор HART: %1 — программа знает только его универсальные команды")
+            .arg(hart_device_codes(identity));
     return QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(identity.device_id));
 }
 

@@ -42,11 +42,28 @@ QString model_label(const QString &device_id)
     return it != labels.end() ? it->second : QStringLiteral("ID %1").arg(device_id);
 }
 
+QString model_label(const DeviceIdentity &identity)
+{
+    if (device_id_map().count(identity.device_id))
+        return model_label(identity.device_id);
+    return QStringLiteral("Прибор HART (%1)").arg(hart_device_codes(identity));
+}
+
+QString hart_device_codes(const DeviceIdentity &identity)
+{
+    QString codes = QStringLiteral("изготовитель 0x%1, тип 0x%2")
+                        .arg(identity.manufacturer_id, 2, 16, QLatin1Char('0'))
+                        .arg(identity.device_id);
+    if (identity.universal_rev > 0)
+        codes += QStringLiteral(", HART %1").arg(identity.universal_rev);
+    return codes;
+}
+
 DriverClass driver_class_for(const QString &device_id)
 {
     const std::map<QString, DriverClass> classes = DEVICE_CLASS_BY_ID();
     const auto it = classes.find(device_id);
-    return it != classes.end() ? it->second : DriverClass::Electromag;
+    return it != classes.end() ? it->second : DriverClass::Generic;
 }
 
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,

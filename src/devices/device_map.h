@@ -19,8 +19,14 @@ std::map<QString, DriverClass> DEVICE_CLASS_BY_ID();
 
 // The code's model label, or "ID {device_id}" for an unknown code.
 QString model_label(const QString &device_id);
-// The code's family; an unknown code selects the electromagnetic driver, the
-// one detection probes with.
+// The model label of the device command 0 described: a known code's label,
+// else «Прибор HART ({hart_device_codes})», as the device list names it.
+QString model_label(const DeviceIdentity &identity);
+// The codes command 0 gives, as numbers (the program ships no table of
+// makers' names): «изготовитель 0x26, тип 0x2603, HART 7».
+QString hart_device_codes(const DeviceIdentity &identity);
+// The code's family; a code no family claims is a device of another maker,
+// the generic family.
 DriverClass driver_class_for(const QString &device_id);
 // A user-level driver of the family on an open port.
 std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,

@@ -11,6 +11,7 @@ struct DeviceIdentity {
     QString long_addr_hex;       // "C1 A4 00 12 34"
     int manufacturer_id = 0;
     QString device_id;           // device type code, four upper-case hex digits
+    int universal_rev = 0;       // the HART revision the device speaks (5, 6, 7)
     int device_rev = 0;
     int fw_version = 0;
     int hw_version = 0;
@@ -53,6 +54,15 @@ struct DayMonthYear {
     int month = 0;
     int year = 0;
 };
+
+// "dd.mm.yyyy".
+inline QString date_text(const DayMonthYear &date)
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(date.day, 2, 10, QLatin1Char('0'))
+        .arg(date.month, 2, 10, QLatin1Char('0'))
+        .arg(date.year, 4, 10, QLatin1Char('0'));
+}
 
 // Command 13 as the electromagnetic meter reads it.
 struct TagRecord {

@@ -11,6 +11,8 @@ class DriverClass {
 public:
     static const DriverClass Electromag;
     static const DriverClass Vortex;
+    // A HART device of no other family: another maker's, known by its universal commands only.
+    static const DriverClass Generic;
 
     // No family: what a table of families answers for a value it lacks.
     constexpr DriverClass() : key_("") {}
@@ -29,3 +31,4 @@ private:
 
 inline constexpr DriverClass DriverClass::Electromag{"electromag"};
 inline constexpr DriverClass DriverClass::Vortex{"vortex"};
+inline constexpr DriverClass DriverClass::Generic{"generic"};

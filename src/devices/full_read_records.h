@@ -107,3 +107,17 @@ struct VortexFullData {
     Outputs outputs;
     VortexMedia media;
 };
+
+// A HART device of no family the program knows: what its universal commands give.
+struct GenericFullData {
+    struct DeviceInfo : IdentityTexts {
+        std::optional<DayMonthYear> date;   // command 13, as sent
+    };
+    struct Outputs : RangeValues {
+        std::optional<double> damping;   // seconds, command 15
+    };
+
+    DeviceInfo device_info;
+    LiveReadings current_values;
+    Outputs outputs;
+};

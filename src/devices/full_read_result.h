@@ -18,6 +18,7 @@ struct FullReadResult {
 
 using ElectromagFullRead = FullReadResult<ElectromagFullData>;
 using VortexFullRead = FullReadResult<VortexFullData>;
+using GenericFullRead = FullReadResult<GenericFullData>;
 
 // Which names a full read gives its steps (in the progress and in `errors`):
 // the full read's own, or those the configuration's operations show, in the

@@ -2,6 +2,7 @@
 
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
+#include "devices/generic_device.h"
 #include "devices/vortex_device.h"
 #include "devices/vortex_exp_device.h"
 
@@ -19,6 +20,9 @@ FamilyTable<MeterFamily> &meter_families()
           {{QStringLiteral("C2D9"), QStringLiteral("Кредан-А"), QStringLiteral("ui/images/C2D9.png")}},
           driver_maker<VortexDevice>(),
           driver_maker<VortexExpDevice>()}},
+        // Every device no other family claims; it has no models of its own.
+        {DriverClass::Generic,
+         {QStringLiteral("прибор HART"), {}, driver_maker<GenericDevice>(), driver_maker<GenericDevice>()}},
     };
     return table;
 }

@@ -5,6 +5,21 @@
 
 #include <QDateTime>
 
+FullReadLines listed_errors_lines(const QString &file_prefix)
+{
+    return {file_prefix,
+            [](const QString &error) { return QStringLiteral("❌ Ошибка чтения данных: %1").arg(error); },
+            [](const QString &error) { return QStringLiteral("❌ Ошибка сохранения файла: %1").arg(error); },
+            [](const QString &path, const QStringList &errors) {
+                if (errors.isEmpty())
+                    return QStringList{QStringLiteral("✅ Данные сохранены в %1").arg(path)};
+                QStringList out{QStringLiteral("⚠️ Данные сохранены в %1 (были ошибки чтения)").arg(path)};
+                for (const QString &error : errors)
+                    out << QStringLiteral("   • %1").arg(error);
+                return out;
+            }};
+}
+
 void save_full_read_report(LogPane *log, const ReportSaveDialog &ask_path, const FullReadLines &lines,
                            const QStringList &errors, const std::function<QString()> &report_text)
 {

@@ -25,6 +25,12 @@ struct FullReadLines {
     std::function<QStringList(const QString &path, const QStringList &errors)> saved;
 };
 
+// The lines of a service screen that lists the read's errors under its
+// result: «✅ Данные сохранены в {path}», or «⚠️ Данные сохранены в {path}
+// (были ошибки чтения)» and «   • {error}» for each; reports named
+// "{prefix}_{stamp}.txt".
+FullReadLines listed_errors_lines(const QString &file_prefix);
+
 // After the full read: asks where to save, proposing "{prefix}_{stamp}.txt"
 // in local time; a cancel ends it without a line. The report (`report_text`)
 // is written atomically; a failure, also a raise building it, is written with

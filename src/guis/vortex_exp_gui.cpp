@@ -57,18 +57,7 @@ void VortexExpReaderFrame::read_all_and_save()
 {
     if (readings_->monitor()->refuse_while_running())
         return;
-    const FullReadLines lines{
-        QStringLiteral("vortex"),
-        [](const QString &error) { return QStringLiteral("❌ Ошибка чтения данных: %1").arg(error); },
-        [](const QString &error) { return QStringLiteral("❌ Ошибка сохранения файла: %1").arg(error); },
-        [](const QString &path, const QStringList &errors) {
-            if (errors.isEmpty())
-                return QStringList{QStringLiteral("✅ Данные сохранены в %1").arg(path)};
-            QStringList out{QStringLiteral("⚠️ Данные сохранены в %1 (были ошибки чтения)").arg(path)};
-            for (const QString &error : errors)
-                out << QStringLiteral("   • %1").arg(error);
-            return out;
-        }};
+    const FullReadLines lines = listed_errors_lines(QStringLiteral("vortex"));
     read_fill_save<VortexFullRead>(
         log_, *device, VortexExpDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
         [this](const VortexFullRead &result) { _apply_read_all_data(result.data); },

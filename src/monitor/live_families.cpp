@@ -24,6 +24,8 @@ FamilyTable<LiveFamily> &live_families()
     static FamilyTable<LiveFamily> table{
         {DriverClass::Electromag, {electromag_live_columns(), factory_units(CUBIC_METRES)}},
         {DriverClass::Vortex, {vortex_live_columns(), factory_units(PERCENT)}},
+        // Its units are whatever the device says: none is assumed.
+        {DriverClass::Generic, {generic_live_columns(), LiveValues{}}},
     };
     return table;
 }

@@ -32,6 +32,15 @@ QList<LiveColumn> vortex_live_columns()
             {QStringLiteral("Ток"), LiveVariable::Current}};
 }
 
+QList<LiveColumn> generic_live_columns()
+{
+    return {{QStringLiteral("PV"), LiveVariable::Pv},
+            {QStringLiteral("SV"), LiveVariable::Sv},
+            {QStringLiteral("TV"), LiveVariable::Tv},
+            {QStringLiteral("QV"), LiveVariable::Qv},
+            {QStringLiteral("Ток петли"), LiveVariable::Current}};
+}
+
 QString csv_number(float value)
 {
     char text[64];

@@ -17,6 +17,8 @@ struct LiveColumn {
 // The live readings of each meter, in the order its screens show them.
 QList<LiveColumn> electromag_live_columns();
 QList<LiveColumn> vortex_live_columns();
+// A device of no family the program knows: PV, SV, TV, QV and the loop current.
+QList<LiveColumn> generic_live_columns();
 
 // Every sample as a file a spreadsheet in the Russian locale opens as numbers:
 // UTF-8 with a byte-order mark, ';' between fields, CR LF line ends. The first

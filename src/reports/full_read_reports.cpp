@@ -1,8 +1,11 @@
 #include "reports/full_read_reports.h"
 
+#include "devices/device_map.h"
 #include "devices/electromag_exp_device.h"
+#include "devices/generic_device.h"
 #include "devices/vortex_exp_device.h"
 #include "reports/electromag_report.h"
+#include "reports/generic_report.h"
 #include "reports/vortex_report.h"
 
 namespace {
@@ -22,6 +25,12 @@ FullReadReport vortex_full_read_report(BaseDevice &driver, const DeviceIdentity 
     return {vortex_report_text(result.data, result.errors), int(result.errors.size())};
 }
 
+FullReadReport generic_full_read_report(BaseDevice &driver, const DeviceIdentity &id)
+{
+    const GenericFullRead result = dynamic_cast<GenericDevice &>(driver).read_all_data();
+    return {generic_report_text(model_label(id), result.data, result.errors), int(result.errors.size())};
+}
+
 } // namespace
 
 FamilyTable<ReportMaker> &report_families()
@@ -29,6 +38,7 @@ FamilyTable<ReportMaker> &report_families()
     static FamilyTable<ReportMaker> table{
         {DriverClass::Electromag, electromag_full_read_report},
         {DriverClass::Vortex, vortex_full_read_report},
+        {DriverClass::Generic, generic_full_read_report},
     };
     return table;
 }

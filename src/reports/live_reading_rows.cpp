@@ -44,3 +44,15 @@ LiveReadingRows vortex_live_reading_rows(const LiveReadings &values)
     };
     return live_reading_rows(values, READINGS, 3);
 }
+
+LiveReadingRows generic_live_reading_rows(const LiveReadings &values)
+{
+    static const QList<LiveReading> READINGS{
+        {"PV", &LiveReadings::pv, &LiveReadings::pv_unit},
+        {"SV", &LiveReadings::sv, &LiveReadings::sv_unit},
+        {"TV", &LiveReadings::tv, &LiveReadings::tv_unit},
+        {"QV", &LiveReadings::qv, &LiveReadings::qv_unit},
+        {"Ток петли", &LiveReadings::current, nullptr},
+    };
+    return live_reading_rows(values, READINGS, 3);
+}

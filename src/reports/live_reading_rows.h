@@ -40,3 +40,8 @@ LiveReadingRows electromag_live_reading_rows(const LiveReadings &values);
 // The vortex screens' rows: flow rate, total, percent of range and loop
 // current, with three decimals (the report words its lines its own way).
 LiveReadingRows vortex_live_reading_rows(const LiveReadings &values);
+
+// A device of no family the program knows: its four dynamic variables by
+// their HART names, each in the unit it gives, and the loop current, with
+// three decimals.
+LiveReadingRows generic_live_reading_rows(const LiveReadings &values);

@@ -2,6 +2,7 @@
 
 #include "devices/base_device.h"
 #include "devices/device_status.h"
+#include "devices/response_codes.h"
 #include "devices/fault_watch.h"
 #include "devices/meter_title.h"
 #include "utils/dash.h"

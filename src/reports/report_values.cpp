@@ -18,6 +18,11 @@ QString switch_text(std::optional<int> code, const QString &one, const QString &
     return *code == 1 ? one : other;
 }
 
+QString text_or_dash(const std::optional<QString> &text)
+{
+    return text.value_or(dash());
+}
+
 QString fixed_or_dash(std::optional<double> value, int decimals)
 {
     return value ? format_fixed(*value, decimals) : dash();

@@ -13,6 +13,9 @@ QString unit_text(std::optional<int> code);
 // A two-way switch: code 1 is `one`, any other code `other`; "—" without one.
 QString switch_text(std::optional<int> code, const QString &one, const QString &other);
 
+// The text, "—" when there is none (an empty text stays empty).
+QString text_or_dash(const std::optional<QString> &text);
+
 // Fixed-point with `decimals` decimals, or "—" without a value.
 QString fixed_or_dash(std::optional<double> value, int decimals);
 

@@ -10,12 +10,6 @@ using namespace report;
 
 namespace {
 
-// The text, "—" when there is none (an empty text stays empty).
-QString text_or_dash(const std::optional<QString> &text)
-{
-    return text.value_or(dash());
-}
-
 QStringList identity_lines(const VortexFullData::DeviceInfo &info)
 {
     // The meter's own descriptor: an empty one stays empty, and the device

@@ -1,0 +1,44 @@
+#include "devices/generic_device.h"
+
+GenericDevice::GenericDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> serial_conn,
+                             LogCallback log_callback)
+    // No device-specific command: the family claims none of them.
+    : BaseDevice({DriverClass::Generic, nullptr, false, true, true}, app, std::move(address), std::move(serial_conn),
+                 std::move(log_callback))
+{
+}
+
+const UnitGroups &GenericDevice::unit_groups() const
+{
+    // The device's units are whatever it says; the program offers no list of its own.
+    static const UnitGroups none;
+    return none;
+}
+
+GenericFullRead GenericDevice::read_all_data(StepWords)
+{
+    const StopAtLostPort stop(*this);
+    GenericFullRead result;
+    QStringList &errors = result.errors;
+    GenericFullData::DeviceInfo &info = result.data.device_info;
+    GenericFullData::Outputs &outputs = result.data.outputs;
+    read_step(errors, *this, QStringLiteral("Тег, дескриптор и дата"), [&] { return read_tag(); },
+              [&](const TagRecord &r) {
+                  info.tag = r.tag;
+                  info.descriptor = r.descriptor;
+                  info.date = r.date;
+              });
+    read_step(errors, *this, QStringLiteral("Длинная метка"), [&] { return read_long_tag(); },
+              [&](const QString &r) { info.long_tag = r; });
+    read_step(errors, *this, QStringLiteral("Сообщение"), [&] { return read_message(); },
+              [&](const QString &r) { info.message = r; });
+    read_step(errors, *this, QStringLiteral("Диапазон"), [&] { return read_settings(); }, [&](const RangeSettings &r) {
+        outputs.unit_code = r.unit_code;
+        outputs.max_flow = r.max_flow;
+        outputs.min_flow = r.min_flow;
+        outputs.damping = r.avg_damping;
+    });
+    read_step(errors, *this, QStringLiteral("Показания прибора"), [&] { return read_command_3(); },
+              [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
+    return result;
+}

@@ -1,0 +1,178 @@
+// Another maker's HART device: a device type no family claims is the generic
+// family, named by the codes of its command 0, and no path of the program
+// sends it a device-specific command (128–253): the driver withholds them,
+// and the screens, the full read, the configuration and the continuous
+// reading ask it universal commands only.
+#include "config/config_file.h"
+#include "devices/electromag_exp_device.h"
+#include "devices/generic_device.h"
+#include "devices/vortex_exp_device.h"
+#include "guis/generic_gui.h"
+#include "guis/generic_identity_block.h"
+#include "guis/log_pane.h"
+#include "guis/monitor_panel.h"
+#include "guis/readings_block.h"
+#include "journal/journal_reader.h"
+#include "request_record.h"
+#include "simulated_meter.h"
+#include "window_fixture.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// Another maker's device type: the simulated meter answers as before, but
+// its command 0 names a type no family claims.
+const QByteArray OTHER_MAKERS_TYPE = QByteArray::fromHex("2603");
+
+// The commands a meter received from request `from` on that a generic device must never get.
+QList<int> device_specific(const QList<QByteArray> &requests)
+{
+    QList<int> found;
+    for (const int command : long_request_commands(requests))
+        if (command >= 128 && command <= 253)
+            found << command;
+    return found;
+}
+
+} // namespace
+
+class TestGenericFamily : public QObject {
+    Q_OBJECT
+private slots:
+    void device_specific_commands_are_withheld_data();
+    void device_specific_commands_are_withheld();
+    void another_makers_device_is_named_by_its_codes();
+    void no_path_sends_it_a_device_specific_command();
+};
+
+void TestGenericFamily::device_specific_commands_are_withheld_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("generic, live values (3)") << "generic" << 3 << true;
+    QTest::newRow("generic, status (48)") << "generic" << 48 << true;
+    QTest::newRow("generic, a reserved universal number (127)") << "generic" << 127 << true;
+    QTest::newRow("generic, our byte slot (128)") << "generic" << 128 << false;
+    QTest::newRow("generic, our float slot write (133)") << "generic" << 133 << false;
+    QTest::newRow("generic, a vortex medium (144)") << "generic" << 144 << false;
+    QTest::newRow("generic, the last device-specific (253)") << "generic" << 253 << false;
+    QTest::newRow("electromagnetic, its byte slot (128)") << "electromag" << 128 << true;
+    QTest::newRow("vortex, its medium (144)") << "vortex" << 144 << true;
+}
+
+// One rule where every frame goes out: a generic driver does not send a
+// device-specific command, says why, and journals nothing; our families' do.
+void TestGenericFamily::device_specific_commands_are_withheld()
+{
+    QFETCH(QString, family);
+    QFETCH(int, command);
+    QFETCH(bool, sent);
+    const auto instrument = std::make_shared<sim::Instrument>(family == "vortex" ? sim::DeviceKind::Vortex
+                                                                                 : sim::DeviceKind::Electromag);
+    const auto link = std::make_shared<sim::SimLink>(instrument);
+    const QByteArray address = instrument->state().device_type + instrument->state().device_id;
+    LogRecorder log;
+    std::unique_ptr<BaseDevice> driver;
+    if (family == "generic")
+        driver = std::make_unique<GenericDevice>(nullptr, address, link, log.callback());
+    else if (family == "vortex")
+        driver = std::make_unique<VortexExpDevice>(nullptr, address, link, log.callback());
+    else
+        driver = std::make_unique<ElectromagExpDevice>(nullptr, address, link, log.callback());
+    QTemporaryDir dir;
+    driver->journal = journal_context(std::make_shared<WriteJournal>(dir.filePath("journal.jsonl")), "без окна",
+                                      "COM1", driver->family(), DeviceIdentity{});
+
+    const std::optional<Response> reply = driver->send_command(command, QByteArray(4, '\0'));
+    QCOMPARE(long_request_commands(instrument->requests()), sent ? QList<int>{command} : QList<int>{});
+    QCOMPARE(reply.has_value(), sent);
+    if (!sent) {
+        QCOMPARE(log.messages(),
+                 QStringList{QStringLiteral("❌ Ошибка при отправке команды %1: команда %1 не отправлена: команды "
+                                            "128–253 у каждого изготовителя свои, а этот прибор программа знает "
+                                            "только по универсальным командам")
+                                 .arg(command)});
+        QVERIFY(!QFile::exists(dir.filePath("journal.jsonl")));
+    }
+}
+
+// Its family, its name in the device list and the line that says what the
+// program knows of it; its screen names its codes.
+void TestGenericFamily::another_makers_device_is_named_by_its_codes()
+{
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    const auto meter = f.plug("COM1", sim::DeviceKind::Electromag);
+    meter->state().device_type = OTHER_MAKERS_TYPE;
+    f.open_screen("COM1", false);
+    QCOMPARE(f.window->devices.size(), std::size_t(1));
+    const DeviceEntry &entry = f.window->devices.front();
+    QCOMPARE(entry.driver_class, DriverClass::Generic);
+    QVERIFY(dynamic_cast<GenericDevice *>(entry.device.get()));
+    const QString codes = QStringLiteral("изготовитель 0x26, тип 0x2603, HART %1").arg(entry.info.universal_rev);
+    QVERIFY(entry.info.universal_rev > 0);
+    QCOMPARE(entry.name, QStringLiteral("Прибор HART (%1) FT-101 · ID 01E201 · адрес 0 · COM1").arg(codes));
+    QCOMPARE(entry.type_switch_msg,
+             std::optional<QString>(
+                 QStringLiteral("ℹ️ Подключен прибор HART: %1 — программа знает только его универсальные команды")
+                     .arg(codes)));
+    auto *screen = qobject_cast<GenericReaderFrame *>(f.window->current_frame);
+    QVERIFY(screen);
+    QCOMPARE(screen->title(), entry.name);
+    QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Прочитаны: тег, дескриптор и дата, сообщение, "
+                                                                     "длинная метка")));
+    QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("FT-101"));
+}
+
+// The screens of both levels with their reads, the full read and its report,
+// the configuration saved and compared, and the continuous reading: the
+// device received universal commands only.
+void TestGenericFamily::no_path_sends_it_a_device_specific_command()
+{
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    const auto meter = f.plug("COM1", sim::DeviceKind::Electromag);
+    meter->state().device_type = OTHER_MAKERS_TYPE;
+    f.open_screen("COM1", true);
+    auto *screen = qobject_cast<GenericExpReaderFrame *>(f.window->current_frame);
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Прочитаны:")));
+
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.txt");
+    screen->ask_save_path = [report](const QString &) { return std::optional<QString>(report); };
+    screen->read_all_and_save();
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral("Модель: Прибор HART (изготовитель 0x26, тип 0x2603, HART ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Тег: FT-101")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("[Ошибки чтения]")), qPrintable(text));
+
+    const QString config = dir.filePath("config.json");
+    ConfigActions *actions = f.window->config_actions;
+    actions->ask_save_path = [config](const QString &) { return std::optional<QString>(config); };
+    actions->ask_open_path = [config] { return std::optional<QString>(config); };
+    QTRY_VERIFY(actions->save_btn->isEnabled());
+    actions->save_btn->click();
+    QTRY_VERIFY(QFile::exists(config));
+    const MeterConfig saved = load_config_file(config);
+    QCOMPARE(saved.meter.family, DriverClass::Generic);
+    QCOMPARE(std::get<QString>(saved.values.at(QStringLiteral("tag")).value), QStringLiteral("FT-101"));
+    QTRY_VERIFY(actions->compare_btn->isEnabled());
+    actions->compare_btn->click();
+    QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Конфигурация совпадает с файлом")));
+
+    MonitorPanel *monitor = screen->readings_block()->monitor();
+    monitor->start_monitor();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->monitor().samples().size() >= 2, 20000);
+    monitor->stop_monitor();
+
+    QCOMPARE(device_specific(meter->requests()), QList<int>{});
+    QVERIFY(long_request_commands(meter->requests()).contains(3));
+}
+
+QTEST_MAIN(TestGenericFamily)
+#include "test_generic_family.moc"
