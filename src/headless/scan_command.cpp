@@ -8,12 +8,22 @@
 #include <QJsonObject>
 #include <QSettings>
 
+namespace {
+
+// Another maker's device has no model the program knows: it is «прибор HART».
+QString scanned_model(const ScannedMeter &meter)
+{
+    return meter.family == DriverClass::Generic ? family_title(meter.family) : meter.identity.model;
+}
+
+} // namespace
+
 QString scanned_meter_line(const ScannedMeter &meter)
 {
     const DeviceIdentity &identity = meter.identity;
     return QStringLiteral("адрес %1: %2 (%3), изготовитель 0x%4, тип %5, ID %6, тег %7")
         .arg(identity.polling_addr)
-        .arg(identity.model, meter.family.key())
+        .arg(scanned_model(meter), meter.family.key())
         .arg(identity.manufacturer_id, 2, 16, QLatin1Char('0'))
         .arg(identity.device_id, device_id_text(identity.serial_number),
              meter.tag ? QStringLiteral("«%1»").arg(*meter.tag) : QStringLiteral("не прочитан"));
@@ -24,7 +34,7 @@ QString scanned_meter_json(const ScannedMeter &meter)
     const DeviceIdentity &identity = meter.identity;
     QJsonObject object{{QStringLiteral("address"), identity.polling_addr},
                        {QStringLiteral("family"), meter.family.key()},
-                       {QStringLiteral("model"), identity.model},
+                       {QStringLiteral("model"), scanned_model(meter)},
                        {QStringLiteral("manufacturer_code"), identity.manufacturer_id},
                        {QStringLiteral("device_type"), identity.device_id},
                        {QStringLiteral("device_id"), device_id_text(identity.serial_number)},
