@@ -173,14 +173,14 @@ std::optional<std::pair<QHostAddress, quint16>> hartip_address(const QString &te
 std::vector<sim::LoopMember> loop_members(const QStringList &texts, int default_address)
 {
     if (texts.isEmpty())
-        fail_usage(QStringLiteral("--device must be electromag or vortex"));
+        fail_usage(QStringLiteral("--device must be electromag, vortex or generic"));
     std::vector<sim::LoopMember> members;
     std::set<int> addresses;
     for (const QString &text : texts) {
         auto member = sim::loop_member(text);
         if (!member)
-            fail_usage(QStringLiteral("--device must be electromag or vortex, optionally with @ADDRESS, a polling "
-                                      "address 0 to 63 (e.g. vortex@4)"));
+            fail_usage(QStringLiteral("--device must be electromag, vortex or generic, optionally with @ADDRESS, a "
+                                      "polling address 0 to 63 (e.g. vortex@4)"));
         if (!member->address)
             member->address = default_address;
         if (!addresses.insert(*member->address).second)
@@ -241,7 +241,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvolen-sim"));
 
     const QString description = QStringLiteral(
-        "Имитатор HART-расходомеров на псевдотерминале (--link) или на последовательном\n"
+        "Имитатор HART-расходомеров «Сорвел» и «Кредан» и датчика давления другого\n"
+        "изготовителя (generic) на псевдотерминале (--link) или на последовательном\n"
         "порту (--serial), в темпе линии 1200 бод, или за шлюзом HART-IP (--hartip).\n"
         "Несколько --device — несколько приборов на одной петле (многоточечный режим);\n"
         "параметры неисправностей действуют на каждый из них.");
@@ -250,9 +251,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
         QStringLiteral("Показать эту справку."));
     const QCommandLineOption device_option(QStringLiteral("device"),
-        QStringLiteral("Какой прибор имитировать: electromag или vortex; после @ можно дать его адрес "
-                       "опроса, от 0 до 63, например vortex@4. Можно повторить: каждый прибор на своём "
-                       "адресе, и отвечает только тот, кому адресован запрос."),
+        QStringLiteral("Какой прибор имитировать: electromag, vortex или generic (датчик давления "
+                       "другого изготовителя, PT-101: только универсальные команды и команды общей "
+                       "практики, на любую другую — код 64); после @ можно дать его адрес опроса, от 0 "
+                       "до 63, например vortex@4. Можно повторить: каждый прибор на своём адресе, и "
+                       "отвечает только тот, кому адресован запрос."),
         QStringLiteral("ВИД[@N]"));
     const QCommandLineOption link_option(QStringLiteral("link"),
         QStringLiteral("Путь символической ссылки на псевдотерминал; программа открывает её как "
@@ -290,13 +293,29 @@ int main(int argc, char *argv[])
         QStringLiteral("Адрес опроса прибора без @ в --device, от 0 до 63 (по умолчанию 0)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption type_option(QStringLiteral("device-type"),
-        QStringLiteral("Код типа прибора, 4 шестнадцатеричные цифры (по умолчанию C1A4 или C2D9)."),
+        QStringLiteral("Код типа прибора electromag и vortex, 4 шестнадцатеричные цифры (по умолчанию "
+                       "C1A4 или C2D9)."),
         QStringLiteral("HEX4"));
     const QCommandLineOption id_option(QStringLiteral("device-id"),
         QStringLiteral("Идентификатор прибора (заводской номер), 6 шестнадцатеричных цифр; только для "
                        "одного прибора. На петле из нескольких у каждого свой: заводской плюс его адрес "
                        "опроса."),
         QStringLiteral("HEX6"));
+    const QCommandLineOption generic_manufacturer_option(QStringLiteral("generic-manufacturer"),
+        QStringLiteral("Код изготовителя прибора generic, 2 шестнадцатеричные цифры (по умолчанию 26)."),
+        QStringLiteral("HEX2"), QStringLiteral("26"));
+    const QCommandLineOption generic_type_option(QStringLiteral("generic-device-type"),
+        QStringLiteral("Расширенный тип прибора generic, 4 шестнадцатеричные цифры (по умолчанию 2603); "
+                       "в HART 5 — его младший байт, рядом с кодом изготовителя."),
+        QStringLiteral("HEX4"), QStringLiteral("2603"));
+    const QCommandLineOption generic_revision_option(QStringLiteral("generic-revision"),
+        QStringLiteral("Версия HART прибора generic: 5, 6 или 7 (по умолчанию 7). В HART 5 у него нет "
+                       "длинного тега и команд 7, 8, 9, 20, 21, 22."),
+        QStringLiteral("5|6|7"), QStringLiteral("7"));
+    const QCommandLineOption generic_variables_option(QStringLiteral("generic-variables"),
+        QStringLiteral("Сколько динамических переменных у прибора generic, от 1 до 4 (по умолчанию 4): "
+                       "столько их в ответе на команду 3."),
+        QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption preambles_option(QStringLiteral("preambles"),
         QStringLiteral("Байтов преамбулы перед каждым ответом, от 0 до 30 (по умолчанию 5)."), QStringLiteral("N"),
         QStringLiteral("5"));
@@ -351,7 +370,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Бит 0x20 (холодный старт) в каждом ответе до первой команды 38."));
     const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
                                             hartip_option, sessions_option, refuse_option, drop_option,
-                                            pcap_option, poll_option, type_option, id_option, preambles_option,
+                                            pcap_option, poll_option, type_option, id_option,
+                                            generic_manufacturer_option, generic_type_option,
+                                            generic_revision_option, generic_variables_option, preambles_option,
                                             turnaround_option, silent_option, code_option, busy_option,
                                             comm_error_option, late_option, duplicate_option,
                                             before_option, after_option, noise_option, seed_option,
@@ -423,6 +444,23 @@ int main(int argc, char *argv[])
             fail_usage(QStringLiteral("--device-id gives one instrument its id; with several --device each gets "
                                       "its own, the factory id plus its polling address"));
     }
+    sim::GenericIdentity generic;
+    const auto generic_manufacturer = hex_bytes(parser.value(generic_manufacturer_option), 1);
+    if (!generic_manufacturer)
+        fail_usage(QStringLiteral("--generic-manufacturer must be 2 hexadecimal digits"));
+    generic.manufacturer = quint8((*generic_manufacturer)[0]);
+    const auto generic_type = hex_bytes(parser.value(generic_type_option), 2);
+    if (!generic_type)
+        fail_usage(QStringLiteral("--generic-device-type must be 4 hexadecimal digits"));
+    generic.device_type = quint16(quint8((*generic_type)[0]) << 8 | quint8((*generic_type)[1]));
+    const auto generic_revision = whole_number(parser.value(generic_revision_option), 5, 7);
+    if (!generic_revision)
+        fail_usage(QStringLiteral("--generic-revision must be 5, 6 or 7"));
+    generic.revision = *generic_revision;
+    const auto generic_variables = whole_number(parser.value(generic_variables_option), 1, 4);
+    if (!generic_variables)
+        fail_usage(QStringLiteral("--generic-variables must be 1 to 4"));
+    generic.variables = *generic_variables;
     std::optional<StatusFault> fault;
     if (parser.isSet(fault_option)) {
         fault = status_fault(parser.value(fault_option));
@@ -491,12 +529,13 @@ int main(int argc, char *argv[])
 
     sim::Loop loop;
     for (const sim::LoopMember &member : members) {
-        auto instrument = std::make_unique<sim::Instrument>(member.kind);
+        auto instrument = member.kind == sim::DeviceKind::Generic ? std::make_unique<sim::Instrument>(generic)
+                                                                  : std::make_unique<sim::Instrument>(member.kind);
         sim::State &state = instrument->state();
         state.poll_address = *member.address;
         state.flow_moves = parser.isSet(moving_option);
         state.cold_start = parser.isSet(cold_start_option);
-        if (device_type)
+        if (device_type && member.kind != sim::DeviceKind::Generic)
             state.device_type = *device_type;
         if (device_id)
             state.device_id = *device_id;
