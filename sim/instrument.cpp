@@ -15,7 +15,6 @@ namespace {
 
 constexpr quint8 address_mask = 0x3F;   // without the master (7) and burst (6) bits
 
-
 } // namespace
 
 Instrument::Instrument(DeviceKind kind)

@@ -302,7 +302,10 @@ int main(int argc, char *argv[])
                        "опроса."),
         QStringLiteral("HEX6"));
     const QCommandLineOption generic_manufacturer_option(QStringLiteral("generic-manufacturer"),
-        QStringLiteral("Код изготовителя прибора generic, 2 шестнадцатеричные цифры (по умолчанию 26)."),
+        QStringLiteral("Код изготовителя прибора generic, 2 шестнадцатеричные цифры (по умолчанию 26). "
+                       "Этот и три следующих параметра можно повторить: первое значение — первому "
+                       "прибору generic петли, второе — второму и так далее (последнее — всем "
+                       "остальным)."),
         QStringLiteral("HEX2"), QStringLiteral("26"));
     const QCommandLineOption generic_type_option(QStringLiteral("generic-device-type"),
         QStringLiteral("Расширенный тип прибора generic, 4 шестнадцатеричные цифры (по умолчанию 2603); "
@@ -444,23 +447,39 @@ int main(int argc, char *argv[])
             fail_usage(QStringLiteral("--device-id gives one instrument its id; with several --device each gets "
                                       "its own, the factory id plus its polling address"));
     }
-    sim::GenericIdentity generic;
-    const auto generic_manufacturer = hex_bytes(parser.value(generic_manufacturer_option), 1);
-    if (!generic_manufacturer)
-        fail_usage(QStringLiteral("--generic-manufacturer must be 2 hexadecimal digits"));
-    generic.manufacturer = quint8((*generic_manufacturer)[0]);
-    const auto generic_type = hex_bytes(parser.value(generic_type_option), 2);
-    if (!generic_type)
-        fail_usage(QStringLiteral("--generic-device-type must be 4 hexadecimal digits"));
-    generic.device_type = quint16(quint8((*generic_type)[0]) << 8 | quint8((*generic_type)[1]));
-    const auto generic_revision = whole_number(parser.value(generic_revision_option), 5, 7);
-    if (!generic_revision)
-        fail_usage(QStringLiteral("--generic-revision must be 5, 6 or 7"));
-    generic.revision = *generic_revision;
-    const auto generic_variables = whole_number(parser.value(generic_variables_option), 1, 4);
-    if (!generic_variables)
-        fail_usage(QStringLiteral("--generic-variables must be 1 to 4"));
-    generic.variables = *generic_variables;
+    // Each --generic-... option once for every generic device, or once per
+    // generic device in the order of their --device (the last for any after).
+    const auto each_value = [&](const QCommandLineOption &option, const auto &read, const char *error) {
+        std::vector<typename decltype(read(QString()))::value_type> values;
+        for (const QString &text : parser.values(option)) {
+            const auto value = read(text);
+            if (!value)
+                fail_usage(QString::fromLatin1(error));
+            values.push_back(*value);
+        }
+        return values;
+    };
+    const auto byte_value = [](const QString &text) -> std::optional<quint8> {
+        const auto bytes = hex_bytes(text, 1);
+        return bytes ? std::optional(quint8((*bytes)[0])) : std::nullopt;
+    };
+    const auto word_value = [](const QString &text) -> std::optional<quint16> {
+        const auto bytes = hex_bytes(text, 2);
+        return bytes ? std::optional(quint16(quint8((*bytes)[0]) << 8 | quint8((*bytes)[1]))) : std::nullopt;
+    };
+    const auto manufacturers = each_value(generic_manufacturer_option, byte_value,
+                                          "--generic-manufacturer must be 2 hexadecimal digits");
+    const auto device_types = each_value(generic_type_option, word_value,
+                                         "--generic-device-type must be 4 hexadecimal digits");
+    const auto revisions = each_value(generic_revision_option, [](const QString &text) { return whole_number(text, 5, 7); },
+                                      "--generic-revision must be 5, 6 or 7");
+    const auto variable_counts = each_value(generic_variables_option,
+                                            [](const QString &text) { return whole_number(text, 1, 4); },
+                                            "--generic-variables must be 1 to 4");
+    const auto generic_identity = [&](size_t k) {
+        const auto at = [k](const auto &values) { return values[std::min(k, values.size() - 1)]; };
+        return sim::GenericIdentity{at(manufacturers), at(device_types), at(revisions), at(variable_counts)};
+    };
     std::optional<StatusFault> fault;
     if (parser.isSet(fault_option)) {
         fault = status_fault(parser.value(fault_option));
@@ -528,9 +547,11 @@ int main(int argc, char *argv[])
 
 
     sim::Loop loop;
+    size_t generics = 0;
     for (const sim::LoopMember &member : members) {
-        auto instrument = member.kind == sim::DeviceKind::Generic ? std::make_unique<sim::Instrument>(generic)
-                                                                  : std::make_unique<sim::Instrument>(member.kind);
+        auto instrument = member.kind == sim::DeviceKind::Generic
+            ? std::make_unique<sim::Instrument>(generic_identity(generics++))
+            : std::make_unique<sim::Instrument>(member.kind);
         sim::State &state = instrument->state();
         state.poll_address = *member.address;
         state.flow_moves = parser.isSet(moving_option);

@@ -30,6 +30,7 @@ Q_DECLARE_METATYPE(sim::DeviceKind)
 Q_DECLARE_METATYPE(std::optional<sim::DeviceKind>)
 Q_DECLARE_METATYPE(sim::GenericIdentity)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(QList<sim::GenericIdentity>)
 
 using FaultSetup = std::function<void(sim::Faults &)>;
 using StateSetup = std::function<void(sim::State &)>;
@@ -1975,51 +1976,79 @@ void TestSimulator::loop_record_shows_what_reached_each_instrument()
 void TestSimulator::generic_member_on_a_line_data()
 {
     QTest::addColumn<bool>("serial");
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<sim::GenericIdentity>("identity");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("served");   // the record's first line after "at PATH"
+    QTest::addColumn<QList<int>>("addresses");   // of the generic devices, in order
+    QTest::addColumn<QList<sim::GenericIdentity>>("identities");
 
-    QTest::newRow("pseudo-terminal, as it comes") << false << QStringList{} << sim::GenericIdentity{};
+    const QStringList at_3{"--device", "electromag@1", "--device", "generic@3"};
+    const QString served_3 = " (poll addresses 1, 3)";
+    QTest::newRow("pseudo-terminal, as it comes")
+        << false << at_3 << served_3 << QList<int>{3} << QList<sim::GenericIdentity>{{}};
     QTest::newRow("pseudo-terminal, HART 5 with one variable")
-        << false << QStringList{"--generic-revision", "5", "--generic-variables", "1"}
-        << sim::GenericIdentity{0x26, 0x2603, 5, 1};
+        << false << at_3 + QStringList{"--generic-revision", "5", "--generic-variables", "1"} << served_3
+        << QList<int>{3} << QList<sim::GenericIdentity>{{0x26, 0x2603, 5, 1}};
     QTest::newRow("serial port, HART 6 of another maker")
         << true
-        << QStringList{"--generic-revision", "6", "--generic-manufacturer", "3C", "--generic-device-type", "3c51",
-                       "--generic-variables", "3", "--device-type", "C1B7"}
-        << sim::GenericIdentity{0x3c, 0x3c51, 6, 3};
+        << at_3 + QStringList{"--generic-revision", "6", "--generic-manufacturer", "3C", "--generic-device-type",
+                              "3c51", "--generic-variables", "3", "--device-type", "C1B7"}
+        << served_3 << QList<int>{3} << QList<sim::GenericIdentity>{{0x3c, 0x3c51, 6, 3}};
+    QTest::newRow("two: HART 5 with one variable, HART 7 with four")
+        << false
+        << QStringList{"--device", "generic@2", "--device", "vortex@4", "--device", "generic@5", "--generic-revision",
+                       "5", "--generic-revision", "7", "--generic-variables", "1", "--generic-variables", "4"}
+        << " (poll addresses 2, 4, 5)" << QList<int>{2, 5}
+        << QList<sim::GenericIdentity>{{0x26, 0x2603, 5, 1}, {0x26, 0x2603, 7, 4}};
+    QTest::newRow("three, the last values for the third")
+        << false
+        << QStringList{"--device", "generic@2", "--device", "generic@5", "--device", "generic@9",
+                       "--generic-variables", "1", "--generic-variables", "2", "--generic-manufacturer", "3c"}
+        << " (poll addresses 2, 5, 9)" << QList<int>{2, 5, 9}
+        << QList<sim::GenericIdentity>{{0x3c, 0x2603, 7, 1}, {0x3c, 0x2603, 7, 2}, {0x3c, 0x2603, 7, 2}};
 }
 
 void TestSimulator::generic_member_on_a_line()
 {
     QFETCH(bool, serial);
-    QFETCH(QStringList, options);
-    QFETCH(sim::GenericIdentity, identity);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, served);
+    QFETCH(QList<int>, addresses);
+    QFETCH(QList<sim::GenericIdentity>, identities);
 
-    Instrument meter(identity);
-    meter.state().poll_address = 3;
-    meter.state().device_id = sim::loop_device_id(meter.state().device_id, 3);
-    const QByteArray address = long_address_of(meter);
-    const QList<QByteArray> requests{frame(0x02, QByteArray::fromHex("83"), 0, {}), frame(0x82, address, 3, {}),
-                                     frame(0x82, address, 128, QByteArray::fromHex("00")),
-                                     frame(0x82, address, 15, {})};
+    QList<QByteArray> requests;
     QStringList expected;
-    for (const QByteArray &request : requests)
-        expected << "-> " + QString::fromLatin1(meter.handle(request).toHex(' '));
+    QList<int> commands;
+    for (int k = 0; k < addresses.size(); ++k) {
+        Instrument meter(identities[k]);
+        meter.state().poll_address = addresses[k];
+        meter.state().device_id = sim::loop_device_id(meter.state().device_id, addresses[k]);
+        const QByteArray address = long_address_of(meter);
+        const QList<QByteArray> own{frame(0x02, QByteArray(1, char(0x80 | addresses[k])), 0, {}),
+                                    frame(0x82, address, 3, {}), frame(0x82, address, 128, QByteArray::fromHex("00")),
+                                    frame(0x82, address, 15, {})};
+        for (const QByteArray &request : own)
+            expected << "-> " + QString::fromLatin1(meter.handle(request).toHex(' '));
+        QCOMPARE(int(parse_long_reply(meter.handle(own[2]), 128).code), 64);
+        requests += own;
+        commands += QList<int>{0, 3, 128, 15};
+    }
 
-    const QStringList loop = QStringList{"--device", "electromag@1", "--device", "generic@3"} + options;
     std::unique_ptr<NullModemPair> cable;
     std::unique_ptr<sim::SimulatorProcess> simulator;
     if (serial) {
         cable = std::make_unique<NullModemPair>();
         QVERIFY2(cable->wait_until_ready(), qPrintable(cable->error()));
-        simulator = std::make_unique<sim::SimulatorProcess>(loop, sim::OnSerialPort{cable->simulator_end()});
+        simulator = std::make_unique<sim::SimulatorProcess>(arguments, sim::OnSerialPort{cable->simulator_end()});
     } else {
-        simulator = std::make_unique<sim::SimulatorProcess>(loop);
+        simulator = std::make_unique<sim::SimulatorProcess>(arguments);
     }
     QVERIFY2(simulator->wait_for_link(), "tarvolen-sim did not start serving");
-    QCOMPARE(simulator->record().value(0), "tarvolen-sim: electromag, generic at "
-                                               + (serial ? cable->simulator_end() : simulator->link_path())
-                                               + " (poll addresses 1, 3)");
+    QStringList kinds;
+    for (int k = 0; k + 1 < arguments.size(); ++k)
+        if (arguments[k] == "--device")
+            kinds << arguments[k + 1].section('@', 0, 0);
+    QCOMPARE(simulator->record().value(0), "tarvolen-sim: " + kinds.join(", ") + " at "
+                                               + (serial ? cable->simulator_end() : simulator->link_path()) + served);
     QSerialPort line(serial ? cable->program_end() : simulator->link_path());
     QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
     for (int k = 0; k < requests.size(); ++k) {
@@ -2028,8 +2057,7 @@ void TestSimulator::generic_member_on_a_line()
         QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(*simulator).size(), k + 1, 10000);
     }
     QCOMPARE(recorded_replies(*simulator), expected);
-    QCOMPARE(int(parse_long_reply(meter.handle(requests[2]), 128).code), 64);
-    QCOMPARE(request_commands(requests_in_record(simulator->record())), (QList<int>{0, 3, 128, 15}));
+    QCOMPARE(request_commands(requests_in_record(simulator->record())), commands);
 }
 
 void TestSimulator::generic_usage_errors_data()
