@@ -54,6 +54,17 @@ constexpr FlowUnit vortex_only_units[] = {
     {83, true, pound * per_day},
 };
 
+// The pressure transmitter's units, to kPa.
+constexpr FlowUnit pressure_units[] = {
+    {6, false, 6.894757},    // psi
+    {7, false, 100.0},       // bar
+    {8, false, 0.1},         // mbar
+    {11, false, 0.001},      // Pa
+    {12, false, 1.0},        // kPa
+    {14, false, 101.325},    // atm
+    {237, false, 1000.0},    // MPa
+};
+
 template <typename Table>
 std::optional<FlowUnit> find_in(const Table &table, quint8 code)
 {
@@ -67,6 +78,8 @@ std::optional<FlowUnit> find_in(const Table &table, quint8 code)
 
 std::optional<FlowUnit> find_flow_unit(quint8 code, DeviceKind kind)
 {
+    if (kind == DeviceKind::Generic)
+        return find_in(pressure_units, code);
     if (auto unit = find_in(volume_units, code))
         return unit;
     if (kind == DeviceKind::Vortex)

@@ -15,7 +15,9 @@ struct FlowUnit {
 };
 
 // The range units of each meter: volume flow for both, standard volume and
-// mass flow for the vortex meter as well. Nothing for any other code.
+// mass flow for the vortex meter as well. The pressure transmitter takes
+// pressure units instead, whose `to_base` gives kPa (where this file says m³/h,
+// read kPa for it). Nothing for any other code.
 std::optional<FlowUnit> find_flow_unit(quint8 code, DeviceKind kind);
 
 // The density of the measured medium in kg/m³, which links mass and volume

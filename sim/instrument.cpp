@@ -1,6 +1,7 @@
 #include "instrument.h"
 
 #include "electromag_handlers.h"
+#include "identity_handlers.h"
 #include "sim_frame.h"
 #include "status_handlers.h"
 #include "universal_handlers.h"
@@ -18,6 +19,11 @@ constexpr quint8 address_mask = 0x3F;   // without the master (7) and burst (6) 
 
 Instrument::Instrument(DeviceKind kind)
     : kind_(kind), state_(factory_state(kind))
+{
+}
+
+Instrument::Instrument(const GenericIdentity &identity)
+    : kind_(DeviceKind::Generic), state_(generic_state(identity))
 {
 }
 
@@ -45,7 +51,9 @@ QList<Transmission> Instrument::respond(const QByteArray &request)
     if (!frame.checksum_ok || !addressed_here(frame))
         return {};
     const int command = frame.command;
-    if ((!frame.is_long() && command != 0) || faults_.silent_commands.count(command))
+    addressed_commands_.append(command);
+    if ((!frame.is_long() && command != 0) || faults_.silent_commands.count(command)
+        || !named_if_searched(frame))
         return {};
 
     const Reply reply = answer(command, frame.data);
@@ -72,8 +80,23 @@ bool Instrument::addressed_here(const RequestFrame &request) const
     const quint8 first = quint8(request.address[0]) & address_mask;
     if (!request.is_long())
         return first == state_.poll_address;
+    if (searches_by_tag(request.command) && first == 0 && request.address.mid(1) == QByteArray(4, '\0'))
+        return true;   // the broadcast address
     const QByteArray own = long_address(state_);
     return first == (quint8(own[0]) & address_mask) && request.address.mid(1) == own.mid(1);
+}
+
+// Commands 11 and 21 find an instrument by its tag or long tag: sent to the
+// broadcast address (or its own), answered by the instrument they name. A
+// HART 5 instrument knows no search by long tag.
+bool Instrument::searches_by_tag(int command) const
+{
+    return command == 11 || (command == 21 && state_.hart6_commands);
+}
+
+bool Instrument::named_if_searched(const RequestFrame &request) const
+{
+    return !searches_by_tag(request.command) || named_by(state_, request.command, request.data);
 }
 
 // The reply to a request addressed here: a communication error or a busy
@@ -94,8 +117,10 @@ Reply Instrument::answer(int command, const QByteArray &data)
     if (forced != faults_.response_code.end() && !is_warning(forced->second))
         return refuse(forced->second);
     Reply reply = run(command, data);
-    if (changes_configuration(command) && (reply.code == rc::success || is_warning(reply.code)))
+    if (changes_configuration(command) && (reply.code == rc::success || is_warning(reply.code))) {
         state_.configuration_changed = true;
+        ++state_.configuration_counter;
+    }
     if (forced != faults_.response_code.end())
         reply.code = forced->second;
     return reply;
@@ -105,10 +130,12 @@ Reply Instrument::run(int command, const QByteArray &data)
 {
     if (auto reply = universal_command(state_, kind_, command, data))
         return *reply;
-    const auto specific = kind_ == DeviceKind::Electromag
-        ? electromag_command(state_, command, data)
-        : vortex_command(state_, command, data);
-    return specific ? *specific : refuse(rc::not_implemented);
+    std::optional<Reply> specific;
+    if (kind_ == DeviceKind::Electromag)
+        specific = electromag_command(state_, command, data);
+    else if (kind_ == DeviceKind::Vortex)
+        specific = vortex_command(state_, command, data);
+    return specific ? *specific : refuse(rc::not_implemented);   // the transmitter has no commands of its own
 }
 
 // Preambles and the reply frame, with the faults that touch the frame itself.

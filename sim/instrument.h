@@ -25,6 +25,7 @@ struct Transmission {
 class Instrument {
 public:
     explicit Instrument(DeviceKind kind);   // factory defaults of that meter
+    explicit Instrument(const GenericIdentity &identity);   // the third-party transmitter
 
     // The reply bytes (preambles, frame, and whatever the faults add) to the
     // first request frame in `request`; empty when the instrument does not answer:
@@ -44,9 +45,15 @@ public:
     State &state() { return state_; }
     Faults &faults() { return faults_; }
     QList<QByteArray> requests() const { return requests_; }   // every request received, in order
+    // The command of every request frame addressed here (by its polling or
+    // long address, or a search by tag), in order, answered or not:
+    // what reached this instrument on a loop where all hear every frame.
+    QList<int> addressed_commands() const { return addressed_commands_; }
 
 private:
     bool addressed_here(const RequestFrame &request) const;
+    bool searches_by_tag(int command) const;
+    bool named_if_searched(const RequestFrame &request) const;
     Reply answer(int command, const QByteArray &data);
     Reply run(int command, const QByteArray &data);
     QByteArray wire_frame(const RequestFrame &request, int command, const Reply &reply) const;
@@ -56,6 +63,7 @@ private:
     Faults faults_;
     FlowMotion motion_;
     QList<QByteArray> requests_;
+    QList<int> addressed_commands_;
 };
 
 } // namespace sim

@@ -6,13 +6,16 @@ namespace sim {
 
 std::optional<LoopMember> loop_member(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^(electromag|vortex)(?:@([0-9]{1,2}))?$"));
+    static const QRegularExpression form(QStringLiteral("^(electromag|vortex|generic)(?:@([0-9]{1,2}))?$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     LoopMember member;
     member.name = match.captured(1);
-    member.kind = member.name == QLatin1String("vortex") ? DeviceKind::Vortex : DeviceKind::Electromag;
+    if (member.name == QLatin1String("vortex"))
+        member.kind = DeviceKind::Vortex;
+    else if (member.name == QLatin1String("generic"))
+        member.kind = DeviceKind::Generic;
     if (match.hasCaptured(2)) {
         const int address = match.captured(2).toInt();
         if (address > max_poll_address)

@@ -11,9 +11,9 @@ namespace sim {
 // The highest polling address an instrument on a loop can have (HART 6 and 7).
 constexpr int max_poll_address = 63;
 
-// One --device of tarvolen-sim: "electromag", "vortex@4".
+// One --device of tarvolen-sim: "electromag", "vortex@4", "generic@3".
 struct LoopMember {
-    QString name;                  // as written, "electromag" or "vortex"
+    QString name;                  // as written, "electromag", "vortex" or "generic"
     DeviceKind kind = DeviceKind::Electromag;
     std::optional<int> address;    // after "@": 0 to max_poll_address
 };

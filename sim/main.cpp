@@ -173,14 +173,14 @@ std::optional<std::pair<QHostAddress, quint16>> hartip_address(const QString &te
 std::vector<sim::LoopMember> loop_members(const QStringList &texts, int default_address)
 {
     if (texts.isEmpty())
-        fail_usage(QStringLiteral("--device must be electromag or vortex"));
+        fail_usage(QStringLiteral("--device must be electromag, vortex or generic"));
     std::vector<sim::LoopMember> members;
     std::set<int> addresses;
     for (const QString &text : texts) {
         auto member = sim::loop_member(text);
         if (!member)
-            fail_usage(QStringLiteral("--device must be electromag or vortex, optionally with @ADDRESS, a polling "
-                                      "address 0 to 63 (e.g. vortex@4)"));
+            fail_usage(QStringLiteral("--device must be electromag, vortex or generic, optionally with @ADDRESS, a "
+                                      "polling address 0 to 63 (e.g. vortex@4)"));
         if (!member->address)
             member->address = default_address;
         if (!addresses.insert(*member->address).second)
@@ -241,7 +241,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvolen-sim"));
 
     const QString description = QStringLiteral(
-        "Имитатор HART-расходомеров на псевдотерминале (--link) или на последовательном\n"
+        "Имитатор HART-расходомеров «Сорвел» и «Кредан» и датчика давления другого\n"
+        "изготовителя (generic) на псевдотерминале (--link) или на последовательном\n"
         "порту (--serial), в темпе линии 1200 бод, или за шлюзом HART-IP (--hartip).\n"
         "Несколько --device — несколько приборов на одной петле (многоточечный режим);\n"
         "параметры неисправностей действуют на каждый из них.");
@@ -250,9 +251,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
         QStringLiteral("Показать эту справку."));
     const QCommandLineOption device_option(QStringLiteral("device"),
-        QStringLiteral("Какой прибор имитировать: electromag или vortex; после @ можно дать его адрес "
-                       "опроса, от 0 до 63, например vortex@4. Можно повторить: каждый прибор на своём "
-                       "адресе, и отвечает только тот, кому адресован запрос."),
+        QStringLiteral("Какой прибор имитировать: electromag, vortex или generic (датчик давления "
+                       "другого изготовителя, PT-101: только универсальные команды и команды общей "
+                       "практики, на любую другую — код 64); после @ можно дать его адрес опроса, от 0 "
+                       "до 63, например vortex@4. Можно повторить: каждый прибор на своём адресе, и "
+                       "отвечает только тот, кому адресован запрос."),
         QStringLiteral("ВИД[@N]"));
     const QCommandLineOption link_option(QStringLiteral("link"),
         QStringLiteral("Путь символической ссылки на псевдотерминал; программа открывает её как "
@@ -290,13 +293,32 @@ int main(int argc, char *argv[])
         QStringLiteral("Адрес опроса прибора без @ в --device, от 0 до 63 (по умолчанию 0)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption type_option(QStringLiteral("device-type"),
-        QStringLiteral("Код типа прибора, 4 шестнадцатеричные цифры (по умолчанию C1A4 или C2D9)."),
+        QStringLiteral("Код типа прибора electromag и vortex, 4 шестнадцатеричные цифры (по умолчанию "
+                       "C1A4 или C2D9)."),
         QStringLiteral("HEX4"));
     const QCommandLineOption id_option(QStringLiteral("device-id"),
         QStringLiteral("Идентификатор прибора (заводской номер), 6 шестнадцатеричных цифр; только для "
                        "одного прибора. На петле из нескольких у каждого свой: заводской плюс его адрес "
                        "опроса."),
         QStringLiteral("HEX6"));
+    const QCommandLineOption generic_manufacturer_option(QStringLiteral("generic-manufacturer"),
+        QStringLiteral("Код изготовителя прибора generic, 2 шестнадцатеричные цифры (по умолчанию 26). "
+                       "Этот и три следующих параметра можно повторить: первое значение — первому "
+                       "прибору generic петли, второе — второму и так далее (последнее — всем "
+                       "остальным)."),
+        QStringLiteral("HEX2"), QStringLiteral("26"));
+    const QCommandLineOption generic_type_option(QStringLiteral("generic-device-type"),
+        QStringLiteral("Расширенный тип прибора generic, 4 шестнадцатеричные цифры (по умолчанию 2603); "
+                       "в HART 5 — его младший байт, рядом с кодом изготовителя."),
+        QStringLiteral("HEX4"), QStringLiteral("2603"));
+    const QCommandLineOption generic_revision_option(QStringLiteral("generic-revision"),
+        QStringLiteral("Версия HART прибора generic: 5, 6 или 7 (по умолчанию 7). В HART 5 у него нет "
+                       "длинного тега и команд 7, 8, 9, 20, 21, 22."),
+        QStringLiteral("5|6|7"), QStringLiteral("7"));
+    const QCommandLineOption generic_variables_option(QStringLiteral("generic-variables"),
+        QStringLiteral("Сколько динамических переменных у прибора generic, от 1 до 4 (по умолчанию 4): "
+                       "столько их в ответе на команду 3."),
+        QStringLiteral("N"), QStringLiteral("4"));
     const QCommandLineOption preambles_option(QStringLiteral("preambles"),
         QStringLiteral("Байтов преамбулы перед каждым ответом, от 0 до 30 (по умолчанию 5)."), QStringLiteral("N"),
         QStringLiteral("5"));
@@ -351,7 +373,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Бит 0x20 (холодный старт) в каждом ответе до первой команды 38."));
     const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
                                             hartip_option, sessions_option, refuse_option, drop_option,
-                                            pcap_option, poll_option, type_option, id_option, preambles_option,
+                                            pcap_option, poll_option, type_option, id_option,
+                                            generic_manufacturer_option, generic_type_option,
+                                            generic_revision_option, generic_variables_option, preambles_option,
                                             turnaround_option, silent_option, code_option, busy_option,
                                             comm_error_option, late_option, duplicate_option,
                                             before_option, after_option, noise_option, seed_option,
@@ -423,6 +447,39 @@ int main(int argc, char *argv[])
             fail_usage(QStringLiteral("--device-id gives one instrument its id; with several --device each gets "
                                       "its own, the factory id plus its polling address"));
     }
+    // Each --generic-... option once for every generic device, or once per
+    // generic device in the order of their --device (the last for any after).
+    const auto each_value = [&](const QCommandLineOption &option, const auto &read, const char *error) {
+        std::vector<typename decltype(read(QString()))::value_type> values;
+        for (const QString &text : parser.values(option)) {
+            const auto value = read(text);
+            if (!value)
+                fail_usage(QString::fromLatin1(error));
+            values.push_back(*value);
+        }
+        return values;
+    };
+    const auto byte_value = [](const QString &text) -> std::optional<quint8> {
+        const auto bytes = hex_bytes(text, 1);
+        return bytes ? std::optional(quint8((*bytes)[0])) : std::nullopt;
+    };
+    const auto word_value = [](const QString &text) -> std::optional<quint16> {
+        const auto bytes = hex_bytes(text, 2);
+        return bytes ? std::optional(quint16(quint8((*bytes)[0]) << 8 | quint8((*bytes)[1]))) : std::nullopt;
+    };
+    const auto manufacturers = each_value(generic_manufacturer_option, byte_value,
+                                          "--generic-manufacturer must be 2 hexadecimal digits");
+    const auto device_types = each_value(generic_type_option, word_value,
+                                         "--generic-device-type must be 4 hexadecimal digits");
+    const auto revisions = each_value(generic_revision_option, [](const QString &text) { return whole_number(text, 5, 7); },
+                                      "--generic-revision must be 5, 6 or 7");
+    const auto variable_counts = each_value(generic_variables_option,
+                                            [](const QString &text) { return whole_number(text, 1, 4); },
+                                            "--generic-variables must be 1 to 4");
+    const auto generic_identity = [&](size_t k) {
+        const auto at = [k](const auto &values) { return values[std::min(k, values.size() - 1)]; };
+        return sim::GenericIdentity{at(manufacturers), at(device_types), at(revisions), at(variable_counts)};
+    };
     std::optional<StatusFault> fault;
     if (parser.isSet(fault_option)) {
         fault = status_fault(parser.value(fault_option));
@@ -490,13 +547,16 @@ int main(int argc, char *argv[])
 
 
     sim::Loop loop;
+    size_t generics = 0;
     for (const sim::LoopMember &member : members) {
-        auto instrument = std::make_unique<sim::Instrument>(member.kind);
+        auto instrument = member.kind == sim::DeviceKind::Generic
+            ? std::make_unique<sim::Instrument>(generic_identity(generics++))
+            : std::make_unique<sim::Instrument>(member.kind);
         sim::State &state = instrument->state();
         state.poll_address = *member.address;
         state.flow_moves = parser.isSet(moving_option);
         state.cold_start = parser.isSet(cold_start_option);
-        if (device_type)
+        if (device_type && member.kind != sim::DeviceKind::Generic)
             state.device_type = *device_type;
         if (device_id)
             state.device_id = *device_id;

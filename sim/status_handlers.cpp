@@ -7,10 +7,10 @@ namespace sim {
 
 namespace {
 
-constexpr int additional_status_size = 14;
-
 constexpr int configuration_commands[] = {
+    6, 19,                    // polling address, final assembly number
     17, 18, 22, 34, 35, 44,   // message, tag, long tag, damping, range, unit
+    47,                       // transfer function
     45, 46,                   // current trims
     129, 133,                 // electromagnetic slots
     149, 165, 201,            // vortex medium, display, display mode
@@ -18,16 +18,23 @@ constexpr int configuration_commands[] = {
 
 } // namespace
 
-Reply reset_configuration_changed(State &s)
+Reply reset_configuration_changed(State &s, const QByteArray &data)
 {
+    QByteArray counter;
+    if (s.universal_rev >= 7) {
+        append_byte(counter, s.configuration_counter >> 8);
+        append_byte(counter, s.configuration_counter & 0xFF);
+        if (data.size() >= 2 && data.left(2) != counter)
+            return refuse(rc::counter_mismatch);
+    }
     s.configuration_changed = false;
     s.cold_start = false;
-    return Reply{rc::success, {}};
+    return Reply{rc::success, counter};
 }
 
 Reply additional_status(const State &s)
 {
-    return Reply{rc::success, s.additional_status.leftJustified(additional_status_size, '\0', true)};
+    return Reply{rc::success, s.additional_status.leftJustified(s.additional_status_size, '\0', true)};
 }
 
 bool changes_configuration(int command)

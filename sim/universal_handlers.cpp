@@ -1,10 +1,12 @@
 #include "universal_handlers.h"
 
 #include "flow_units.h"
+#include "identity_handlers.h"
 #include "loop_current_handlers.h"
 #include "sim_float.h"
 #include "sim_packed_ascii.h"
 #include "status_handlers.h"
+#include "variable_handlers.h"
 
 #include <cmath>
 #include <iterator>
@@ -13,45 +15,8 @@ namespace sim {
 
 namespace {
 
-constexpr quint8 expanded_code = 254;
-constexpr quint8 preambles_required = 5;
-constexpr quint8 universal_revision = 5;
-constexpr quint8 signalling_code = 0;        // Bell 202 current
-constexpr float vortex_max_damping = 100.0f; // seconds
-constexpr double min_span_fraction = 0.01;   // of the upper sensor limit
-
-QByteArray fixed(const QByteArray &bytes, int size)
-{
-    return bytes.leftJustified(size, '\0', true);
-}
-
-Reply identity(const State &s)
-{
-    const QByteArray type = fixed(s.device_type, 2);
-    QByteArray out;
-    append_byte(out, expanded_code);
-    out.append(type);
-    append_byte(out, preambles_required);
-    append_byte(out, universal_revision);
-    append_byte(out, s.device_rev);
-    append_byte(out, s.software_rev);
-    append_byte(out, (s.hardware_rev << 3) | signalling_code);
-    append_byte(out, 0);   // flags
-    out.append(fixed(s.device_id, 3));
-    return Reply{rc::success, out};
-}
-
-Reply dynamic_variables(const State &s)
-{
-    QByteArray out;
-    append_float(out, s.output_current());
-    for (const auto &[unit, value] : {std::pair{s.pv_unit, s.pv}, std::pair{s.sv_unit, s.sv},
-                                      std::pair{s.tv_unit, s.tv}, std::pair{s.qv_unit, s.qv}}) {
-        append_byte(out, unit);
-        append_float(out, value);
-    }
-    return Reply{rc::success, out};
-}
+constexpr float longest_damping = 100.0f;    // seconds, but on the electromagnetic meter's table
+constexpr quint8 highest_transfer_function = 1;   // square root
 
 Reply tag_descriptor_date(const State &s)
 {
@@ -66,14 +31,26 @@ Reply range_information(const State &s)
 {
     QByteArray out;
     append_byte(out, 0);   // alarm selection: high
-    append_byte(out, 0);   // transfer function: linear
+    append_byte(out, s.transfer_function);
     append_byte(out, s.range_unit);
     append_float(out, s.upper_range);
     append_float(out, s.lower_range);
     append_float(out, s.damping);
     append_byte(out, s.write_protect ? 1 : 0);
-    append_byte(out, quint8(fixed(s.device_type, 2)[0]));   // private label distributor
+    // private label distributor: under HART 5 the manufacturer of the device type
+    append_byte(out, s.universal_rev < 6 ? quint8(fixed_size(s.device_type, 2)[0]) : s.manufacturer);
+    if (s.universal_rev >= 7)
+        append_byte(out, 0);   // analog channel flags: the output is an analog output
     return Reply{rc::success, out};
+}
+
+Reply write_transfer_function(State &s, const QByteArray &data)
+{
+    const int function = quint8(data[0]);
+    if (function > highest_transfer_function)
+        return refuse(rc::invalid_selection);
+    s.transfer_function = quint8(function);
+    return Reply{rc::success, data.left(1)};
 }
 
 Reply write_message(State &s, const QByteArray &data)
@@ -132,7 +109,7 @@ Reply write_damping(State &s, DeviceKind kind, const QByteArray &data)
         return write_electromag_damping(s, seconds);
     if (seconds < 0.0f)
         return refuse(rc::too_small);
-    if (seconds > vortex_max_damping)
+    if (seconds > longest_damping)
         return refuse(rc::too_large);
     s.damping = seconds;
     return Reply{rc::success, data.left(4)};
@@ -206,8 +183,10 @@ Reply write_unit(State &s, DeviceKind kind, const QByteArray &data)
 int write_data_size(int command)
 {
     switch (command) {
+    case 6: return 1;
     case 17: return 24;
     case 18: return 21;
+    case 19: return 3;
     case 22: return 32;
     case 34: return 4;
     case 35: return 9;
@@ -215,29 +194,46 @@ int write_data_size(int command)
     case 44: return 1;
     case 45: return 4;
     case 46: return 4;
+    case 47: return 1;
     default: return -1;
     }
+}
+
+// Commands a HART 5 transmitter does not know.
+bool hart6_command(int command)
+{
+    return (command >= 7 && command <= 9) || (command >= 20 && command <= 22);
 }
 
 } // namespace
 
 QByteArray long_address(const State &state)
 {
-    return fixed(state.device_type, 2) + fixed(state.device_id, 3);
+    return fixed_size(state.device_type, 2) + fixed_size(state.device_id, 3);
 }
 
 std::optional<Reply> universal_command(State &state, DeviceKind kind, int command,
                                        const QByteArray &data)
 {
+    if (hart6_command(command) && !state.hart6_commands)
+        return refuse(rc::not_implemented);
     switch (command) {
-    case 0: return identity(state);
+    case 0:
+    case 11:
+    case 21: return identity(state);
+    case 1: return primary_variable(state);
     case 2: return current_and_percent(state);
     case 3: return dynamic_variables(state);
+    case 7: return loop_configuration(state);
+    case 8: return classifications(state);
+    case 9: return device_variables(state, data);
     case 12: return Reply{rc::success, pack_ascii(state.message, 24)};
     case 13: return tag_descriptor_date(state);
+    case 14: return sensor_information(state);
     case 15: return range_information(state);
-    case 20: return Reply{rc::success, fixed(state.long_tag, 32)};
-    case 38: return reset_configuration_changed(state);
+    case 16: return Reply{rc::success, fixed_size(state.final_assembly, 3)};
+    case 20: return Reply{rc::success, fixed_size(state.long_tag, 32)};
+    case 38: return reset_configuration_changed(state, data);
     case 48: return additional_status(state);
     default: break;
     }
@@ -249,7 +245,9 @@ std::optional<Reply> universal_command(State &state, DeviceKind kind, int comman
     if (state.write_protect)
         return refuse(rc::write_protected);
     switch (command) {
+    case 6: return write_polling_address(state, data);
     case 17: return write_message(state, data);
+    case 19: return write_final_assembly(state, data);
     case 18: return write_tag_descriptor_date(state, data);
     case 22: return write_long_tag(state, data);
     case 34: return write_damping(state, kind, data);
@@ -257,7 +255,8 @@ std::optional<Reply> universal_command(State &state, DeviceKind kind, int comman
     case 40: return fix_current(state, data);
     case 44: return write_unit(state, kind, data);
     case 45: return trim_zero(state, data);
-    default: return trim_gain(state, data);
+    case 46: return trim_gain(state, data);
+    default: return write_transfer_function(state, data);
     }
 }
 

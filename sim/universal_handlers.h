@@ -7,8 +7,11 @@
 
 namespace sim {
 
-// Commands both meters answer: 0, 2, 3, 12, 13, 15, 17, 18, 20, 22, 34, 35,
-// 38, 40, 44, 45, 46, 48. Nothing for any other command.
+// The universal commands (0 to 3, 6 to 9, 11 to 22, 38, 48) and the
+// common-practice ones (34, 35, 40, 44 to 47) every instrument answers, laid
+// out as its universal revision says; 64 for 7 to 9 and 20 to 22 on one
+// that does not know them. Nothing for any other command. Commands 11 and 21
+// answer as command 0: the caller has checked that they name this instrument.
 std::optional<Reply> universal_command(State &state, DeviceKind kind, int command,
                                        const QByteArray &data);
 

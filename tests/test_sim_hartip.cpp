@@ -2,6 +2,7 @@
 // hand-made client over TCP and UDP: sessions, refusals, NAKs, dropped
 // connections, the loop's addressing, and its capture file as tshark reads it.
 
+#include "request_record.h"
 #include "sim_process.h"
 #include "tshark_check.h"
 
@@ -25,6 +26,7 @@ enum MessageId { INITIATE = 0, CLOSE = 1, KEEP_ALIVE = 2, PDU = 3 };
 const QByteArray PRIMARY_MASTER_60S = QByteArray::fromHex("010000ea60");   // master type 1, 60 000 ms
 const QByteArray ELECTROMAG_TYPE = QByteArray::fromHex("c1a4");
 const QByteArray VORTEX_TYPE = QByteArray::fromHex("c2d9");
+const QByteArray GENERIC_TYPE = QByteArray::fromHex("2603");
 
 struct Message {
     int version = 0;
@@ -226,6 +228,8 @@ private slots:
     void read_of_two_meters_as_tshark_sees_it_data();
     void read_of_two_meters_as_tshark_sees_it();
     void tshark_sees_a_malformed_message();
+    void generic_device_behind_the_gateway_data();
+    void generic_device_behind_the_gateway();
 };
 
 // A session echoes the initiate's master type and timer, answers a
@@ -547,6 +551,54 @@ void TestSimHartIp::tshark_sees_a_malformed_message()
     QVERIFY(view.problems.contains("packet 1 malformed"));
     for (const QString &problem : view.problems)   // the malformed packet and tshark's error on it, no other
         QVERIFY2(problem.startsWith("packet 1"), qPrintable(problem));
+}
+
+
+
+// The third-party transmitter on the gateway's loop, HART 7 or HART 5 as its
+// options say: its identity at its polling address, command 3 with its
+// variables, 64 for a device-specific command; the record holds what it got.
+void TestSimHartIp::generic_device_behind_the_gateway_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<int>("identity_size");
+    QTest::addColumn<int>("variables_size");
+
+    QTest::newRow("TCP, HART 7, four variables") << true << QStringList{} << 7 << 22 << 24;
+    QTest::newRow("UDP, HART 7, two variables") << false << QStringList{"--generic-variables", "2"} << 7 << 22 << 14;
+    QTest::newRow("TCP, HART 5, one variable")
+        << true << QStringList{"--generic-revision", "5", "--generic-variables", "1"} << 5 << 12 << 9;
+}
+
+void TestSimHartIp::generic_device_behind_the_gateway()
+{
+    QFETCH(bool, tcp);
+    QFETCH(QStringList, options);
+    QFETCH(int, revision);
+    QFETCH(int, identity_size);
+    QFETCH(int, variables_size);
+
+    Gateway gateway(QStringList{"--device", "generic@3"} + options);
+    QVERIFY(gateway.port != 0);
+    Client client(tcp, gateway.port);
+    QCOMPARE(head(client.exchange(INITIATE, 1, PRIMARY_MASTER_60S)), head(RESPONSE, INITIATE, 0, 1));
+    const auto identity = client.exchange(PDU, 2, short_frame(3, 0));
+    QCOMPARE(head(identity), head(RESPONSE, PDU, 0, 2));
+    QCOMPARE(device_type_in(identity->body), GENERIC_TYPE);
+    QCOMPARE(quint8(identity->body[3]) - 2, identity_size);   // byte count less the two status bytes
+    QCOMPARE(int(quint8(identity->body[6 + 4])), revision);
+    const QByteArray long_address = long_address_in(identity->body);
+    const auto variables = client.exchange(PDU, 3, long_frame(long_address, 3));
+    QCOMPARE(head(variables), head(RESPONSE, PDU, 0, 3));
+    QCOMPARE(quint8(variables->body[7]) - 2, variables_size);
+    const auto specific = client.exchange(PDU, 4, long_frame(long_address, 128));
+    QCOMPARE(head(specific), head(RESPONSE, PDU, 0, 4));
+    QCOMPARE(specific->body.left(7), QByteArray::fromHex("86") + long_address + char(128));
+    QCOMPARE(quint8(specific->body[8]), quint8(64));   // response code: not implemented
+    QTRY_COMPARE_WITH_TIMEOUT(request_commands(requests_in_record(gateway.simulator.record())),
+                              (QList<int>{0, 3, 128}), WAIT_MS);
 }
 
 QTEST_GUILESS_MAIN(TestSimHartIp)

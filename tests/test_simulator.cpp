@@ -5,6 +5,8 @@
 #include "instrument.h"
 #include "loop_member.h"
 #include "null_modem_pair.h"
+#include "request_record.h"
+#include "sim_loop.h"
 #include "sim_link.h"
 #include "sim_process.h"
 
@@ -26,6 +28,9 @@ using sim::Instrument;
 
 Q_DECLARE_METATYPE(sim::DeviceKind)
 Q_DECLARE_METATYPE(std::optional<sim::DeviceKind>)
+Q_DECLARE_METATYPE(sim::GenericIdentity)
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(QList<sim::GenericIdentity>)
 
 using FaultSetup = std::function<void(sim::Faults &)>;
 using StateSetup = std::function<void(sim::State &)>;
@@ -39,6 +44,7 @@ namespace {
 // Long addresses of the factory instruments, as a master sends them (bit 6 cleared).
 const QByteArray electromag_address = QByteArray::fromHex("81a401e240");
 const QByteArray vortex_address = QByteArray::fromHex("82d902a35c");
+const QByteArray generic_address = QByteArray::fromHex("a6030a1b2c");   // the transmitter as it comes, HART 7
 
 quint8 xor_of(const QByteArray &bytes)
 {
@@ -68,8 +74,19 @@ QByteArray frame(quint8 delimiter, const QByteArray &address, int command, const
 
 QByteArray long_request(DeviceKind kind, int command, const QByteArray &data = {})
 {
-    return frame(0x82, kind == DeviceKind::Electromag ? electromag_address : vortex_address,
-                 command, data);
+    const QByteArray address = kind == DeviceKind::Electromag ? electromag_address
+                             : kind == DeviceKind::Vortex     ? vortex_address
+                                                              : generic_address;
+    return frame(0x82, address, command, data);
+}
+
+// The long address a master gives the instrument: its device type (under
+// HART 5 the manufacturer's byte first) and id, as its command 0 names them.
+QByteArray long_address_of(Instrument &instrument)
+{
+    const QByteArray identity = instrument.handle(frame(0x02, QByteArray(1, char(0x80 | instrument.state().poll_address)), 0, {}));
+    const QByteArray data = identity.mid(5 + 6);   // preambles, delimiter, address, command, count, status
+    return QByteArray(1, char(0x80 | (quint8(data[1]) & 0x3F))) + data.mid(2, 1) + data.mid(9, 3);
 }
 
 QByteArray long_reply(const QByteArray &address, int command, int code, const QByteArray &data)
@@ -297,6 +314,21 @@ private slots:
     void status_options_reach_the_line_data();
     void status_options_reach_the_line();
     void help_in_russian();
+    void reply_shapes_data();
+    void reply_shapes();
+    void generic_refuses_every_device_specific_command_data();
+    void generic_refuses_every_device_specific_command();
+    void search_by_tag_data();
+    void search_by_tag();
+    void polling_address_write_data();
+    void polling_address_write();
+    void configuration_counter_data();
+    void configuration_counter();
+    void loop_record_shows_what_reached_each_instrument();
+    void generic_member_on_a_line_data();
+    void generic_member_on_a_line();
+    void generic_usage_errors_data();
+    void generic_usage_errors();
 };
 
 void TestSimulator::command0_answers_its_address_only_data()
@@ -453,6 +485,32 @@ void TestSimulator::write_then_read_data()
                                   << QByteArray() << hex("0203");
     QTest::newRow("201 then 202") << V << 201 << zero_padded(hex("a55a02"), 19) << 0
                                   << hex("a55a02") << 202 << hex("31") << hex("3102");
+    const auto G = DeviceKind::Generic;
+    QTest::newRow("19 then 16") << E << 19 << hex("123456") << 0 << hex("123456") << 16 << QByteArray()
+                                << hex("123456");
+    QTest::newRow("19 then 16 on the transmitter") << G << 19 << hex("abcdef") << 0 << hex("abcdef") << 16
+                                                   << QByteArray() << hex("abcdef");
+    QTest::newRow("47 then 15") << E << 47 << hex("01") << 0 << hex("01") << 15 << QByteArray()
+                                << hex("000113" "42c80000" "00000000" "40400000" "00c1");
+    QTest::newRow("47 then 15 on the transmitter")
+        << G << 47 << hex("01") << 0 << hex("01") << 15 << QByteArray()
+        << hex("00010c" "447a0000" "00000000" "3f000000" "002600");
+    QTest::newRow("6 then 7") << G << 6 << hex("0000") << 0 << hex("0000") << 7 << QByteArray() << hex("0000");
+    QTest::newRow("44 to bar converts the transmitter's range")
+        << G << 44 << hex("07") << 0 << hex("07") << 15 << QByteArray()
+        << hex("000007" "41200000" "00000000" "3f000000" "002600");
+    QTest::newRow("44 to bar converts the pressure") << G << 44 << hex("07") << 0 << hex("07") << 1 << QByteArray()
+                                                     << hex("07" "40840000");
+    QTest::newRow("35 then 15 on the transmitter")
+        << G << 35 << hex("0c" "44bb8000" "00000000") << 0 << hex("0c" "44bb8000" "00000000") << 15 << QByteArray()
+        << hex("00000c" "44bb8000" "00000000" "3f000000" "002600");
+    QTest::newRow("34 then 15 on the transmitter")
+        << G << 34 << hex("40000000") << 0 << hex("40000000") << 15 << QByteArray()
+        << hex("00000c" "447a0000" "00000000" "40000000" "002600");
+    QTest::newRow("22 then 20 on the transmitter") << G << 22 << long_tag << 0 << long_tag << 20 << QByteArray()
+                                                   << long_tag;
+    QTest::newRow("18 then 13 on the transmitter") << G << 18 << tag_date << 0 << tag_date << 13 << QByteArray()
+                                                   << tag_date;
 }
 
 void TestSimulator::write_then_read()
@@ -540,6 +598,21 @@ void TestSimulator::refused_write_changes_nothing_data()
     QTest::newRow("202 without its marker byte") << V << false << 202 << QByteArray() << 5;
     QTest::newRow("unknown command on the vortex meter") << V << false << 133
                                                          << hex("01003f800000") << 64;
+    const auto G = DeviceKind::Generic;
+    QTest::newRow("transmitter: range above its sensor limit")
+        << G << false << 35 << hex("0c" "451c4000" "00000000") << 11;
+    QTest::newRow("transmitter: a flow unit") << G << false << 44 << hex("13") << 2;
+    QTest::newRow("transmitter: range in m3/h") << G << false << 35 << hex("13" "42c80000" "00000000") << 2;
+    QTest::newRow("transmitter: transfer function 2") << G << false << 47 << hex("02") << 2;
+    QTest::newRow("transmitter: final assembly number too short") << G << false << 19 << hex("0102") << 5;
+    QTest::newRow("transmitter: final assembly number, write-protected") << G << true << 19 << hex("010203") << 7;
+    QTest::newRow("transmitter: polling address 64") << G << false << 6 << hex("4001") << 2;
+    QTest::newRow("transmitter: polling address, write-protected") << G << true << 6 << hex("0501") << 7;
+    QTest::newRow("electromag: transfer function, write-protected") << E << true << 47 << hex("01") << 7;
+    QTest::newRow("transmitter: the electromagnetic meter's slot write")
+        << G << false << 129 << hex("0407") << 64;
+    QTest::newRow("transmitter: the vortex meter's medium write")
+        << G << false << 149 << zero_padded(hex("a55a0603"), 20) << 64;
 }
 
 void TestSimulator::refused_write_changes_nothing()
@@ -1133,6 +1206,11 @@ void TestSimulator::configuration_changed_by_writes_data()
     QTest::newRow("149 medium") << V << factory << 149 << zero_padded(hex("a55a0603"), 20) << true;
     QTest::newRow("165 display") << V << factory << 165 << hex("0203") << true;
     QTest::newRow("201 display mode") << V << factory << 201 << zero_padded(hex("a55a02"), 19) << true;
+    QTest::newRow("6 polling address") << E << factory << 6 << hex("00") << true;
+    QTest::newRow("19 final assembly number") << E << factory << 19 << hex("010203") << true;
+    QTest::newRow("47 transfer function on the transmitter")
+        << DeviceKind::Generic << factory << 47 << hex("01") << true;
+    QTest::newRow("19 on the transmitter") << DeviceKind::Generic << factory << 19 << hex("010203") << true;
     QTest::newRow("13 read") << E << factory << 13 << QByteArray() << false;
     QTest::newRow("40 fixed current") << E << factory << 40 << hex("41400000") << false;
     QTest::newRow("45 outside fixed mode") << E << factory << 45 << hex("40800000") << false;
@@ -1141,6 +1219,7 @@ void TestSimulator::configuration_changed_by_writes_data()
     QTest::newRow("18 write-protected")
         << E << StateSetup([](sim::State &s) { s.write_protect = true; }) << 18 << tag_date << false;
     QTest::newRow("129 on the vortex meter") << V << factory << 129 << hex("0205") << false;
+    QTest::newRow("133 on the transmitter") << DeviceKind::Generic << factory << 133 << hex("02393f000000") << false;
 }
 
 void TestSimulator::configuration_changed_by_writes()
@@ -1321,8 +1400,8 @@ void TestSimulator::loop_and_gateway_usage_errors_data()
 
     const QString two_at = "tarvolen-sim: two instruments at polling address %1: give each --device its own "
                            "address, e.g. --device electromag@1 --device vortex@4";
-    const QString kind = "tarvolen-sim: --device must be electromag or vortex, optionally with @ADDRESS, a polling "
-                         "address 0 to 63 (e.g. vortex@4)";
+    const QString kind = "tarvolen-sim: --device must be electromag, vortex or generic, optionally with @ADDRESS, a "
+                         "polling address 0 to 63 (e.g. vortex@4)";
     const QString hartip = "tarvolen-sim: --hartip must be an IPv4 address and a port, e.g. 127.0.0.1:5094 (port 0: "
                            "any free one)";
     const QStringList link{"--link", "/tmp/unused-link"};
@@ -1539,6 +1618,471 @@ void TestSimulator::help_in_russian()
         QVERIFY2(line.contains(cyrillic), qPrintable(line));
     for (const QString &line : help.split('\n'))
         QVERIFY2(line.size() <= 79, qPrintable(line));
+}
+
+
+namespace {
+
+// The instrument a row names: one of our meters, or the transmitter as
+// `identity` says.
+std::unique_ptr<Instrument> instrument_of(DeviceKind kind, const sim::GenericIdentity &identity)
+{
+    return kind == DeviceKind::Generic ? std::make_unique<Instrument>(identity) : std::make_unique<Instrument>(kind);
+}
+
+// The reply to `command` with `data`, sent to the instrument's long address.
+Reply ask(Instrument &instrument, int command, const QByteArray &data = {})
+{
+    const QByteArray address = long_address_of(instrument);
+    return parse_long_reply(instrument.handle(frame(0x82, address, command, data)), command);
+}
+
+} // namespace
+
+// What each revision and each kind answers: the reply's length and the bytes
+// that tell the layouts apart (a HART 5 command 0 with the manufacturer in
+// byte 1, HART 7's manufacturer code and change counter, command 3 with as
+// many variables as the device has, command 9's slots and time stamp).
+void TestSimulator::reply_shapes_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<sim::GenericIdentity>("identity");   // for the generic device
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");   // the reply's data from `offset`
+
+    const auto E = DeviceKind::Electromag;
+    const auto V = DeviceKind::Vortex;
+    const auto G = DeviceKind::Generic;
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    const sim::GenericIdentity hart7;
+    const sim::GenericIdentity hart6{0x26, 0x2603, 6, 4};
+    const sim::GenericIdentity hart5{0x3c, 0x1d0f, 5, 1};
+    const sim::GenericIdentity other7{0x3c, 0x3c51, 7, 3};
+    const sim::GenericIdentity two{0x26, 0x2603, 7, 2};
+    const QByteArray none;
+
+    QTest::newRow("0, electromag: 12 bytes, HART 5") << E << hart7 << 0 << none << 0 << 12 << 0
+                                                     << hex("fec1a40505010c100001e240");
+    QTest::newRow("0, generic HART 5: manufacturer, then the one-byte type")
+        << G << hart5 << 0 << none << 0 << 12 << 0 << hex("fe3c0f0505020308000a1b2c");
+    QTest::newRow("0, generic HART 6: 17 bytes, four variables counted")
+        << G << hart6 << 0 << none << 0 << 17 << 0 << hex("fe2603050602030800" "0a1b2c" "05" "04" "0000" "00");
+    QTest::newRow("0, generic HART 7: 22 bytes, last variable code, manufacturer code")
+        << G << hart7 << 0 << none << 0 << 22 << 0
+        << hex("fe2603050702030800" "0a1b2c" "05" "03" "0000" "00" "0026" "0026" "01");
+    QTest::newRow("0, generic HART 7 of another maker") << G << other7 << 0 << none << 0 << 22 << 1 << hex("3c51");
+    QTest::newRow("0, generic HART 7 of another maker: its code") << G << other7 << 0 << none << 0 << 22 << 13
+                                                                  << hex("020000" "00" "003c" "003c" "01");
+    QTest::newRow("1, electromag") << E << hart7 << 1 << none << 0 << 5 << 0 << hex("1341c80000");
+    QTest::newRow("1, generic: kPa") << G << hart7 << 1 << none << 0 << 5 << 0 << hex("0c43ce4000");
+    QTest::newRow("3, electromag: four variables") << E << hart7 << 3 << none << 0 << 24 << 19 << hex("2b431a51ec");
+    QTest::newRow("3, generic with one") << G << hart5 << 3 << none << 0 << 9 << 0 << hex("4129999a" "0c43ce4000");
+    QTest::newRow("3, generic with two") << G << two << 3 << none << 0 << 14 << 9 << hex("2041ac0000");
+    QTest::newRow("3, generic with three") << G << other7 << 3 << none << 0 << 19 << 14 << hex("0c42ca999a");
+    QTest::newRow("3, generic with four") << G << hart7 << 3 << none << 0 << 24 << 19 << hex("2041c00000");
+    QTest::newRow("6, electromag (HART 5): the address alone") << E << hart7 << 6 << hex("02") << 0 << 1 << 0
+                                                               << hex("02");
+    QTest::newRow("6, generic HART 7: address and loop current mode") << G << hart7 << 6 << hex("0301") << 0 << 2
+                                                                      << 0 << hex("0301");
+    QTest::newRow("6, generic HART 5: address 16 refused") << G << hart5 << 6 << hex("10") << 2 << 0 << 0 << none;
+    QTest::newRow("6, generic HART 7: address 64 refused") << G << hart7 << 6 << hex("4001") << 2 << 0 << 0 << none;
+    QTest::newRow("6, generic HART 7: mode 2 refused") << G << hart7 << 6 << hex("0302") << 12 << 0 << 0 << none;
+    QTest::newRow("6 without data") << G << hart7 << 6 << none << 5 << 0 << 0 << none;
+    QTest::newRow("7, electromag") << E << hart7 << 7 << none << 0 << 2 << 0 << hex("0001");
+    QTest::newRow("7, generic HART 6") << G << hart6 << 7 << none << 0 << 2 << 0 << hex("0001");
+    QTest::newRow("7, generic HART 5: not known") << G << hart5 << 7 << none << 64 << 0 << 0 << none;
+    QTest::newRow("8, electromag: flow and volumes") << E << hart7 << 8 << none << 0 << 4 << 0 << hex("42444444");
+    QTest::newRow("8, vortex") << V << hart7 << 8 << none << 0 << 4 << 0 << hex("42004440");
+    QTest::newRow("8, generic: pressure and temperature") << G << hart7 << 8 << none << 0 << 4 << 0
+                                                          << hex("41404140");
+    QTest::newRow("8, generic with two: the others not used") << G << two << 8 << none << 0 << 4 << 0
+                                                              << hex("4140fafa");
+    QTest::newRow("8, generic HART 5: not known") << G << hart5 << 8 << none << 64 << 0 << 0 << none;
+    QTest::newRow("9, generic HART 7: one slot and the time stamp")
+        << G << hart7 << 9 << hex("00") << 0 << 13 << 0 << hex("00" "00410c43ce4000c0" "00000000");
+    QTest::newRow("9, generic HART 7: SV by its code 247, the loop current by 245")
+        << G << hart7 << 9 << hex("f7f5") << 0 << 21 << 1 << hex("f7402041ac0000c0" "f500274129999ac0");
+    QTest::newRow("9, generic HART 7: eight slots, no more")
+        << G << hart7 << 9 << QByteArray(9, '\0') << 0 << 69 << 0 << hex("00");
+    QTest::newRow("9, generic HART 6: four slots, no time stamp")
+        << G << hart6 << 9 << hex("0001020304") << 0 << 33 << 25 << hex("03" "40" "20" "41c00000" "c0");
+    QTest::newRow("9, a variable the device has not")
+        << G << two << 9 << hex("02") << 0 << 13 << 1 << hex("0200fa7fa0000000");
+    QTest::newRow("9, electromag: the percent of range by its code 244")
+        << E << hart7 << 9 << hex("f4") << 0 << 9 << 1 << hex("f40039" "41c80000" "c0");
+    QTest::newRow("9 without a variable code") << G << hart7 << 9 << none << 5 << 0 << 0 << none;
+    QTest::newRow("9, generic HART 5: not known") << G << hart5 << 9 << hex("00") << 64 << 0 << 0 << none;
+    QTest::newRow("12, generic") << G << hart7 << 12 << none << 0 << 24 << 0 << hex("4d414136");
+    QTest::newRow("13, generic: PT-101") << G << hart7 << 13 << none << 0 << 21 << 0 << hex("414b71c31820");
+    QTest::newRow("14, electromag: m3/h") << E << hart7 << 14 << none << 0 << 16 << 0
+                                          << hex("01e240" "13" "438c0000" "00000000" "40333333");
+    QTest::newRow("14, generic: kPa") << G << hart7 << 14 << none << 0 << 16 << 0
+                                      << hex("0a1b2c" "0c" "44fa0000" "00000000" "41a00000");
+    QTest::newRow("15, electromag: 17 bytes as before") << E << hart7 << 15 << none << 0 << 17 << 0
+                                                        << hex("000013" "42c80000" "00000000" "40400000" "00c1");
+    QTest::newRow("15, generic HART 5: 17 bytes, its manufacturer")
+        << G << hart5 << 15 << none << 0 << 17 << 0 << hex("00000c" "447a0000" "00000000" "3f000000" "003c");
+    QTest::newRow("15, generic HART 7: analog channel flags")
+        << G << other7 << 15 << none << 0 << 18 << 15 << hex("003c00");
+    QTest::newRow("16, electromag") << E << hart7 << 16 << none << 0 << 3 << 0 << hex("00a1f3");
+    QTest::newRow("16, vortex") << V << hart7 << 16 << none << 0 << 3 << 0 << hex("00b207");
+    QTest::newRow("16, generic") << G << hart5 << 16 << none << 0 << 3 << 0 << hex("0f4240");
+    QTest::newRow("20, generic HART 7") << G << hart7 << 20 << none << 0 << 32 << 0 << QByteArray("PT-101 steam");
+    QTest::newRow("20, generic HART 5: no long tag") << G << hart5 << 20 << none << 64 << 0 << 0 << none;
+    QTest::newRow("22, generic HART 5: no long tag") << G << hart5 << 22 << QByteArray(32, 'A') << 64 << 0 << 0
+                                                     << none;
+    QTest::newRow("38, electromag: nothing") << E << hart7 << 38 << none << 0 << 0 << 0 << none;
+    QTest::newRow("38, generic HART 6: nothing") << G << hart6 << 38 << none << 0 << 0 << 0 << none;
+    QTest::newRow("38, generic HART 7: the counter") << G << hart7 << 38 << none << 0 << 2 << 0 << hex("0000");
+    QTest::newRow("38, generic HART 7: another counter") << G << hart7 << 38 << hex("0001") << 9 << 0 << 0
+                                                         << none;
+    QTest::newRow("48, electromag: 14 bytes") << E << hart7 << 48 << none << 0 << 14 << 0 << none;
+    QTest::newRow("48, generic HART 5: 6 bytes") << G << hart5 << 48 << none << 0 << 6 << 0 << none;
+    QTest::newRow("48, generic HART 7: 14 bytes") << G << hart7 << 48 << none << 0 << 14 << 0 << none;
+    QTest::newRow("47 square root, electromag") << E << hart7 << 47 << hex("01") << 0 << 1 << 0 << hex("01");
+    QTest::newRow("47 of an unknown function") << G << hart7 << 47 << hex("05") << 2 << 0 << 0 << none;
+    QTest::newRow("39, generic: not a command it knows") << G << hart7 << 39 << none << 64 << 0 << 0 << none;
+}
+
+void TestSimulator::reply_shapes()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(sim::GenericIdentity, identity);
+    QFETCH(int, command);
+    QFETCH(QByteArray, data);
+    QFETCH(int, code);
+    QFETCH(int, size);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+
+    const auto instrument = instrument_of(kind, identity);
+    const Reply reply = ask(*instrument, command, data);
+    QCOMPARE(int(reply.code), code);
+    QCOMPARE(reply.data.size(), size);
+    QCOMPARE(reply.data.mid(offset, bytes.size()).toHex(' '), bytes.toHex(' '));
+}
+
+// The transmitter answers every device-specific command, whatever its data,
+// with 64 and nothing else, and none of them changes what it reports.
+void TestSimulator::generic_refuses_every_device_specific_command_data()
+{
+    QTest::addColumn<sim::GenericIdentity>("identity");
+    QTest::newRow("HART 5") << sim::GenericIdentity{0x26, 0x2603, 5, 1};
+    QTest::newRow("HART 6") << sim::GenericIdentity{0x26, 0x2603, 6, 3};
+    QTest::newRow("HART 7") << sim::GenericIdentity{};
+}
+
+void TestSimulator::generic_refuses_every_device_specific_command()
+{
+    QFETCH(sim::GenericIdentity, identity);
+    Instrument instrument(identity);
+    const auto reports = [&] {
+        QByteArray all;
+        for (const int command : {0, 3, 13, 15, 16, 48})
+            all += ask(instrument, command).data;
+        return all;
+    };
+    const QByteArray before = reports();
+    const QByteArray data = QByteArray::fromHex("a55a0203") + float_bytes(1.5f) + QByteArray(14, '\0');
+    for (int command = 128; command <= 253; ++command) {
+        const Reply reply = ask(instrument, command, data);
+        QVERIFY2(reply.code == 64 && reply.data.isEmpty(), qPrintable(QString::number(command)));
+    }
+    QCOMPARE(reports().toHex(' '), before.toHex(' '));
+    QVERIFY(!instrument.state().configuration_changed);
+}
+
+// Commands 11 and 21 find an instrument by its tag or long tag: at the
+// broadcast address only the named one answers, with its identity.
+void TestSimulator::search_by_tag_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<sim::GenericIdentity>("identity");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("broadcast");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<std::optional<int>>("code");   // none: no answer
+
+    const auto E = DeviceKind::Electromag;
+    const auto G = DeviceKind::Generic;
+    const sim::GenericIdentity hart7;
+    const sim::GenericIdentity hart5{0x26, 0x2603, 5, 4};
+    const QByteArray pt101 = QByteArray::fromHex("414b71c31820");
+    const QByteArray ft101 = QByteArray::fromHex("194b71c31820");
+    const QByteArray long_tag = QByteArray("PT-101 steam header pressure").leftJustified(32, '\0');
+    QTest::newRow("11 to everyone, its tag") << G << hart7 << 11 << true << pt101 << std::optional(0);
+    QTest::newRow("11 to everyone, another tag") << G << hart7 << 11 << true << ft101 << std::optional<int>();
+    QTest::newRow("11 to everyone, electromag's tag") << E << hart7 << 11 << true << ft101 << std::optional(0);
+    QTest::newRow("11 to everyone, HART 5") << G << hart5 << 11 << true << pt101 << std::optional(0);
+    QTest::newRow("11 to its own address") << G << hart7 << 11 << false << pt101 << std::optional(0);
+    QTest::newRow("11 without the tag") << G << hart7 << 11 << true << QByteArray() << std::optional<int>();
+    QTest::newRow("21 to everyone, its long tag") << G << hart7 << 21 << true << long_tag << std::optional(0);
+    QTest::newRow("21 to everyone, another long tag")
+        << G << hart7 << 21 << true << QByteArray(32, 'X') << std::optional<int>();
+    QTest::newRow("21 to everyone, HART 5") << G << hart5 << 21 << true << long_tag << std::optional<int>();
+    QTest::newRow("21 to its own address, HART 5") << G << hart5 << 21 << false << long_tag << std::optional(64);
+    QTest::newRow("13 to everyone") << G << hart7 << 13 << true << QByteArray() << std::optional<int>();
+}
+
+void TestSimulator::search_by_tag()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(sim::GenericIdentity, identity);
+    QFETCH(int, command);
+    QFETCH(bool, broadcast);
+    QFETCH(QByteArray, data);
+    QFETCH(std::optional<int>, code);
+
+    const auto instrument = instrument_of(kind, identity);
+    const QByteArray own = ask(*instrument, 0).data;
+    const QByteArray address = broadcast ? QByteArray::fromHex("8000000000") : long_address_of(*instrument);
+    const QByteArray bytes = instrument->handle(frame(0x82, address, command, data));
+    QCOMPARE(!bytes.isEmpty(), code.has_value());
+    if (!code)
+        return;
+    const Reply reply = parse_long_reply(bytes, command);
+    QCOMPARE(int(reply.code), *code);
+    QCOMPARE(reply.data.toHex(' '), (*code == 0 ? own : QByteArray()).toHex(' '));
+}
+
+// Command 6 moves the instrument to its new polling address, with the loop
+// current on or off (at 4 mA), and command 7 reads them back.
+void TestSimulator::polling_address_write_data()
+{
+    QTest::addColumn<DeviceKind>("kind");
+    QTest::addColumn<sim::GenericIdentity>("identity");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<float>("current");   // mA, command 2
+
+    const auto E = DeviceKind::Electromag;
+    const auto G = DeviceKind::Generic;
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    const sim::GenericIdentity hart7;
+    const sim::GenericIdentity hart5{0x26, 0x2603, 5, 4};
+    QTest::newRow("electromag to 5: multidrop at 4 mA") << E << hart7 << hex("05") << 5 << 4.0f;
+    QTest::newRow("electromag to 0: the current follows the flow") << E << hart7 << hex("00") << 0 << 8.0f;
+    QTest::newRow("HART 7 to 5, loop current on") << G << hart7 << hex("0501") << 5 << 10.6f;
+    QTest::newRow("HART 7 to 5, loop current off") << G << hart7 << hex("0500") << 5 << 4.0f;
+    QTest::newRow("HART 7 to 63 without the mode: off") << G << hart7 << hex("3f") << 63 << 4.0f;
+    QTest::newRow("HART 7 to 0, loop current off") << G << hart7 << hex("0000") << 0 << 4.0f;
+    QTest::newRow("HART 5 to 15: the mode byte is not read") << G << hart5 << hex("0f01") << 15 << 4.0f;
+}
+
+void TestSimulator::polling_address_write()
+{
+    QFETCH(DeviceKind, kind);
+    QFETCH(sim::GenericIdentity, identity);
+    QFETCH(QByteArray, data);
+    QFETCH(int, address);
+    QFETCH(float, current);
+
+    const auto instrument = instrument_of(kind, identity);
+    const QByteArray at_zero = frame(0x02, QByteArray::fromHex("80"), 0, {});
+    const QByteArray long_address = long_address_of(*instrument);
+    QCOMPARE(int(parse_long_reply(instrument->handle(frame(0x82, long_address, 6, data)), 6).code), 0);
+    QCOMPARE(!instrument->handle(at_zero).isEmpty(), address == 0);
+    QVERIFY(!instrument->handle(frame(0x02, QByteArray(1, char(0x80 | address)), 0, {})).isEmpty());
+    const Reply reply = parse_long_reply(instrument->handle(frame(0x82, long_address, 2, {})), 2);
+    QCOMPARE(float_in(reply.data, 0), current);
+    if (identity.revision >= 6 || kind != DeviceKind::Generic) {
+        const Reply loop = parse_long_reply(instrument->handle(frame(0x82, long_address, 7, {})), 7);
+        QCOMPARE(loop.data.toHex(' '), (QByteArray(1, char(address)) + char(current == 4.0f ? 0 : 1)).toHex(' '));
+    }
+}
+
+// HART 7's configuration change counter counts every change carried out;
+// command 0 and command 38 give it, and command 38 with another counter
+// clears nothing.
+void TestSimulator::configuration_counter_data()
+{
+    QTest::addColumn<QStringList>("writes");   // "command:data hex"
+    QTest::addColumn<int>("counter");
+
+    QTest::newRow("none") << QStringList{} << 0;
+    QTest::newRow("tag") << QStringList{"18:0420e0820820" "820820820820820820820820" "01027c"} << 1;
+    QTest::newRow("damping, unit and range")
+        << QStringList{"34:40000000", "44:07", "35:0c44bb800000000000"} << 3;
+    QTest::newRow("final assembly, transfer function, polling address")
+        << QStringList{"19:123456", "47:01", "6:0001"} << 3;
+    QTest::newRow("range above the sensor limit: refused") << QStringList{"35:0c451c400000000000"} << 0;
+    QTest::newRow("fixed current: no change") << QStringList{"40:41400000"} << 0;
+    QTest::newRow("a read") << QStringList{"13:"} << 0;
+}
+
+void TestSimulator::configuration_counter()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(int, counter);
+
+    Instrument instrument{sim::GenericIdentity{}};
+    for (const QString &write : writes)
+        ask(instrument, write.section(':', 0, 0).toInt(), QByteArray::fromHex(write.section(':', 1).toLatin1()));
+    QByteArray word;
+    word.append(char(counter >> 8));
+    word.append(char(counter & 0xFF));
+    QCOMPARE(ask(instrument, 0).data.mid(14, 2).toHex(), word.toHex());
+    const bool changed = counter > 0;
+    QByteArray other = word;
+    other[1] = char(quint8(other[1]) + 1);
+    const Reply refused = ask(instrument, 38, other);
+    QCOMPARE(int(refused.code), 9);
+    QCOMPARE(bool(refused.status & 0x40), changed);
+    const Reply reset = ask(instrument, 38, word);
+    QCOMPARE(int(reset.code), 0);
+    QCOMPARE(reset.data.toHex(), word.toHex());
+    QCOMPARE(ask(instrument, 13).status & 0x40, 0);
+}
+
+// On a loop every instrument hears every frame; each one's record of
+// addressed commands holds only what was sent to it, a search by tag to all.
+void TestSimulator::loop_record_shows_what_reached_each_instrument()
+{
+    const auto loop = loop_of({"electromag@1", "vortex@4", "generic@3"});
+    const QByteArray electromag = QByteArray::fromHex("81a4001001");
+    const QByteArray vortex = QByteArray::fromHex("82d9001004");
+    const QByteArray generic = QByteArray::fromHex("a603001003");
+    const QList<QByteArray> requests{
+        frame(0x02, QByteArray::fromHex("83"), 0, {}),
+        frame(0x82, generic, 3, {}),
+        frame(0x82, electromag, 128, QByteArray::fromHex("00")),
+        frame(0x82, vortex, 13, {}),
+        frame(0x82, generic, 132, QByteArray::fromHex("01")),
+        frame(0x82, QByteArray::fromHex("8000000000"), 11, QByteArray::fromHex("414b71c31820")),
+    };
+    QList<QByteArray> replies;
+    for (const QByteArray &request : requests) {
+        QByteArray all;
+        for (const sim::Transmission &t : loop->respond(request))
+            all += t.bytes;
+        replies << all;
+    }
+    QCOMPARE(loop->at(0).addressed_commands(), (QList<int>{128, 11}));
+    QCOMPARE(loop->at(1).addressed_commands(), (QList<int>{13, 11}));
+    QCOMPARE(loop->at(2).addressed_commands(), (QList<int>{0, 3, 132, 11}));
+    QCOMPARE(int(parse_long_reply(replies[4], 132).code), 64);
+    QCOMPARE(parse_long_reply(replies[5], 11).data.mid(1, 2).toHex(), QByteArray("2603"));
+    for (int k = 0; k < loop->size(); ++k)
+        QCOMPARE(loop->at(k).requests().size(), requests.size());
+}
+
+// tarvolen-sim plays the transmitter on a loop, on a pseudo-terminal or a
+// serial port, as its options say, answering as the instrument in process
+// does; its record shows the commands it received.
+void TestSimulator::generic_member_on_a_line_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("served");   // the record's first line after "at PATH"
+    QTest::addColumn<QList<int>>("addresses");   // of the generic devices, in order
+    QTest::addColumn<QList<sim::GenericIdentity>>("identities");
+
+    const QStringList at_3{"--device", "electromag@1", "--device", "generic@3"};
+    const QString served_3 = " (poll addresses 1, 3)";
+    QTest::newRow("pseudo-terminal, as it comes")
+        << false << at_3 << served_3 << QList<int>{3} << QList<sim::GenericIdentity>{{}};
+    QTest::newRow("pseudo-terminal, HART 5 with one variable")
+        << false << at_3 + QStringList{"--generic-revision", "5", "--generic-variables", "1"} << served_3
+        << QList<int>{3} << QList<sim::GenericIdentity>{{0x26, 0x2603, 5, 1}};
+    QTest::newRow("serial port, HART 6 of another maker")
+        << true
+        << at_3 + QStringList{"--generic-revision", "6", "--generic-manufacturer", "3C", "--generic-device-type",
+                              "3c51", "--generic-variables", "3", "--device-type", "C1B7"}
+        << served_3 << QList<int>{3} << QList<sim::GenericIdentity>{{0x3c, 0x3c51, 6, 3}};
+    QTest::newRow("two: HART 5 with one variable, HART 7 with four")
+        << false
+        << QStringList{"--device", "generic@2", "--device", "vortex@4", "--device", "generic@5", "--generic-revision",
+                       "5", "--generic-revision", "7", "--generic-variables", "1", "--generic-variables", "4"}
+        << " (poll addresses 2, 4, 5)" << QList<int>{2, 5}
+        << QList<sim::GenericIdentity>{{0x26, 0x2603, 5, 1}, {0x26, 0x2603, 7, 4}};
+    QTest::newRow("three, the last values for the third")
+        << false
+        << QStringList{"--device", "generic@2", "--device", "generic@5", "--device", "generic@9",
+                       "--generic-variables", "1", "--generic-variables", "2", "--generic-manufacturer", "3c"}
+        << " (poll addresses 2, 5, 9)" << QList<int>{2, 5, 9}
+        << QList<sim::GenericIdentity>{{0x3c, 0x2603, 7, 1}, {0x3c, 0x2603, 7, 2}, {0x3c, 0x2603, 7, 2}};
+}
+
+void TestSimulator::generic_member_on_a_line()
+{
+    QFETCH(bool, serial);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, served);
+    QFETCH(QList<int>, addresses);
+    QFETCH(QList<sim::GenericIdentity>, identities);
+
+    QList<QByteArray> requests;
+    QStringList expected;
+    QList<int> commands;
+    for (int k = 0; k < addresses.size(); ++k) {
+        Instrument meter(identities[k]);
+        meter.state().poll_address = addresses[k];
+        meter.state().device_id = sim::loop_device_id(meter.state().device_id, addresses[k]);
+        const QByteArray address = long_address_of(meter);
+        const QList<QByteArray> own{frame(0x02, QByteArray(1, char(0x80 | addresses[k])), 0, {}),
+                                    frame(0x82, address, 3, {}), frame(0x82, address, 128, QByteArray::fromHex("00")),
+                                    frame(0x82, address, 15, {})};
+        for (const QByteArray &request : own)
+            expected << "-> " + QString::fromLatin1(meter.handle(request).toHex(' '));
+        QCOMPARE(int(parse_long_reply(meter.handle(own[2]), 128).code), 64);
+        requests += own;
+        commands += QList<int>{0, 3, 128, 15};
+    }
+
+    std::unique_ptr<NullModemPair> cable;
+    std::unique_ptr<sim::SimulatorProcess> simulator;
+    if (serial) {
+        cable = std::make_unique<NullModemPair>();
+        QVERIFY2(cable->wait_until_ready(), qPrintable(cable->error()));
+        simulator = std::make_unique<sim::SimulatorProcess>(arguments, sim::OnSerialPort{cable->simulator_end()});
+    } else {
+        simulator = std::make_unique<sim::SimulatorProcess>(arguments);
+    }
+    QVERIFY2(simulator->wait_for_link(), "tarvolen-sim did not start serving");
+    QStringList kinds;
+    for (int k = 0; k + 1 < arguments.size(); ++k)
+        if (arguments[k] == "--device")
+            kinds << arguments[k + 1].section('@', 0, 0);
+    QCOMPARE(simulator->record().value(0), "tarvolen-sim: " + kinds.join(", ") + " at "
+                                               + (serial ? cable->simulator_end() : simulator->link_path()) + served);
+    QSerialPort line(serial ? cable->program_end() : simulator->link_path());
+    QVERIFY2(line.open(QIODevice::ReadWrite), qPrintable(line.errorString()));
+    for (int k = 0; k < requests.size(); ++k) {
+        line.write(requests[k]);
+        QVERIFY(line.waitForBytesWritten(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(recorded_replies(*simulator).size(), k + 1, 10000);
+    }
+    QCOMPARE(recorded_replies(*simulator), expected);
+    QCOMPARE(request_commands(requests_in_record(simulator->record())), commands);
+}
+
+void TestSimulator::generic_usage_errors_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    const QString manufacturer = "tarvolen-sim: --generic-manufacturer must be 2 hexadecimal digits";
+    const QString type = "tarvolen-sim: --generic-device-type must be 4 hexadecimal digits";
+    const QString revision = "tarvolen-sim: --generic-revision must be 5, 6 or 7";
+    const QString variables = "tarvolen-sim: --generic-variables must be 1 to 4";
+    QTest::newRow("manufacturer of three digits") << QStringList{"--generic-manufacturer", "026"} << manufacturer;
+    QTest::newRow("manufacturer not hexadecimal") << QStringList{"--generic-manufacturer", "2G"} << manufacturer;
+    QTest::newRow("device type of two digits") << QStringList{"--generic-device-type", "26"} << type;
+    QTest::newRow("revision 4") << QStringList{"--generic-revision", "4"} << revision;
+    QTest::newRow("revision 8") << QStringList{"--generic-revision", "8"} << revision;
+    QTest::newRow("no variables") << QStringList{"--generic-variables", "0"} << variables;
+    QTest::newRow("five variables") << QStringList{"--generic-variables", "5"} << variables;
+}
+
+void TestSimulator::generic_usage_errors()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+    expect_usage_error(QStringList{"--device", "generic", "--link", "/tmp/unused-link"} + options, error);
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)
