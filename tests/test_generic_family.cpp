@@ -13,18 +13,17 @@
 #include "guis/monitor_panel.h"
 #include "guis/readings_block.h"
 #include "journal/journal_reader.h"
+#include "program_run.h"
 #include "request_record.h"
+#include "sim_process.h"
 #include "simulated_meter.h"
 #include "window_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-// Another maker's device type: the simulated meter answers as before, but
-// its command 0 names a type no family claims.
-const QByteArray OTHER_MAKERS_TYPE = QByteArray::fromHex("2603");
 
 // The commands a meter received from request `from` on that a generic device must never get.
 QList<int> device_specific(const QList<QByteArray> &requests)
@@ -45,6 +44,8 @@ private slots:
     void device_specific_commands_are_withheld();
     void another_makers_device_is_named_by_its_codes();
     void no_path_sends_it_a_device_specific_command();
+    void commands_without_a_window_data();
+    void commands_without_a_window();
 };
 
 void TestGenericFamily::device_specific_commands_are_withheld_data()
@@ -104,16 +105,14 @@ void TestGenericFamily::device_specific_commands_are_withheld()
 void TestGenericFamily::another_makers_device_is_named_by_its_codes()
 {
     WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
-    const auto meter = f.plug("COM1", sim::DeviceKind::Electromag);
-    meter->state().device_type = OTHER_MAKERS_TYPE;
+    f.plug("COM1", sim::DeviceKind::Generic);
     f.open_screen("COM1", false);
     QCOMPARE(f.window->devices.size(), std::size_t(1));
     const DeviceEntry &entry = f.window->devices.front();
     QCOMPARE(entry.driver_class, DriverClass::Generic);
     QVERIFY(dynamic_cast<GenericDevice *>(entry.device.get()));
-    const QString codes = QStringLiteral("изготовитель 0x26, тип 0x2603, HART %1").arg(entry.info.universal_rev);
-    QVERIFY(entry.info.universal_rev > 0);
-    QCOMPARE(entry.name, QStringLiteral("Прибор HART (%1) FT-101 · ID 01E201 · адрес 0 · COM1").arg(codes));
+    const QString codes = QStringLiteral("изготовитель 0x26, тип 0x2603, HART 7");
+    QCOMPARE(entry.name, QStringLiteral("Прибор HART (%1) PT-101 · ID 0A1B01 · адрес 0 · COM1").arg(codes));
     QCOMPARE(entry.type_switch_msg,
              std::optional<QString>(
                  QStringLiteral("ℹ️ Подключен прибор HART: %1 — программа знает только его универсальные команды")
@@ -123,7 +122,7 @@ void TestGenericFamily::another_makers_device_is_named_by_its_codes()
     QCOMPARE(screen->title(), entry.name);
     QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Прочитаны: тег, дескриптор и дата, сообщение, "
                                                                      "длинная метка")));
-    QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("FT-101"));
+    QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("PT-101"));
 }
 
 // The screens of both levels with their reads, the full read and its report,
@@ -132,8 +131,7 @@ void TestGenericFamily::another_makers_device_is_named_by_its_codes()
 void TestGenericFamily::no_path_sends_it_a_device_specific_command()
 {
     WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
-    const auto meter = f.plug("COM1", sim::DeviceKind::Electromag);
-    meter->state().device_type = OTHER_MAKERS_TYPE;
+    const auto meter = f.plug("COM1", sim::DeviceKind::Generic);
     f.open_screen("COM1", true);
     auto *screen = qobject_cast<GenericExpReaderFrame *>(f.window->current_frame);
     QVERIFY(screen);
@@ -146,9 +144,9 @@ void TestGenericFamily::no_path_sends_it_a_device_specific_command()
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY2(text.contains(QStringLiteral("Модель: Прибор HART (изготовитель 0x26, тип 0x2603, HART ")),
+    QVERIFY2(text.contains(QStringLiteral("Модель: Прибор HART (изготовитель 0x26, тип 0x2603, HART 7)")),
              qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Тег: FT-101")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Тег: PT-101")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("[Ошибки чтения]")), qPrintable(text));
 
     const QString config = dir.filePath("config.json");
@@ -160,7 +158,7 @@ void TestGenericFamily::no_path_sends_it_a_device_specific_command()
     QTRY_VERIFY(QFile::exists(config));
     const MeterConfig saved = load_config_file(config);
     QCOMPARE(saved.meter.family, DriverClass::Generic);
-    QCOMPARE(std::get<QString>(saved.values.at(QStringLiteral("tag")).value), QStringLiteral("FT-101"));
+    QCOMPARE(std::get<QString>(saved.values.at(QStringLiteral("tag")).value), QStringLiteral("PT-101"));
     QTRY_VERIFY(actions->compare_btn->isEnabled());
     actions->compare_btn->click();
     QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Конфигурация совпадает с файлом")));
@@ -172,6 +170,55 @@ void TestGenericFamily::no_path_sends_it_a_device_specific_command()
 
     QCOMPARE(device_specific(meter->requests()), QList<int>{});
     QVERIFY(long_request_commands(meter->requests()).contains(3));
+}
+
+void TestGenericFamily::commands_without_a_window_data()
+{
+    QTest::addColumn<QStringList>("arguments");   // after --port PORT; FILE: a file of the test's own
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("line");            // on standard output
+    QTest::newRow("scan") << QStringList{"--scan"} << 0
+                          << "адрес 0: прибор HART (generic), изготовитель 0x26, тип 2603, ID 0A1B2C, тег «PT-101»";
+    QTest::newRow("scan as JSON") << QStringList{"--scan", "--json"} << 0
+                                  << "{\"address\":0,\"device_id\":\"0A1B2C\",\"device_type\":\"2603\","
+                                     "\"family\":\"generic\",\"manufacturer_code\":38,\"model\":\"прибор HART\","
+                                     "\"tag\":\"PT-101\"}";
+    QTest::newRow("status") << QStringList{"--status"} << 0
+                            << "Прибор HART (изготовитель 0x26, тип 0x2603, HART 7), ID 0A1B2C: ✅ Неисправностей нет";
+    QTest::newRow("full read") << QStringList{"--full-read"} << 0 << "Тег: PT-101";
+    QTest::newRow("configuration saved") << QStringList{"--save-config", "FILE"} << 0
+                                         << "✅ Конфигурация сохранена в FILE";
+}
+
+// Every command for a meter takes another maker's device; the simulated
+// transmitter received no device-specific command.
+void TestGenericFamily::commands_without_a_window()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("config.json"));
+    arguments.replaceInStrings(QStringLiteral("FILE"), file);
+    line.replace(QStringLiteral("FILE"), file);
+    sim::SimulatorProcess simulator({"--device", "generic"});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not start serving");
+    const Run run = run_program(QStringList{"--port", simulator.link_path()} + arguments);
+    QCOMPARE(run.exit_code, exit_code);
+    QVERIFY2(run.out.contains(line), qPrintable(run.out.join('\n') + '\n' + run.err.join('\n')));
+    simulator.stop();
+    // "<- {hex}": the command is the byte after the delimiter and the five address bytes of a long frame.
+    const QStringList requests = simulator.record().filter(QRegularExpression("^<- "));
+    QVERIFY(!requests.isEmpty());
+    for (const QString &received : requests) {
+        QByteArray frame = QByteArray::fromHex(received.mid(3).toLatin1());
+        while (frame.startsWith(char(0xFF)))
+            frame.remove(0, 1);
+        const int at = frame.startsWith(char(0x82)) ? 6 : 2;
+        QVERIFY2(frame.size() > at, qPrintable(received));
+        const int command = quint8(frame[at]);
+        QVERIFY2(command < 128 || command > 253, qPrintable(received));
+    }
 }
 
 QTEST_MAIN(TestGenericFamily)

@@ -124,11 +124,10 @@ QWidget *bring_in_front(WindowFixture &f, const QString &which)
         return new ConfigCompareWindow(ConfigComparison{}, main);
     if (which == "restore window")
         return new ConfigCompareWindow(ConfigComparison{}, RestorePlan{}, main);
-    const bool vortex = which.startsWith("vortex");
-    const auto meter = f.plug("COM1", vortex ? sim::DeviceKind::Vortex : sim::DeviceKind::Electromag);
-    // Another maker's device: a type no family claims.
-    if (which.startsWith("generic"))
-        meter->state().device_type = QByteArray::fromHex("2603");
+    const sim::DeviceKind kind = which.startsWith("vortex")    ? sim::DeviceKind::Vortex
+                                 : which.startsWith("generic") ? sim::DeviceKind::Generic
+                                                               : sim::DeviceKind::Electromag;
+    f.plug("COM1", kind);
     f.open_screen("COM1", !which.contains("user"));
     if (!main->current_frame)
         return nullptr;

@@ -16,6 +16,19 @@ std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdenti
     return QStringLiteral("ℹ️ Подключен расходомер %1").arg(model_label(identity.device_id));
 }
 
+namespace {
+
+// The family the device type chooses; another maker's device is named by its codes.
+Detection detection_of(DeviceIdentity identity, const QByteArray &address)
+{
+    const DriverClass family = driver_class_for(identity.device_id);
+    if (family == DriverClass::Generic)
+        identity.model = model_label(identity);
+    return Detection{identity, family, address};
+}
+
+} // namespace
+
 std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link, const LogCallback &log,
                                            const std::function<void(int address)> &before_poll)
 {
@@ -23,7 +36,7 @@ std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link
     const std::optional<DeviceIdentity> identity = probe.poll_addresses(before_poll);
     if (!identity || !probe.address)
         return std::nullopt;
-    return Detection{*identity, driver_class_for(identity->device_id), *probe.address};
+    return detection_of(*identity, *probe.address);
 }
 
 void scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, int highest,
@@ -44,7 +57,7 @@ std::optional<Detection> detect_instrument_at(const std::shared_ptr<HartLink> &l
     const std::optional<DeviceIdentity> identity = probe.poll_address(poll_address);
     if (!identity || !probe.address)
         return std::nullopt;
-    return Detection{*identity, driver_class_for(identity->device_id), *probe.address};
+    return detection_of(*identity, *probe.address);
 }
 
 int highest_poll_address(const QSettings &settings)

@@ -20,7 +20,7 @@ std::map<QString, DriverClass> DEVICE_CLASS_BY_ID();
 // The code's model label, or "ID {device_id}" for an unknown code.
 QString model_label(const QString &device_id);
 // The model label of the device command 0 described: a known code's label,
-// else «Прибор HART ({hart_device_codes})», as the device list names it.
+// else «Прибор HART ({hart_device_codes})»: detection names another maker's device so.
 QString model_label(const DeviceIdentity &identity);
 // The codes command 0 gives, as numbers (the program ships no table of
 // makers' names): «изготовитель 0x26, тип 0x2603, HART 7».

@@ -92,9 +92,8 @@ std::shared_ptr<JournalContext> journal_context(std::shared_ptr<WriteJournal> jo
     context->journal = std::move(journal);
     context->level = level;
     context->port = port;
-    // Another maker's device is named by the codes of its command 0.
-    context->meter = {family.key(), family == DriverClass::Generic ? model_label(identity) : identity.model,
-                      device_id_text(identity.serial_number), QString(), identity.polling_addr};
+    context->meter = {family.key(), identity.model, device_id_text(identity.serial_number), QString(),
+                      identity.polling_addr};
     return context;
 }
 

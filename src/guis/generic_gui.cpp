@@ -1,6 +1,5 @@
 #include "guis/generic_gui.h"
 
-#include "devices/device_map.h"
 #include "devices/generic_device.h"
 #include "guis/commissioning_block.h"
 #include "guis/full_read_flow.h"
@@ -62,7 +61,7 @@ void GenericExpReaderFrame::read_all_and_save()
     if (readings_->monitor()->refuse_while_running())
         return;
     const FullReadLines lines = listed_errors_lines(QStringLiteral("hart"));
-    const QString model = detected_info ? model_label(*detected_info) : device->model_name();
+    const QString model = detected_info ? detected_info->model : device->model_name();
     read_fill_save<GenericFullRead>(
         log_, *device, GenericDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
         [this](const GenericFullRead &result) {

@@ -1,6 +1,5 @@
 #include "reports/full_read_reports.h"
 
-#include "devices/device_map.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/generic_device.h"
 #include "devices/vortex_exp_device.h"
@@ -28,7 +27,7 @@ FullReadReport vortex_full_read_report(BaseDevice &driver, const DeviceIdentity 
 FullReadReport generic_full_read_report(BaseDevice &driver, const DeviceIdentity &id)
 {
     const GenericFullRead result = dynamic_cast<GenericDevice &>(driver).read_all_data();
-    return {generic_report_text(model_label(id), result.data, result.errors), int(result.errors.size())};
+    return {generic_report_text(id.model, result.data, result.errors), int(result.errors.size())};
 }
 
 } // namespace
