@@ -255,6 +255,8 @@ private slots:
     void lost_session_opened_again_data();
     void lost_session_opened_again();
     void second_drop_fails();
+    void unreadable_stream_reconnected_data();
+    void unreadable_stream_reconnected();
     void through_the_port_session();
     void window_connects_through_a_gateway();
     void port_texts_data();
@@ -478,6 +480,63 @@ void TestHartIpLink::second_drop_fails()
                             "запрос не выполнен")
                  .arg(server.port()));
     QCOMPARE(server.received().size(), 4);
+}
+
+void TestHartIpLink::unreadable_stream_reconnected_data()
+{
+    QTest::addColumn<QByteArray>("bad");   // sent before the right response, on the first connection only
+    QTest::addColumn<bool>("then_answered"); // the right response follows on that connection
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("byte count beyond any message") << QByteArray::fromHex("010103000000ffff") + QByteArray(40, 'x')
+                                                   << true << "длина сообщения 65535 байт больше любого сообщения "
+                                                              "HART-IP (до 531 байт)";
+    QTest::newRow("byte count just past the largest") << QByteArray::fromHex("0101030000000214") << true
+                                                      << "длина сообщения 532 байт больше любого сообщения HART-IP "
+                                                         "(до 531 байт)";
+    QTest::newRow("unknown message type") << QByteArray::fromHex("010703000000000a0000") << true
+                                          << "неизвестный тип сообщения 7";
+    QTest::newRow("another version") << QByteArray::fromHex("0301030000000008") << true
+                                     << "версия протокола 3, ожидалась 1";
+    QTest::newRow("message stops half-way") << QByteArray::fromHex("0101030000000028") + QByteArray(4, 'x') << false
+                                            << "начал сообщение и не закончил его за 2000 мс (пришло 12 байт)";
+}
+
+// A gateway's garbled header, or a message that stops half-way, leaves the
+// stream unreadable: the link drops the connection, says why, opens a new
+// session and asks again, and the request is answered there.
+void TestHartIpLink::unreadable_stream_reconnected()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(bool, then_answered);
+    QFETCH(QString, why);
+    FakeServer server(false, [&](const QByteArray &m, int connection) {
+        Reaction reaction = gateway(m, QByteArray::fromHex("2a"));
+        if (id_of(m) == 3 && connection == 0) {
+            if (!then_answered)
+                reaction.send.clear();
+            reaction.send.prepend(bad);
+        }
+        return reaction;
+    });
+    auto link = link_to(server);
+    ConsoleRecorder console;
+    const LinkReply reply = transaction(*link);
+
+    QCOMPARE(reply.parsed.status, hart::ReplyStatus::Ok);
+    QCOMPARE(reply.parsed.data, QByteArray::fromHex("2a"));
+    const auto received = server.received();
+    QCOMPARE(received.size(), 4);
+    QCOMPARE(received[2].first, 1);
+    QCOMPARE(id_of(received[2].second), quint8(0));
+    QCOMPARE(received[3].first, 1);
+    QCOMPARE(body_of(received[3].second), body_of(received[1].second));
+    QCOMPARE(console.warnings().size(), 1);
+    QVERIFY2(console.warnings().first().contains(why), qPrintable(console.warnings().first()));
+    QVERIFY2(console.warnings().first().endsWith("сессия открывается заново, запрос будет повторён"),
+             qPrintable(console.warnings().first()));
+    // The new session serves the next request as well.
+    QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
 }
 
 // Opened by the program's opener on the port session's own thread, as the

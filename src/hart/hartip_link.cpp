@@ -257,6 +257,13 @@ LinkReply HartIpLink::read_reply(int)
     while (awaited_) {
         try {
             const auto reply = await(awaited_, request_sent_us_ + timeouts_.reply_us);
+            if (!reply && transport_->buffered() > 0)
+                throw ConnectionLost(QStringLiteral("Шлюз HART-IP %1 начал сообщение и не закончил его за %2 мс "
+                                                    "(пришло %3 байт)")
+                                         .arg(address_.text())
+                                         .arg(timeouts_.reply_us / 1000)
+                                         .arg(transport_->buffered())
+                                         .toStdString());
             if (!reply)
                 return {};
             awaited_.reset();
@@ -317,8 +324,9 @@ void HartIpLink::wait_quietly(std::optional<quint16> sequence, qint64 until_us)
         return;
     try {
         await(sequence, until_us);
-    } catch (const ConnectionLost &) {
-        // The next request opens a new session.
+    } catch (const ConnectionLost &lost) {
+        console_print(QStringLiteral("[WARNING] %1; следующий запрос откроет сессию заново")
+                          .arg(QString::fromUtf8(lost.what())));
         drop_session();
     }
 }

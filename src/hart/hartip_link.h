@@ -43,6 +43,9 @@ struct HartIpTimeouts {
 //   work). Should the timer not have run, a request that finds the link idle
 //   for half the timer sends a keep-alive first, and one that finds it idle
 //   for the whole timer opens a new session (the server has closed the old one).
+// - A TCP stream that can no longer be read (a header that no message has, or
+//   a message that stops half-way by the reply time-out) is a dropped
+//   connection, said with its reason.
 // - A dropped TCP connection, or a server that says it closed the session, is
 //   reconnected once with a new session and the request repeated; a second
 //   loss fails the request. A command that changes the meter each time it is

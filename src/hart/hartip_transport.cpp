@@ -96,11 +96,13 @@ public:
             if (auto message = reader_.next())
                 return message;
             if (!reader_.fault().isEmpty()) {
+                // Nothing after the bad header can be told apart: the
+                // connection goes, and a new one starts a sound stream.
                 const QString fault = reader_.fault();
                 disconnect();
-                throw LinkError(QStringLiteral("Ответ не понят: %1 прислал неверное сообщение (%2)")
-                                    .arg(gateway_text(address_), fault)
-                                    .toStdString());
+                throw ConnectionLost(QStringLiteral("Ответ не понят: %1 прислал неверное сообщение (%2)")
+                                         .arg(gateway_text(address_), fault)
+                                         .toStdString());
             }
             if (failed || socket_->state() != QAbstractSocket::ConnectedState)
                 lost();
@@ -120,6 +122,8 @@ public:
             socket_->abort();
         socket_.reset();
     }
+
+    int buffered() const override { return reader_.buffered(); }
 
 private:
     static constexpr int WRITE_TIMEOUT_MS = 5000;
@@ -206,6 +210,9 @@ public:
     }
 
     void disconnect() override { socket_.reset(); }
+
+    // A datagram is taken whole or not at all.
+    int buffered() const override { return 0; }
 
 private:
     bool same_host(const QHostAddress &sender) const

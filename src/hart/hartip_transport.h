@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 
-// The connection to a HART-IP server went away (TCP), or the server said it
-// closed the session: a new session may still be opened.
+// The connection to a HART-IP server went away (TCP), its stream can no
+// longer be read (a garbled header, a message that stopped half-way), or the
+// server said it closed the session: a new session may still be opened.
 class ConnectionLost : public LinkError {
 public:
     using LinkError::LinkError;
@@ -29,6 +30,8 @@ public:
     // at the time-out. Throws ConnectionLost when the connection is gone.
     virtual std::optional<hartip::Message> receive(qint64 timeout_us) = 0;
     virtual void disconnect() = 0;
+    // Bytes of a message that has begun to come and not ended.
+    virtual int buffered() const = 0;
 };
 
 // The transport the address names (TCP or UDP); nothing is sent yet.
