@@ -256,6 +256,8 @@ private slots:
     void lost_session_opened_again();
     void second_drop_fails();
     void unreadable_stream_reconnected_data();
+    void lost_udp_initiate_repeated_data();
+    void lost_udp_initiate_repeated();
     void unreadable_stream_reconnected();
     void through_the_port_session();
     void window_connects_through_a_gateway();
@@ -536,6 +538,58 @@ void TestHartIpLink::unreadable_stream_reconnected()
     QVERIFY2(console.warnings().first().endsWith("сессия открывается заново, запрос будет повторён"),
              qPrintable(console.warnings().first()));
     // The new session serves the next request as well.
+    QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+}
+
+void TestHartIpLink::lost_udp_initiate_repeated_data()
+{
+    QTest::addColumn<int>("lost");            // initiates that get no response
+    QTest::addColumn<int>("repeat_status");   // the response's status to the first initiate answered
+    QTest::addColumn<QString>("failure");     // empty: the session opens
+
+    QTest::newRow("the request lost") << 1 << 0 << QString();
+    // The first initiate opened the session; its response was lost.
+    QTest::newRow("the response lost") << 1 << 16 << QString();
+    QTest::newRow("two lost") << 2 << 0 << QString();
+    QTest::newRow("every one lost") << 3 << 0
+                                    << "Шлюз HART-IP 127.0.0.1:%1 не ответил на открытие сессии за 300 мс ни на одну "
+                                       "из 3 попыток";
+}
+
+// A datagram lost at the start: the session initiate is sent again, as far
+// as the retry limits go, and the request then answered.
+void TestHartIpLink::lost_udp_initiate_repeated()
+{
+    QFETCH(int, lost);
+    QFETCH(int, repeat_status);
+    QFETCH(QString, failure);
+    std::atomic<int> initiates{0};
+    FakeServer server(true, [&](const QByteArray &m, int) {
+        if (id_of(m) != 0)
+            return gateway(m);
+        const int number = initiates++;
+        if (number < lost)
+            return Reaction{};
+        return Reaction{{message(1, 0, quint8(number > 0 ? repeat_status : 0), sequence_of(m), body_of(m))}};
+    });
+    HartIpTimeouts timeouts = quick_timeouts();
+    timeouts.connect_us = 300'000;
+    ConsoleRecorder console;
+    std::unique_ptr<HartIpLink> link;
+    const QString said = failure_of([&] {
+        link = std::make_unique<HartIpLink>(parse_hartip_address(server.port_text()), timeouts);
+    });
+    const auto received = server.received();
+    QCOMPARE(initiates.load(), std::min(lost + 1, 3));
+    QCOMPARE(console.warnings().size(), std::min(lost, 2));
+    QCOMPARE(console.warnings().first(),
+             QStringLiteral("[WARNING] Шлюз HART-IP 127.0.0.1:%1 не ответил на открытие сессии за 300 мс; повтор 1 из 2")
+                 .arg(server.port()));
+    if (!failure.isEmpty()) {
+        QCOMPARE(said, failure.arg(server.port()));
+        return;
+    }
+    QCOMPARE(said, QString());
     QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
 }
 

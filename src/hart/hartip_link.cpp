@@ -16,6 +16,7 @@ using hartip::MessageId;
 using hartip::MessageType;
 
 constexpr quint8 SESSION_SET_TO_NEAREST = 8; // a warning: the server chose its own timer
+constexpr quint8 SESSION_ALREADY_OPEN = 16;
 constexpr quint8 PDU_PREAMBLE = 0xFF;
 
 // Why a server refused a session initiate or NAKed a message, by the status
@@ -31,7 +32,7 @@ QString hartip_status_words(quint8 status)
         return QStringLiteral("версия протокола HART-IP не поддерживается");
     case 15:
         return QStringLiteral("заняты все сессии сервера");
-    case 16:
+    case SESSION_ALREADY_OPEN:
         return QStringLiteral("сессия уже открыта");
     default:
         return QStringLiteral("статус %1").arg(status);
@@ -134,15 +135,36 @@ void HartIpLink::open_session()
     transport_->connect(timeouts_.connect_us);
     session_open_ = true;
     try {
-        const quint16 sequence = send(MessageId::SessionInitiate, hartip_initiate_body(timeouts_.inactivity_us));
-        const auto reply = await(sequence, now_us() + timeouts_.connect_us);
+        // A datagram may be lost either way, so over UDP the initiate is
+        // repeated as a request is; a TCP connection loses nothing.
+        const int tries = address_.udp ? 1 + limits_.retries : 1;
+        std::optional<Message> reply;
+        int tried = 0;
+        while (!reply && tried < tries) {
+            if (tried > 0)
+                console_print(QStringLiteral("[WARNING] Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс; "
+                                             "повтор %3 из %4")
+                                  .arg(address_.text())
+                                  .arg(timeouts_.connect_us / 1000)
+                                  .arg(tried)
+                                  .arg(tries - 1));
+            ++tried;
+            const quint16 sequence = send(MessageId::SessionInitiate, hartip_initiate_body(timeouts_.inactivity_us));
+            reply = await(sequence, now_us() + timeouts_.connect_us);
+        }
         if (!reply)
-            throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс")
+            throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс%3")
                                      .arg(address_.text())
-                                     .arg(timeouts_.connect_us / 1000));
+                                     .arg(timeouts_.connect_us / 1000)
+                                     .arg(tries > 1 ? QStringLiteral(" ни на одну из %1 попыток").arg(tries)
+                                                    : QString()));
         const auto &header = reply->header;
+        // A repeated initiate finds open the session the first one opened,
+        // its response lost: the server keeps it for this socket.
+        const bool opened_before = tried > 1 && header.type == quint8(MessageType::Response)
+                                   && header.status == SESSION_ALREADY_OPEN;
         const bool refused = header.type == quint8(MessageType::Error) || header.type == quint8(MessageType::Nak)
-                             || (header.status != 0 && header.status != SESSION_SET_TO_NEAREST);
+                             || (header.status != 0 && header.status != SESSION_SET_TO_NEAREST && !opened_before);
         if (refused)
             throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 отказал в сессии: %2")
                                      .arg(address_.text(), header.type == quint8(MessageType::Error)

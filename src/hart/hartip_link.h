@@ -31,7 +31,9 @@ struct HartIpTimeouts {
 // A HART link through a HART-IP (version 1) server: a gateway or multiplexer
 // that passes each request to the meter on its loop.
 // - Opening connects (TCP) and initiates a session as the primary master with
-//   the inactivity close timer; close() closes the session.
+//   the inactivity close timer; close() closes the session. Over UDP an
+//   initiate without a response is sent again as far as the retry limits go
+//   (a repeat answered "session already open" finds the first one's session).
 // - A request goes out as a token-passing PDU: the frame from its delimiter to
 //   its checksum, the preambles the drivers write left out. Its reply is the
 //   response with the request's sequence number; responses with another
