@@ -7,6 +7,7 @@
 #include "hart/link_opener.h"
 #include "hart/link_settings.h"
 #include "hart/port_session.h"
+#include "hart/retry_rule.h"
 #include "instrument.h"
 #include "log_recorder.h"
 #include "settings_file.h"
@@ -21,6 +22,8 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <atomic>
+
+Q_DECLARE_METATYPE(hart::Repeat)
 
 namespace {
 
@@ -220,8 +223,10 @@ std::unique_ptr<HartIpLink> link_to(const FakeServer &server)
 // The request the drivers write: command 3 to the meter, five preambles first.
 QByteArray command_3() { return hart::long_frame(ADDRESS, 3, {}); }
 
+// One try of a read, as a transaction makes it.
 LinkReply transaction(HartLink &link, const QByteArray &request = command_3())
 {
+    link.set_request_repeat(hart::Repeat::Read);
     link.write_all(request);
     return link.read_reply(hart::MAX_REPLY_BYTES);
 }
@@ -416,24 +421,32 @@ void TestHartIpLink::host_not_found()
 void TestHartIpLink::lost_session_opened_again_data()
 {
     QTest::addColumn<int>("command");
+    QTest::addColumn<hart::Repeat>("repeat");      // as the meter family's rule classes the command
     QTest::addColumn<bool>("closed_by_server");   // else the connection drops
     QTest::addColumn<bool>("repeated");
 
-    QTest::newRow("a read, dropped") << 3 << false << true;
-    QTest::newRow("a write, dropped") << 35 << false << true;
+    QTest::newRow("a read, dropped") << 3 << hart::Repeat::Read << false << true;
+    QTest::newRow("a write, dropped") << 35 << hart::Repeat::Write << false << true;
+    // Device-specific commands mean what the family says: reads and a
+    // setting of one family, repeated as such.
+    QTest::newRow("device-specific read, dropped") << 128 << hart::Repeat::Read << false << true;
+    QTest::newRow("device-specific setting, dropped") << 132 << hart::Repeat::Write << false << true;
+    QTest::newRow("device-specific sent once, dropped") << 140 << hart::Repeat::Once << false << false;
     // It may have reached the meter: a second trim would add to the first.
-    QTest::newRow("a trim, dropped") << 45 << false << false;
+    QTest::newRow("a trim, dropped") << 45 << hart::Repeat::Once << false << false;
     // The server says the request went nowhere.
-    QTest::newRow("a trim, session closed") << 45 << true << true;
+    QTest::newRow("a trim, session closed") << 45 << hart::Repeat::Once << true << true;
 }
 
 // The connection drops under the first request, or the server answers it
 // that the session is closed: a new connection, a new session, the same
 // request again and its reply; unless the request may have reached the
-// meter and changes it each time it is taken.
+// meter and the transaction's class says it is sent once. The transaction
+// goes through the port session, as the drivers' do.
 void TestHartIpLink::lost_session_opened_again()
 {
     QFETCH(int, command);
+    QFETCH(hart::Repeat, repeat);
     QFETCH(bool, closed_by_server);
     QFETCH(bool, repeated);
     FakeServer server(false, [&](const QByteArray &m, int connection) {
@@ -442,11 +455,12 @@ void TestHartIpLink::lost_session_opened_again()
                                     : Reaction{{}, true};
         return gateway(m);
     });
-    auto link = link_to(server);
+    auto session = PortSession::open(server.port_text(), open_link);
     ConsoleRecorder console;
     const QByteArray request = hart::long_frame(ADDRESS, quint8(command), {});
     LinkReply reply;
-    const QString failure = failure_of([&] { reply = transaction(*link, request); });
+    const QString failure =
+        failure_of([&] { reply = hart::transact(*session->link(), {request, repeat}, nullptr, nullptr); });
 
     const auto received = server.received();
     QCOMPARE(received.size(), repeated ? 4 : 3);
@@ -455,13 +469,16 @@ void TestHartIpLink::lost_session_opened_again()
     QCOMPARE(console.warnings().size(), 1);
     if (!repeated) {
         QCOMPARE(failure, QStringLiteral("Соединение с шлюзом HART-IP 127.0.0.1:%1 разорвано, когда запрос мог уже "
-                                         "уйти к прибору; команда 45 не повторена: она меняет прибор при каждом "
-                                         "выполнении")
-                              .arg(server.port()));
+                                         "уйти к прибору; команда %2 не повторена: второе выполнение могло бы "
+                                         "изменить прибор ещё раз")
+                              .arg(server.port())
+                              .arg(command));
         // The new session serves the next request.
-        QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+        QCOMPARE(transaction(*session->link()).parsed.status, hart::ReplyStatus::Ok);
+        session->close();
         return;
     }
+    session->close();
     QCOMPARE(failure, QString());
     QCOMPARE(reply.parsed.status, hart::ReplyStatus::Ok);
     QCOMPARE(received[3].first, 1);

@@ -2,7 +2,6 @@
 
 #include "hart/hart_frame.h"
 #include "hart/hartip_transport.h"
-#include "hart/retry_rule.h"
 #include "utils/console.h"
 
 #include <QThread>
@@ -204,19 +203,18 @@ void HartIpLink::reopen_after(const ConnectionLost &lost, bool maybe_delivered)
                                  .arg(QString::fromUtf8(lost.what())));
     reconnected_ = true;
     // A request the gateway may have passed on is sent again only when
-    // taking it twice is the same as taking it once, as the retry rule says
-    // of a reply that did not come.
-    const std::optional<quint8> command = hart::request_command(request_);
-    const bool repeat = !maybe_delivered || (command && hart::standard_repeat(*command) != hart::Repeat::Once);
+    // taking it twice is the same as taking it once, as the transaction's
+    // rule says of a reply that did not come.
+    const bool repeat = !maybe_delivered || repeat_ != hart::Repeat::Once;
     console_print(
         QStringLiteral("[WARNING] %1; сессия открывается заново%2")
             .arg(QString::fromUtf8(lost.what()), repeat ? QStringLiteral(", запрос будет повторён") : QString()));
     open_session();
     if (!repeat)
         throw hartip_failure(QStringLiteral("%1, когда запрос мог уже уйти к прибору; команда %2 не повторена: "
-                                            "она меняет прибор при каждом выполнении")
+                                            "второе выполнение могло бы изменить прибор ещё раз")
                                  .arg(QString::fromUtf8(lost.what()))
-                                 .arg(command.value_or(0)));
+                                 .arg(hart::request_command(request_).value_or(0)));
     send_request();
 }
 

@@ -50,9 +50,9 @@ struct HartIpTimeouts {
 //   connection, said with its reason.
 // - A dropped TCP connection, or a server that says it closed the session, is
 //   reconnected once with a new session and the request repeated; a second
-//   loss fails the request. A command that changes the meter each time it is
-//   taken (a trim, a reset; device-specific ones on the safe side) is not
-//   repeated once it may have reached the gateway: that request fails. Over UDP a lost datagram is a reply that did not
+//   loss fails the request. A request that the transaction classes as sent
+//   once (set_request_repeat, from the meter family's rule) is not repeated
+//   once it may have reached the gateway: that request fails. Over UDP a lost datagram is a reply that did not
 //   come, which the retry rule repeats as on the serial line.
 // Made, used and destroyed on one thread (the port's session thread).
 class HartIpLink : public HartLink {
@@ -73,6 +73,7 @@ public:
     // reply from the next request's, and the wait leaves the gateway free.
     void settle() override;
     hart::RetryLimits retry_limits() const override { return limits_; }
+    void set_request_repeat(hart::Repeat repeat) override { repeat_ = repeat; }
     // Closes the session and the connection; repeats do nothing.
     void close() override;
 
@@ -120,4 +121,7 @@ private:
     std::optional<quint16> awaited_; // the request whose response has not come
     qint64 request_sent_us_ = 0;
     bool reconnected_ = false; // the request has been sent again on a new session
+    // Until a transaction says otherwise, a request is taken to change the
+    // meter each time.
+    hart::Repeat repeat_ = hart::Repeat::Once;
 };
