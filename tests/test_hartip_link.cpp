@@ -2,6 +2,8 @@
 // gateway does, or as each test scripts it, and keeps every message it got.
 // The messages it sends and expects are built here byte by byte.
 #include "hart/hart_frame.h"
+#include "headless/exit_status.h"
+#include "headless/headless_monitor.h"
 #include "hart/hartip_address.h"
 #include "hart/hartip_link.h"
 #include "hart/link_opener.h"
@@ -255,6 +257,9 @@ private slots:
     void server_shortens_the_timer();
     void request_refused_data();
     void request_refused();
+    void nak_leaves_the_request_unanswered();
+    void monitor_survives_a_gateway_fault_data();
+    void monitor_survives_a_gateway_fault();
     void connection_refused();
     void host_not_found();
     void lost_session_opened_again_data();
@@ -375,7 +380,6 @@ void TestHartIpLink::request_refused_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("NAK") << 15 << 5 << QByteArray() << "не принял сообщение (NAK): слишком мало байт данных";
     QTest::newRow("error message") << 3 << 0 << QByteArray::fromHex("02") << "сообщил об ошибке: служба недоступна";
     QTest::newRow("response without a frame") << 1 << 99 << QByteArray()
                                                << "не передал запрос прибору: статус 99";
@@ -395,6 +399,70 @@ void TestHartIpLink::request_refused()
     auto link = link_to(server);
     QCOMPARE(failure_of([&] { transaction(*link); }),
              QStringLiteral("Шлюз HART-IP 127.0.0.1:%1 %2").arg(server.port()).arg(text));
+}
+
+// A NAK: the request is unanswered, not a failure of the link; the next
+// request goes on a new session.
+void TestHartIpLink::nak_leaves_the_request_unanswered()
+{
+    std::atomic<int> pdus{0};
+    FakeServer server(false, [&](const QByteArray &m, int) {
+        if (id_of(m) == 3 && pdus++ == 0)
+            return Reaction{{message(15, 3, 5, sequence_of(m))}};
+        return gateway(m);
+    });
+    auto link = link_to(server);
+    ConsoleRecorder console;
+    LinkReply first;
+    QCOMPARE(failure_of([&] { first = transaction(*link); }), QString());
+    QVERIFY(first.bytes.isEmpty());
+    QCOMPARE(hart::judge_try(first), hart::TryResult::Silent);
+    QCOMPARE(console.warnings(),
+             QStringList{QStringLiteral("[WARNING] Шлюз HART-IP 127.0.0.1:%1 не принял запрос (NAK): слишком мало байт "
+                                        "данных; сессия откроется заново со следующим запросом")
+                             .arg(server.port())});
+    QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+    const auto received = server.received();
+    QCOMPARE(received.size(), 4);
+    QCOMPARE(received[2].first, 1);
+    QCOMPARE(id_of(received[2].second), quint8(0));
+}
+
+void TestHartIpLink::monitor_survives_a_gateway_fault_data()
+{
+    QTest::addColumn<QByteArray>("fault");   // in place of the response to one request of command 3
+    QTest::newRow("NAK") << message(15, 3, 5, 0);
+    QTest::newRow("garbled header") << QByteArray::fromHex("01010300ffffffff");
+}
+
+// A continuous reading through a gateway that NAKs one request of the
+// reading, or garbles its response: the reading goes on, on a new session,
+// to its count.
+void TestHartIpLink::monitor_survives_a_gateway_fault()
+{
+    QFETCH(QByteArray, fault);
+    auto meter = std::make_shared<sim::Instrument>(sim::DeviceKind::Electromag);
+    std::atomic<int> readings{0};
+    const Script to_meter = gateway_to(meter);
+    FakeServer server(false, [&](const QByteArray &m, int connection) {
+        if (id_of(m) == 3 && quint8(body_of(m)[6]) == 3 && readings++ == 1) {
+            QByteArray faulty = fault;
+            faulty[4] = char(sequence_of(m) >> 8);
+            faulty[5] = char(sequence_of(m) & 0xFF);
+            return Reaction{{faulty}};
+        }
+        return to_meter(m, connection);
+    });
+    ConsoleRecorder console;
+    MonitorRequest request;
+    request.port = server.port_text();
+    request.plan.count = 4;
+    const HeadlessOutcome outcome = headless_monitor(request, open_link, [](const std::function<void()> &) {});
+
+    // Every sample answered: the one that met the fault was asked again.
+    QVERIFY2(outcome.exit_code == EXIT_DONE, qPrintable(outcome.reason));
+    QCOMPARE(readings.load(), 5);
+    QCOMPARE(server.received().last().first, 1);
 }
 
 void TestHartIpLink::connection_refused()

@@ -287,6 +287,15 @@ LinkReply HartIpLink::read_reply(int)
             if (!reply)
                 return {};
             awaited_.reset();
+            if (reply->header.type == quint8(MessageType::Nak)) {
+                // The gateway did not take the request: it is unanswered, and
+                // the next one starts on a session of its own.
+                console_print(QStringLiteral("[WARNING] Шлюз HART-IP %1 не принял запрос (NAK): %2; сессия "
+                                             "откроется заново со следующим запросом")
+                                  .arg(address_.text(), hartip_status_words(reply->header.status)));
+                drop_session();
+                return {};
+            }
             const Message response = accepted(*reply);
             if (response.body.isEmpty() && response.header.status != 0)
                 throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не передал запрос прибору: %2")

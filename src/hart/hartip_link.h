@@ -45,6 +45,8 @@ struct HartIpTimeouts {
 //   work). Should the timer not have run, a request that finds the link idle
 //   for half the timer sends a keep-alive first, and one that finds it idle
 //   for the whole timer opens a new session (the server has closed the old one).
+// - A request the gateway NAKs is unanswered (the retry rule may ask again);
+//   the session is dropped and the next request opens a new one.
 // - A TCP stream that can no longer be read (a header that no message has, or
 //   a message that stops half-way by the reply time-out) is a dropped
 //   connection, said with its reason.
