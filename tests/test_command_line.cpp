@@ -2,6 +2,7 @@
 // script reads, Qt's own texts in Russian, the service password typed twice,
 // and a start without a display.
 #include "app/qt_translations.h"
+#include "hart/qserialport_link.h"
 #include "headless/command_line.h"
 #include "headless/service_password.h"
 #include "pty_pair.h"
@@ -78,6 +79,8 @@ private slots:
     void parse();
     void exit_statuses_data();
     void exit_statuses();
+    void port_in_use_said_as_such_data();
+    void port_in_use_said_as_such();
     void help_lists_no_qt_options_data();
     void help_lists_no_qt_options();
     void help_lists_exit_statuses_in_russian_data();
@@ -261,6 +264,13 @@ void TestCommandLine::exit_statuses_data()
     // The device's path as given, not its last part.
     QTest::newRow("device path") << QStringList{"--port", "/dev/ttyUSB-none9", "--status"} << 1
                                  << "tarvolen: не удалось открыть порт /dev/ttyUSB-none9: ";
+    QTest::newRow("malformed HART-IP address") << QStringList{"--port", "hartip://gw:0", "--full-read"} << 2
+                                               << "tarvolen: Неверный адрес HART-IP «hartip://gw:0»: порт должен быть "
+                                                  "числом от 1 до 65535";
+    QTest::newRow("unknown network scheme") << QStringList{"--port", "hartip+tcp://gw", "--status"} << 2
+                                            << "tarvolen: Неверный адрес HART-IP «hartip+tcp://gw»: неизвестная схема";
+    QTest::newRow("malformed HART-IP address in the window") << QStringList{"--port", "hartip://[::1"} << 2
+                                                             << "tarvolen: Неверный адрес HART-IP «hartip://[::1»";
     QTest::newRow("frames without a command") << QStringList{"--verbose"} << 2
                                               << "tarvolen: --verbose действует только вместе с командой для "
                                                  "прибора на порту";
@@ -279,6 +289,27 @@ void TestCommandLine::exit_statuses()
         QCOMPARE(run.err, QStringList());
     else
         QVERIFY2(run.err.value(0).startsWith(first_error), qPrintable(run.err.join('\n')));
+}
+
+void TestCommandLine::port_in_use_said_as_such_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("status") << QStringList{"--status"};
+    QTest::newRow("full read") << QStringList{"--full-read"};
+    QTest::newRow("continuous reading") << QStringList{"--monitor", "--count", "1"};
+}
+
+// A port another program holds: the commands without a window say it is in
+// use, not that access is denied.
+void TestCommandLine::port_in_use_said_as_such()
+{
+    QFETCH(QStringList, command);
+    PtyPair pty;
+    QSerialPortLink holder(pty.slave_name());
+    const Run run = run_program(QStringList{"--port", pty.slave_name()} + command);
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.err, QStringList{QStringLiteral("tarvolen: не удалось открыть порт %1: порт %1 занят другой программой")
+                                      .arg(pty.slave_name())});
 }
 
 void TestCommandLine::help_lists_no_qt_options_data()

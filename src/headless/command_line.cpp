@@ -1,6 +1,8 @@
 #include "headless/command_line.h"
 
 #include "headless/exit_status.h"
+#include "hart/hartip_address.h"
+#include "hart/hart_link.h"
 #include "utils/resource_utils.h"
 
 #include <QCommandLineParser>
@@ -173,6 +175,15 @@ StartUp parse_command_line(const QStringList &arguments)
         return error(wrong);
     if (parser.isSet(port_option().name) && parser.value(port_option().name).trimmed().isEmpty())
         return error(QStringLiteral("--port: не указан порт (например, --port /dev/ttyUSB0 или --port COM3)"));
+    // A network address that cannot be one is a wrong command line, found
+    // before anything is opened.
+    if (const QString port = parser.value(port_option().name); parser.isSet(port_option().name) && is_network_port(port)) {
+        try {
+            parse_hartip_address(port);
+        } catch (const LinkError &e) {
+            return error(QString::fromUtf8(e.what()));
+        }
+    }
     if (parser.isSet(VERSION) && parser.optionNames().size() > 1)
         return error(QStringLiteral("--version не сочетается с другими параметрами"));
 
