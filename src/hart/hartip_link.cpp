@@ -91,7 +91,13 @@ public:
 } // namespace
 
 HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits) :
-    address_(address), timeouts_(timeouts), limits_(limits), transport_(make_hartip_transport(address)),
+    HartIpLink(address, timeouts, limits, make_hartip_transport(address))
+{
+}
+
+HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
+                       std::unique_ptr<HartIpTransport> transport) :
+    address_(address), timeouts_(timeouts), limits_(limits), transport_(std::move(transport)),
     idle_timer_(std::make_unique<QTimer>())
 {
     clock_.start();

@@ -61,6 +61,9 @@ class HartIpLink : public HartLink {
 public:
     // Connects and opens the session; throws LinkError in Russian.
     HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits = {});
+    // The same over a transport of the caller's.
+    HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
+               std::unique_ptr<HartIpTransport> transport);
     ~HartIpLink() override;
 
     void write_all(const QByteArray &bytes) override;

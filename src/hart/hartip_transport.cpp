@@ -93,16 +93,12 @@ public:
         bool failed = false;
         while (true) {
             reader_.add(socket_->readAll());
-            if (auto message = reader_.next())
-                return message;
-            if (!reader_.fault().isEmpty()) {
-                // Nothing after the bad header can be told apart: the
-                // connection goes, and a new one starts a sound stream.
-                const QString fault = reader_.fault();
+            try {
+                if (auto message = next_stream_message(reader_, address_))
+                    return message;
+            } catch (const ConnectionLost &) {
                 disconnect();
-                throw ConnectionLost(QStringLiteral("Ответ не понят: %1 прислал неверное сообщение (%2)")
-                                         .arg(gateway_text(address_), fault)
-                                         .toStdString());
+                throw;
             }
             if (failed || socket_->state() != QAbstractSocket::ConnectedState)
                 lost();
@@ -227,6 +223,18 @@ private:
 };
 
 } // namespace
+
+std::optional<hartip::Message> next_stream_message(hartip::StreamReader &reader, const HartIpAddress &address)
+{
+    auto message = reader.next();
+    // Nothing after a bad header can be told apart: the connection goes,
+    // and a new one starts a sound stream.
+    if (!reader.fault().isEmpty())
+        throw ConnectionLost(QStringLiteral("Ответ не понят: %1 прислал неверное сообщение (%2)")
+                                 .arg(gateway_text(address), reader.fault())
+                                 .toStdString());
+    return message;
+}
 
 std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address)
 {

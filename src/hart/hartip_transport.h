@@ -34,5 +34,10 @@ public:
     virtual int buffered() const = 0;
 };
 
+// The next whole message of a stream, nothing while it has not all come;
+// once the stream has a fault, throws ConnectionLost saying why, in words
+// that name the server at `address`.
+std::optional<hartip::Message> next_stream_message(hartip::StreamReader &reader, const HartIpAddress &address);
+
 // The transport the address names (TCP or UDP); nothing is sent yet.
 std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address);
