@@ -714,25 +714,32 @@ void TestHartIpLink::port_texts_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("udp");
+    QTest::addColumn<bool>("secure");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("number");
 
-    QTest::newRow("TCP, default port") << "hartip://10.0.0.5" << false << "10.0.0.5" << 5094;
-    QTest::newRow("UDP with a port") << "hartip+udp://gw-3.plant.local:20004" << true << "gw-3.plant.local" << 20004;
-    QTest::newRow("IPv6 with a port") << "hartip://[fe80::1]:6000" << false << "fe80::1" << 6000;
-    QTest::newRow("IPv6, default port") << "hartip+udp://[::1]" << true << "::1" << 5094;
-    QTest::newRow("highest port") << "hartip://gateway:65535" << false << "gateway" << 65535;
+    QTest::newRow("TCP, default port") << "hartip://10.0.0.5" << false << false << "10.0.0.5" << 5094;
+    QTest::newRow("UDP with a port") << "hartip+udp://gw-3.plant.local:20004" << true << false << "gw-3.plant.local"
+                                     << 20004;
+    QTest::newRow("IPv6 with a port") << "hartip://[fe80::1]:6000" << false << false << "fe80::1" << 6000;
+    QTest::newRow("IPv6, default port") << "hartip+udp://[::1]" << true << false << "::1" << 5094;
+    QTest::newRow("highest port") << "hartip://gateway:65535" << false << false << "gateway" << 65535;
+    QTest::newRow("TLS, default port") << "hartips://10.0.0.5" << false << true << "10.0.0.5" << 5094;
+    QTest::newRow("DTLS with a port") << "hartips+udp://gw:20004" << true << true << "gw" << 20004;
+    QTest::newRow("DTLS, IPv6") << "hartips+udp://[::1]" << true << true << "::1" << 5094;
 }
 
 void TestHartIpLink::port_texts()
 {
     QFETCH(QString, port);
     QFETCH(bool, udp);
+    QFETCH(bool, secure);
     QFETCH(QString, host);
     QFETCH(int, number);
     QVERIFY(is_network_port(port));
     const HartIpAddress address = parse_hartip_address(port);
     QCOMPARE(address.udp, udp);
+    QCOMPARE(address.secure, secure);
     QCOMPARE(address.host, host);
     QCOMPARE(int(address.port), number);
     QVERIFY(!is_network_port(QStringLiteral("/dev/ttyUSB0")));
@@ -762,9 +769,12 @@ void TestHartIpLink::bad_port_texts_data()
     QTest::newRow("unclosed bracket") << "hartip://[::1" << "нет закрывающей скобки «]» после адреса IPv6";
     QTest::newRow("not IPv6 in brackets") << "hartip://[10.0.0.1]" << "в скобках должен стоять адрес IPv6";
     QTest::newRow("after the brackets") << "hartip://[::1]5094" << "после адреса ожидается «:ПОРТ»";
-    QTest::newRow("another scheme") << "hartip+tcp://gw"
-                                    << "неизвестная схема «hartip+tcp», ожидается hartip или hartip+udp";
-    QTest::newRow("upper case scheme") << "HARTIP://gw" << "неизвестная схема «HARTIP», ожидается hartip или hartip+udp";
+    const QString schemes = ", ожидается hartip, hartip+udp, hartips или hartips+udp";
+    QTest::newRow("another scheme") << "hartip+tcp://gw" << "неизвестная схема «hartip+tcp»" + schemes;
+    QTest::newRow("upper case scheme") << "HARTIP://gw" << "неизвестная схема «HARTIP»" + schemes;
+    QTest::newRow("secure, another transport") << "hartips+tcp://gw" << "неизвестная схема «hartips+tcp»" + schemes;
+    QTest::newRow("secure twice") << "hartipss://gw" << "неизвестная схема «hartipss»" + schemes;
+    QTest::newRow("plus alone") << "hartip+://gw" << "неизвестная схема «hartip+»" + schemes;
 }
 
 void TestHartIpLink::bad_port_texts()

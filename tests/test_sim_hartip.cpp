@@ -491,7 +491,8 @@ void TestSimHartIp::read_of_two_meters_as_tshark_sees_it()
     QList<TsharkMessage> expected;
     int sequence = 1;
     const auto expect = [&](int id, std::optional<int> command) {
-        expected << TsharkMessage{REQUEST, id, sequence, command} << TsharkMessage{RESPONSE, id, sequence, command};
+        expected << TsharkMessage{1, REQUEST, id, sequence, command}
+                 << TsharkMessage{1, RESPONSE, id, sequence, command};
         ++sequence;
     };
 

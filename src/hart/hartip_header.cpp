@@ -13,12 +13,13 @@ quint16 hartip_word(const QByteArray &b, int i)
 }
 } // namespace
 
-QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status)
+QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status,
+                  quint8 version)
 {
     const int count = HEADER_LENGTH + int(body.size());
     QByteArray message;
     message.reserve(count);
-    message.append(char(VERSION));
+    message.append(char(version));
     message.append(char(type));
     message.append(char(id));
     message.append(char(status));
@@ -46,7 +47,7 @@ std::optional<Header> decode_header(const QByteArray &bytes)
 
 QString header_fault(const Header &header, quint8 version)
 {
-    if (header.version != version)
+    if (header.version < VERSION || header.version > version)
         return QStringLiteral("версия протокола %1, ожидалась %2").arg(header.version).arg(version);
     switch (MessageType(header.type)) {
     case MessageType::Request:

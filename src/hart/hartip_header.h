@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
-// HART-IP version 1 messages: the 8-byte header and the messages cut out of
-// what a connection or a datagram brings.
+// HART-IP messages: the 8-byte header and the messages cut out of what a
+// connection or a datagram brings. Version 1 travels in the clear; version 2
+// is the same messages in a session secured by TLS or DTLS.
 namespace hartip {
 
 constexpr quint8 VERSION = 1;
+constexpr quint8 SECURE_VERSION = 2;
 constexpr int HEADER_LENGTH = 8;
 constexpr quint16 DEFAULT_PORT = 5094;
 
@@ -57,14 +59,17 @@ struct Message {
 
 // The request `id` with sequence number `sequence` and `body`, header first.
 // The body must leave the message within 65535 bytes (the caller's frames do).
-QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status = 0);
+QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status = 0,
+                  quint8 version = VERSION);
 
 // The header at the start of `bytes`; nothing while fewer than 8 bytes are there.
 std::optional<Header> decode_header(const QByteArray &bytes);
 
 // What is wrong with a header that no message from a server of `version` may
-// have (another version, a message type not known, a byte count shorter than
-// the header or longer than any message), in Russian; empty for a sound one.
+// have (a version above it, a message type not known, a byte count shorter
+// than the header or longer than any message), in Russian; empty for a sound
+// one. A server asked for version 2 may answer in version 1, and is judged
+// by the version it answered in.
 QString header_fault(const Header &header, quint8 version = VERSION);
 
 // The messages of a stream (a TCP connection), in order as they come whole.

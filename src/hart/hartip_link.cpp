@@ -1,6 +1,7 @@
 #include "hart/hartip_link.h"
 
 #include "hart/hart_frame.h"
+#include "hart/hartip_security.h"
 #include "hart/hartip_transport.h"
 #include "utils/console.h"
 
@@ -15,6 +16,7 @@ using hartip::MessageId;
 using hartip::MessageType;
 
 constexpr quint8 SESSION_SET_TO_NEAREST = 8; // a warning: the server chose its own timer
+constexpr quint8 VERSION_NOT_SUPPORTED = 14;
 constexpr quint8 SESSION_ALREADY_OPEN = 16;
 constexpr quint8 PDU_PREAMBLE = 0xFF;
 
@@ -27,7 +29,7 @@ QString hartip_status_words(quint8 status)
         return QStringLiteral("неверный тип ведущего устройства");
     case 5:
         return QStringLiteral("слишком мало байт данных");
-    case 14:
+    case VERSION_NOT_SUPPORTED:
         return QStringLiteral("версия протокола HART-IP не поддерживается");
     case 15:
         return QStringLiteral("заняты все сессии сервера");
@@ -90,14 +92,16 @@ public:
 
 } // namespace
 
-HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits) :
-    HartIpLink(address, timeouts, limits, make_hartip_transport(address))
+HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
+                       const std::optional<HartIpKey> &key) :
+    HartIpLink(address, timeouts, limits, make_hartip_transport(address, key, limits.retries))
 {
 }
 
 HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
                        std::unique_ptr<HartIpTransport> transport) :
-    address_(address), timeouts_(timeouts), limits_(limits), transport_(std::move(transport)),
+    address_(address), version_(address.secure ? hartip::SECURE_VERSION : hartip::VERSION), timeouts_(timeouts),
+    limits_(limits), transport_(std::move(transport)),
     idle_timer_(std::make_unique<QTimer>())
 {
     clock_.start();
@@ -123,7 +127,7 @@ HartIpLink::~HartIpLink()
 quint16 HartIpLink::send(MessageId id, const QByteArray &body)
 {
     const quint16 sequence = next_sequence_++;
-    transport_->send(hartip::encode(MessageType::Request, id, sequence, body));
+    transport_->send(hartip::encode(MessageType::Request, id, sequence, body, 0, version_));
     last_sent_us_ = now_us();
     restart_idle_timer();
     return sequence;
@@ -164,6 +168,10 @@ void HartIpLink::open_session()
                                      .arg(tries > 1 ? QStringLiteral(" ни на одну из %1 попыток").arg(tries)
                                                     : QString()));
         const auto &header = reply->header;
+        // A secure session is version 2 or none at all.
+        if (version_ == hartip::SECURE_VERSION
+            && (header.version < hartip::SECURE_VERSION || header.status == VERSION_NOT_SUPPORTED))
+            throw hartip_failure(version_1_only(address_));
         // A repeated initiate finds open the session the first one opened,
         // its response lost: the server keeps it for this socket.
         const bool opened_before = tried > 1 && header.type == quint8(MessageType::Response)
@@ -184,6 +192,7 @@ void HartIpLink::open_session()
             if (ms > 0)
                 timeouts_.inactivity_us = std::min(timeouts_.inactivity_us, qint64(ms) * 1000);
         }
+        transport_->begin_security(timeouts_.connect_us);
         restart_idle_timer();
     } catch (const LinkError &) {
         drop_session();

@@ -3,6 +3,7 @@
 #include "hart/hart_link.h"
 #include "hart/hartip_address.h"
 #include "hart/hartip_header.h"
+#include "hart/hartip_key.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -28,8 +29,13 @@ struct HartIpTimeouts {
     qint64 inactivity_us = DEFAULT_INACTIVITY_US;
 };
 
-// A HART link through a HART-IP (version 1) server: a gateway or multiplexer
-// that passes each request to the meter on its loop.
+// A HART link through a HART-IP server: a gateway or multiplexer that passes
+// each request to the meter on its loop. Version 1 in the clear; version 2
+// (a secure address) over TLS or DTLS with a pre-shared key, never falling
+// back to version 1.
+// - Version 2 over TCP sends the session initiate in the clear, reads its
+//   clear response, then secures the same connection with TLS; over UDP the
+//   DTLS handshake comes first and the initiate goes inside it.
 // - Opening connects (TCP) and initiates a session as the primary master with
 //   the inactivity close timer; close() closes the session. Over UDP an
 //   initiate without a response is sent again as far as the retry limits go
@@ -59,8 +65,10 @@ struct HartIpTimeouts {
 // Made, used and destroyed on one thread (the port's session thread).
 class HartIpLink : public HartLink {
 public:
-    // Connects and opens the session; throws LinkError in Russian.
-    HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits = {});
+    // Connects and opens the session; throws LinkError in Russian. A secure
+    // address needs `key`.
+    HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits = {},
+               const std::optional<HartIpKey> &key = {});
     // The same over a transport of the caller's.
     HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
                std::unique_ptr<HartIpTransport> transport);
@@ -112,6 +120,7 @@ private:
     void restart_idle_timer();
 
     HartIpAddress address_;
+    quint8 version_; // of every message the link sends
     HartIpTimeouts timeouts_;
     hart::RetryLimits limits_;
     std::unique_ptr<HartIpTransport> transport_;

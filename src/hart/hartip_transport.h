@@ -3,6 +3,7 @@
 #include "hart/hart_link.h"
 #include "hart/hartip_address.h"
 #include "hart/hartip_header.h"
+#include "hart/hartip_key.h"
 
 #include <QtGlobal>
 #include <memory>
@@ -32,6 +33,10 @@ public:
     virtual void disconnect() = 0;
     // Bytes of a message that has begun to come and not ended.
     virtual int buffered() const = 0;
+    // Called once the session initiate has its response: a transport that
+    // secures the connection after it (TLS over TCP) does it here, waiting at
+    // most `timeout_us`, and throws LinkError in Russian when it cannot.
+    virtual void begin_security(qint64 timeout_us) { (void)timeout_us; }
 };
 
 // The next whole message of a stream, nothing while it has not all come;
@@ -39,5 +44,8 @@ public:
 // that name the server at `address`.
 std::optional<hartip::Message> next_stream_message(hartip::StreamReader &reader, const HartIpAddress &address);
 
-// The transport the address names (TCP or UDP); nothing is sent yet.
-std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address);
+// The transport the address names (TCP or UDP, secured by `key` for a secure
+// address: TLS after the clear session initiate, DTLS before it, a stalled
+// DTLS handshake begun again up to `retries` times); nothing is sent yet.
+std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address,
+                                                       const std::optional<HartIpKey> &key = {}, int retries = 0);
