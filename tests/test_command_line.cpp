@@ -79,6 +79,8 @@ private slots:
     void parse();
     void exit_statuses_data();
     void exit_statuses();
+    void key_file_refused_data();
+    void key_file_refused();
     void port_in_use_said_as_such_data();
     void port_in_use_said_as_such();
     void help_lists_no_qt_options_data();
@@ -271,6 +273,19 @@ void TestCommandLine::exit_statuses_data()
                                             << "tarvolen: Неверный адрес HART-IP «hartip+tcp://gw»: неизвестная схема";
     QTest::newRow("malformed HART-IP address in the window") << QStringList{"--port", "hartip://[::1"} << 2
                                                              << "tarvolen: Неверный адрес HART-IP «hartip://[::1»";
+    QTest::newRow("key for a gateway in the clear")
+        << QStringList{"--port", "hartip://gw", "--status", "--psk-identity", "gw1", "--psk-file", "k.hex"} << 2
+        << "tarvolen: --psk-identity и --psk-file действуют только вместе с --port hartips://УЗЕЛ[:ПОРТ] или "
+           "hartips+udp://УЗЕЛ[:ПОРТ]";
+    QTest::newRow("key for a serial port") << QStringList{"--port", "/dev/ttyUSB0", "--psk-file", "k.hex"} << 2
+                                           << "tarvolen: --psk-identity и --psk-file действуют только вместе с";
+    QTest::newRow("identity without a key file")
+        << QStringList{"--port", "hartips://gw", "--status", "--psk-identity", "gw1"} << 2
+        << "tarvolen: --psk-identity и --psk-file даются вместе";
+    QTest::newRow("key file missing")
+        << QStringList{"--port", "hartips+udp://gw", "--status", "--psk-identity", "gw1", "--psk-file",
+                       "/nonexistent-folder/k.hex"}
+        << 2 << "tarvolen: --psk-file: не удалось прочитать /nonexistent-folder/k.hex: ";
     QTest::newRow("frames without a command") << QStringList{"--verbose"} << 2
                                               << "tarvolen: --verbose действует только вместе с командой для "
                                                  "прибора на порту";
@@ -289,6 +304,44 @@ void TestCommandLine::exit_statuses()
         QCOMPARE(run.err, QStringList());
     else
         QVERIFY2(run.err.value(0).startsWith(first_error), qPrintable(run.err.join('\n')));
+}
+
+void TestCommandLine::key_file_refused_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("15 bytes") << QByteArray("00112233445566778899aabbccddee\n")
+                              << "tarvolen: --psk-file: ключ должен быть от 16 до 64 байт, а в нём 15";
+    QTest::newRow("65 bytes") << QByteArray(130, 'a')
+                              << "tarvolen: --psk-file: ключ должен быть от 16 до 64 байт, а в нём 65";
+    QTest::newRow("not hex") << QByteArray("00112233445566778899aabbccddeefg")
+                             << "tarvolen: --psk-file: ключ должен быть записан шестнадцатеричными цифрами, по две "
+                                "на байт";
+    QTest::newRow("odd digits") << QByteArray("00112233445566778899aabbccddeeff0")
+                                << "tarvolen: --psk-file: ключ должен быть записан шестнадцатеричными цифрами, по "
+                                   "две на байт";
+    QTest::newRow("empty") << QByteArray() << "tarvolen: --psk-file: ключ должен быть от 16 до 64 байт, а в нём 0";
+}
+
+// A key file that holds no key is a wrong command line; the key is not kept
+// and its bytes are never said.
+void TestCommandLine::key_file_refused()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("gw.key"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    const Run run = run_program({"--port", "hartips://127.0.0.1:1", "--status", "--psk-identity", "gw1",
+                                 "--psk-file", file.fileName()},
+                                {}, dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.err.value(0), error);
+    QVERIFY(!QFile::exists(dir.filePath("Tarvolen/tarvolen.conf")));
+    if (!contents.isEmpty())
+        QVERIFY(!run.err.join('\n').contains(QString::fromLatin1(contents.trimmed())));
 }
 
 void TestCommandLine::port_in_use_said_as_such_data()

@@ -18,6 +18,7 @@
 #include <QMutex>
 #include <QNetworkDatagram>
 #include <QSemaphore>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -35,11 +36,12 @@ quint8 byte_of(const QByteArray &b, int i) { return quint8(b[i]); }
 quint16 word_of(const QByteArray &b, int i) { return quint16(byte_of(b, i) << 8 | byte_of(b, i + 1)); }
 
 // A HART-IP message as the server sends it.
-QByteArray message(quint8 type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body = {})
+QByteArray message(quint8 type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body = {},
+                   quint8 version = 1)
 {
     const int count = 8 + int(body.size());
     QByteArray m;
-    m.append(char(1));
+    m.append(char(version));
     m.append(char(type));
     m.append(char(id));
     m.append(char(status));
@@ -209,6 +211,64 @@ private:
     QList<QPair<int, QByteArray>> received_;
 };
 
+// A gateway of version 2 that answers the clear session initiate and then
+// speaks TLS without any PSK suite, as one set up for certificates only
+// (`tls`), or says nothing more.
+class SecureGateway {
+public:
+    explicit SecureGateway(bool tls)
+    {
+        QSemaphore ready;
+        thread_.reset(QThread::create([this, &ready, with_tls = tls] {
+            Listening server;
+            server.listen(QHostAddress::LocalHost, 0);
+            port_ = server.serverPort();
+            ready.release();
+            while (!stop_ && !server.waitForNewConnection(20)) {
+            }
+            std::unique_ptr<QTcpSocket> connection(server.nextPendingConnection());
+            if (!connection)
+                return;
+            auto *tls = static_cast<QSslSocket *>(connection.get());
+            QByteArray initiate;
+            while (!stop_ && initiate.size() < 13 && tls->waitForReadyRead(20))
+                initiate += tls->readAll();
+            tls->write(message(1, 0, 0, word_of(initiate, 4), initiate.mid(8), 2));
+            tls->waitForBytesWritten(1000);
+            if (with_tls) {
+                tls->startServerEncryption();
+                tls->waitForEncrypted(2000);
+            }
+            while (!stop_ && tls->state() == QAbstractSocket::ConnectedState) {
+                tls->waitForReadyRead(20);
+                tls->readAll();
+            }
+        }));
+        thread_->start();
+        ready.acquire();
+    }
+    ~SecureGateway()
+    {
+        stop_ = true;
+        thread_->wait();
+    }
+    quint16 port() const { return port_; }
+
+private:
+    class Listening : public QTcpServer {
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto *socket = new QSslSocket(this);
+            socket->setSocketDescriptor(descriptor);
+            addPendingConnection(socket);
+        }
+    };
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<quint16> port_{0};
+};
+
 HartIpTimeouts quick_timeouts()
 {
     HartIpTimeouts timeouts;
@@ -265,6 +325,8 @@ private slots:
     void lost_session_opened_again_data();
     void lost_session_opened_again();
     void second_drop_fails();
+    void secure_session_not_secured_data();
+    void secure_session_not_secured();
     void unreadable_stream_reconnected_data();
     void lost_udp_initiate_repeated_data();
     void lost_udp_initiate_repeated();
@@ -676,6 +738,50 @@ void TestHartIpLink::lost_udp_initiate_repeated()
     }
     QCOMPARE(said, QString());
     QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+}
+
+void TestHartIpLink::secure_session_not_secured_data()
+{
+    QTest::addColumn<int>("gateway");   // 0: answers in version 1; 1: silent after the initiate; 2: certificates
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("answers in version 1")
+        << 0 << "Шлюз HART-IP 127.0.0.1:%1 работает только по HART-IP версии 1, без защиты; защищённая сессия "
+                "(версия 2) не открыта";
+    QTest::newRow("handshake never answered")
+        << 1 << "Шлюз HART-IP 127.0.0.1:%1 не завершил защищённое соединение (TLS) за 2000 мс";
+    QTest::newRow("certificates only")
+        << 2 << "Шлюз HART-IP 127.0.0.1:%1 требует сертификат, а не ключ (PSK): такое защищённое соединение "
+                "программа не устанавливает";
+}
+
+// A secure session that the gateway does not secure is refused with one
+// line, and nothing goes in the clear after the initiate.
+void TestHartIpLink::secure_session_not_secured()
+{
+    QFETCH(int, gateway);
+    QFETCH(QString, failure);
+    std::unique_ptr<FakeServer> fake;
+    std::unique_ptr<SecureGateway> secure;
+    quint16 port = 0;
+    if (gateway > 0) {
+        secure = std::make_unique<SecureGateway>(gateway == 2);
+        port = secure->port();
+    } else {
+        fake = std::make_unique<FakeServer>(
+            false, [](const QByteArray &m, int) { return Reaction{{message(1, 0, 0, sequence_of(m), body_of(m))}}; });
+        port = fake->port();
+    }
+    const HartIpKey key{"gw1", QByteArray::fromHex("00112233445566778899aabbccddeeff")};
+    const QString said = failure_of([&] {
+        HartIpLink(parse_hartip_address(QStringLiteral("hartips://127.0.0.1:%1").arg(port)), quick_timeouts(), {},
+                   key);
+    });
+    QCOMPARE(said, failure.arg(port));
+    if (fake) {
+        const auto received = fake->received();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received[0].second.left(3).toHex(' '), QByteArray("02 00 00"));
+    }
 }
 
 // Opened by the program's opener on the port session's own thread, as the

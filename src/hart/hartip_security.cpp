@@ -40,17 +40,21 @@ void answer_with_key(QSslPreSharedKeyAuthenticator &question, const HartIpKey &k
 }
 
 QString handshake_failure(const HartIpAddress &address, const HartIpKey &key, bool key_asked, bool timed_out,
-                          qint64 timeout_us)
+                          qint64 timeout_us, const QString &reported)
 {
     const QString layer = address.udp ? QStringLiteral("DTLS") : QStringLiteral("TLS");
     if (timed_out)
         return QStringLiteral("Шлюз HART-IP %1 не завершил защищённое соединение (%2) за %3 мс")
             .arg(address.text(), layer)
             .arg(timeout_us / 1000);
-    if (!key_asked)
+    // OpenSSL's own words for the alert, whatever language Qt speaks.
+    if (!key_asked && reported.contains(QLatin1String("alert handshake failure")))
         return QStringLiteral("Шлюз HART-IP %1 требует сертификат, а не ключ (PSK): такое защищённое соединение "
                               "программа не устанавливает")
             .arg(address.text());
+    if (!key_asked)
+        return QStringLiteral("Шлюз HART-IP %1 прервал защищённое соединение (%2), не спросив ключа")
+            .arg(address.text(), layer);
     return QStringLiteral("Шлюз HART-IP %1 не принял ключ: идентификатор «%2» или ключ не те, что заданы шлюзу")
         .arg(address.text(), QString::fromUtf8(key.identity));
 }

@@ -23,12 +23,14 @@ QSslConfiguration hartip_psk_configuration(bool datagrams);
 // Gives the gateway's question for a key its answer.
 void answer_with_key(QSslPreSharedKeyAuthenticator &question, const HartIpKey &key);
 
-// Why a handshake with the gateway failed, in one Russian line: it did not
-// end in time (`timed_out`), the gateway chose a suite with a certificate
-// instead of a key (it never asked for the key, `key_asked` false), or it
-// refused the key it asked for.
+// Why a handshake with the gateway failed, in one Russian line, from what
+// it came to: it did not end in time (`timed_out`); the gateway refused the
+// key it asked for (`key_asked`); the gateway ended it with a handshake
+// failure before asking for a key, having no PSK suite (`reported`, Qt's
+// text, names that alert): it wants a certificate; or it ended before the key
+// was asked for, for another reason.
 QString handshake_failure(const HartIpAddress &address, const HartIpKey &key, bool key_asked, bool timed_out,
-                          qint64 timeout_us);
+                          qint64 timeout_us, const QString &reported);
 
 // A gateway that answered a secure session in HART-IP version 1: the line
 // that says no session is opened.

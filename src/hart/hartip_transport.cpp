@@ -149,8 +149,9 @@ public:
         if (secured)
             return;
         const bool timed_out = tls->error() == QAbstractSocket::SocketTimeoutError;
+        const QString reported = tls->errorString();
         disconnect();
-        throw LinkError(handshake_failure(address_, *key_, key_asked, timed_out, timeout_us).toStdString());
+        throw LinkError(handshake_failure(address_, *key_, key_asked, timed_out, timeout_us, reported).toStdString());
     }
 
 private:
@@ -336,8 +337,9 @@ private:
         // A gateway drops a handshake whose key it refuses without a word:
         // one that went quiet after asking for the key refused it.
         const bool timed_out = dtls_->dtlsError() == QDtlsError::NoError && !key_asked;
+        const QString reported = dtls_->dtlsErrorString();
         dtls_.reset();
-        throw LinkError(handshake_failure(address_, *key_, key_asked, timed_out, timeout_us).toStdString());
+        throw LinkError(handshake_failure(address_, *key_, key_asked, timed_out, timeout_us, reported).toStdString());
     }
 
     HartIpAddress address_;
