@@ -7,6 +7,7 @@
 // answers a request, leaves it unanswered or fails it with a LinkError, and
 // after a stream it cannot read it opens a new connection and goes on.
 #include "hart/hart_frame.h"
+#include "hart/hartip_address.h"
 #include "hart/hartip_header.h"
 #include "hart/hartip_link.h"
 #include "hart/hartip_transport.h"
@@ -95,7 +96,7 @@ public:
 private:
     static constexpr int MAX_CONNECTIONS = 64;
     const QByteArray &input_;
-    HartIpAddress address_{false, QStringLiteral("fuzz"), hartip::DEFAULT_PORT};
+    HartIpAddress address_ = parse_hartip_address(QStringLiteral("hartip://fuzz"));
     hartip::StreamReader reader_;
     std::deque<hartip::Message> own_;
     int at_ = 0;
@@ -108,7 +109,7 @@ void exercise_link(const QByteArray &all)
 {
     const QByteArray request = hart::long_frame(QByteArray::fromHex("a6c1a40102"), 3, {});
     try {
-        HartIpLink link(HartIpAddress{false, QStringLiteral("fuzz"), hartip::DEFAULT_PORT}, HartIpTimeouts{}, {},
+        HartIpLink link(parse_hartip_address(QStringLiteral("hartip://fuzz")), HartIpTimeouts{}, {},
                         std::make_unique<InputStream>(all));
         for (int i = 0; i < 8; ++i) {
             link.set_request_repeat(hart::Repeat::Read);
