@@ -507,7 +507,9 @@ void TestHartIpLink::monitor_survives_a_gateway_fault()
     std::atomic<int> readings{0};
     const Script to_meter = gateway_to(meter);
     FakeServer server(false, [&](const QByteArray &m, int connection) {
-        if (id_of(m) == 3 && quint8(body_of(m)[6]) == 3 && readings++ == 1) {
+        const QByteArray pdu = body_of(m);
+        const bool reading = id_of(m) == 3 && pdu.size() > 6 && quint8(pdu[0]) == 0x82 && quint8(pdu[6]) == 3;
+        if (reading && readings++ == 1) {
             QByteArray faulty = fault;
             faulty[4] = char(sequence_of(m) >> 8);
             faulty[5] = char(sequence_of(m) & 0xFF);
