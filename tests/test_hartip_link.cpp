@@ -212,14 +212,15 @@ private:
 };
 
 // A gateway of version 2 that answers the clear session initiate and then
-// speaks TLS without any PSK suite, as one set up for certificates only
-// (`tls`), or says nothing more.
+// speaks TLS without any PSK suite, as one set up for certificates only;
+// says nothing more; or closes the connection.
 class SecureGateway {
 public:
-    explicit SecureGateway(bool tls)
+    enum Then { Certificates, Silence, Close };
+    explicit SecureGateway(Then then)
     {
         QSemaphore ready;
-        thread_.reset(QThread::create([this, &ready, with_tls = tls] {
+        thread_.reset(QThread::create([this, &ready, then] {
             Listening server;
             server.listen(QHostAddress::LocalHost, 0);
             port_ = server.serverPort();
@@ -235,10 +236,12 @@ public:
                 initiate += tls->readAll();
             tls->write(message(1, 0, 0, word_of(initiate, 4), initiate.mid(8), 2));
             tls->waitForBytesWritten(1000);
-            if (with_tls) {
+            if (then == Certificates) {
                 tls->startServerEncryption();
                 tls->waitForEncrypted(2000);
             }
+            if (then == Close)
+                tls->disconnectFromHost();
             while (!stop_ && tls->state() == QAbstractSocket::ConnectedState) {
                 tls->waitForReadyRead(20);
                 tls->readAll();
@@ -744,16 +747,21 @@ void TestHartIpLink::lost_udp_initiate_repeated()
 
 void TestHartIpLink::secure_session_not_secured_data()
 {
-    QTest::addColumn<int>("gateway");   // 0: answers in version 1; 1: silent after the initiate; 2: certificates
+    QTest::addColumn<int>("gateway");   // -1: answers in version 1; else what a SecureGateway does after it
     QTest::addColumn<QString>("failure");
     QTest::newRow("answers in version 1")
-        << 0 << "Шлюз HART-IP 127.0.0.1:%1 работает только по HART-IP версии 1, без защиты; защищённая сессия "
-                "(версия 2) не открыта";
+        << -1 << "Шлюз HART-IP 127.0.0.1:%1 работает только по HART-IP версии 1, без защиты; защищённая сессия "
+                 "(версия 2) не открыта";
     QTest::newRow("handshake never answered")
-        << 1 << "Шлюз HART-IP 127.0.0.1:%1 не завершил защищённое соединение (TLS) за 2000 мс";
+        << int(SecureGateway::Silence)
+        << "Шлюз HART-IP 127.0.0.1:%1 не завершил защищённое соединение (TLS) за 2000 мс";
     QTest::newRow("certificates only")
-        << 2 << "Шлюз HART-IP 127.0.0.1:%1 требует сертификат, а не ключ (PSK): такое защищённое соединение "
-                "программа не устанавливает";
+        << int(SecureGateway::Certificates)
+        << "Шлюз HART-IP 127.0.0.1:%1 требует сертификат, а не ключ (PSK): такое защищённое соединение программа не "
+           "устанавливает";
+    QTest::newRow("closed after the initiate")
+        << int(SecureGateway::Close)
+        << "Шлюз HART-IP 127.0.0.1:%1 прервал защищённое соединение (TLS), не спросив ключа";
 }
 
 // A secure session that the gateway does not secure is refused with one
@@ -765,8 +773,8 @@ void TestHartIpLink::secure_session_not_secured()
     std::unique_ptr<FakeServer> fake;
     std::unique_ptr<SecureGateway> secure;
     quint16 port = 0;
-    if (gateway > 0) {
-        secure = std::make_unique<SecureGateway>(gateway == 2);
+    if (gateway >= 0) {
+        secure = std::make_unique<SecureGateway>(SecureGateway::Then(gateway));
         port = secure->port();
     } else {
         fake = std::make_unique<FakeServer>(
