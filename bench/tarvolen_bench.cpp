@@ -19,6 +19,8 @@
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_exp_device.h"
 #include "hart/forwarding_link.h"
+#include "hart/hartip_key.h"
+#include "hart/hartip_link.h"
 #include "hart/link_opener.h"
 #include "hart/port_session.h"
 #include "hart/qserialport_link.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -191,8 +194,12 @@ struct BenchPort {
     std::shared_ptr<CountingLink> counted;   // used on the session's thread; read between runs
 };
 
+// The key of the secured gateway the bench runs: the simulator's and the link's.
+const HartIpKey BENCH_KEY{"bench", QByteArray::fromHex("00112233445566778899aabbccddeeff")};
+
 // Opens the simulator's port, or its HART-IP gateway through `scheme`
-// ("hartip", "hartip+udp"); nothing on failure.
+// ("hartip", "hartip+udp", and secured "hartips", "hartips+udp" with
+// BENCH_KEY, kept nowhere); nothing on failure.
 std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char *device, const char *scheme = nullptr)
 {
     const bool hartip = scheme != nullptr;
@@ -205,8 +212,14 @@ std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char 
     BenchPort port;
     try {
         port.session = PortSession::open(where, [&port, hartip](const QString &path) {
-            port.counted = std::make_shared<CountingLink>(hartip ? open_link(path)
-                                                                 : std::make_shared<QSerialPortLink>(path));
+            std::shared_ptr<HartLink> link;
+            if (!hartip)
+                link = std::make_shared<QSerialPortLink>(path);
+            else if (const HartIpAddress address = parse_hartip_address(path); address.secure)
+                link = std::make_shared<HartIpLink>(address, HartIpTimeouts{}, hart::RetryLimits{}, BENCH_KEY);
+            else
+                link = open_link(path);
+            port.counted = std::make_shared<CountingLink>(link);
             return port.counted;
         });
     } catch (const LinkError &e) {
@@ -219,23 +232,25 @@ std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char 
 // The electromagnetic full read through a HART-IP gateway on the loopback:
 // no line paces it, so its time is the meter's (its turnaround per
 // transaction) and the program's; reported as transactions per second.
-void report_full_read_over_hartip(const char *transport, const BenchPort &port)
+// Returns the time measured, nothing when the gateway did not answer.
+std::optional<double> report_full_read_over_hartip(const char *transport, const BenchPort &port)
 {
     ElectromagExpDevice service(nullptr, std::nullopt, port.session->link(), quiet);
     if (!service.identify_device()) {
         std::fprintf(stderr, "tarvolen-bench: the HART-IP gateway did not answer\n");
-        return;
+        return std::nullopt;
     }
     const Measurement m = measure(*port.counted, [&] {
         const ElectromagFullRead r = service.read_all_data();
         return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
     });
     const double turnaround_ms = double(m.transactions) * TURNAROUND_MS;
-    std::printf("full read over %-11s        measured %8.1f ms   %.1f transactions/s   (%lld transactions; the "
+    std::printf("full read over %-12s       measured %8.1f ms   %.1f transactions/s   (%lld transactions; the "
                 "meter's turnaround %.0f ms of it)%s\n",
                 transport, m.measured_ms, m.transactions * 1000.0 / m.measured_ms,
                 static_cast<long long>(m.transactions), turnaround_ms, m.succeeded ? "" : "   WRONG RESULT");
     std::fflush(stdout);
+    return m.measured_ms;
 }
 
 // The electromagnetic full read through a line that corrupts each byte the
@@ -368,14 +383,25 @@ int main(int argc, char *argv[])
                              }, loop_limit));
     }
 
-    for (const char *transport : {"hartip", "hartip+udp"}) {
-        sim::SimulatorProcess gateway({"--device", "electromag", "--turnaround-ms", QString::number(TURNAROUND_MS)},
-                                      sim::OnHartIp{});
+    // The same full read in version 1 and in version 2 (TLS, DTLS), in one run.
+    std::map<QString, double> hartip_ms;
+    for (const char *transport : {"hartip", "hartip+udp", "hartips", "hartips+udp"}) {
+        QStringList arguments{"--device", "electromag", "--turnaround-ms", QString::number(TURNAROUND_MS)};
+        if (QString::fromLatin1(transport).startsWith(QLatin1String("hartips")))
+            arguments << "--hartip-psk"
+                      << QStringLiteral("%1:%2").arg(QString::fromUtf8(BENCH_KEY.identity),
+                                                     QString::fromLatin1(BENCH_KEY.key.toHex()));
+        sim::SimulatorProcess gateway(arguments, sim::OnHartIp{});
         const auto port = open_port(gateway, "HART-IP gateway", transport);
         if (!port)
             return 1;
-        report_full_read_over_hartip(transport, *port);
+        if (const auto ms = report_full_read_over_hartip(transport, *port))
+            hartip_ms[QString::fromLatin1(transport)] = *ms;
     }
+    if (hartip_ms.size() == 4)
+        std::printf("full read over HART-IP version 2 against version 1: TCP with TLS %.2f times, UDP with DTLS "
+                    "%.2f times\n",
+                    hartip_ms["hartips"] / hartip_ms["hartip"], hartip_ms["hartips+udp"] / hartip_ms["hartip+udp"]);
 
     {
         const GuiPauses pauses = measure_gui_pauses(QStringLiteral("electromag"));

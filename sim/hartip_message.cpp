@@ -17,7 +17,8 @@ std::optional<Header> read_header(const QByteArray &bytes)
     return header;
 }
 
-QByteArray message(MessageType type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body)
+QByteArray message(MessageType type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body,
+                   quint8 version)
 {
     const int size = header_size + int(body.size());
     QByteArray bytes;

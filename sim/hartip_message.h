@@ -6,7 +6,8 @@
 
 namespace sim::hartip {
 
-// HART-IP version 1: every message starts with an 8-byte header, then its body.
+// HART-IP (version 1, and version 2 inside TLS or DTLS): every message starts
+// with an 8-byte header, then its body.
 constexpr int header_size = 8;
 constexpr quint8 version = 1;
 // The longest message the simulator takes: a token-passing PDU carries one
@@ -42,6 +43,7 @@ struct Header {
 std::optional<Header> read_header(const QByteArray &bytes);
 
 // A whole message: the header's fields, the byte count from the body's size.
-QByteArray message(MessageType type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body = {});
+QByteArray message(MessageType type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body = {},
+                   quint8 version = hartip::version);
 
 } // namespace sim::hartip

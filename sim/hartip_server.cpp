@@ -4,6 +4,7 @@
 #include "sim_frame.h"
 
 #include <QNetworkDatagram>
+#include <QSslCipher>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -48,6 +49,7 @@ HartIpServer::HartIpServer(Loop &loop, std::chrono::milliseconds turnaround, con
                            PcapWriter *capture)
     : loop_(loop), turnaround_(turnaround), settings_(settings), capture_(capture)
 {
+    tcp_.secured = settings_.psk.has_value();
     connect(&tcp_, &QTcpServer::newConnection, this, [this] { accept_connections(); });
     connect(&udp_, &QUdpSocket::readyRead, this, [this] { read_datagrams(); });
 }
@@ -96,6 +98,16 @@ HartIpServer::Session *HartIpServer::session(quint64 id)
     return found == sessions_.end() ? nullptr : found->second.get();
 }
 
+void HartIpServer::ConnectionServer::incomingConnection(qintptr descriptor)
+{
+    QTcpSocket *socket = secured ? new QSslSocket(this) : new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    addPendingConnection(socket);
+}
+
 void HartIpServer::accept_connections()
 {
     while (QTcpSocket *socket = tcp_.nextPendingConnection()) {
@@ -103,6 +115,9 @@ void HartIpServer::accept_connections()
         Session &s = add_session(id);
         s.tcp = true;
         s.socket = socket;
+        s.tls = tcp_.secured ? static_cast<QSslSocket *>(socket) : nullptr;
+        if (settings_.psk)
+            s.version = 2;
         s.local = endpoint(socket->localAddress(), socket->localPort());
         s.remote = endpoint(socket->peerAddress(), socket->peerPort());
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { read_tcp(id); });
@@ -144,8 +159,94 @@ void HartIpServer::read_datagrams()
 {
     while (udp_.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = udp_.receiveDatagram();
-        take_datagram(datagram.data(), endpoint(datagram.senderAddress(), quint16(datagram.senderPort())));
+        if (settings_.psk)
+            take_dtls_datagram(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()));
+        else
+            take_datagram(datagram.data(), endpoint(datagram.senderAddress(), quint16(datagram.senderPort())));
     }
+}
+
+QSslConfiguration HartIpServer::psk_configuration(bool datagrams) const
+{
+    QSslConfiguration config = datagrams ? QSslConfiguration::defaultDtlsConfiguration()
+                                         : QSslConfiguration::defaultConfiguration();
+    QList<QSslCipher> ciphers;
+    for (const char *name : {"PSK-AES128-GCM-SHA256", "PSK-AES128-CCM", "PSK-AES128-CBC-SHA256"})
+        if (const QSslCipher cipher(QString::fromLatin1(name)); !cipher.isNull())
+            ciphers << cipher;
+    config.setCiphers(ciphers);
+    // TLS 1.2: its PSK suites need no certificate, as a HART-IP 2 gateway offers them.
+    config.setProtocol(datagrams ? QSsl::DtlsV1_2 : QSsl::TlsV1_2);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (datagrams)
+        config.setDtlsCookieVerificationEnabled(false);
+    return config;
+}
+
+// The key for its identity; another identity gets none, and its handshake fails.
+void HartIpServer::answer_psk(QSslPreSharedKeyAuthenticator *question) const
+{
+    if (question->identity() == settings_.psk->identity)
+        question->setPreSharedKey(settings_.psk->key);
+}
+
+// The clear session initiate has had its clear response: the rest of the
+// connection is TLS.
+void HartIpServer::secure_connection(Session &s)
+{
+    if (!s.tls)
+        return;
+    s.tls->setSslConfiguration(psk_configuration(false));
+    connect(s.tls, &QSslSocket::preSharedKeyAuthenticationRequired, this,
+            [this](QSslPreSharedKeyAuthenticator *question) { answer_psk(question); });
+    const quint64 id = s.id;
+    connect(s.tls, &QSslSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError error) {
+        Session *session = this->session(id);
+        if (error == QAbstractSocket::SslHandshakeFailedError && session && session->socket)
+            session->socket->abort();
+    });
+    s.tls->startServerEncryption();
+}
+
+// A DTLS record of a peer: its handshake, or a message inside it. A
+// ClientHello (content type 22, epoch 0, handshake type 1) begins the peer's
+// handshake afresh.
+void HartIpServer::take_dtls_datagram(const QByteArray &datagram, const QHostAddress &address, quint16 port)
+{
+    const Endpoint remote = endpoint(address, port);
+    const auto known = udp_peers_.find(remote);
+    const quint64 id = known != udp_peers_.end() ? known->second : next_id_++;
+    Session &s = known != udp_peers_.end() ? *session(id) : add_session(id);
+    s.local = udp_local_;
+    s.remote = remote;
+    s.version = 2;
+    udp_peers_[remote] = id;
+    const bool client_hello = datagram.size() > 13 && quint8(datagram[0]) == 22 && datagram[3] == 0
+                              && datagram[4] == 0 && quint8(datagram[13]) == 1;
+    if (client_hello || !s.dtls) {
+        s.open = false;
+        s.dtls = std::make_unique<QDtls>(QSslSocket::SslServerMode);
+        s.dtls->setPeer(address, port);
+        s.dtls->setDtlsConfiguration(psk_configuration(true));
+        connect(s.dtls.get(), &QDtls::pskRequired, this,
+                [this](QSslPreSharedKeyAuthenticator *question) { answer_psk(question); });
+    }
+    if (s.dtls->handshakeState() != QDtls::HandshakeComplete) {
+        if (!s.dtls->doHandshake(&udp_, datagram) || s.dtls->dtlsError() != QDtlsError::NoError) {
+            s.dtls.reset();
+            forget_later(id);
+        }
+        return;
+    }
+    const QByteArray message = s.dtls->decryptDatagram(&udp_, datagram);
+    if (s.dtls->dtlsError() == QDtlsError::RemoteClosedConnectionError) {
+        s.dtls.reset();
+        s.open = false;
+        forget_later(id);
+        return;
+    }
+    if (!message.isEmpty())
+        take_datagram(message, remote);
 }
 
 // A datagram is one message: its byte count must be its size. A peer becomes
@@ -178,10 +279,13 @@ void HartIpServer::handle(Session &s, const QByteArray &message)
         initiate(s, header, body);
         return;
     }
-    if (header.version != hartip::version) {
+    if (header.version != s.version) {
         reply(s, header, hartip::MessageType::Nak, hartip::status::version_not_supported);
         return;
     }
+    // Nothing but the initiate before the connection is secured.
+    if (s.tls && !s.tls->isEncrypted())
+        return;
     if (!request || header.id > quint8(hartip::MessageId::TokenPassingPdu)) {
         reply(s, header, hartip::MessageType::Nak, hartip::status::invalid_selection);
         return;
@@ -211,7 +315,7 @@ void HartIpServer::handle(Session &s, const QByteArray &message)
 void HartIpServer::initiate(Session &s, const hartip::Header &header, const QByteArray &body)
 {
     quint8 status = hartip::status::success;
-    if (header.version != hartip::version)
+    if (header.version != s.version)
         status = hartip::status::version_not_supported;
     else if (body.size() < hartip::session_initiate_body_size)
         status = hartip::status::too_few_data_bytes;
@@ -227,6 +331,8 @@ void HartIpServer::initiate(Session &s, const hartip::Header &header, const QByt
     if (status != hartip::status::success)
         return;
     s.open = true;
+    if (s.tls && s.tls->mode() == QSslSocket::UnencryptedMode)
+        secure_connection(s);
     const quint32 timer_ms = inactivity_ms(body);
     s.inactivity->setInterval(int(std::min<quint32>(timer_ms, quint32(std::numeric_limits<int>::max()))));
     if (timer_ms > 0)
@@ -277,13 +383,15 @@ void HartIpServer::send_reply_frame(quint64 id, Clock::time_point at, const hart
 void HartIpServer::reply(Session &s, const hartip::Header &request, hartip::MessageType type, quint8 status,
                          const QByteArray &body)
 {
-    send(s, hartip::message(type, request.id, status, request.sequence, body));
+    send(s, hartip::message(type, request.id, status, request.sequence, body, s.version));
 }
 
 void HartIpServer::send(Session &s, const QByteArray &message)
 {
     if (s.tcp && s.socket)
         s.socket->write(message);
+    else if (!s.tcp && s.dtls)
+        s.dtls->writeDatagramEncrypted(&udp_, message);
     else if (!s.tcp)
         udp_.writeDatagram(message, QHostAddress(s.remote.address), s.remote.port);
     capture(s, false, message);

@@ -7,6 +7,10 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QDtls>
+#include <QSslConfiguration>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -19,8 +23,15 @@
 
 namespace sim {
 
+// The pre-shared key of a gateway that serves HART-IP version 2.
+struct HartIpPsk {
+    QByteArray identity;
+    QByteArray key;
+};
+
 // How the HART-IP server plays a gateway, and how it can be told to misbehave.
 struct HartIpSettings {
+    std::optional<HartIpPsk> psk;          // version 2 only, secured with this key; else version 1
     int max_sessions = 2;                  // sessions open at once, TCP and UDP together
     std::optional<quint8> refuse_status;   // every session initiate refused with this status
     int drop_after = 0;                    // a session ends (TCP: its connection closes) after
@@ -37,8 +48,15 @@ struct HartIpSettings {
 // a gateway whose loop stays silent. A malformed header is answered with a NAK
 // (wrong version: status 14; unknown message type or id: 2; byte count out of
 // range: 5, and on TCP the connection closes, its stream being lost). Messages
-// other than a session initiate outside a session get no answer. Runs in the
-// thread of the Qt event loop.
+// other than a session initiate outside a session get no answer.
+// With a pre-shared key the gateway speaks version 2 only, as the HART-IP
+// reference server does: over TCP the session initiate comes in the clear,
+// its response goes in the clear, and the connection then carries TLS (PSK
+// suites only) for every later message; over UDP each peer's DTLS handshake
+// comes first and every message goes inside it (a new ClientHello from a peer
+// begins its handshake afresh). A wrong key fails the handshake; an initiate
+// of version 1 is refused with status 14. The capture holds the messages in
+// the clear. Runs in the thread of the Qt event loop.
 class HartIpServer : public QObject {
 public:
     HartIpServer(Loop &loop, std::chrono::milliseconds turnaround, const HartIpSettings &settings,
@@ -61,6 +79,9 @@ private:
         Endpoint local, remote;
         QByteArray buffer;             // TCP bytes not yet a whole message
         bool open = false;             // initiated and not yet ended
+        quint8 version = 1;            // of the messages it sends
+        QSslSocket *tls = nullptr;     // the connection, when a key secures it (TCP)
+        std::unique_ptr<QDtls> dtls;   // the peer's DTLS, when a key secures it (UDP)
         int pdus = 0;                  // PDUs answered
         std::unique_ptr<QTimer> inactivity;
     };
@@ -85,12 +106,25 @@ private:
     void forget_later(quint64 id);
     int open_sessions() const;
     void capture(const Session &session, bool received, const QByteArray &bytes);
+    void secure_connection(Session &session);
+    void take_dtls_datagram(const QByteArray &datagram, const QHostAddress &address, quint16 port);
+    QSslConfiguration psk_configuration(bool datagrams) const;
+    void answer_psk(QSslPreSharedKeyAuthenticator *question) const;
 
     Loop &loop_;
     std::chrono::milliseconds turnaround_;
     HartIpSettings settings_;
     PcapWriter *capture_;
-    QTcpServer tcp_;
+    // Makes each connection a QSslSocket when a key secures the sessions.
+    class ConnectionServer : public QTcpServer {
+    public:
+        bool secured = false;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
+
+    ConnectionServer tcp_;
     QUdpSocket udp_;
     Endpoint udp_local_;
     quint64 next_id_ = 1;

@@ -15,6 +15,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -267,12 +269,19 @@ int main(int argc, char *argv[])
                        "пары; программа открывает другой конец."),
         QStringLiteral("ИМЯ"));
     const QCommandLineOption hartip_option(QStringLiteral("hartip"),
-        QStringLiteral("Отвечать шлюзом HART-IP (версия 1) на этом адресе IPv4 и порту, по TCP и UDP "
-                       "сразу, например 127.0.0.1:5094; порт 0 — любой свободный, его называет первая "
+        QStringLiteral("Отвечать шлюзом HART-IP (версия 1; с --hartip-psk — версия 2) на этом адресе IPv4 "
+                       "и порту, по TCP и UDP сразу, например 127.0.0.1:5094; порт 0 — любой свободный, его называет первая "
                        "строка вывода. Ответ на PDU приходит после паузы прибора (--turnaround-ms), без "
                        "темпа линии; на кадр, который не адресован ни одному прибору, шлюз не отвечает "
                        "(как петля, где никто не ответил). Неверный заголовок получает NAK."),
         QStringLiteral("ХОСТ:ПОРТ"));
+    const QCommandLineOption psk_option(QStringLiteral("hartip-psk"),
+        QStringLiteral("Отвечать по HART-IP версии 2 с этим ключом (PSK): по TCP — открытие сеанса открыто, "
+                       "затем TLS; по UDP — сначала DTLS. Идентификатор и ключ шестнадцатеричными цифрами "
+                       "(от 16 до 64 байт) через двоеточие, например gw1:00112233445566778899aabbccddeeff. "
+                       "Неверный ключ не проходит рукопожатие; открытие сеанса версии 1 получает отказ "
+                       "со статусом 14."),
+        QStringLiteral("ИДЕНТИФИКАТОР:КЛЮЧ"));
     const QCommandLineOption sessions_option(QStringLiteral("hartip-sessions"),
         QStringLiteral("Сколько сеансов HART-IP открыто одновременно, от 1 до 64 (по умолчанию 2); "
                        "следующему отказ со статусом 15."),
@@ -372,8 +381,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption cold_start_option(QStringLiteral("cold-start"),
         QStringLiteral("Бит 0x20 (холодный старт) в каждом ответе до первой команды 38."));
     const QList<QCommandLineOption> options{help_option, device_option, link_option, serial_option,
-                                            hartip_option, sessions_option, refuse_option, drop_option,
-                                            pcap_option, poll_option, type_option, id_option,
+                                            hartip_option, psk_option, sessions_option, refuse_option,
+                                            drop_option, pcap_option, poll_option, type_option, id_option,
                                             generic_manufacturer_option, generic_type_option,
                                             generic_revision_option, generic_variables_option, preambles_option,
                                             turnaround_option, silent_option, code_option, busy_option,
@@ -427,6 +436,17 @@ int main(int argc, char *argv[])
         if (!count)
             fail_usage(QStringLiteral("--hartip-drop-after must be 1 to 1000000"));
         drop_after = *count;
+    }
+    std::optional<sim::HartIpPsk> psk;
+    if (parser.isSet(psk_option)) {
+        const QString text = parser.value(psk_option);
+        const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+        const QString hex = text.mid(colon + 1);
+        const bool hex_digits = !hex.isEmpty() && hex.size() % 2 == 0
+                                && std::all_of(hex.begin(), hex.end(), [](QChar c) { return isxdigit(c.toLatin1()); });
+        if (colon < 1 || !hex_digits || hex.size() / 2 < 16 || hex.size() / 2 > 64 || hartip.isEmpty())
+            fail_usage(QStringLiteral("--hartip-psk must be IDENTITY:HEXKEY, a key of 16 to 64 bytes, with --hartip"));
+        psk = sim::HartIpPsk{text.left(colon).toUtf8(), QByteArray::fromHex(hex.toLatin1())};
     }
     const QString pcap = parser.value(pcap_option);
     if (!pcap.isEmpty() && hartip.isEmpty())
@@ -574,6 +594,7 @@ int main(int argc, char *argv[])
     try {
         if (!hartip.isEmpty()) {
             sim::HartIpSettings settings;
+            settings.psk = psk;
             settings.max_sessions = *sessions;
             settings.refuse_status = refuse;
             settings.drop_after = drop_after;

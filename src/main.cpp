@@ -2,12 +2,14 @@
 #include "app/root_app.h"
 #include "app/window_application.h"
 #include "headless/command_line.h"
+#include "hart/hartip_address.h"
 #include "headless/exit_status.h"
 #include "utils/console.h"
 #include "utils/program_version.h"
 #include "utils/terminal.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <cstdio>
 #include <memory>
 
@@ -58,6 +60,14 @@ int main(int argc, char *argv[])
     if (start.version) {
         print_utf8(stdout, QStringLiteral("Tarvolen %1\n").arg(version_text()));
         return EXIT_DONE;
+    }
+    if (start.key) {
+        QSettings settings;
+        QString why;
+        if (!store_hartip_key(settings, parse_hartip_address(start.port), *start.key, &why)) {
+            print_error_line(QStringLiteral("ключ шлюза HART-IP не сохранён: %1").arg(why));
+            return EXIT_FAILED;
+        }
     }
     if (start.command) {
         // A command on a port keeps standard output for its result alone: what

@@ -2,6 +2,7 @@
 // script reads, Qt's own texts in Russian, the service password typed twice,
 // and a start without a display.
 #include "app/qt_translations.h"
+#include "hart/qserialport_link.h"
 #include "headless/command_line.h"
 #include "headless/service_password.h"
 #include "pty_pair.h"
@@ -78,6 +79,10 @@ private slots:
     void parse();
     void exit_statuses_data();
     void exit_statuses();
+    void key_file_refused_data();
+    void key_file_refused();
+    void port_in_use_said_as_such_data();
+    void port_in_use_said_as_such();
     void help_lists_no_qt_options_data();
     void help_lists_no_qt_options();
     void help_lists_exit_statuses_in_russian_data();
@@ -261,6 +266,26 @@ void TestCommandLine::exit_statuses_data()
     // The device's path as given, not its last part.
     QTest::newRow("device path") << QStringList{"--port", "/dev/ttyUSB-none9", "--status"} << 1
                                  << "tarvolen: не удалось открыть порт /dev/ttyUSB-none9: ";
+    QTest::newRow("malformed HART-IP address") << QStringList{"--port", "hartip://gw:0", "--full-read"} << 2
+                                               << "tarvolen: Неверный адрес HART-IP «hartip://gw:0»: порт должен быть "
+                                                  "числом от 1 до 65535";
+    QTest::newRow("unknown network scheme") << QStringList{"--port", "hartip+tcp://gw", "--status"} << 2
+                                            << "tarvolen: Неверный адрес HART-IP «hartip+tcp://gw»: неизвестная схема";
+    QTest::newRow("malformed HART-IP address in the window") << QStringList{"--port", "hartip://[::1"} << 2
+                                                             << "tarvolen: Неверный адрес HART-IP «hartip://[::1»";
+    QTest::newRow("key for a gateway in the clear")
+        << QStringList{"--port", "hartip://gw", "--status", "--psk-identity", "gw1", "--psk-file", "k.hex"} << 2
+        << "tarvolen: --psk-identity и --psk-file действуют только вместе с --port hartips://УЗЕЛ[:ПОРТ] или "
+           "hartips+udp://УЗЕЛ[:ПОРТ]";
+    QTest::newRow("key for a serial port") << QStringList{"--port", "/dev/ttyUSB0", "--psk-file", "k.hex"} << 2
+                                           << "tarvolen: --psk-identity и --psk-file действуют только вместе с";
+    QTest::newRow("identity without a key file")
+        << QStringList{"--port", "hartips://gw", "--status", "--psk-identity", "gw1"} << 2
+        << "tarvolen: --psk-identity и --psk-file даются вместе";
+    QTest::newRow("key file missing")
+        << QStringList{"--port", "hartips+udp://gw", "--status", "--psk-identity", "gw1", "--psk-file",
+                       "/nonexistent-folder/k.hex"}
+        << 2 << "tarvolen: --psk-file: не удалось прочитать /nonexistent-folder/k.hex: ";
     QTest::newRow("frames without a command") << QStringList{"--verbose"} << 2
                                               << "tarvolen: --verbose действует только вместе с командой для "
                                                  "прибора на порту";
@@ -279,6 +304,65 @@ void TestCommandLine::exit_statuses()
         QCOMPARE(run.err, QStringList());
     else
         QVERIFY2(run.err.value(0).startsWith(first_error), qPrintable(run.err.join('\n')));
+}
+
+void TestCommandLine::key_file_refused_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("15 bytes") << QByteArray("00112233445566778899aabbccddee\n")
+                              << "tarvolen: --psk-file: ключ должен быть от 16 до 64 байт, а в нём 15";
+    QTest::newRow("65 bytes") << QByteArray(130, 'a')
+                              << "tarvolen: --psk-file: ключ должен быть от 16 до 64 байт, а в нём 65";
+    QTest::newRow("not hex") << QByteArray("00112233445566778899aabbccddeefg")
+                             << "tarvolen: --psk-file: ключ должен быть записан шестнадцатеричными цифрами, по две "
+                                "на байт";
+    QTest::newRow("odd digits") << QByteArray("00112233445566778899aabbccddeeff0")
+                                << "tarvolen: --psk-file: ключ должен быть записан шестнадцатеричными цифрами, по "
+                                   "две на байт";
+    QTest::newRow("empty") << QByteArray() << "tarvolen: --psk-file: ключ должен быть от 16 до 64 байт, а в нём 0";
+}
+
+// A key file that holds no key is a wrong command line; the key is not kept
+// and its bytes are never said.
+void TestCommandLine::key_file_refused()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("gw.key"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    const Run run = run_program({"--port", "hartips://127.0.0.1:1", "--status", "--psk-identity", "gw1",
+                                 "--psk-file", file.fileName()},
+                                {}, dir.path());
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.err.value(0), error);
+    QVERIFY(!QFile::exists(dir.filePath("Tarvolen/tarvolen.conf")));
+    if (!contents.isEmpty())
+        QVERIFY(!run.err.join('\n').contains(QString::fromLatin1(contents.trimmed())));
+}
+
+void TestCommandLine::port_in_use_said_as_such_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("status") << QStringList{"--status"};
+    QTest::newRow("full read") << QStringList{"--full-read"};
+    QTest::newRow("continuous reading") << QStringList{"--monitor", "--count", "1"};
+}
+
+// A port another program holds: the commands without a window say it is in
+// use, not that access is denied.
+void TestCommandLine::port_in_use_said_as_such()
+{
+    QFETCH(QStringList, command);
+    PtyPair pty;
+    QSerialPortLink holder(pty.slave_name());
+    const Run run = run_program(QStringList{"--port", pty.slave_name()} + command);
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.err, QStringList{QStringLiteral("tarvolen: не удалось открыть порт %1: порт %1 занят другой программой")
+                                      .arg(pty.slave_name())});
 }
 
 void TestCommandLine::help_lists_no_qt_options_data()

@@ -2,11 +2,14 @@
 // gateway does, or as each test scripts it, and keeps every message it got.
 // The messages it sends and expects are built here byte by byte.
 #include "hart/hart_frame.h"
+#include "headless/exit_status.h"
+#include "headless/headless_monitor.h"
 #include "hart/hartip_address.h"
 #include "hart/hartip_link.h"
 #include "hart/link_opener.h"
 #include "hart/link_settings.h"
 #include "hart/port_session.h"
+#include "hart/retry_rule.h"
 #include "instrument.h"
 #include "log_recorder.h"
 #include "settings_file.h"
@@ -15,12 +18,15 @@
 #include <QMutex>
 #include <QNetworkDatagram>
 #include <QSemaphore>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
 #include <atomic>
+
+Q_DECLARE_METATYPE(hart::Repeat)
 
 namespace {
 
@@ -30,11 +36,12 @@ quint8 byte_of(const QByteArray &b, int i) { return quint8(b[i]); }
 quint16 word_of(const QByteArray &b, int i) { return quint16(byte_of(b, i) << 8 | byte_of(b, i + 1)); }
 
 // A HART-IP message as the server sends it.
-QByteArray message(quint8 type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body = {})
+QByteArray message(quint8 type, quint8 id, quint8 status, quint16 sequence, const QByteArray &body = {},
+                   quint8 version = 1)
 {
     const int count = 8 + int(body.size());
     QByteArray m;
-    m.append(char(1));
+    m.append(char(version));
     m.append(char(type));
     m.append(char(id));
     m.append(char(status));
@@ -204,6 +211,67 @@ private:
     QList<QPair<int, QByteArray>> received_;
 };
 
+// A gateway of version 2 that answers the clear session initiate and then
+// speaks TLS without any PSK suite, as one set up for certificates only;
+// says nothing more; or closes the connection.
+class SecureGateway {
+public:
+    enum Then { Certificates, Silence, Close };
+    explicit SecureGateway(Then then)
+    {
+        QSemaphore ready;
+        thread_.reset(QThread::create([this, &ready, then] {
+            Listening server;
+            server.listen(QHostAddress::LocalHost, 0);
+            port_ = server.serverPort();
+            ready.release();
+            while (!stop_ && !server.waitForNewConnection(20)) {
+            }
+            std::unique_ptr<QTcpSocket> connection(server.nextPendingConnection());
+            if (!connection)
+                return;
+            auto *tls = static_cast<QSslSocket *>(connection.get());
+            QByteArray initiate;
+            while (!stop_ && initiate.size() < 13 && tls->waitForReadyRead(20))
+                initiate += tls->readAll();
+            tls->write(message(1, 0, 0, word_of(initiate, 4), initiate.mid(8), 2));
+            tls->waitForBytesWritten(1000);
+            if (then == Certificates) {
+                tls->startServerEncryption();
+                tls->waitForEncrypted(2000);
+            }
+            if (then == Close)
+                tls->disconnectFromHost();
+            while (!stop_ && tls->state() == QAbstractSocket::ConnectedState) {
+                tls->waitForReadyRead(20);
+                tls->readAll();
+            }
+        }));
+        thread_->start();
+        ready.acquire();
+    }
+    ~SecureGateway()
+    {
+        stop_ = true;
+        thread_->wait();
+    }
+    quint16 port() const { return port_; }
+
+private:
+    class Listening : public QTcpServer {
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto *socket = new QSslSocket(this);
+            socket->setSocketDescriptor(descriptor);
+            addPendingConnection(socket);
+        }
+    };
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<quint16> port_{0};
+};
+
 HartIpTimeouts quick_timeouts()
 {
     HartIpTimeouts timeouts;
@@ -220,8 +288,10 @@ std::unique_ptr<HartIpLink> link_to(const FakeServer &server)
 // The request the drivers write: command 3 to the meter, five preambles first.
 QByteArray command_3() { return hart::long_frame(ADDRESS, 3, {}); }
 
+// One try of a read, as a transaction makes it.
 LinkReply transaction(HartLink &link, const QByteArray &request = command_3())
 {
+    link.set_request_repeat(hart::Repeat::Read);
     link.write_all(request);
     return link.read_reply(hart::MAX_REPLY_BYTES);
 }
@@ -250,11 +320,20 @@ private slots:
     void server_shortens_the_timer();
     void request_refused_data();
     void request_refused();
+    void nak_leaves_the_request_unanswered();
+    void monitor_survives_a_gateway_fault_data();
+    void monitor_survives_a_gateway_fault();
     void connection_refused();
     void host_not_found();
     void lost_session_opened_again_data();
     void lost_session_opened_again();
     void second_drop_fails();
+    void secure_session_not_secured_data();
+    void secure_session_not_secured();
+    void unreadable_stream_reconnected_data();
+    void lost_udp_initiate_repeated_data();
+    void lost_udp_initiate_repeated();
+    void unreadable_stream_reconnected();
     void through_the_port_session();
     void window_connects_through_a_gateway();
     void port_texts_data();
@@ -366,7 +445,6 @@ void TestHartIpLink::request_refused_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("NAK") << 15 << 5 << QByteArray() << "не принял сообщение (NAK): слишком мало байт данных";
     QTest::newRow("error message") << 3 << 0 << QByteArray::fromHex("02") << "сообщил об ошибке: служба недоступна";
     QTest::newRow("response without a frame") << 1 << 99 << QByteArray()
                                                << "не передал запрос прибору: статус 99";
@@ -386,6 +464,72 @@ void TestHartIpLink::request_refused()
     auto link = link_to(server);
     QCOMPARE(failure_of([&] { transaction(*link); }),
              QStringLiteral("Шлюз HART-IP 127.0.0.1:%1 %2").arg(server.port()).arg(text));
+}
+
+// A NAK: the request is unanswered, not a failure of the link; the next
+// request goes on a new session.
+void TestHartIpLink::nak_leaves_the_request_unanswered()
+{
+    std::atomic<int> pdus{0};
+    FakeServer server(false, [&](const QByteArray &m, int) {
+        if (id_of(m) == 3 && pdus++ == 0)
+            return Reaction{{message(15, 3, 5, sequence_of(m))}};
+        return gateway(m);
+    });
+    auto link = link_to(server);
+    ConsoleRecorder console;
+    LinkReply first;
+    QCOMPARE(failure_of([&] { first = transaction(*link); }), QString());
+    QVERIFY(first.bytes.isEmpty());
+    QCOMPARE(hart::judge_try(first), hart::TryResult::Silent);
+    QCOMPARE(console.warnings(),
+             QStringList{QStringLiteral("[WARNING] Шлюз HART-IP 127.0.0.1:%1 не принял запрос (NAK): слишком мало байт "
+                                        "данных; сессия откроется заново со следующим запросом")
+                             .arg(server.port())});
+    QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+    const auto received = server.received();
+    QCOMPARE(received.size(), 4);
+    QCOMPARE(received[2].first, 1);
+    QCOMPARE(id_of(received[2].second), quint8(0));
+}
+
+void TestHartIpLink::monitor_survives_a_gateway_fault_data()
+{
+    QTest::addColumn<QByteArray>("fault");   // in place of the response to one request of command 3
+    QTest::newRow("NAK") << message(15, 3, 5, 0);
+    QTest::newRow("garbled header") << QByteArray::fromHex("01010300ffffffff");
+}
+
+// A continuous reading through a gateway that NAKs one request of the
+// reading, or garbles its response: the reading goes on, on a new session,
+// to its count.
+void TestHartIpLink::monitor_survives_a_gateway_fault()
+{
+    QFETCH(QByteArray, fault);
+    auto meter = std::make_shared<sim::Instrument>(sim::DeviceKind::Electromag);
+    std::atomic<int> readings{0};
+    const Script to_meter = gateway_to(meter);
+    FakeServer server(false, [&](const QByteArray &m, int connection) {
+        const QByteArray pdu = body_of(m);
+        const bool reading = id_of(m) == 3 && pdu.size() > 6 && quint8(pdu[0]) == 0x82 && quint8(pdu[6]) == 3;
+        if (reading && readings++ == 1) {
+            QByteArray faulty = fault;
+            faulty[4] = char(sequence_of(m) >> 8);
+            faulty[5] = char(sequence_of(m) & 0xFF);
+            return Reaction{{faulty}};
+        }
+        return to_meter(m, connection);
+    });
+    ConsoleRecorder console;
+    MonitorRequest request;
+    request.port = server.port_text();
+    request.plan.count = 4;
+    const HeadlessOutcome outcome = headless_monitor(request, open_link, [](const std::function<void()> &) {});
+
+    // Every sample answered: the one that met the fault was asked again.
+    QVERIFY2(outcome.exit_code == EXIT_DONE, qPrintable(outcome.reason));
+    QCOMPARE(readings.load(), 5);
+    QCOMPARE(server.received().last().first, 1);
 }
 
 void TestHartIpLink::connection_refused()
@@ -412,24 +556,32 @@ void TestHartIpLink::host_not_found()
 void TestHartIpLink::lost_session_opened_again_data()
 {
     QTest::addColumn<int>("command");
+    QTest::addColumn<hart::Repeat>("repeat");      // as the meter family's rule classes the command
     QTest::addColumn<bool>("closed_by_server");   // else the connection drops
     QTest::addColumn<bool>("repeated");
 
-    QTest::newRow("a read, dropped") << 3 << false << true;
-    QTest::newRow("a write, dropped") << 35 << false << true;
+    QTest::newRow("a read, dropped") << 3 << hart::Repeat::Read << false << true;
+    QTest::newRow("a write, dropped") << 35 << hart::Repeat::Write << false << true;
+    // Device-specific commands mean what the family says: reads and a
+    // setting of one family, repeated as such.
+    QTest::newRow("device-specific read, dropped") << 128 << hart::Repeat::Read << false << true;
+    QTest::newRow("device-specific setting, dropped") << 132 << hart::Repeat::Write << false << true;
+    QTest::newRow("device-specific sent once, dropped") << 140 << hart::Repeat::Once << false << false;
     // It may have reached the meter: a second trim would add to the first.
-    QTest::newRow("a trim, dropped") << 45 << false << false;
+    QTest::newRow("a trim, dropped") << 45 << hart::Repeat::Once << false << false;
     // The server says the request went nowhere.
-    QTest::newRow("a trim, session closed") << 45 << true << true;
+    QTest::newRow("a trim, session closed") << 45 << hart::Repeat::Once << true << true;
 }
 
 // The connection drops under the first request, or the server answers it
 // that the session is closed: a new connection, a new session, the same
 // request again and its reply; unless the request may have reached the
-// meter and changes it each time it is taken.
+// meter and the transaction's class says it is sent once. The transaction
+// goes through the port session, as the drivers' do.
 void TestHartIpLink::lost_session_opened_again()
 {
     QFETCH(int, command);
+    QFETCH(hart::Repeat, repeat);
     QFETCH(bool, closed_by_server);
     QFETCH(bool, repeated);
     FakeServer server(false, [&](const QByteArray &m, int connection) {
@@ -438,11 +590,12 @@ void TestHartIpLink::lost_session_opened_again()
                                     : Reaction{{}, true};
         return gateway(m);
     });
-    auto link = link_to(server);
+    auto session = PortSession::open(server.port_text(), open_link);
     ConsoleRecorder console;
     const QByteArray request = hart::long_frame(ADDRESS, quint8(command), {});
     LinkReply reply;
-    const QString failure = failure_of([&] { reply = transaction(*link, request); });
+    const QString failure =
+        failure_of([&] { reply = hart::transact(*session->link(), {request, repeat}, nullptr, nullptr); });
 
     const auto received = server.received();
     QCOMPARE(received.size(), repeated ? 4 : 3);
@@ -451,13 +604,16 @@ void TestHartIpLink::lost_session_opened_again()
     QCOMPARE(console.warnings().size(), 1);
     if (!repeated) {
         QCOMPARE(failure, QStringLiteral("Соединение с шлюзом HART-IP 127.0.0.1:%1 разорвано, когда запрос мог уже "
-                                         "уйти к прибору; команда 45 не повторена: она меняет прибор при каждом "
-                                         "выполнении")
-                              .arg(server.port()));
+                                         "уйти к прибору; команда %2 не повторена: второе выполнение могло бы "
+                                         "изменить прибор ещё раз")
+                              .arg(server.port())
+                              .arg(command));
         // The new session serves the next request.
-        QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+        QCOMPARE(transaction(*session->link()).parsed.status, hart::ReplyStatus::Ok);
+        session->close();
         return;
     }
+    session->close();
     QCOMPARE(failure, QString());
     QCOMPARE(reply.parsed.status, hart::ReplyStatus::Ok);
     QCOMPARE(received[3].first, 1);
@@ -478,6 +634,164 @@ void TestHartIpLink::second_drop_fails()
                             "запрос не выполнен")
                  .arg(server.port()));
     QCOMPARE(server.received().size(), 4);
+}
+
+void TestHartIpLink::unreadable_stream_reconnected_data()
+{
+    QTest::addColumn<QByteArray>("bad");   // sent before the right response, on the first connection only
+    QTest::addColumn<bool>("then_answered"); // the right response follows on that connection
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("byte count beyond any message") << QByteArray::fromHex("010103000000ffff") + QByteArray(40, 'x')
+                                                   << true << "длина сообщения 65535 байт больше любого сообщения "
+                                                              "HART-IP (до 531 байт)";
+    QTest::newRow("byte count just past the largest") << QByteArray::fromHex("0101030000000214") << true
+                                                      << "длина сообщения 532 байт больше любого сообщения HART-IP "
+                                                         "(до 531 байт)";
+    QTest::newRow("unknown message type") << QByteArray::fromHex("010703000000000a0000") << true
+                                          << "неизвестный тип сообщения 7";
+    QTest::newRow("another version") << QByteArray::fromHex("0301030000000008") << true
+                                     << "версия протокола 3, ожидалась 1";
+    QTest::newRow("message stops half-way") << QByteArray::fromHex("0101030000000028") + QByteArray(4, 'x') << false
+                                            << "начал сообщение и не закончил его за 2000 мс (пришло 12 байт)";
+}
+
+// A gateway's garbled header, or a message that stops half-way, leaves the
+// stream unreadable: the link drops the connection, says why, opens a new
+// session and asks again, and the request is answered there.
+void TestHartIpLink::unreadable_stream_reconnected()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(bool, then_answered);
+    QFETCH(QString, why);
+    FakeServer server(false, [&](const QByteArray &m, int connection) {
+        Reaction reaction = gateway(m, QByteArray::fromHex("2a"));
+        if (id_of(m) == 3 && connection == 0) {
+            if (!then_answered)
+                reaction.send.clear();
+            reaction.send.prepend(bad);
+        }
+        return reaction;
+    });
+    auto link = link_to(server);
+    ConsoleRecorder console;
+    const LinkReply reply = transaction(*link);
+
+    QCOMPARE(reply.parsed.status, hart::ReplyStatus::Ok);
+    QCOMPARE(reply.parsed.data, QByteArray::fromHex("2a"));
+    const auto received = server.received();
+    QCOMPARE(received.size(), 4);
+    QCOMPARE(received[2].first, 1);
+    QCOMPARE(id_of(received[2].second), quint8(0));
+    QCOMPARE(received[3].first, 1);
+    QCOMPARE(body_of(received[3].second), body_of(received[1].second));
+    QCOMPARE(console.warnings().size(), 1);
+    QVERIFY2(console.warnings().first().contains(why), qPrintable(console.warnings().first()));
+    QVERIFY2(console.warnings().first().endsWith("сессия открывается заново, запрос будет повторён"),
+             qPrintable(console.warnings().first()));
+    // The new session serves the next request as well.
+    QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+}
+
+void TestHartIpLink::lost_udp_initiate_repeated_data()
+{
+    QTest::addColumn<int>("lost");            // initiates that get no response
+    QTest::addColumn<int>("repeat_status");   // the response's status to the first initiate answered
+    QTest::addColumn<QString>("failure");     // empty: the session opens
+
+    QTest::newRow("the request lost") << 1 << 0 << QString();
+    // The first initiate opened the session; its response was lost.
+    QTest::newRow("the response lost") << 1 << 16 << QString();
+    QTest::newRow("two lost") << 2 << 0 << QString();
+    QTest::newRow("every one lost") << 3 << 0
+                                    << "Шлюз HART-IP 127.0.0.1:%1 не ответил на открытие сессии за 300 мс ни на одну "
+                                       "из 3 попыток";
+}
+
+// A datagram lost at the start: the session initiate is sent again, as far
+// as the retry limits go, and the request then answered.
+void TestHartIpLink::lost_udp_initiate_repeated()
+{
+    QFETCH(int, lost);
+    QFETCH(int, repeat_status);
+    QFETCH(QString, failure);
+    std::atomic<int> initiates{0};
+    FakeServer server(true, [&](const QByteArray &m, int) {
+        if (id_of(m) != 0)
+            return gateway(m);
+        const int number = initiates++;
+        if (number < lost)
+            return Reaction{};
+        return Reaction{{message(1, 0, quint8(number > 0 ? repeat_status : 0), sequence_of(m), body_of(m))}};
+    });
+    HartIpTimeouts timeouts = quick_timeouts();
+    timeouts.connect_us = 300'000;
+    ConsoleRecorder console;
+    std::unique_ptr<HartIpLink> link;
+    const QString said = failure_of([&] {
+        link = std::make_unique<HartIpLink>(parse_hartip_address(server.port_text()), timeouts);
+    });
+    const auto received = server.received();
+    QCOMPARE(initiates.load(), std::min(lost + 1, 3));
+    QCOMPARE(console.warnings().size(), std::min(lost, 2));
+    QCOMPARE(console.warnings().first(),
+             QStringLiteral("[WARNING] Шлюз HART-IP 127.0.0.1:%1 не ответил на открытие сессии за 300 мс; повтор 1 из 2")
+                 .arg(server.port()));
+    if (!failure.isEmpty()) {
+        QCOMPARE(said, failure.arg(server.port()));
+        return;
+    }
+    QCOMPARE(said, QString());
+    QCOMPARE(transaction(*link).parsed.status, hart::ReplyStatus::Ok);
+}
+
+void TestHartIpLink::secure_session_not_secured_data()
+{
+    QTest::addColumn<int>("gateway");   // -1: answers in version 1; else what a SecureGateway does after it
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("answers in version 1")
+        << -1 << "Шлюз HART-IP 127.0.0.1:%1 работает только по HART-IP версии 1, без защиты; защищённая сессия "
+                 "(версия 2) не открыта";
+    QTest::newRow("handshake never answered")
+        << int(SecureGateway::Silence)
+        << "Шлюз HART-IP 127.0.0.1:%1 не завершил защищённое соединение (TLS) за 2000 мс";
+    QTest::newRow("certificates only")
+        << int(SecureGateway::Certificates)
+        << "Шлюз HART-IP 127.0.0.1:%1 требует сертификат, а не ключ (PSK): такое защищённое соединение программа не "
+           "устанавливает";
+    QTest::newRow("closed after the initiate")
+        << int(SecureGateway::Close)
+        << "Шлюз HART-IP 127.0.0.1:%1 прервал защищённое соединение (TLS), не спросив ключа";
+}
+
+// A secure session that the gateway does not secure is refused with one
+// line, and nothing goes in the clear after the initiate.
+void TestHartIpLink::secure_session_not_secured()
+{
+    QFETCH(int, gateway);
+    QFETCH(QString, failure);
+    std::unique_ptr<FakeServer> fake;
+    std::unique_ptr<SecureGateway> secure;
+    quint16 port = 0;
+    if (gateway >= 0) {
+        secure = std::make_unique<SecureGateway>(SecureGateway::Then(gateway));
+        port = secure->port();
+    } else {
+        fake = std::make_unique<FakeServer>(
+            false, [](const QByteArray &m, int) { return Reaction{{message(1, 0, 0, sequence_of(m), body_of(m))}}; });
+        port = fake->port();
+    }
+    const HartIpKey key{"gw1", QByteArray::fromHex("00112233445566778899aabbccddeeff")};
+    const QString said = failure_of([&] {
+        HartIpLink(parse_hartip_address(QStringLiteral("hartips://127.0.0.1:%1").arg(port)), quick_timeouts(), {},
+                   key);
+    });
+    QCOMPARE(said, failure.arg(port));
+    if (fake) {
+        const auto received = fake->received();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received[0].second.left(3).toHex(' '), QByteArray("02 00 00"));
+    }
 }
 
 // Opened by the program's opener on the port session's own thread, as the
@@ -517,25 +831,32 @@ void TestHartIpLink::port_texts_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("udp");
+    QTest::addColumn<bool>("secure");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("number");
 
-    QTest::newRow("TCP, default port") << "hartip://10.0.0.5" << false << "10.0.0.5" << 5094;
-    QTest::newRow("UDP with a port") << "hartip+udp://gw-3.plant.local:20004" << true << "gw-3.plant.local" << 20004;
-    QTest::newRow("IPv6 with a port") << "hartip://[fe80::1]:6000" << false << "fe80::1" << 6000;
-    QTest::newRow("IPv6, default port") << "hartip+udp://[::1]" << true << "::1" << 5094;
-    QTest::newRow("highest port") << "hartip://gateway:65535" << false << "gateway" << 65535;
+    QTest::newRow("TCP, default port") << "hartip://10.0.0.5" << false << false << "10.0.0.5" << 5094;
+    QTest::newRow("UDP with a port") << "hartip+udp://gw-3.plant.local:20004" << true << false << "gw-3.plant.local"
+                                     << 20004;
+    QTest::newRow("IPv6 with a port") << "hartip://[fe80::1]:6000" << false << false << "fe80::1" << 6000;
+    QTest::newRow("IPv6, default port") << "hartip+udp://[::1]" << true << false << "::1" << 5094;
+    QTest::newRow("highest port") << "hartip://gateway:65535" << false << false << "gateway" << 65535;
+    QTest::newRow("TLS, default port") << "hartips://10.0.0.5" << false << true << "10.0.0.5" << 5094;
+    QTest::newRow("DTLS with a port") << "hartips+udp://gw:20004" << true << true << "gw" << 20004;
+    QTest::newRow("DTLS, IPv6") << "hartips+udp://[::1]" << true << true << "::1" << 5094;
 }
 
 void TestHartIpLink::port_texts()
 {
     QFETCH(QString, port);
     QFETCH(bool, udp);
+    QFETCH(bool, secure);
     QFETCH(QString, host);
     QFETCH(int, number);
     QVERIFY(is_network_port(port));
     const HartIpAddress address = parse_hartip_address(port);
     QCOMPARE(address.udp, udp);
+    QCOMPARE(address.secure, secure);
     QCOMPARE(address.host, host);
     QCOMPARE(int(address.port), number);
     QVERIFY(!is_network_port(QStringLiteral("/dev/ttyUSB0")));
@@ -565,9 +886,12 @@ void TestHartIpLink::bad_port_texts_data()
     QTest::newRow("unclosed bracket") << "hartip://[::1" << "нет закрывающей скобки «]» после адреса IPv6";
     QTest::newRow("not IPv6 in brackets") << "hartip://[10.0.0.1]" << "в скобках должен стоять адрес IPv6";
     QTest::newRow("after the brackets") << "hartip://[::1]5094" << "после адреса ожидается «:ПОРТ»";
-    QTest::newRow("another scheme") << "hartip+tcp://gw"
-                                    << "неизвестная схема «hartip+tcp», ожидается hartip или hartip+udp";
-    QTest::newRow("upper case scheme") << "HARTIP://gw" << "неизвестная схема «HARTIP», ожидается hartip или hartip+udp";
+    const QString schemes = ", ожидается hartip, hartip+udp, hartips или hartips+udp";
+    QTest::newRow("another scheme") << "hartip+tcp://gw" << "неизвестная схема «hartip+tcp»" + schemes;
+    QTest::newRow("upper case scheme") << "HARTIP://gw" << "неизвестная схема «HARTIP»" + schemes;
+    QTest::newRow("secure, another transport") << "hartips+tcp://gw" << "неизвестная схема «hartips+tcp»" + schemes;
+    QTest::newRow("secure twice") << "hartipss://gw" << "неизвестная схема «hartipss»" + schemes;
+    QTest::newRow("plus alone") << "hartip+://gw" << "неизвестная схема «hartip+»" + schemes;
 }
 
 void TestHartIpLink::bad_port_texts()

@@ -188,7 +188,7 @@ void TestMainWindow::port_refusal_gives_platform_reason_data()
     QTest::addColumn<bool>("access_denied");
 
     QTest::newRow("no such device") << false << "порт не найден" << false;
-    QTest::newRow("held by another program") << true << QString() << true;
+    QTest::newRow("held by another program") << true << "порт {port} занят другой программой" << false;
 }
 
 // The real serial port: the system's reason, in Russian, reaches the console
@@ -220,10 +220,9 @@ void TestMainWindow::port_refusal_gives_platform_reason()
     const QString said = errors[0].mid(prefix.size());
     QVERIFY2(said.contains(QRegularExpression("[а-яё]")), qPrintable(said));
     if (!reason.isEmpty())
-        QCOMPARE(said, reason);
+        QCOMPARE(said, reason.replace("{port}", port));
 
-    const QString hint = QStringLiteral(" (нет доступа к порту: его занимает другая программа, "
-                                        "или пользователь не входит в группу dialout)");
+    const QString hint = QStringLiteral(" (нет доступа к порту: пользователь не входит в группу dialout)");
     QCOMPARE(window.prelog->lines(),
              (QStringList{PORT_LINE.arg(port), QStringLiteral("❌ Не удалось открыть %1").arg(port),
                           QStringLiteral("❌ Причина: ") + said + (access_denied ? hint : QString())}));

@@ -76,6 +76,9 @@ private slots:
     void system_error_texts();
     void port_error_texts_data();
     void port_error_texts();
+    void port_open_refusals_data();
+    void port_open_refusals();
+    void port_held_by_another_link_is_said_in_use();
     void timeouts_from_settings_data();
     void timeouts_from_settings();
     void retry_limits_from_settings_data();
@@ -355,6 +358,61 @@ void TestSerialLink::port_error_texts()
     QFETCH(QString, reported);
     QFETCH(QString, shown);
     QCOMPARE(port_error_text(QSerialPort::SerialPortError(error), reported), shown);
+}
+
+void TestSerialLink::port_open_refusals_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("access_denied");
+
+    const QString in_use = "порт /dev/ttyUSB0 занят другой программой";
+    QTest::newRow("Qt's lock file held") << int(QSerialPort::PermissionError)
+                                         << QSerialPort::tr("Permission error while locking the device") << in_use
+                                         << false;
+    QTest::newRow("the system says busy") << int(QSerialPort::PermissionError)
+                                          << QString::fromLocal8Bit(strerror(EBUSY)) << in_use << false;
+    QTest::newRow("no access") << int(QSerialPort::PermissionError) << QString::fromLocal8Bit(strerror(EACCES))
+                               << "доступ запрещён" << true;
+    QTest::newRow("not permitted") << int(QSerialPort::PermissionError) << QString::fromLocal8Bit(strerror(EPERM))
+                                   << "операция не разрешена" << true;
+    // No lock file could be made: neither a program holding the port nor the port's permissions.
+    QTest::newRow("lock file not made") << int(QSerialPort::PermissionError)
+                                        << QSerialPort::tr("Permission error while creating lock file")
+                                        << "доступ запрещён" << false;
+    QTest::newRow("missing port") << int(QSerialPort::DeviceNotFoundError) << QString::fromLocal8Bit(strerror(ENOENT))
+                                  << "порт не найден" << false;
+}
+
+// Why a port did not open: in use by another program, said as such; a
+// permission error only when the system refused access.
+void TestSerialLink::port_open_refusals()
+{
+    QFETCH(int, error);
+    QFETCH(QString, reported);
+    QFETCH(QString, reason);
+    QFETCH(bool, access_denied);
+    const PortOpenError refusal =
+        port_open_refusal(QStringLiteral("/dev/ttyUSB0"), QSerialPort::SerialPortError(error), reported);
+    QCOMPARE(refusal.reason, reason);
+    QCOMPARE(refusal.access_denied, access_denied);
+    QCOMPARE(QString::fromUtf8(refusal.what()), QStringLiteral("не удалось открыть порт /dev/ttyUSB0: ") + reason);
+}
+
+// A port another link holds (its lock file taken) does not open, and the
+// reason says it is in use.
+void TestSerialLink::port_held_by_another_link_is_said_in_use()
+{
+    PtyPair pty;
+    QSerialPortLink holder(pty.slave_name(), TIMEOUTS);
+    try {
+        QSerialPortLink second(pty.slave_name(), TIMEOUTS);
+        QFAIL("the port opened twice");
+    } catch (const PortOpenError &e) {
+        QCOMPARE(e.reason, QStringLiteral("порт %1 занят другой программой").arg(pty.slave_name()));
+        QVERIFY(!e.access_denied);
+    }
 }
 
 void TestSerialLink::timeouts_from_settings_data()

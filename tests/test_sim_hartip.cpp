@@ -9,6 +9,9 @@
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslCipher>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +202,26 @@ struct Gateway {
     quint16 port = 0;
 };
 
+const QByteArray GATEWAY_KEY = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+
+// The message at the start of `bytes`, if it is all there.
+std::optional<Message> message_in(const QByteArray &bytes)
+{
+    if (bytes.size() < 8 || bytes.size() < (quint8(bytes[6]) << 8 | quint8(bytes[7])))
+        return std::nullopt;
+    const int count = quint8(bytes[6]) << 8 | quint8(bytes[7]);
+    return Message{quint8(bytes[0]), quint8(bytes[1]), quint8(bytes[2]),
+                   quint8(bytes[3]), quint8(bytes[4]) << 8 | quint8(bytes[5]), bytes.mid(8, count - 8)};
+}
+
+std::optional<Message> next_message(QSslSocket &socket)
+{
+    QByteArray bytes;
+    while (!message_in(bytes) && socket.waitForReadyRead(WAIT_MS))
+        bytes += socket.readAll();
+    return message_in(bytes);
+}
+
 void add_transport_rows()
 {
     QTest::addColumn<bool>("tcp");
@@ -212,6 +235,8 @@ class TestSimHartIp : public QObject {
     Q_OBJECT
 
 private slots:
+    void secured_gateway_over_tcp_data();
+    void secured_gateway_over_tcp();
     void session_initiate_keep_alive_close_data();
     void session_initiate_keep_alive_close();
     void refused_session_data();
@@ -235,6 +260,64 @@ private slots:
 // A session echoes the initiate's master type and timer, answers a
 // keep-alive and a PDU with the request's sequence number, and ends with its
 // close (on TCP, the connection closes too).
+void TestSimHartIp::secured_gateway_over_tcp_data()
+{
+    QTest::addColumn<QByteArray>("key");          // the client's; empty: no TLS after the initiate
+    QTest::addColumn<int>("initiate_version");
+    QTest::addColumn<int>("initiate_status");     // of the clear initiate's response
+    QTest::addColumn<bool>("secured");
+    QTest::addColumn<int>("inside");              // what is sent inside TLS: 1 a version-1 initiate, 3 a PDU
+    QTest::addColumn<int>("inside_status");
+
+    QTest::newRow("version 1 initiate in the clear") << QByteArray() << 1 << 14 << false << 0 << 0;
+    QTest::newRow("the right key, then a PDU") << GATEWAY_KEY << 2 << 0 << true << 3 << 0;
+    QTest::newRow("the right key, then a version 1 initiate") << GATEWAY_KEY << 2 << 0 << true << 1 << 14;
+    QTest::newRow("a wrong key") << QByteArray(16, 'x') << 2 << 0 << false << 0 << 0;
+}
+
+// --hartip-psk: the version-2 initiate and its response in the clear, then
+// TLS with the key on the same connection; a wrong key gets no TLS, and a
+// version-1 initiate, in the clear or inside TLS, is refused with status 14.
+void TestSimHartIp::secured_gateway_over_tcp()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(int, initiate_version);
+    QFETCH(int, initiate_status);
+    QFETCH(bool, secured);
+    QFETCH(int, inside);
+    QFETCH(int, inside_status);
+    Gateway gateway({"--hartip-psk", "gw1:" + GATEWAY_KEY.toHex()});
+    QVERIFY(gateway.port != 0);
+    QSslSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, gateway.port);
+    QVERIFY(socket.waitForConnected(WAIT_MS));
+    socket.write(message(REQUEST, INITIATE, 1, PRIMARY_MASTER_60S, initiate_version));
+    const auto response = next_message(socket);
+    QCOMPARE(head(response), head(Message{2, RESPONSE, INITIATE, initiate_status, 1, {}}));
+    if (key.isEmpty())
+        return;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCiphers({QSslCipher("PSK-AES128-GCM-SHA256")});
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.setSslConfiguration(config);
+    connect(&socket, &QSslSocket::preSharedKeyAuthenticationRequired, [&key](QSslPreSharedKeyAuthenticator *q) {
+        q->setIdentity("gw1");
+        q->setPreSharedKey(key);
+    });
+    socket.startClientEncryption();
+    QCOMPARE(socket.waitForEncrypted(WAIT_MS), secured);
+    if (!secured)
+        return;
+    if (inside == 1)
+        socket.write(message(REQUEST, INITIATE, 2, PRIMARY_MASTER_60S, 1));
+    else
+        socket.write(message(REQUEST, PDU, 2, short_frame(1, 0), 2));
+    const auto answer = next_message(socket);
+    QCOMPARE(head(answer), head(Message{2, RESPONSE, inside == 1 ? INITIATE : PDU, inside_status, 2, {}}));
+    if (inside == PDU)
+        QCOMPARE(device_type_in(answer->body), ELECTROMAG_TYPE);
+}
+
 void TestSimHartIp::session_initiate_keep_alive_close_data()
 {
     add_transport_rows();
@@ -495,7 +578,8 @@ void TestSimHartIp::read_of_two_meters_as_tshark_sees_it()
     QList<TsharkMessage> expected;
     int sequence = 1;
     const auto expect = [&](int id, std::optional<int> command) {
-        expected << TsharkMessage{REQUEST, id, sequence, command} << TsharkMessage{RESPONSE, id, sequence, command};
+        expected << TsharkMessage{1, REQUEST, id, sequence, command}
+                 << TsharkMessage{1, RESPONSE, id, sequence, command};
         ++sequence;
     };
 

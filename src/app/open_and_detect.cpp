@@ -24,8 +24,8 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
             console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, reason));
             log.tell({QStringLiteral("❌ Не удалось открыть %1").arg(port),
                       refused && refused->access_denied
-                          ? QStringLiteral("❌ Причина: %1 (нет доступа к порту: его занимает другая программа, "
-                                           "или пользователь не входит в группу dialout)")
+                          ? QStringLiteral("❌ Причина: %1 (нет доступа к порту: пользователь не входит в группу "
+                                           "dialout)")
                                 .arg(reason)
                           : QStringLiteral("❌ Причина: %1").arg(reason)});
             return std::nullopt;

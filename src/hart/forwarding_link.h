@@ -17,6 +17,7 @@ public:
     void pause(qint64 us) override { inner_.pause(us); }
     void settle() override { inner_.settle(); }
     hart::RetryLimits retry_limits() const override { return inner_.retry_limits(); }
+    void set_request_repeat(hart::Repeat repeat) override { inner_.set_request_repeat(repeat); }
     void close() override { inner_.close(); }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hart/hart_frame.h"
+#include "hart/repeat_class.h"
 #include "hart/retry_limits.h"
 
 #include <QByteArray>
@@ -36,6 +37,11 @@ public:
     virtual void settle() = 0;
     // How a failed transaction on this link is tried again.
     virtual hart::RetryLimits retry_limits() const = 0;
+    // What repeating the request written next does to the meter, as the
+    // transaction knows it from the meter family's rule. A link that sends a
+    // request again on its own (after a new connection) obeys it; a link that
+    // never does has nothing to keep.
+    virtual void set_request_repeat(hart::Repeat) {}
     virtual void close() = 0;
 };
 

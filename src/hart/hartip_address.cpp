@@ -63,11 +63,13 @@ HartIpAddress parse_hartip_address(const QString &port)
         refuse_address(port, QStringLiteral("ожидается hartip://УЗЕЛ[:ПОРТ] или hartip+udp://УЗЕЛ[:ПОРТ]"));
     const QString scheme = port.left(separator);
     HartIpAddress address;
-    if (scheme == QLatin1String("hartip+udp"))
-        address.udp = true;
-    else if (scheme != QLatin1String("hartip"))
-        refuse_address(port,
-                       QStringLiteral("неизвестная схема «%1», ожидается hartip или hartip+udp").arg(scheme.left(20)));
+    address.secure = scheme.startsWith(QLatin1String("hartips"));
+    address.udp = scheme.endsWith(QLatin1String("+udp"));
+    const QString base = address.secure ? QStringLiteral("hartips") : QStringLiteral("hartip");
+    if (scheme != (address.udp ? base + QStringLiteral("+udp") : base))
+        refuse_address(port, QStringLiteral("неизвестная схема «%1», ожидается hartip, hartip+udp, hartips или "
+                                            "hartips+udp")
+                                 .arg(scheme.left(20)));
 
     const QString rest = port.mid(separator + SEPARATOR.size());
     QString port_text;

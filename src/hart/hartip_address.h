@@ -5,10 +5,14 @@
 #include <optional>
 
 // Where a HART-IP server is, as the port text names it:
-// "hartip://HOST[:PORT]" over TCP, "hartip+udp://HOST[:PORT]" over UDP; the
-// port is 5094 when none is given; an IPv6 address stands in brackets.
+// "hartip://HOST[:PORT]" over TCP, "hartip+udp://HOST[:PORT]" over UDP
+// (HART-IP version 1, in the clear); "hartips://HOST[:PORT]" over TCP with
+// TLS, "hartips+udp://HOST[:PORT]" over UDP with DTLS (version 2, secured by
+// a pre-shared key). The port is 5094 when none is given; an IPv6 address
+// stands in brackets.
 struct HartIpAddress {
     bool udp = false;
+    bool secure = false;
     QString host; // a name or an address, without brackets
     quint16 port = 0;
 

@@ -13,12 +13,13 @@ quint16 hartip_word(const QByteArray &b, int i)
 }
 } // namespace
 
-QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status)
+QByteArray encode(MessageType type, MessageId id, quint16 sequence, const QByteArray &body, quint8 status,
+                  quint8 version)
 {
     const int count = HEADER_LENGTH + int(body.size());
     QByteArray message;
     message.reserve(count);
-    message.append(char(VERSION));
+    message.append(char(version));
     message.append(char(type));
     message.append(char(id));
     message.append(char(status));
@@ -44,12 +45,26 @@ std::optional<Header> decode_header(const QByteArray &bytes)
     return h;
 }
 
-QString header_fault(const Header &header)
+QString header_fault(const Header &header, quint8 version)
 {
-    if (header.version != VERSION)
-        return QStringLiteral("версия протокола %1, ожидалась %2").arg(header.version).arg(VERSION);
+    if (header.version < VERSION || header.version > version)
+        return QStringLiteral("версия протокола %1, ожидалась %2").arg(header.version).arg(version);
+    switch (MessageType(header.type)) {
+    case MessageType::Request:
+    case MessageType::Response:
+    case MessageType::Publish:
+    case MessageType::Error:
+    case MessageType::Nak:
+        break;
+    default:
+        return QStringLiteral("неизвестный тип сообщения %1").arg(header.type);
+    }
     if (header.byte_count < HEADER_LENGTH)
         return QStringLiteral("длина сообщения %1 байт меньше заголовка").arg(header.byte_count);
+    if (header.byte_count > MAX_MESSAGE_LENGTH)
+        return QStringLiteral("длина сообщения %1 байт больше любого сообщения HART-IP (до %2 байт)")
+            .arg(header.byte_count)
+            .arg(MAX_MESSAGE_LENGTH);
     return {};
 }
 
@@ -64,7 +79,7 @@ std::optional<Message> StreamReader::next()
     const auto header = decode_header(buffer_);
     if (!header || !fault_.isEmpty())
         return std::nullopt;
-    fault_ = header_fault(*header);
+    fault_ = header_fault(*header, version_);
     if (!fault_.isEmpty()) {
         buffer_.clear();
         return std::nullopt;
@@ -76,14 +91,14 @@ std::optional<Message> StreamReader::next()
     return message;
 }
 
-std::optional<Message> datagram_message(const QByteArray &datagram, QString *fault)
+std::optional<Message> datagram_message(const QByteArray &datagram, QString *fault, quint8 version)
 {
     const auto header = decode_header(datagram);
     QString why;
     if (!header)
         why = QStringLiteral("датаграмма короче заголовка (%1 байт)").arg(datagram.size());
     else
-        why = header_fault(*header);
+        why = header_fault(*header, version);
     if (why.isEmpty() && header->byte_count != datagram.size())
         why = QStringLiteral("длина сообщения %1 байт, а в датаграмме %2").arg(header->byte_count).arg(datagram.size());
     if (!why.isEmpty()) {

@@ -1,8 +1,8 @@
 #include "hart/hartip_link.h"
 
 #include "hart/hart_frame.h"
+#include "hart/hartip_security.h"
 #include "hart/hartip_transport.h"
-#include "hart/retry_rule.h"
 #include "utils/console.h"
 
 #include <QThread>
@@ -16,6 +16,8 @@ using hartip::MessageId;
 using hartip::MessageType;
 
 constexpr quint8 SESSION_SET_TO_NEAREST = 8; // a warning: the server chose its own timer
+constexpr quint8 VERSION_NOT_SUPPORTED = 14;
+constexpr quint8 SESSION_ALREADY_OPEN = 16;
 constexpr quint8 PDU_PREAMBLE = 0xFF;
 
 // Why a server refused a session initiate or NAKed a message, by the status
@@ -27,11 +29,11 @@ QString hartip_status_words(quint8 status)
         return QStringLiteral("неверный тип ведущего устройства");
     case 5:
         return QStringLiteral("слишком мало байт данных");
-    case 14:
+    case VERSION_NOT_SUPPORTED:
         return QStringLiteral("версия протокола HART-IP не поддерживается");
     case 15:
         return QStringLiteral("заняты все сессии сервера");
-    case 16:
+    case SESSION_ALREADY_OPEN:
         return QStringLiteral("сессия уже открыта");
     default:
         return QStringLiteral("статус %1").arg(status);
@@ -90,8 +92,16 @@ public:
 
 } // namespace
 
-HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits) :
-    address_(address), timeouts_(timeouts), limits_(limits), transport_(make_hartip_transport(address)),
+HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
+                       const std::optional<HartIpKey> &key) :
+    HartIpLink(address, timeouts, limits, make_hartip_transport(address, key, limits.retries))
+{
+}
+
+HartIpLink::HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
+                       std::unique_ptr<HartIpTransport> transport) :
+    address_(address), version_(address.secure ? hartip::SECURE_VERSION : hartip::VERSION), timeouts_(timeouts),
+    limits_(limits), transport_(std::move(transport)),
     idle_timer_(std::make_unique<QTimer>())
 {
     clock_.start();
@@ -117,7 +127,7 @@ HartIpLink::~HartIpLink()
 quint16 HartIpLink::send(MessageId id, const QByteArray &body)
 {
     const quint16 sequence = next_sequence_++;
-    transport_->send(hartip::encode(MessageType::Request, id, sequence, body));
+    transport_->send(hartip::encode(MessageType::Request, id, sequence, body, 0, version_));
     last_sent_us_ = now_us();
     restart_idle_timer();
     return sequence;
@@ -134,15 +144,40 @@ void HartIpLink::open_session()
     transport_->connect(timeouts_.connect_us);
     session_open_ = true;
     try {
-        const quint16 sequence = send(MessageId::SessionInitiate, hartip_initiate_body(timeouts_.inactivity_us));
-        const auto reply = await(sequence, now_us() + timeouts_.connect_us);
+        // A datagram may be lost either way, so over UDP the initiate is
+        // repeated as a request is; a TCP connection loses nothing.
+        const int tries = address_.udp ? 1 + limits_.retries : 1;
+        std::optional<Message> reply;
+        int tried = 0;
+        while (!reply && tried < tries) {
+            if (tried > 0)
+                console_print(QStringLiteral("[WARNING] Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс; "
+                                             "повтор %3 из %4")
+                                  .arg(address_.text())
+                                  .arg(timeouts_.connect_us / 1000)
+                                  .arg(tried)
+                                  .arg(tries - 1));
+            ++tried;
+            const quint16 sequence = send(MessageId::SessionInitiate, hartip_initiate_body(timeouts_.inactivity_us));
+            reply = await(sequence, now_us() + timeouts_.connect_us);
+        }
         if (!reply)
-            throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс")
+            throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не ответил на открытие сессии за %2 мс%3")
                                      .arg(address_.text())
-                                     .arg(timeouts_.connect_us / 1000));
+                                     .arg(timeouts_.connect_us / 1000)
+                                     .arg(tries > 1 ? QStringLiteral(" ни на одну из %1 попыток").arg(tries)
+                                                    : QString()));
         const auto &header = reply->header;
+        // A secure session is version 2 or none at all.
+        if (version_ == hartip::SECURE_VERSION
+            && (header.version < hartip::SECURE_VERSION || header.status == VERSION_NOT_SUPPORTED))
+            throw hartip_failure(version_1_only(address_));
+        // A repeated initiate finds open the session the first one opened,
+        // its response lost: the server keeps it for this socket.
+        const bool opened_before = tried > 1 && header.type == quint8(MessageType::Response)
+                                   && header.status == SESSION_ALREADY_OPEN;
         const bool refused = header.type == quint8(MessageType::Error) || header.type == quint8(MessageType::Nak)
-                             || (header.status != 0 && header.status != SESSION_SET_TO_NEAREST);
+                             || (header.status != 0 && header.status != SESSION_SET_TO_NEAREST && !opened_before);
         if (refused)
             throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 отказал в сессии: %2")
                                      .arg(address_.text(), header.type == quint8(MessageType::Error)
@@ -157,6 +192,7 @@ void HartIpLink::open_session()
             if (ms > 0)
                 timeouts_.inactivity_us = std::min(timeouts_.inactivity_us, qint64(ms) * 1000);
         }
+        transport_->begin_security(timeouts_.connect_us);
         restart_idle_timer();
     } catch (const LinkError &) {
         drop_session();
@@ -182,19 +218,18 @@ void HartIpLink::reopen_after(const ConnectionLost &lost, bool maybe_delivered)
                                  .arg(QString::fromUtf8(lost.what())));
     reconnected_ = true;
     // A request the gateway may have passed on is sent again only when
-    // taking it twice is the same as taking it once, as the retry rule says
-    // of a reply that did not come.
-    const std::optional<quint8> command = hart::request_command(request_);
-    const bool repeat = !maybe_delivered || (command && hart::standard_repeat(*command) != hart::Repeat::Once);
+    // taking it twice is the same as taking it once, as the transaction's
+    // rule says of a reply that did not come.
+    const bool repeat = !maybe_delivered || repeat_ != hart::Repeat::Once;
     console_print(
         QStringLiteral("[WARNING] %1; сессия открывается заново%2")
             .arg(QString::fromUtf8(lost.what()), repeat ? QStringLiteral(", запрос будет повторён") : QString()));
     open_session();
     if (!repeat)
         throw hartip_failure(QStringLiteral("%1, когда запрос мог уже уйти к прибору; команда %2 не повторена: "
-                                            "она меняет прибор при каждом выполнении")
+                                            "второе выполнение могло бы изменить прибор ещё раз")
                                  .arg(QString::fromUtf8(lost.what()))
-                                 .arg(command.value_or(0)));
+                                 .arg(hart::request_command(request_).value_or(0)));
     send_request();
 }
 
@@ -257,9 +292,25 @@ LinkReply HartIpLink::read_reply(int)
     while (awaited_) {
         try {
             const auto reply = await(awaited_, request_sent_us_ + timeouts_.reply_us);
+            if (!reply && transport_->buffered() > 0)
+                throw ConnectionLost(QStringLiteral("Шлюз HART-IP %1 начал сообщение и не закончил его за %2 мс "
+                                                    "(пришло %3 байт)")
+                                         .arg(address_.text())
+                                         .arg(timeouts_.reply_us / 1000)
+                                         .arg(transport_->buffered())
+                                         .toStdString());
             if (!reply)
                 return {};
             awaited_.reset();
+            if (reply->header.type == quint8(MessageType::Nak)) {
+                // The gateway did not take the request: it is unanswered, and
+                // the next one starts on a session of its own.
+                console_print(QStringLiteral("[WARNING] Шлюз HART-IP %1 не принял запрос (NAK): %2; сессия "
+                                             "откроется заново со следующим запросом")
+                                  .arg(address_.text(), hartip_status_words(reply->header.status)));
+                drop_session();
+                return {};
+            }
             const Message response = accepted(*reply);
             if (response.body.isEmpty() && response.header.status != 0)
                 throw hartip_failure(QStringLiteral("Шлюз HART-IP %1 не передал запрос прибору: %2")
@@ -317,8 +368,9 @@ void HartIpLink::wait_quietly(std::optional<quint16> sequence, qint64 until_us)
         return;
     try {
         await(sequence, until_us);
-    } catch (const ConnectionLost &) {
-        // The next request opens a new session.
+    } catch (const ConnectionLost &lost) {
+        console_print(QStringLiteral("[WARNING] %1; следующий запрос откроет сессию заново")
+                          .arg(QString::fromUtf8(lost.what())));
         drop_session();
     }
 }

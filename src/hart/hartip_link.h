@@ -3,6 +3,7 @@
 #include "hart/hart_link.h"
 #include "hart/hartip_address.h"
 #include "hart/hartip_header.h"
+#include "hart/hartip_key.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -28,10 +29,17 @@ struct HartIpTimeouts {
     qint64 inactivity_us = DEFAULT_INACTIVITY_US;
 };
 
-// A HART link through a HART-IP (version 1) server: a gateway or multiplexer
-// that passes each request to the meter on its loop.
+// A HART link through a HART-IP server: a gateway or multiplexer that passes
+// each request to the meter on its loop. Version 1 in the clear; version 2
+// (a secure address) over TLS or DTLS with a pre-shared key, never falling
+// back to version 1.
+// - Version 2 over TCP sends the session initiate in the clear, reads its
+//   clear response, then secures the same connection with TLS; over UDP the
+//   DTLS handshake comes first and the initiate goes inside it.
 // - Opening connects (TCP) and initiates a session as the primary master with
-//   the inactivity close timer; close() closes the session.
+//   the inactivity close timer; close() closes the session. Over UDP an
+//   initiate without a response is sent again as far as the retry limits go
+//   (a repeat answered "session already open" finds the first one's session).
 // - A request goes out as a token-passing PDU: the frame from its delimiter to
 //   its checksum, the preambles the drivers write left out. Its reply is the
 //   response with the request's sequence number; responses with another
@@ -43,17 +51,27 @@ struct HartIpTimeouts {
 //   work). Should the timer not have run, a request that finds the link idle
 //   for half the timer sends a keep-alive first, and one that finds it idle
 //   for the whole timer opens a new session (the server has closed the old one).
+// - A request the gateway NAKs is unanswered (the retry rule may ask again);
+//   the session is dropped and the next request opens a new one.
+// - A TCP stream that can no longer be read (a header that no message has, or
+//   a message that stops half-way by the reply time-out) is a dropped
+//   connection, said with its reason.
 // - A dropped TCP connection, or a server that says it closed the session, is
 //   reconnected once with a new session and the request repeated; a second
-//   loss fails the request. A command that changes the meter each time it is
-//   taken (a trim, a reset; device-specific ones on the safe side) is not
-//   repeated once it may have reached the gateway: that request fails. Over UDP a lost datagram is a reply that did not
+//   loss fails the request. A request that the transaction classes as sent
+//   once (set_request_repeat, from the meter family's rule) is not repeated
+//   once it may have reached the gateway: that request fails. Over UDP a lost datagram is a reply that did not
 //   come, which the retry rule repeats as on the serial line.
 // Made, used and destroyed on one thread (the port's session thread).
 class HartIpLink : public HartLink {
 public:
-    // Connects and opens the session; throws LinkError in Russian.
-    HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits = {});
+    // Connects and opens the session; throws LinkError in Russian. A secure
+    // address needs `key`.
+    HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits = {},
+               const std::optional<HartIpKey> &key = {});
+    // The same over a transport of the caller's.
+    HartIpLink(const HartIpAddress &address, HartIpTimeouts timeouts, hart::RetryLimits limits,
+               std::unique_ptr<HartIpTransport> transport);
     ~HartIpLink() override;
 
     void write_all(const QByteArray &bytes) override;
@@ -68,6 +86,7 @@ public:
     // reply from the next request's, and the wait leaves the gateway free.
     void settle() override;
     hart::RetryLimits retry_limits() const override { return limits_; }
+    void set_request_repeat(hart::Repeat repeat) override { repeat_ = repeat; }
     // Closes the session and the connection; repeats do nothing.
     void close() override;
 
@@ -101,6 +120,7 @@ private:
     void restart_idle_timer();
 
     HartIpAddress address_;
+    quint8 version_; // of every message the link sends
     HartIpTimeouts timeouts_;
     hart::RetryLimits limits_;
     std::unique_ptr<HartIpTransport> transport_;
@@ -115,4 +135,7 @@ private:
     std::optional<quint16> awaited_; // the request whose response has not come
     qint64 request_sent_us_ = 0;
     bool reconnected_ = false; // the request has been sent again on a new session
+    // Until a transaction says otherwise, a request is taken to change the
+    // meter each time.
+    hart::Repeat repeat_ = hart::Repeat::Once;
 };

@@ -3,13 +3,15 @@
 #include "hart/hart_link.h"
 #include "hart/hartip_address.h"
 #include "hart/hartip_header.h"
+#include "hart/hartip_key.h"
 
 #include <QtGlobal>
 #include <memory>
 #include <optional>
 
-// The connection to a HART-IP server went away (TCP), or the server said it
-// closed the session: a new session may still be opened.
+// The connection to a HART-IP server went away (TCP), its stream can no
+// longer be read (a garbled header, a message that stopped half-way), or the
+// server said it closed the session: a new session may still be opened.
 class ConnectionLost : public LinkError {
 public:
     using LinkError::LinkError;
@@ -29,7 +31,21 @@ public:
     // at the time-out. Throws ConnectionLost when the connection is gone.
     virtual std::optional<hartip::Message> receive(qint64 timeout_us) = 0;
     virtual void disconnect() = 0;
+    // Bytes of a message that has begun to come and not ended.
+    virtual int buffered() const = 0;
+    // Called once the session initiate has its response: a transport that
+    // secures the connection after it (TLS over TCP) does it here, waiting at
+    // most `timeout_us`, and throws LinkError in Russian when it cannot.
+    virtual void begin_security(qint64 timeout_us) { (void)timeout_us; }
 };
 
-// The transport the address names (TCP or UDP); nothing is sent yet.
-std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address);
+// The next whole message of a stream, nothing while it has not all come;
+// once the stream has a fault, throws ConnectionLost saying why, in words
+// that name the server at `address`.
+std::optional<hartip::Message> next_stream_message(hartip::StreamReader &reader, const HartIpAddress &address);
+
+// The transport the address names (TCP or UDP, secured by `key` for a secure
+// address: TLS after the clear session initiate, DTLS before it, a stalled
+// DTLS handshake begun again up to `retries` times); nothing is sent yet.
+std::unique_ptr<HartIpTransport> make_hartip_transport(const HartIpAddress &address,
+                                                       const std::optional<HartIpKey> &key = {}, int retries = 0);

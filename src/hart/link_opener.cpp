@@ -1,5 +1,6 @@
 #include "hart/link_opener.h"
 
+#include "hart/hartip_key.h"
 #include "hart/hartip_link.h"
 #include "hart/link_settings.h"
 #include "hart/qserialport_link.h"
@@ -9,8 +10,18 @@
 std::shared_ptr<HartLink> open_link(const QString &port)
 {
     const QSettings settings;
-    if (is_network_port(port))
-        return std::make_shared<HartIpLink>(parse_hartip_address(port), hartip_timeouts(settings),
-                                            retry_limits(settings));
+    if (is_network_port(port)) {
+        const HartIpAddress address = parse_hartip_address(port);
+        std::optional<HartIpKey> key;
+        if (address.secure) {
+            key = stored_hartip_key(settings, address);
+            if (!key)
+                throw LinkError(QStringLiteral("Для шлюза HART-IP %1 не задан ключ (PSK): сохраните его один раз "
+                                               "командой tarvolen --port %2 --psk-identity ИД --psk-file ФАЙЛ")
+                                    .arg(address.text(), port)
+                                    .toStdString());
+        }
+        return std::make_shared<HartIpLink>(address, hartip_timeouts(settings), retry_limits(settings), key);
+    }
     return std::make_shared<QSerialPortLink>(port, link_timeouts(settings), retry_limits(settings));
 }

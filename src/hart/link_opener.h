@@ -10,8 +10,10 @@
 // serial port) when it cannot.
 using LinkOpener = std::function<std::shared_ptr<HartLink>(const QString &port)>;
 
-// The program's opener, on the form of the port text: "hartip://HOST[:PORT]"
-// or "hartip+udp://HOST[:PORT]" is a HART-IP server (any other text with "://"
+// The program's opener, on the form of the port text: "hartip://HOST[:PORT]",
+// "hartip+udp://HOST[:PORT]", "hartips://HOST[:PORT]" or
+// "hartips+udp://HOST[:PORT]" is a HART-IP server (any other text with "://"
 // is refused as a wrong address), everything else a serial port's name; each
-// opened with the time-outs and retry limits from the program's settings.
+// opened with the time-outs and retry limits from the program's settings, a
+// secure one with the key kept for that gateway (none kept: refused).
 std::shared_ptr<HartLink> open_link(const QString &port);

@@ -81,6 +81,7 @@ public:
         bool written = false;
         try {
             session_->run([&](HartLink &link) {
+                link.set_request_repeat(repeat_);
                 link.write_all(request);
                 written = true;
                 reply = link.read_reply(max_bytes);
@@ -109,6 +110,7 @@ public:
     }
 
     hart::RetryLimits retry_limits() const override { return session_->retry_limits(); }
+    void set_request_repeat(hart::Repeat repeat) override { repeat_ = repeat; }
 
     // The session closes the port; the drivers never do.
     void close() override {}
@@ -118,6 +120,7 @@ public:
 private:
     std::shared_ptr<PortSession> session_;
     QByteArray request_;
+    hart::Repeat repeat_ = hart::Repeat::Once;
 };
 
 } // namespace

@@ -72,6 +72,18 @@ PortOpenError::PortOpenError(const QString &message, const QString &reason, bool
 {
 }
 
+PortOpenError port_open_refusal(const QString &name, QSerialPort::SerialPortError error, const QString &reported)
+{
+    const QString message = QStringLiteral("не удалось открыть порт %1").arg(name);
+    const std::optional<int> code = reported_error_code(reported);
+    const bool locked = error == QSerialPort::PermissionError && !code
+                        && reported == QSerialPort::tr("Permission error while locking the device");
+    if (locked || (code && *code == EBUSY))
+        return PortOpenError(message, QStringLiteral("порт %1 занят другой программой").arg(name), false);
+    const bool refused = error == QSerialPort::PermissionError && code && (*code == EACCES || *code == EPERM);
+    return PortOpenError(message, port_error_text(error, reported), refused);
+}
+
 QSerialPortLink::QSerialPortLink(const QString &port_name, LinkTimeouts timeouts, hart::RetryLimits limits)
     : StreamLink(timeouts, limits), name_(port_name)
 {
@@ -85,8 +97,7 @@ QSerialPortLink::~QSerialPortLink() = default;
 void QSerialPortLink::open_port()
 {
     if (!port_.open(QIODevice::ReadWrite))
-        throw PortOpenError(QStringLiteral("не удалось открыть порт %1").arg(name_),
-                            serial_port_error_text(port_), port_.error() == QSerialPort::PermissionError);
+        throw port_open_refusal(name_, port_.error(), port_.errorString());
     // Every setting is made, whatever another program left on the line.
     QString refused = reset_line_settings(port_);
     if (refused.isEmpty()

@@ -7,15 +7,21 @@
 #include <QStringList>
 
 // A port that would not open: what() names the port and the reason;
-// `reason` is the system's reason in Russian (port_error_text), and `access_denied` is set when the
-// system refused access to the port (the user may not open it, or another
-// program holds it).
+// `reason` is the system's reason in Russian (port_error_text), or that the
+// port is in use, and `access_denied` is set when the system refused the user
+// access to the port (its permissions), not when another program holds it.
 class PortOpenError : public LinkError {
 public:
     PortOpenError(const QString &message, const QString &reason, bool access_denied);
     const QString reason;
     const bool access_denied;
 };
+
+// Why the port `name` did not open, from the port's kind of error and the
+// text Qt reported with it: a port another program holds (Qt's lock file on
+// it, or the system saying it is busy) is «порт … занят другой программой»;
+// only the system's refusal of access is a permission error.
+PortOpenError port_open_refusal(const QString &name, QSerialPort::SerialPortError error, const QString &reported);
 
 // A serial port at the HART modem's settings: 1200 baud, 8 data bits, odd
 // parity, 1 stop bit, no flow control, set on every open whatever another

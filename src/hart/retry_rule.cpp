@@ -86,6 +86,7 @@ LinkReply transact(HartLink &link, const Transaction &transaction,
     QElapsedTimer delayed_since;
     while (true) {
         try {
+            link.set_request_repeat(transaction.repeat);
             link.write_all(transaction.request);
         } catch (const LinkError &e) {
             throw PortLost(e.what(), written);

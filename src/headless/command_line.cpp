@@ -1,10 +1,14 @@
 #include "headless/command_line.h"
 
 #include "headless/exit_status.h"
+#include "hart/hartip_address.h"
+#include "hart/hart_link.h"
 #include "utils/resource_utils.h"
+#include "utils/system_error.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -30,7 +34,46 @@ void add_help_and_port(QCommandLineParser &parser, bool port)
 {
     parser.addOption({{QStringLiteral("h"), HELP}, QStringLiteral("Показать эту справку.")});
     if (port)
-        add(parser, port_option());
+        add(parser, {port_option(), psk_identity_option(), psk_file_option()});
+}
+
+// The key --psk-identity and --psk-file give for the gateway --port names;
+// `wrong` says what is wrong with them. Nothing when neither is given.
+std::optional<HartIpKey> key_of(const QCommandLineParser &parser, QString *wrong)
+{
+    const QString identity_name = psk_identity_option().name;
+    const QString file_name = psk_file_option().name;
+    if (!parser.isSet(identity_name) && !parser.isSet(file_name))
+        return std::nullopt;
+    const QString port = parser.value(port_option().name);
+    if (!is_network_port(port) || !parse_hartip_address(port).secure) {
+        *wrong = QStringLiteral("--psk-identity и --psk-file действуют только вместе с --port hartips://УЗЕЛ[:ПОРТ] "
+                                "или hartips+udp://УЗЕЛ[:ПОРТ]");
+        return std::nullopt;
+    }
+    if (!parser.isSet(identity_name) || !parser.isSet(file_name)) {
+        *wrong = QStringLiteral("--psk-identity и --psk-file даются вместе");
+        return std::nullopt;
+    }
+    QString why;
+    const auto identity = identity_from_text(parser.value(identity_name), &why);
+    if (!identity) {
+        *wrong = QStringLiteral("--psk-identity: %1").arg(why);
+        return std::nullopt;
+    }
+    QFile file(parser.value(file_name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *wrong = QStringLiteral("--psk-file: не удалось прочитать %1: %2")
+                     .arg(file.fileName(), russian_error_text(file.errorString()));
+        return std::nullopt;
+    }
+    // A key file is a line of hex; anything far longer is not one.
+    const auto key = key_from_hex(QString::fromLatin1(file.read(4 * HartIpKey::MAX_BYTES)), &why);
+    if (!key) {
+        *wrong = QStringLiteral("--psk-file: %1").arg(why);
+        return std::nullopt;
+    }
+    return HartIpKey{*identity, *key};
 }
 
 // How to ask for a command's own help: its first option, with a value when it takes one.
@@ -173,6 +216,19 @@ StartUp parse_command_line(const QStringList &arguments)
         return error(wrong);
     if (parser.isSet(port_option().name) && parser.value(port_option().name).trimmed().isEmpty())
         return error(QStringLiteral("--port: не указан порт (например, --port /dev/ttyUSB0 или --port COM3)"));
+    // A network address that cannot be one is a wrong command line, found
+    // before anything is opened.
+    if (const QString port = parser.value(port_option().name); parser.isSet(port_option().name) && is_network_port(port)) {
+        try {
+            parse_hartip_address(port);
+        } catch (const LinkError &e) {
+            return error(QString::fromUtf8(e.what()));
+        }
+    }
+    QString wrong_key;
+    const std::optional<HartIpKey> key = key_of(parser, &wrong_key);
+    if (!wrong_key.isEmpty())
+        return error(wrong_key);
     if (parser.isSet(VERSION) && parser.optionNames().size() > 1)
         return error(QStringLiteral("--version не сочетается с другими параметрами"));
 
@@ -196,6 +252,7 @@ StartUp parse_command_line(const QStringList &arguments)
     s.version = parser.isSet(VERSION);
     s.port = parser.value(port_option().name);
     s.values = values_of(parser);
+    s.key = key;
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hart/hartip_key.h"
 #include "headless/command_table.h"
 #include "headless/option_values.h"
 
@@ -14,6 +15,9 @@ struct StartUp {
     QString port;                               // --port: pre-filled in the window's port box
     QString error;                              // not empty: the command line is refused, for the user
     OptionValues values;                        // what the command runs with
+    // --psk-identity and --psk-file: the key for the secure gateway --port
+    // names, to be kept for it before anything is opened.
+    std::optional<HartIpKey> key;
 
     bool opens_window() const { return command == nullptr && !help && !version && error.isEmpty(); }
 };

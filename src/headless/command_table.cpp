@@ -271,8 +271,31 @@ CommandOption port_option()
 {
     return {QStringLiteral("port"),
             QStringLiteral("Порт HART-модема (например, /dev/ttyUSB0 или COM3) или шлюз HART-IP "
-                           "(hartip://УЗЕЛ[:ПОРТ] по TCP, hartip+udp://УЗЕЛ[:ПОРТ] по UDP, порт 5094 по умолчанию): "
-                           "порт прибора для команды без окна; без команды подставляется в окно."),
+                           "(hartip://УЗЕЛ[:ПОРТ] по TCP, hartip+udp://УЗЕЛ[:ПОРТ] по UDP, порт 5094 по умолчанию; "
+                           "защищённый, HART-IP версии 2 с ключом: hartips://УЗЕЛ[:ПОРТ] по TLS, "
+                           "hartips+udp://УЗЕЛ[:ПОРТ] по DTLS): порт прибора для команды без окна; без команды "
+                           "подставляется в окно."),
             QStringLiteral("ПОРТ"),
+            {}};
+}
+
+CommandOption psk_identity_option()
+{
+    return {QStringLiteral("psk-identity"),
+            QStringLiteral("Идентификатор ключа (PSK) защищённого шлюза HART-IP (--port hartips://… или "
+                           "hartips+udp://…), как он задан шлюзу; вместе с --psk-file."),
+            QStringLiteral("ИД"),
+            {}};
+}
+
+CommandOption psk_file_option()
+{
+    return {QStringLiteral("psk-file"),
+            QStringLiteral("Файл с ключом (PSK) защищённого шлюза HART-IP: шестнадцатеричные цифры, от 16 до 64 "
+                           "байт, как ключ задан шлюзу. Идентификатор и ключ сохраняются для этого шлюза (узел и "
+                           "порт) в файле настроек пользователя (Linux: ~/.config/Tarvolen/tarvolen.conf, "
+                           "доступен только владельцу; Windows: реестр пользователя) и больше нигде не "
+                           "выводятся; без --psk-identity и --psk-file берётся ключ, сохранённый для шлюза."),
+            QStringLiteral("ФАЙЛ"),
             {}};
 }

@@ -34,3 +34,8 @@ const QList<HeadlessCommand> &headless_commands();
 
 // --port: the window's port box, or the port a command works on.
 CommandOption port_option();
+
+// --psk-identity and --psk-file: the key of a secure HART-IP gateway, kept
+// for it in the user's settings.
+CommandOption psk_identity_option();
+CommandOption psk_file_option();

@@ -25,7 +25,8 @@ TsharkView read_with_tshark(const QString &pcap, quint16 port)
     arguments << "-T" << "fields" << "-E" << "occurrence=a" << "-E" << "aggregator=|";
     // In this order: the columns read below.
     for (const char *field : {"frame.number", "hart_ip.message_type", "hart_ip.message_id", "hart_ip.transaction_id",
-                              "hart_ip.pt.command", "_ws.malformed", "_ws.expert.severity", "_ws.expert.message"})
+                              "hart_ip.pt.command", "_ws.malformed", "_ws.expert.severity", "_ws.expert.message",
+                              "hart_ip.version"})
         arguments << "-e" << field;
     QProcess tshark;
     tshark.start(QStringLiteral("tshark"), arguments);
@@ -40,12 +41,13 @@ TsharkView read_with_tshark(const QString &pcap, quint16 port)
                                                                                       Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 8)
+        if (fields.size() < 9)
             continue;
         ++view.packets;
         const QStringList types = values(fields[1]);
         const QStringList ids = values(fields[2]);
         const QStringList sequences = values(fields[3]);
+        const QStringList versions = values(fields[8]);
         // A PDU request and its reply carry one command each; other messages none.
         QStringList commands = values(fields[4]);
         if (types.isEmpty())
@@ -55,6 +57,7 @@ TsharkView read_with_tshark(const QString &pcap, quint16 port)
             message.type = types[k].toInt(nullptr, 0);
             message.id = ids.value(k, QStringLiteral("-1")).toInt(nullptr, 0);
             message.sequence = sequences.value(k, QStringLiteral("-1")).toInt(nullptr, 0);
+            message.version = versions.value(k, QStringLiteral("-1")).toInt(nullptr, 0);
             if (message.id == 3 && !commands.isEmpty())
                 message.command = commands.takeFirst().toInt(nullptr, 0);
             view.messages << message;
@@ -72,9 +75,10 @@ TsharkView read_with_tshark(const QString &pcap, quint16 port)
 
 QString describe(const TsharkMessage &message)
 {
-    return QStringLiteral("type %1 id %2 seq %3 command %4")
+    return QStringLiteral("version %5 type %1 id %2 seq %3 command %4")
         .arg(message.type)
         .arg(message.id)
         .arg(message.sequence)
-        .arg(message.command ? QString::number(*message.command) : QStringLiteral("-"));
+        .arg(message.command ? QString::number(*message.command) : QStringLiteral("-"))
+        .arg(message.version);
 }

@@ -9,6 +9,7 @@
 // that the messages on the wire are what the protocol says, independent of
 // the code that built them.
 struct TsharkMessage {
+    int version = -1;
     int type = -1;                  // 0 request, 1 response, 3 error, 15 NAK
     int id = -1;                    // 0 session initiate, 1 close, 2 keep-alive, 3 token-passing PDU
     int sequence = -1;
