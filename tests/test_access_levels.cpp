@@ -1,5 +1,7 @@
 // Access levels: the password test, the lock, the service screens and the
 // full-read button; the stored password itself and the command that sets it.
+#include "app/hartip_key_dialog.h"
+#include "hart/hartip_key.h"
 #include "headless/password_command.h"
 #include "headless/password_tries.h"
 #include "window_fixture.h"
@@ -72,6 +74,9 @@ private slots:
     void wrong_passwords_make_the_next_try_wait();
     void wait_grows_after_wrong_tries_data();
     void wait_grows_after_wrong_tries();
+    void gateway_key_asked_at_the_service_level_data();
+    void gateway_key_asked_at_the_service_level();
+    void gateway_key_dialog_keeps_only_a_right_key();
 
     void well_formed_data();
     void well_formed();
@@ -81,6 +86,85 @@ private slots:
     void set_command_data();
     void set_command();
 };
+
+void TestAccessLevels::gateway_key_asked_at_the_service_level_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("button_shown");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("lines");
+    const QString kept = QStringLiteral("✅ Ключ шлюза HART-IP 10.0.0.7:5094 сохранён");
+    QTest::newRow("service level, right password") << "hartips://10.0.0.7" << ACCESS_SERVICE << "4321" << true
+                                                   << QStringList{"10.0.0.7:5094"} << QStringList{kept};
+    QTest::newRow("over UDP") << "hartips+udp://10.0.0.7:5094" << ACCESS_SERVICE << "4321" << true
+                              << QStringList{"10.0.0.7:5094"} << QStringList{kept};
+    QTest::newRow("service level, wrong password") << "hartips://10.0.0.7" << ACCESS_SERVICE << "1111" << true
+                                                   << QStringList{} << QStringList{WRONG};
+    QTest::newRow("user level") << "hartips://10.0.0.7" << ACCESS_USER << "" << true << QStringList{}
+                                << QStringList{"ℹ️ Ключ шлюза HART-IP задаётся на уровне «сервисный»: выберите его и "
+                                               "введите сервисный пароль"};
+    QTest::newRow("a gateway without security") << "hartip://10.0.0.7" << ACCESS_SERVICE << "4321" << false
+                                                << QStringList{}
+                                                << QStringList{"ℹ️ Шлюз 10.0.0.7:5094 работает без ключа: ключ "
+                                                               "нужен для hartips:// и hartips+udp://"};
+}
+
+// «Ключ шлюза…» beside «Подключить» for a secured gateway: the key is asked
+// only at the service level, its password judged as «▶» judges it.
+void TestAccessLevels::gateway_key_asked_at_the_service_level()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, level);
+    QFETCH(QString, typed);
+    QFETCH(bool, button_shown);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, lines);
+    WindowFixture f;
+    f.window->show();
+    f.window->port_row->choose_port(port);
+    QCOMPARE(f.window->port_row->hartip_key_btn->isVisible(), button_shown);
+    choose_level(*f.window, level);
+    f.window->access_panel->password_entry->setText(typed);
+    f.window->ask_hartip_key();
+    QVERIFY(QTest::qWaitFor([&f] { return !f.window->access_panel->busy(); }, 10000));
+    QCOMPARE(f.keys_asked, asked);
+    QCOMPARE(f.window->prelog->lines(), lines);
+    f.window->port_row->choose_port("COM1");
+    QVERIFY(!f.window->port_row->hartip_key_btn->isVisible());
+}
+
+// The dialog keeps an identity and a key of 16 to 64 bytes in hex, the
+// settings file the owner's alone; anything else is said in it and nothing kept.
+void TestAccessLevels::gateway_key_dialog_keeps_only_a_right_key()
+{
+    TempSettings temp;
+    const HartIpAddress gateway = parse_hartip_address("hartips://10.0.0.7");
+    HartIpKeyDialog dialog(gateway, temp.settings);
+    QCOMPARE(dialog.key_entry()->echoMode(), QLineEdit::Password);
+    dialog.identity_entry()->setText("client-1");
+    dialog.key_entry()->setText("00112233");
+    dialog.keep();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.problem_label()->text(), QStringLiteral("❌ Ключ не сохранён: ключ должен быть от 16 до 64 байт, а в нём 4"));
+    QVERIFY(!stored_hartip_key(temp.settings, gateway));
+
+    const QString hex = QStringLiteral("000102030405060708090a0b0c0d0e0f");
+    dialog.key_entry()->setText(hex);
+    dialog.keep();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const std::optional<HartIpKey> kept = stored_hartip_key(temp.settings, gateway);
+    QVERIFY(kept);
+    QCOMPARE(kept->identity, QByteArray("client-1"));
+    QCOMPARE(kept->key, QByteArray::fromHex(hex.toLatin1()));
+    QCOMPARE(QFile::permissions(temp.settings.fileName()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+    // Asked again, it offers the identity kept, never the key.
+    HartIpKeyDialog again(gateway, temp.settings);
+    QCOMPARE(again.identity_entry()->text(), QStringLiteral("client-1"));
+    QCOMPARE(again.key_entry()->text(), QString());
+}
 
 void TestAccessLevels::refused_passwords_data()
 {

@@ -41,15 +41,23 @@ PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list
     refresh_ports_btn = narrow_button(QStringLiteral("↺"), 3, this);
     refresh_ports_btn->setAccessibleName(QStringLiteral("Обновить список портов"));
     connect_btn = new QPushButton(QStringLiteral("Подключить"), this);
+    // Shown for a secured HART-IP gateway only: its pre-shared key.
+    hartip_key_btn = new QPushButton(QStringLiteral("Ключ шлюза…"), this);
+    hartip_key_btn->setToolTip(QStringLiteral("Ключ сессий HART-IP версии 2 с этим шлюзом (уровень «сервисный»)"));
+    hartip_key_btn->hide();
+    connect(com_selector, &QComboBox::currentTextChanged, this, [this](const QString &port) {
+        hartip_key_btn->setVisible(port.startsWith(QLatin1String("hartips://"))
+                                   || port.startsWith(QLatin1String("hartips+udp://")));
+    });
     whole_loop_box = new QCheckBox(QStringLiteral("Искать все приборы на линии"), this);
     whole_loop_box->setToolTip(QStringLiteral("Опросить все адреса линии (несколько приборов на одной паре "
                                               "проводов) и перечислить каждый найденный прибор"));
 
     auto *devices_label = new QLabel(QStringLiteral("Приборы:"), this);
     device_selector = new QComboBox(this);
-    // Wide enough for «Сорвел-А FT-101 · ID 01E240 · адрес 15 · /dev/ttyUSB0»; a longer
+    // Wide enough for «Сорвел-А FT-101 · ID 01E240 · адрес 15 · COM3»; a longer
     // name shows whole in the list that opens.
-    device_selector->setMinimumContentsLength(46);
+    device_selector->setMinimumContentsLength(40);
     device_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     device_selector->view()->setTextElideMode(Qt::ElideNone);
     devices_label->setBuddy(device_selector);
@@ -71,7 +79,9 @@ PortRow::PortRow(PortLister list_ports, QWidget *parent) : QWidget(parent), list
     row->addWidget(refresh_ports_btn);
     row->addSpacing(8);
     row->addWidget(connect_btn);
-    row->addSpacing(8);
+    row->addSpacing(4);
+    row->addWidget(hartip_key_btn);
+    row->addSpacing(4);
     row->addWidget(whole_loop_box);
     row->addSpacing(20);
     row->addWidget(devices_label);

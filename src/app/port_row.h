@@ -33,6 +33,7 @@ public:
     QComboBox *com_selector;
     QPushButton *refresh_ports_btn;
     QPushButton *connect_btn;
+    QPushButton *hartip_key_btn;   // «Ключ шлюза…», for a hartips:// or hartips+udp:// port
     QCheckBox *whole_loop_box;   // «Подключить» lists every instrument on the loop
     QComboBox *device_selector;
     QPushButton *open_gui_btn;

@@ -59,6 +59,7 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
     root->addLayout(prelog_row);
 
     connect(port_row->connect_btn, &QPushButton::clicked, this, &RootApp::connect_and_detect);
+    connect(port_row->hartip_key_btn, &QPushButton::clicked, this, &RootApp::ask_hartip_key);
     connect(port_row->device_selector, qOverload<int>(&QComboBox::activated), this, &RootApp::on_device_selected);
     connect(port_row->open_gui_btn, &QPushButton::clicked, this, &RootApp::open_selected_device_gui);
     connect(port_row->guide_action, &QAction::triggered, this, [this] { show_guide(this); });
@@ -364,6 +365,37 @@ void RootApp::show_guide(QWidget *window)
     const QString page = window == this && current_frame ? guide_page_of(current_frame) : guide_page_of(window);
     if (const std::optional<QString> problem = open_guide_page(parts_.open_guide, page))
         prelog->tell({*problem});
+}
+
+void RootApp::ask_hartip_key()
+{
+    HartIpAddress gateway;
+    try {
+        gateway = parse_hartip_address(port_row->chosen_port());
+    } catch (const std::exception &e) {
+        prelog->tell({QStringLiteral("❌ %1").arg(QString::fromUtf8(e.what()))});
+        return;
+    }
+    if (!gateway.secure) {
+        prelog->tell({QStringLiteral("ℹ️ Шлюз %1 работает без ключа: ключ нужен для hartips:// и hartips+udp://")
+                          .arg(gateway.text())});
+        return;
+    }
+    if (access_panel->chosen_level() != AccessPanel::Level::Service) {
+        prelog->tell({QStringLiteral("ℹ️ Ключ шлюза HART-IP задаётся на уровне «сервисный»: выберите его и "
+                                     "введите сервисный пароль")});
+        return;
+    }
+    if (access_panel->busy())
+        return;
+    access_panel->_check_expert_password([this, gateway](const QStringList &refusal) {
+        if (!refusal.isEmpty()) {
+            prelog->tell(refusal);
+            return;
+        }
+        if (parts_.ask_hartip_key(gateway, this))
+            prelog->tell({QStringLiteral("✅ Ключ шлюза HART-IP %1 сохранён").arg(gateway.text())});
+    });
 }
 
 void RootApp::show_journal()

@@ -4,6 +4,7 @@
 #include "app/config_actions.h"
 #include "app/connection_log.h"
 #include "app/device_entry.h"
+#include "app/hartip_key_dialog.h"
 #include "app/port_row.h"
 #include "app/screen_tables.h"
 #include "app/user_guide.h"
@@ -32,6 +33,8 @@ struct RootAppParts {
     // Where every write to a meter is recorded.
     std::shared_ptr<WriteJournal> journal = std::make_shared<WriteJournal>();
     GuideOpener open_guide = [](const QUrl &page) { return QDesktopServices::openUrl(page); };
+    // Asks the gateway's pre-shared key and keeps it; whether it was kept.
+    std::function<bool(const HartIpAddress &gateway, QWidget *owner)> ask_hartip_key = ask_hartip_key_in_dialog;
 };
 
 // The program's main window: the port row (port_row.*) with the list of
@@ -63,6 +66,9 @@ public:
     void show_guide(QWidget *window);
     // «Журнал изменений…»: the journal's window, on the meter chosen in the device list.
     void show_journal();
+    // «Ключ шлюза…»: the key of the secured gateway in the port box, at the
+    // service level only, its password judged as «▶» judges it.
+    void ask_hartip_key();
 
     // A deque: an entry stays where it is while others are added, as they may
     // be while an operation on it waits for its port.

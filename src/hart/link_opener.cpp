@@ -17,7 +17,8 @@ std::shared_ptr<HartLink> open_link(const QString &port)
             key = stored_hartip_key(settings, address);
             if (!key)
                 throw LinkError(QStringLiteral("Для шлюза HART-IP %1 не задан ключ (PSK): сохраните его один раз "
-                                               "командой tarvolen --port %2 --psk-identity ИД --psk-file ФАЙЛ")
+                                               "кнопкой «Ключ шлюза…» (уровень «сервисный») или командой "
+                                               "tarvolen --port %2 --psk-identity ИД --psk-file ФАЙЛ")
                                     .arg(address.text(), port)
                                     .toStdString());
         }

@@ -175,6 +175,10 @@ struct WindowFixture {
             guide_pages << page;
             return guide_opens;
         };
+        parts.ask_hartip_key = [this](const HartIpAddress &gateway, QWidget *) {
+            keys_asked << gateway.text();
+            return key_kept;
+        };
         window = std::make_unique<RootApp>(std::move(parts));
     }
 
@@ -231,6 +235,8 @@ struct WindowFixture {
     std::map<QString, std::shared_ptr<sim::Loop>> loops;   // several meters on one port (sim_loop.h)
     QList<std::shared_ptr<WatchedLink>> links;   // every port the window opened, in order
     QList<QUrl> guide_pages;                     // every page of the user guide the window opened
+    QStringList keys_asked;                      // every gateway whose key the window asked, "host:port"
+    bool key_kept = true;                        // whether the key dialog keeps the key
     bool guide_opens = true;                     // whether a browser shows them
     // Called by each judging of the password, on the thread that judges it.
     std::function<void()> while_judging;
