@@ -11,28 +11,38 @@
 #include "guis/generic_identity_block.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/read_sequence.h"
 #include "guis/readings_block.h"
+#include "guis/readings_table.h"
 #include "journal/journal_reader.h"
 #include "program_run.h"
 #include "request_record.h"
 #include "sim_process.h"
+#include "sim_loop.h"
 #include "simulated_meter.h"
 #include "window_fixture.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
-// The commands a meter received from request `from` on that a generic device must never get.
-QList<int> device_specific(const QList<QByteArray> &requests)
+// The commands among `commands` that a generic device must never get.
+QList<int> device_specific_of(const QList<int> &commands)
 {
     QList<int> found;
-    for (const int command : long_request_commands(requests))
+    for (const int command : commands)
         if (command >= 128 && command <= 253)
             found << command;
     return found;
+}
+
+// Those a meter received in `requests`.
+QList<int> device_specific(const QList<QByteArray> &requests)
+{
+    return device_specific_of(long_request_commands(requests));
 }
 
 } // namespace
@@ -44,6 +54,7 @@ private slots:
     void device_specific_commands_are_withheld();
     void another_makers_device_is_named_by_its_codes();
     void no_path_sends_it_a_device_specific_command();
+    void a_loop_of_every_kind_is_listed_and_opened();
     void commands_without_a_window_data();
     void commands_without_a_window();
 };
@@ -170,6 +181,48 @@ void TestGenericFamily::no_path_sends_it_a_device_specific_command()
 
     QCOMPARE(device_specific(meter->requests()), QList<int>{});
     QVERIFY(long_request_commands(meter->requests()).contains(3));
+}
+
+// Our two meters and two transmitters of another maker (HART 5 with one
+// variable, HART 7 with four) on one loop: each listed by its family and
+// codes; each transmitter's screen reads what it has, and none of them got a
+// device-specific command.
+void TestGenericFamily::a_loop_of_every_kind_is_listed_and_opened()
+{
+    WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
+    const auto loop = loop_of({"electromag@0", "vortex@1", "generic@2", "generic@3"},
+                              {sim::GenericIdentity{0x26, 0x2603, 5, 1}, sim::GenericIdentity{0x37, 0x3701, 7, 4}});
+    f.loops["COM5"] = loop;
+    f.window->port_row->whole_loop_box->setChecked(true);
+    f.connect_to("COM5");
+    QCOMPARE(f.window->devices.size(), std::size_t(4));
+    QList<DriverClass> families;
+    for (const DeviceEntry &entry : f.window->devices)
+        families << entry.driver_class;
+    QCOMPARE(families, (QList<DriverClass>{DriverClass::Electromag, DriverClass::Vortex, DriverClass::Generic,
+                                           DriverClass::Generic}));
+    QVERIFY2(f.window->devices.at(2).name.startsWith("Прибор HART (изготовитель 0x26, тип 0x03, HART 5) PT-101 · "),
+             qPrintable(f.window->devices.at(2).name));
+    QVERIFY2(f.window->devices.at(3).name.startsWith("Прибор HART (изготовитель 0x37, тип 0x3701, HART 7) PT-101 · "),
+             qPrintable(f.window->devices.at(3).name));
+
+    // One variable: PV and the loop current are shown, nothing stands for SV, TV, QV.
+    const QList<QStringList> captions{{"PV", "Ток петли"}, {"PV", "SV", "TV", "QV", "Ток петли"}};
+    for (const int index : {2, 3}) {
+        f.window->port_row->device_selector->setCurrentIndex(index);
+        f.window->open_selected_device_gui();
+        auto *screen = qobject_cast<GenericReaderFrame *>(f.window->current_frame);
+        QVERIFY(screen);
+        QTRY_VERIFY(!read_sequence_running(screen));
+        QTRY_VERIFY(!screen->readings_block()->table()->rows().isEmpty());
+        QStringList shown;
+        for (const QString &row : screen->readings_block()->table()->rows())
+            shown << row.section(QStringLiteral(": "), 0, 0);
+        QCOMPARE(shown, captions[index - 2]);
+    }
+    for (const int index : {2, 3})
+        QCOMPARE(device_specific_of(loop->at(index).addressed_commands()), QList<int>{});
+    QVERIFY(loop->at(3).addressed_commands().contains(3));
 }
 
 void TestGenericFamily::commands_without_a_window_data()

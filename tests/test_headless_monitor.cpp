@@ -68,6 +68,8 @@ private slots:
     void an_unwritable_file_is_refused_before_the_port();
     void the_file_is_whole_after_every_sample_data();
     void the_file_is_whole_after_every_sample();
+    void variables_not_sent_are_dashes_data();
+    void variables_not_sent_are_dashes();
     void program_stops_on_ctrl_c_data();
     void program_stops_on_ctrl_c();
     void program_refuses_a_wrong_command_line_data();
@@ -217,6 +219,26 @@ void TestHeadlessMonitor::the_file_is_whole_after_every_sample()
     QCOMPARE(lines.size(), flow_units.size() + 1);
     QVERIFY2(lines[0].startsWith(QStringLiteral("Время;Текущий расход, ")), qPrintable(lines[0]));
     QCOMPARE(lines[0].count(QStringLiteral("Текущий расход, ")), flow_units.contains(17) && flow_units.contains(19) ? 2 : 1);
+}
+
+// A device that stops after its last variable: the line shows the others as
+// absent, never as a zero.
+void TestHeadlessMonitor::variables_not_sent_are_dashes_data()
+{
+    QTest::addColumn<int>("variables");
+    QTest::addColumn<QString>("readings");
+    QTest::newRow("one") << 1 << "Текущий расход: 25,5 м³/ч; Накопленный расход: —; Процент от шкалы: —; Ток: 8 мА";
+    QTest::newRow("two") << 2 << "Текущий расход: 25,5 м³/ч; Накопленный расход: —; Процент от шкалы: 2 %; Ток: 8 мА";
+    QTest::newRow("four") << 4
+                          << "Текущий расход: 25,5 м³/ч; Накопленный расход: 3 м³; Процент от шкалы: 2 %; Ток: 8 мА";
+}
+
+void TestHeadlessMonitor::variables_not_sent_are_dashes()
+{
+    QFETCH(int, variables);
+    QFETCH(QString, readings);
+    const LiveSample sample{1741936530250, LiveValues{8, 19, 25.5, 57, 2, 43, 3, 43, 4, variables}, std::nullopt};
+    QCOMPARE(monitor_line(sample, vortex_live_columns()).section("; ", 1), readings);
 }
 
 void TestHeadlessMonitor::program_stops_on_ctrl_c_data()

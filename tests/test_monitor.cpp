@@ -110,6 +110,8 @@ private slots:
     void csv_exact_bytes_data();
     void csv_exact_bytes();
     void csv_gives_a_changed_unit_its_own_column();
+    void variables_not_sent_stay_absent_data();
+    void variables_not_sent_stay_absent();
 
     void run_shares_the_port_session();
     void silence_is_reported_once_per_run_of_failures();
@@ -272,6 +274,39 @@ void TestMonitor::csv_gives_a_changed_unit_its_own_column()
                                       "Процент от шкалы, м³;Ток, мА;Состояние прибора"));
     QVERIFY2(lines[1].endsWith(";25;;100;99;8;"), qPrintable(lines[1]));
     QVERIFY2(lines[2].endsWith(";;416,5;100;99;8;"), qPrintable(lines[2]));
+}
+
+// A device may send fewer than four variables: those it did not send have no
+// unit, no value and no point on the chart, and their CSV cells are empty.
+void TestMonitor::variables_not_sent_stay_absent_data()
+{
+    QTest::addColumn<int>("variables");
+    QTest::addColumn<QString>("cells");   // PV, TV, QV, SV, current
+    QTest::newRow("one") << 1 << "25,5;;;;8";
+    QTest::newRow("two") << 2 << "25,5;;;2;8";
+    QTest::newRow("three") << 3 << "25,5;3;;2;8";
+    QTest::newRow("four") << 4 << "25,5;3;4;2;8";
+}
+
+void TestMonitor::variables_not_sent_stay_absent()
+{
+    QFETCH(int, variables);
+    QFETCH(QString, cells);
+    SampleStore store;
+    const LiveValues v{8, 19, 25.5, 43, 2, 43, 3, 43, 4, variables};
+    store.append({utc_ms(7, 0, 0, 0), v, std::nullopt});
+    store.append({utc_ms(7, 0, 1, 0), v, std::nullopt});
+    QCOMPARE(store.at(0).values->variables, variables);
+    const LiveVariable order[] = {LiveVariable::Pv, LiveVariable::Sv, LiveVariable::Tv, LiveVariable::Qv};
+    for (int n = 0; n < 4; ++n) {
+        const bool sent = n < variables;
+        QCOMPARE(store.unit_at(1, order[n]).has_value(), sent);
+        QCOMPARE(std::isfinite(store.value_at(1, order[n])), sent);
+        QCOMPARE(value_of(*store.at(1).values, order[n]).has_value(), sent);
+        QCOMPARE(::reduced_line(store, order[n], 0, utc_ms(7, 0, 2, 0), 10).isEmpty(), !sent);
+    }
+    const QStringList lines = QString::fromUtf8(monitor_csv(store, electromag_live_columns()).mid(3)).split("\r\n");
+    QCOMPARE(lines[1].section(';', 1, 5), cells);
 }
 
 void TestMonitor::run_shares_the_port_session()

@@ -2,7 +2,10 @@
 #include "devices/electromag_device.h"
 #include "devices/electromag_exp_device.h"
 #include "devices/vortex_device.h"
+#include "devices/device_status.h"
+#include "devices/full_read_records.h"
 #include "devices/vortex_exp_device.h"
+#include "hart/hart_frame.h"
 #include "scripted_meter.h"
 #include "simulated_meter.h"
 
@@ -13,6 +16,54 @@ using sim::DeviceKind;
 
 namespace {
 const QByteArray ADDRESS = hex("c1 a4 00 12 34");
+
+// A driver of none of our families: it takes every reply as HART lets a
+// device send it.
+class AnyHartDevice : public BaseDevice {
+public:
+    AnyHartDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log)
+        : BaseDevice({DriverClass{"any_hart"}, [](int) { return hart::Repeat::Once; }}, app, std::move(address),
+                     std::move(link), std::move(log))
+    {
+    }
+    QString model_name() const override { return QStringLiteral("HART"); }
+    const UnitGroups &unit_groups() const override { return electromag_unit_groups(); }
+
+    using BaseDevice::read_long_tag;
+    using BaseDevice::read_message;
+    using BaseDevice::read_tag_descriptor_date;
+};
+
+QString optional_text(const std::optional<int> &value)
+{
+    return value ? QString::number(*value, 16) : QStringLiteral("-");
+}
+
+// The fields of an identity that differ between the revisions, in one line.
+QString revision_fields(const DeviceIdentity &id)
+{
+    return QStringLiteral("rev %1 maker %2 type %3 id %4 pre %5/%6 vars %7 counter %8 ext %9 dist %10 profile %11")
+        .arg(id.universal_revision)
+        .arg(QString::number(id.manufacturer_code, 16), optional_text(id.expanded_device_type), id.device_id)
+        .arg(id.request_preambles)
+        .arg(optional_text(id.reply_preambles), optional_text(id.max_device_variables),
+             optional_text(id.configuration_change_counter),
+             optional_text(id.extended_status ? std::optional<int>(*id.extended_status) : std::nullopt),
+             optional_text(id.distributor_code), optional_text(id.device_profile));
+}
+
+// "unit value" of each variable a command-3 reply carried.
+QStringList sent_variables(const LiveReadings &r)
+{
+    QStringList out;
+    const std::optional<int> units[] = {r.pv_unit, r.sv_unit, r.tv_unit, r.qv_unit};
+    const std::optional<double> values[] = {r.pv, r.sv, r.tv, r.qv};
+    for (int n = 0; n < 4; ++n) {
+        if (units[n] || values[n])
+            out << QStringLiteral("%1 %2").arg(optional_text(units[n])).arg(values[n].value_or(-1));
+    }
+    return out;
+}
 } // namespace
 
 class TestUniversalCommands : public QObject {
@@ -38,6 +89,29 @@ private slots:
     void long_tag_read_trims_spaces_then_nuls();
     void one_data_byte_short_gives_nothing_data();
     void one_data_byte_short_gives_nothing();
+    void identity_shapes_data();
+    void identity_shapes();
+    void identity_of_a_hart_7_device_found();
+    void live_value_shapes_data();
+    void live_value_shapes();
+    void device_variable_shapes_data();
+    void device_variable_shapes();
+    void device_variable_codes_are_checked_before_sending();
+    void range_shapes_data();
+    void range_shapes();
+    void loop_configuration_shapes_data();
+    void loop_configuration_shapes();
+    void polling_address_writes_data();
+    void polling_address_writes();
+    void final_assembly_number();
+    void configuration_changed_reset_data();
+    void configuration_changed_reset();
+    void additional_status_shapes_data();
+    void additional_status_shapes();
+    void short_replies_are_refused_data();
+    void short_replies_are_refused();
+    void short_write_replies_are_refused_data();
+    void short_write_replies_are_refused();
 };
 
 void TestUniversalCommands::live_values()
@@ -354,6 +428,394 @@ void TestUniversalCommands::one_data_byte_short_gives_nothing()
         ScriptedMeter<ElectromagExpDevice> meter(command, enough);
         QVERIFY(read(meter.device));
     }
+}
+
+// Command 0 as each revision sends it: HART 5 stops after the device ID,
+// HART 6 adds the reply preambles, the variables, the change counter and the
+// extended status, HART 7 the manufacturer, the distributor and the profile.
+void TestUniversalCommands::identity_shapes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("fields");
+    const QByteArray hart_6 = hex("fe e2 8c 05 06 01 03 0c 00 00 00 07 05 04");
+    const QByteArray hart_7 = hex("fe e2 8c 05 07 01 03 0c 00 00 00 07 05 04 00 2a 01 00 60 00 61 01");
+    QTest::newRow("HART 5, 12 bytes") << hex("fe 26 03 05 05 02 07 0c 00 12 34 56")
+                                      << "rev 5 maker 26 type - id 2603 pre 5/- vars - counter - ext - dist - profile -";
+    QTest::newRow("HART 6, 14 bytes") << hart_6
+                                      << "rev 6 maker e2 type e28c id E28C pre 5/5 vars 4 counter - ext - dist - profile -";
+    QTest::newRow("HART 6, 17 bytes") << hart_6 + hex("00 2a 01")
+                                      << "rev 6 maker e2 type e28c id E28C pre 5/5 vars 4 counter 2a ext 1 dist - profile -";
+    QTest::newRow("HART 7, 22 bytes") << hart_7
+                                      << "rev 7 maker 60 type e28c id E28C pre 5/5 vars 4 counter 2a ext 1 dist 61 profile 1";
+    QTest::newRow("HART 7 and more, 24 bytes")
+        << hart_7 + hex("ff ff") << "rev 7 maker 60 type e28c id E28C pre 5/5 vars 4 counter 2a ext 1 dist 61 profile 1";
+}
+
+void TestUniversalCommands::identity_shapes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, fields);
+    const DeviceIdentity id = decode_identity(data);
+    QCOMPARE(revision_fields(id), fields);
+    QCOMPARE(id.serial_number, quint32(static_cast<quint8>(data[9]) << 16 | static_cast<quint8>(data[10]) << 8
+                                       | static_cast<quint8>(data[11])));
+    QCOMPARE(id.hw_version, 1);
+    QCOMPARE(identity_long_address(data), data.mid(1, 2) + data.mid(9, 3));
+}
+
+void TestUniversalCommands::identity_of_a_hart_7_device_found()
+{
+    auto link = std::make_shared<ScriptedLink>();
+    link->queue_reply(
+        reply_frame(hex("80"), 0, hex("fe e2 8c 05 07 01 03 0c 00 00 00 07 05 04 00 2a 01 00 60 00 61 01")));
+    ElectromagDevice device(nullptr, std::nullopt, link, discard_log());
+    const std::optional<DeviceIdentity> id = device.poll_address(0);
+    QVERIFY(id);
+    QCOMPARE(revision_fields(*id), "rev 7 maker 60 type e28c id E28C pre 5/5 vars 4 counter 2a ext 1 dist 61 profile 1");
+    QCOMPARE(device.address, std::optional<QByteArray>(hex("e2 8c 00 00 07")));
+}
+
+// Command 3 with as many variables as the device has: HART lets it stop
+// after its last one, and HART 7 may send further slots.
+void TestUniversalCommands::live_value_shapes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("variables");
+    const QByteArray four = hex("41 48 00 00  13 3f c0 00 00  20 40 20 00 00  27 40 60 00 00  39 40 90 00 00");
+    const QStringList all{"13 1.5", "20 2.5", "27 3.5", "39 4.5"};
+    QTest::newRow("one variable, 9 bytes") << four.left(9) << all.mid(0, 1);
+    QTest::newRow("two variables, 14 bytes") << four.left(14) << all.mid(0, 2);
+    QTest::newRow("three variables, 19 bytes") << four.left(19) << all.mid(0, 3);
+    QTest::newRow("four variables, 24 bytes") << four << all;
+    QTest::newRow("HART 7, a fifth slot, 29 bytes") << four + hex("40 40 b0 00 00") << all;
+    QTest::newRow("a slot cut short, 12 bytes") << four.left(12) << all.mid(0, 1);
+}
+
+void TestUniversalCommands::live_value_shapes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, variables);
+    ScriptedMeter<AnyHartDevice> meter(3, data);
+    const std::optional<LiveValues> values = meter.device.read_command_3();
+    QVERIFY(values);
+    QCOMPARE(values->current, 12.5);
+    QCOMPARE(values->variables, int(variables.size()));
+    QCOMPARE(sent_variables(live_readings(*values)), variables);
+    QCOMPARE(meter.log.messages(), QStringList());
+}
+
+// Command 9: one slot of eight bytes per variable asked for; HART 7 adds
+// the time the values were taken.
+void TestUniversalCommands::device_variable_shapes_data()
+{
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("extended_status");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<qint64>("time_stamp");   // -1: none sent
+    const QByteArray flow = hex("00 42 13 3f c0 00 00 c0");
+    const QByteArray temperature = hex("01 40 20 40 20 00 00 80");
+    const QByteArray stamp = hex("00 01 e2 40");
+    QTest::newRow("HART 6, one slot") << QList<int>{0} << hex("00") + flow << 0 << QStringList{"0 42 13 1.5 c0"}
+                                      << qint64(-1);
+    QTest::newRow("HART 6, two slots") << QList<int>{0, 1} << hex("10") + flow + temperature << 0x10
+                                       << QStringList{"0 42 13 1.5 c0", "1 40 20 2.5 80"} << qint64(-1);
+    QTest::newRow("HART 7, one slot and the time") << QList<int>{0} << hex("00") + flow + stamp << 0
+                                                   << QStringList{"0 42 13 1.5 c0"} << qint64(123456);
+    QTest::newRow("HART 7, four slots and the time")
+        << QList<int>{0, 1, 1, 0} << hex("00") + flow + temperature + temperature + flow + stamp << 0
+        << QStringList{"0 42 13 1.5 c0", "1 40 20 2.5 80", "1 40 20 2.5 80", "0 42 13 1.5 c0"} << qint64(123456);
+}
+
+void TestUniversalCommands::device_variable_shapes()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(QByteArray, data);
+    QFETCH(int, extended_status);
+    QFETCH(QStringList, variables);
+    QFETCH(qint64, time_stamp);
+    ScriptedMeter<AnyHartDevice> meter(9, data);
+    const std::optional<DeviceVariables> read = meter.device.read_command_9({codes.begin(), codes.end()});
+    QVERIFY(read);
+    QByteArray asked;
+    for (const int code : codes)
+        asked.append(char(code));
+    QCOMPARE(hart::request_data(meter.link->writes.last()), asked);
+    QCOMPARE(int(read->extended_status), extended_status);
+    QStringList got;
+    for (const DeviceVariable &v : read->variables)
+        got << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(v.code)
+                   .arg(QString::number(v.classification, 16), QString::number(v.unit, 16))
+                   .arg(v.value)
+                   .arg(QString::number(v.status, 16));
+    QCOMPARE(got, variables);
+    QCOMPARE(read->time_stamp ? qint64(*read->time_stamp) : qint64(-1), time_stamp);
+}
+
+void TestUniversalCommands::device_variable_codes_are_checked_before_sending()
+{
+    ScriptedMeter<AnyHartDevice> meter(9, hex("00 00 42 13 3f c0 00 00 c0"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, meter.device.read_command_9({}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, meter.device.read_command_9({0, 1, 2, 3, 4}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, meter.device.read_command_9({256}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, meter.device.read_command_9({-1}));
+    QVERIFY(meter.link->writes.isEmpty());
+}
+
+// Command 15: our electromagnetic meter stops after the lower range value;
+// HART 5 adds damping, write protection and distributor, HART 6 and 7 the
+// analog channel flags.
+void TestUniversalCommands::range_shapes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("fields");   // alarm, transfer function, unit, upper, lower, damping, protection, flags
+    const QByteArray hart_5 = hex("00 01 13 42 c8 00 00 3f 80 00 00 40 00 00 00 01 fa");
+    QTest::newRow("11 bytes") << hex("fa 00 13 42 c8 00 00 00 00 00 00") << "fa 0 13 100 0 - - -";
+    QTest::newRow("HART 5, 17 bytes") << hart_5 << "0 1 13 100 1 2 1 -";
+    QTest::newRow("HART 6 and 7, 18 bytes") << hart_5 + hex("01") << "0 1 13 100 1 2 1 1";
+}
+
+void TestUniversalCommands::range_shapes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, fields);
+    const RangeSettings range = decode_range(data);
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                 .arg(QString::number(range.alarm_selection, 16))
+                 .arg(range.transfer_function)
+                 .arg(QString::number(range.unit_code, 16))
+                 .arg(range.max_flow)
+                 .arg(range.min_flow)
+                 .arg(range.avg_damping ? QString::number(*range.avg_damping) : QStringLiteral("-"),
+                      optional_text(range.write_protection), optional_text(range.analog_channel_flags)),
+             fields);
+    ScriptedMeter<AnyHartDevice> meter(15, data);
+    const std::optional<RangeSettings> settings = meter.device.read_settings();
+    QVERIFY(settings);
+    QCOMPARE(settings->transfer_function, range.transfer_function);
+    QCOMPARE(settings->write_protection, range.write_protection);
+    QCOMPARE(settings->analog_channel_flags, range.analog_channel_flags);
+    QVERIFY(!settings->avg_damping);   // a driver that does not read the damping
+}
+
+// Commands 6 and 7: HART 5 has only the polling address, HART 6 and 7 add
+// the loop current mode.
+void TestUniversalCommands::loop_configuration_shapes_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("polling_address");
+    QTest::addColumn<int>("loop_current");   // -1: not sent
+    QTest::newRow("6, HART 5") << 6 << hex("05") << 5 << -1;
+    QTest::newRow("6, HART 6 and 7") << 6 << hex("05 01") << 5 << 1;
+    QTest::newRow("7, loop current off") << 7 << hex("03 00") << 3 << 0;
+    QTest::newRow("7, loop current on") << 7 << hex("0f 01") << 15 << 1;
+}
+
+void TestUniversalCommands::loop_configuration_shapes()
+{
+    QFETCH(int, command);
+    QFETCH(QByteArray, data);
+    QFETCH(int, polling_address);
+    QFETCH(int, loop_current);
+    std::optional<LoopConfiguration> configuration;
+    if (command == 7) {
+        ScriptedMeter<AnyHartDevice> meter(7, data);
+        configuration = meter.device.read_polling_address();
+    } else {
+        configuration = decode_polling_address(data);
+    }
+    QVERIFY(configuration);
+    QCOMPARE(configuration->polling_address, polling_address);
+    QCOMPARE(configuration->loop_current_enabled ? int(*configuration->loop_current_enabled) : -1, loop_current);
+}
+
+void TestUniversalCommands::polling_address_writes_data()
+{
+    QTest::addColumn<int>("polling_address");
+    QTest::addColumn<int>("loop_current");   // -1: not given
+    QTest::addColumn<QString>("request");    // empty: refused before sending
+    QTest::newRow("HART 5") << 3 << -1 << "03";
+    QTest::newRow("with the loop current") << 3 << 1 << "03 01";
+    QTest::newRow("without the loop current") << 63 << 0 << "3f 00";
+    QTest::newRow("64") << 64 << -1 << "";
+    QTest::newRow("-1") << -1 << 1 << "";
+}
+
+void TestUniversalCommands::polling_address_writes()
+{
+    QFETCH(int, polling_address);
+    QFETCH(int, loop_current);
+    QFETCH(QString, request);
+    ScriptedMeter<AnyHartDevice> meter(6, hex("03 01"));
+    const std::optional<bool> mode = loop_current < 0 ? std::nullopt : std::optional<bool>(loop_current == 1);
+    if (request.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, meter.device.write_polling_address(polling_address, mode));
+        QVERIFY(meter.link->writes.isEmpty());
+        return;
+    }
+    QVERIFY(meter.device.write_polling_address(polling_address, mode));
+    QCOMPARE(hart::hex_text(hart::request_data(meter.link->writes.last())), request);
+}
+
+void TestUniversalCommands::final_assembly_number()
+{
+    ScriptedMeter<AnyHartDevice> meter(16, hex("01 e2 40"));
+    QCOMPARE(meter.device.read_final_assembly_number(), std::optional<quint32>(123456));
+    ScriptedMeter<AnyHartDevice> longer(16, hex("ff ff fe 00"));
+    QCOMPARE(longer.device.read_final_assembly_number(), std::optional<quint32>(0xfffffe));
+}
+
+// Command 38: HART 7 takes the configuration change counter and echoes it;
+// earlier revisions send and answer no data.
+void TestUniversalCommands::configuration_changed_reset_data()
+{
+    QTest::addColumn<int>("counter");   // -1: none
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("HART 5 and 6") << -1 << QByteArray() << "";
+    QTest::newRow("HART 7") << 0x12a << hex("01 2a") << "01 2a";
+}
+
+void TestUniversalCommands::configuration_changed_reset()
+{
+    QFETCH(int, counter);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, request);
+    ScriptedMeter<AnyHartDevice> meter(38, reply);
+    const std::optional<Response> response =
+        meter.device.write_command_38(counter < 0 ? std::nullopt : std::optional<int>(counter));
+    QVERIFY(response);
+    QCOMPARE(hart::hex_text(hart::request_data(meter.link->writes.last())), request);
+    QCOMPARE(decode_reset_configuration_changed(response->data).value_or(-1), counter);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, meter.device.write_command_38(0x10000));
+    QCOMPARE(meter.link->writes.size(), 1);
+}
+
+// Command 48 of any length up to 25 bytes: what follows is none of the layout's.
+void TestUniversalCommands::additional_status_shapes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("device_specific");   // bytes
+    QTest::addColumn<int>("extended_status");   // -1: not sent
+    QTest::addColumn<int>("analog_fixed");      // -1: not sent
+    const QByteArray hart_6 = hex("01 00 00 00 00 00 02 00 00 00 00 00 00 04");
+    QTest::newRow("HART 5, 6 bytes") << hart_6.left(6) << 6 << -1 << -1;
+    QTest::newRow("9 bytes") << hart_6.left(9) << 6 << 2 << -1;
+    QTest::newRow("HART 6, 14 bytes") << hart_6 << 6 << 2 << 4;
+    QTest::newRow("HART 7, 25 bytes") << hart_6 + QByteArray(11, '\x01') << 17 << 2 << 4;
+    QTest::newRow("27 bytes") << hart_6 + QByteArray(13, '\x01') << 17 << 2 << 4;
+}
+
+void TestUniversalCommands::additional_status_shapes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, device_specific);
+    QFETCH(int, extended_status);
+    QFETCH(int, analog_fixed);
+    ScriptedMeter<AnyHartDevice> meter(48, data);
+    const std::optional<QByteArray> read = meter.device.read_command_48();
+    QCOMPARE(read, std::optional<QByteArray>(data));
+    const AdditionalStatus status = decode_additional_status(*read);
+    QCOMPARE(int(status.device_specific.size()), device_specific);
+    QCOMPARE(status.extended_status ? int(*status.extended_status) : -1, extended_status);
+    QCOMPARE(status.analog_fixed ? int(*status.analog_fixed) : -1, analog_fixed);
+}
+
+// A reply one byte shorter than its command's minimum gives nothing and a
+// line that names the command and the lengths; one the device refused says
+// nothing more than its frames.
+void TestUniversalCommands::short_replies_are_refused_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("response_code");
+    QTest::addColumn<QStringList>("messages");
+    const auto line = [](int command, int size, int minimum) {
+        return QStringList{QStringLiteral("❌ Ответ на команду %1: %2 байт данных, нужно не меньше %3")
+                               .arg(command)
+                               .arg(size)
+                               .arg(minimum)};
+    };
+    QTest::newRow("3") << 3 << 7 << 0 << QStringList{"❌ Ответ на команду 3: 7 байт данных, нужно не меньше 9"};
+    QTest::newRow("3, 8 bytes") << 3 << 8 << 0 << line(3, 8, 9);
+    QTest::newRow("7") << 7 << 1 << 0 << line(7, 1, 2);
+    QTest::newRow("9") << 9 << 8 << 0 << line(9, 8, 9);
+    QTest::newRow("12") << 12 << 23 << 0 << line(12, 23, 24);
+    QTest::newRow("13") << 13 << 20 << 0 << line(13, 20, 21);
+    QTest::newRow("16") << 16 << 2 << 0 << line(16, 2, 3);
+    QTest::newRow("20") << 20 << 31 << 0 << line(20, 31, 32);
+    QTest::newRow("48") << 48 << 5 << 0 << line(48, 5, 6);
+    QTest::newRow("9, not implemented") << 9 << 0 << 64 << QStringList();
+    QTest::newRow("16, not implemented") << 16 << 0 << 64 << QStringList();
+}
+
+void TestUniversalCommands::short_replies_are_refused()
+{
+    QFETCH(int, command);
+    QFETCH(int, size);
+    QFETCH(int, response_code);
+    QFETCH(QStringList, messages);
+    auto link = std::make_shared<ScriptedLink>();
+    link->limits.retries = 0;
+    link->queue_reply(reply_frame(hex("81 a4 00 12 34"), command, QByteArray(size, '\x01'), response_code));
+    LogRecorder log;
+    AnyHartDevice device(nullptr, ADDRESS, link, log.callback());
+    bool read = false;
+    switch (command) {
+    case 3: read = device.read_command_3().has_value(); break;
+    case 7: read = device.read_polling_address().has_value(); break;
+    case 9: read = device.read_command_9({0}).has_value(); break;
+    case 12: read = device.read_message().has_value(); break;
+    case 13: read = device.read_tag_descriptor_date().has_value(); break;
+    case 16: read = device.read_final_assembly_number().has_value(); break;
+    case 20: read = device.read_long_tag().has_value(); break;
+    default: read = device.read_command_48().has_value(); break;
+    }
+    QVERIFY(!read);
+    QCOMPARE(link->writes.size(), 1);
+    QCOMPARE(log.messages(), messages);
+}
+
+// The replies of the writes, and of command 0 and 15, one byte short and just long enough.
+void TestUniversalCommands::short_write_replies_are_refused_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("minimum");
+    QTest::newRow("0") << 0 << 12;
+    QTest::newRow("6") << 6 << 1;
+    QTest::newRow("15") << 15 << 11;
+    QTest::newRow("17") << 17 << 24;
+    QTest::newRow("18") << 18 << 21;
+    QTest::newRow("22") << 22 << 32;
+}
+
+void TestUniversalCommands::short_write_replies_are_refused()
+{
+    QFETCH(int, command);
+    QFETCH(int, minimum);
+    const auto decode = [command](const QByteArray &data) {
+        switch (command) {
+        case 0: decode_identity(data); break;
+        case 6: decode_polling_address(data); break;
+        case 15: decode_range(data); break;
+        case 17: decode_message(data, 17); break;
+        case 18: decode_tag_block(data, 18); break;
+        default: decode_long_tag(data, 22); break;
+        }
+    };
+    QString refusal;
+    try {
+        decode(QByteArray(minimum - 1, '\x01'));
+    } catch (const ShortReply &e) {
+        refusal = QString::fromStdString(e.what());
+    }
+    QCOMPARE(refusal, QStringLiteral("ответ на команду %1: %2 байт данных, нужно не меньше %3")
+                          .arg(command)
+                          .arg(minimum - 1)
+                          .arg(minimum));
+    decode(QByteArray(minimum, '\x01'));   // throws nothing
 }
 
 QTEST_GUILESS_MAIN(TestUniversalCommands)

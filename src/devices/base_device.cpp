@@ -8,7 +8,6 @@
 
 namespace {
 constexpr int LONG_ADDRESS_LENGTH = 5;
-constexpr int COMMAND_0_MIN_DATA = 12;
 constexpr int FIRST_DEVICE_SPECIFIC_COMMAND = 128;
 constexpr int LAST_DEVICE_SPECIFIC_COMMAND = 253;
 const char *const NO_ADDRESS = "Адрес прибора не задан или некорректен";
@@ -223,28 +222,17 @@ BaseDevice::PollOutcome BaseDevice::poll_command_0(int poll_address)
         return outcome;
     }
     const QByteArray &d = parsed.data;
-    if (d.size() < COMMAND_0_MIN_DATA) {
+    DeviceIdentity id;
+    try {
+        id = decode_identity(d);
+    } catch (const ShortReply &) {
         outcome.kind = PollOutcome::ShortPayload;
         outcome.payload_size = d.size();
         return outcome;
     }
-    const auto byte = [&d](int i) { return static_cast<quint8>(d[i]); };
-    QByteArray long_address;
-    long_address.append(d.mid(1, 2)).append(d.mid(9, 3));
-
-    DeviceIdentity id;
     id.polling_addr = poll_address;
-    id.serial_number = (quint32(byte(9)) << 16) | (quint32(byte(10)) << 8) | byte(11);
-    id.long_addr_hex = QString::fromLatin1(long_address.toHex(' ').toUpper());
-    id.manufacturer_id = byte(1);
-    id.device_id = QString::fromLatin1(d.mid(1, 2).toHex().toUpper());
-    id.universal_rev = byte(4);
-    id.device_rev = byte(5);
-    id.fw_version = byte(6);
-    id.hw_version = byte(7) >> 3;
     id.model = model_label(id.device_id);
-
-    address = long_address;
+    address = identity_long_address(d);
     outcome.kind = PollOutcome::Found;
     outcome.identity = id;
     return outcome;

@@ -5,6 +5,7 @@
 #include "devices/driver_class.h"
 #include "devices/journal_context.h"
 #include "devices/transaction_outcome.h"
+#include "devices/universal_replies.h"
 #include "hart/hart_frame.h"
 #include "hart/hart_link.h"
 #include "hart/retry_rule.h"
@@ -60,6 +61,19 @@ public:
 
     // Universal commands both meters answer.
     std::optional<LiveValues> read_command_3();
+    // Command 9 (HART 6 and 7): the device variables of `codes` with their
+    // status. One to four codes of 0..255 (four slots fill a reply frame the
+    // link takes); others throw std::invalid_argument and nothing is sent.
+    std::optional<DeviceVariables> read_command_9(const std::vector<int> &codes);
+    // Command 16.
+    std::optional<quint32> read_final_assembly_number();
+    // Command 7 (HART 6 and 7): the polling address and the loop current mode.
+    std::optional<LoopConfiguration> read_polling_address();
+    // Command 6: a polling address of 0..63 (else std::out_of_range, nothing
+    // sent); from HART 6 on with the loop current mode. The reply's data say
+    // what the device took (decode_polling_address).
+    std::optional<Response> write_polling_address(int polling_address,
+                                                  std::optional<bool> loop_current_enabled = std::nullopt);
     // Throws when the long address is missing; every other failure gives nothing.
     std::optional<RangeSettings> read_settings();
     // Throws std::out_of_range for a unit code outside 0..255, std::range_error
@@ -100,8 +114,11 @@ public:
     std::function<void(quint8 status)> on_device_status;
 
     // Status and the current output, commands both meters take.
-    // Command 38: clears the "configuration changed" bit.
-    std::optional<Response> write_command_38();
+    // Command 38: clears the "configuration changed" bit. A HART 7 device
+    // may be sent the configuration change counter it gave (command 0); its
+    // reply then echoes it (decode_reset_configuration_changed). A counter
+    // outside 0..65535 throws std::out_of_range; nothing is sent then.
+    std::optional<Response> write_command_38(std::optional<int> change_counter = std::nullopt);
     // Command 40: fixes the loop current at `milliamperes`; 0 returns it to
     // the measured value. The reply's data carry the current the meter set.
     std::optional<Response> write_command_40(double milliamperes);
@@ -110,7 +127,8 @@ public:
     // never repeated.
     std::optional<Response> write_command_45(double measured_milliamperes);
     std::optional<Response> write_command_46(double measured_milliamperes);
-    // Command 48: the additional device status bytes; nothing without a reply.
+    // Command 48: the additional device status bytes; nothing without a
+    // reply, or with one refused or too short.
     std::optional<QByteArray> read_command_48();
 
     // Told the label of each step of a full read as the step begins.
@@ -144,6 +162,9 @@ protected:
         bool texts_padded_with_at = false;      // '@' and spaces end the texts the meter sends
         bool poll_errors_name_address = false;  // "❌ Ошибка на адресе {p}: …"
         bool range_carries_damping = false;     // command 15's reply is read up to the damping
+        // The dynamic variables every command-3 reply of the family carries;
+        // HART lets a device stop after the primary one.
+        int live_variables = 1;
     };
     // What repeating a command of the byte and float slots (128 and up) does.
     static hart::Repeat slot_command_repeat(int command);
@@ -203,6 +224,23 @@ protected:
 
     void report(const QString &message) const;   // a message line through the log callback
 
+    // The reply's data decoded, or nothing without a reply. A reply too short
+    // for its command is refused with a line in the log, unless its response
+    // code refused the command (the frames say so already).
+    template <typename Decode>
+    auto decoded(const std::optional<Response> &response, Decode decode) const
+        -> std::optional<decltype(decode(QByteArray()))>
+    {
+        if (!response)
+            return std::nullopt;
+        try {
+            return decode(response->data);
+        } catch (const ShortReply &e) {
+            report_short_reply(*response, e);
+            return std::nullopt;
+        }
+    }
+
 private:
     // send_raw's work; `silence_is_final` for the scan of polling addresses.
     LinkReply exchange(const QByteArray &request, bool silence_is_final);
@@ -221,6 +259,7 @@ private:
     // told to its `tag_changed` when it differs.
     void learn_tag(const QString &tag);
     QString clean_text(QString text) const;
+    void report_short_reply(const Response &response, const ShortReply &refused) const;
 
     Traits traits_;
     std::optional<TransactionOutcome> last_transaction_;

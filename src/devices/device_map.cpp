@@ -51,11 +51,15 @@ QString model_label(const DeviceIdentity &identity)
 
 QString hart_device_codes(const DeviceIdentity &identity)
 {
+    // HART 6 and 7 name the type in two bytes; HART 5 in one, after the maker's.
+    const QString type = identity.expanded_device_type
+                             ? QStringLiteral("%1").arg(*identity.expanded_device_type, 4, 16, QLatin1Char('0'))
+                             : identity.device_id.right(2);
     QString codes = QStringLiteral("изготовитель 0x%1, тип 0x%2")
-                        .arg(identity.manufacturer_id, 2, 16, QLatin1Char('0'))
-                        .arg(identity.device_id);
-    if (identity.universal_rev > 0)
-        codes += QStringLiteral(", HART %1").arg(identity.universal_rev);
+                        .arg(identity.manufacturer_code, 2, 16, QLatin1Char('0'))
+                        .arg(type.toUpper());
+    if (identity.universal_revision > 0)
+        codes += QStringLiteral(", HART %1").arg(identity.universal_revision);
     return codes;
 }
 

@@ -11,11 +11,23 @@ struct DeviceIdentity {
     QString long_addr_hex;       // "C1 A4 00 12 34"
     int manufacturer_id = 0;
     QString device_id;           // device type code, four upper-case hex digits
-    int universal_rev = 0;       // the HART revision the device speaks (5, 6, 7)
     int device_rev = 0;
     int fw_version = 0;
     int hw_version = 0;
     QString model;
+
+    // What the reply says by its revision's layout; a field a shorter reply
+    // (an earlier revision) does not carry stays unset.
+    int universal_revision = 0;                        // byte 4: 5, 6, 7
+    int manufacturer_code = 0;                         // bytes 17–18 when sent (HART 7), else byte 1
+    std::optional<int> expanded_device_type;           // HART 6 and 7: bytes 1–2
+    int request_preambles = 0;                         // byte 3: preambles a request needs
+    std::optional<int> reply_preambles;                // byte 12: preambles of the device's replies
+    std::optional<int> max_device_variables;           // byte 13
+    std::optional<int> configuration_change_counter;   // bytes 14–15
+    std::optional<quint8> extended_status;             // byte 16
+    std::optional<int> distributor_code;               // bytes 19–20
+    std::optional<int> device_profile;                 // byte 21
 };
 
 // One transaction's reply. `data` holds exactly the reply's data bytes, after
@@ -28,7 +40,11 @@ struct Response {
     QByteArray raw_response;
 };
 
-// Command 3: loop current and the four dynamic variables with their unit codes.
+// Command 3: loop current and the dynamic variables with their unit codes.
+// A device may stop after its last variable: the primary one always comes,
+// and `variables` says how many came (PV, SV, TV, QV in this order); the
+// fields of those that did not come are 0 and say nothing (live_readings
+// leaves them unset).
 struct LiveValues {
     double current = 0;
     int pv_unit = 0;
@@ -39,14 +55,20 @@ struct LiveValues {
     double tv = 0;
     int qv_unit = 0;
     double qv = 0;
+    int variables = 4;
 };
 
 // Command 15: range unit and range values; the vortex meter adds its damping.
+// The fields a reply does not carry stay unset.
 struct RangeSettings {
     int unit_code = 0;
-    double max_flow = 0;
-    double min_flow = 0;
+    double max_flow = 0;                         // upper range value
+    double min_flow = 0;                         // lower range value
     std::optional<double> avg_damping;
+    int alarm_selection = 0;
+    int transfer_function = 0;
+    std::optional<int> write_protection;
+    std::optional<int> analog_channel_flags;     // HART 6 and 7
 };
 
 struct DayMonthYear {

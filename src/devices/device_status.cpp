@@ -139,7 +139,8 @@ QString report_with_faults(const QString &report, quint8 faults)
 AdditionalStatus decode_additional_status(const QByteArray &data)
 {
     AdditionalStatus status;
-    status.device_specific = data.left(6) + data.mid(14);
+    // Bytes beyond the 25 of HART 7 are none of the layout's.
+    status.device_specific = data.left(6) + data.mid(14, 11);
     status.extended_status = byte_of(data, 6);
     status.operating_mode = byte_of(data, 7);
     status.standardized = {byte_of(data, 8), byte_of(data, 9), byte_of(data, 10), byte_of(data, 12)};

@@ -46,9 +46,9 @@ QString device_status_line(quint8 status);
 // значения отчёта могут быть недостоверны" ahead of it.
 QString report_with_faults(const QString &report, quint8 faults);
 
-// The reply to command 48, as far as the meter sent it.
+// The reply to command 48, as far as the meter sent it (at most 25 bytes).
 struct AdditionalStatus {
-    QByteArray device_specific;                       // bytes 0–5, then 14 on
+    QByteArray device_specific;                       // bytes 0–5, then 14 to 24
     std::optional<quint8> extended_status;            // byte 6
     std::optional<quint8> operating_mode;             // byte 7
     std::array<std::optional<quint8>, 4> standardized; // bytes 8, 9, 10 and 12

@@ -42,7 +42,23 @@ bool LiveReadings::empty() const
 
 LiveReadings live_readings(const LiveValues &v)
 {
-    return {v.current, v.pv_unit, v.pv, v.sv_unit, v.sv, v.tv_unit, v.tv, v.qv_unit, v.qv};
+    LiveReadings readings;
+    readings.current = v.current;
+    readings.pv_unit = v.pv_unit;
+    readings.pv = v.pv;
+    if (v.variables >= 2) {
+        readings.sv_unit = v.sv_unit;
+        readings.sv = v.sv;
+    }
+    if (v.variables >= 3) {
+        readings.tv_unit = v.tv_unit;
+        readings.tv = v.tv;
+    }
+    if (v.variables >= 4) {
+        readings.qv_unit = v.qv_unit;
+        readings.qv = v.qv;
+    }
+    return readings;
 }
 
 VortexMedia media_of_reply(const QString &branch, const QVariantMap &parsed)

@@ -1,5 +1,6 @@
 // The universal and common-practice commands of both meters.
 #include "devices/base_device.h"
+#include "devices/universal_replies.h"
 #include "devices/write_outcome.h"
 
 #include "hart/hart_frame.h"
@@ -12,15 +13,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int TAG_BYTES = 6;
-constexpr int DESCRIPTOR_BYTES = 12;
-constexpr int MESSAGE_BYTES = 24;
-constexpr int LONG_TAG_BYTES = 32;
-constexpr int COMMAND_3_BYTES = 24;
-constexpr int TAG_BLOCK_BYTES = TAG_BYTES + DESCRIPTOR_BYTES + 3;
-constexpr int YEAR_BASE = 1900;
-
-quint8 byte_at(const QByteArray &d, int i) { return static_cast<quint8>(d[i]); }
+constexpr int MAX_VARIABLE_CODES = 4;
+constexpr int HIGHEST_POLLING_ADDRESS = 63;
 
 QString unpacked(const QByteArray &d, int offset, int length)
 {
@@ -45,19 +39,65 @@ QString BaseDevice::clean_text(QString text) const
     return text.trimmed();
 }
 
+void BaseDevice::report_short_reply(const Response &response, const ShortReply &refused) const
+{
+    if (refusal_text(response.response_code))
+        return;
+    QString line = QString::fromStdString(refused.what());
+    line[0] = line[0].toUpper();
+    report("❌ " + line);
+}
+
 std::optional<LiveValues> BaseDevice::read_command_3()
 {
     const auto resp = send_command(3);
     if (!resp)
         return std::nullopt;
-    const QByteArray &d = resp->data;
-    if (d.size() < COMMAND_3_BYTES) {
+    // The current, then a unit code and a value per variable.
+    if (traits_.live_variables > 1 && resp->data.size() < 4 + 5 * traits_.live_variables) {
         console_print("❌ Недостаточно данных в ответе на команду 3");
         return std::nullopt;
     }
-    return LiveValues{decode_float_be(d, 0),  byte_at(d, 4),  decode_float_be(d, 5),
-                      byte_at(d, 9),          decode_float_be(d, 10), byte_at(d, 14),
-                      decode_float_be(d, 15), byte_at(d, 19), decode_float_be(d, 20)};
+    return decoded(resp, decode_live_values);
+}
+
+std::optional<DeviceVariables> BaseDevice::read_command_9(const std::vector<int> &codes)
+{
+    if (codes.empty() || int(codes.size()) > MAX_VARIABLE_CODES)
+        throw std::invalid_argument(
+            QStringLiteral("Команда 9 читает от 1 до %1 переменных, задано %2").arg(MAX_VARIABLE_CODES).arg(codes.size())
+                .toStdString());
+    QByteArray data;
+    for (const int code : codes) {
+        if (code < 0 || code > 255)
+            throw std::invalid_argument(
+                QStringLiteral("Код переменной прибора %1 вне диапазона 0..255").arg(code).toStdString());
+        data.append(low_byte(code));
+    }
+    return decoded(send_command(9, data), decode_device_variables);
+}
+
+std::optional<quint32> BaseDevice::read_final_assembly_number()
+{
+    return decoded(send_command(16), decode_final_assembly_number);
+}
+
+std::optional<LoopConfiguration> BaseDevice::read_polling_address()
+{
+    return decoded(send_command(7), decode_loop_configuration);
+}
+
+std::optional<Response> BaseDevice::write_polling_address(int polling_address, std::optional<bool> loop_current_enabled)
+{
+    if (polling_address < 0 || polling_address > HIGHEST_POLLING_ADDRESS)
+        throw std::out_of_range(QStringLiteral("Адрес опроса %1 вне диапазона 0..%2")
+                                    .arg(polling_address)
+                                    .arg(HIGHEST_POLLING_ADDRESS)
+                                    .toStdString());
+    QByteArray data(1, low_byte(polling_address));
+    if (loop_current_enabled)
+        data.append(char(*loop_current_enabled ? 1 : 0));
+    return send_command(6, data);
 }
 
 std::optional<RangeSettings> BaseDevice::read_settings()
@@ -87,9 +127,9 @@ std::optional<RangeSettings> BaseDevice::read_settings()
                    .arg(needed));
         return std::nullopt;
     }
-    RangeSettings settings{byte_at(d, 2), decode_float_be(d, 3), decode_float_be(d, 7), std::nullopt};
-    if (with_damping)
-        settings.avg_damping = decode_float_be(d, 11);
+    RangeSettings settings = decode_range(d);
+    if (!with_damping)
+        settings.avg_damping.reset();
     return settings;
 }
 
@@ -116,16 +156,16 @@ std::optional<Response> BaseDevice::send_damping(double seconds)
 std::optional<TagRecord> BaseDevice::read_tag_record(bool with_date)
 {
     const auto resp = send_command(13);
-    if (!resp || resp->data.size() < TAG_BYTES)
+    if (!resp || resp->data.size() < reply_field::TAG_BYTES)
         return std::nullopt;
     const QByteArray &d = resp->data;
     TagRecord record;
-    record.tag = clean_text(unpacked(d, 0, TAG_BYTES));
+    record.tag = clean_text(unpacked(d, 0, reply_field::TAG_BYTES));
     learn_tag(record.tag);
-    if (d.size() >= TAG_BYTES + DESCRIPTOR_BYTES)
-        record.descriptor = clean_text(unpacked(d, TAG_BYTES, DESCRIPTOR_BYTES));
-    if (with_date && d.size() >= TAG_BLOCK_BYTES)
-        record.date = DayMonthYear{byte_at(d, 18), byte_at(d, 19), byte_at(d, 20) + YEAR_BASE};
+    if (d.size() >= reply_field::TAG_BYTES + reply_field::DESCRIPTOR_BYTES)
+        record.descriptor = clean_text(unpacked(d, reply_field::TAG_BYTES, reply_field::DESCRIPTOR_BYTES));
+    if (with_date && d.size() >= reply_minimum::TAG_BLOCK)
+        record.date = decode_tag_block(d).date;
     return record;
 }
 
@@ -137,17 +177,16 @@ std::optional<QString> BaseDevice::read_tag_text()
 
 std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
 {
-    const auto resp = send_command(13);
-    if (!resp || resp->data.size() < TAG_BLOCK_BYTES)
+    const std::optional<TagBlock> block = decoded(send_command(13), [](const QByteArray &d) { return decode_tag_block(d); });
+    if (!block)
         return std::nullopt;
-    const QByteArray &d = resp->data;
     TagDescriptorDate record;
-    record.tag = clean_text(unpacked(d, 0, TAG_BYTES));
+    record.tag = clean_text(block->tag);
     learn_tag(record.tag);
-    record.descriptor = clean_text(unpacked(d, TAG_BYTES, DESCRIPTOR_BYTES));
-    record.day = byte_at(d, 18);
-    record.month = byte_at(d, 19);
-    record.year = YEAR_BASE + byte_at(d, 20);
+    record.descriptor = clean_text(block->descriptor);
+    record.day = block->date.day;
+    record.month = block->date.month;
+    record.year = block->date.year;
     const bool valid = record.day >= 1 && record.day <= 31 && record.month >= 1 && record.month <= 12;
     record.date = valid ? QStringLiteral("%1.%2.%3")
                               .arg(record.day, 2, 10, QChar('0'))
@@ -160,15 +199,15 @@ std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
 std::optional<Response> BaseDevice::write_tag_block(const QString &tag, const QString &descriptor,
                                                     const DayMonthYear &date)
 {
-    QByteArray data = hart_pack_packed_ascii(tag, TAG_BYTES);
-    data.append(hart_pack_packed_ascii(descriptor, DESCRIPTOR_BYTES));
+    QByteArray data = hart_pack_packed_ascii(tag, reply_field::TAG_BYTES);
+    data.append(hart_pack_packed_ascii(descriptor, reply_field::DESCRIPTOR_BYTES));
     data.append(low_byte(date.day));
     data.append(low_byte(date.month));
-    data.append(static_cast<char>(std::clamp(date.year - YEAR_BASE, 0, 255)));
+    data.append(static_cast<char>(std::clamp(date.year - reply_field::YEAR_BASE, 0, 255)));
     const std::optional<Response> resp = send_command(18, data);
     // The reply carries what the meter now holds.
-    if (resp && resp->data.size() >= TAG_BYTES && judge_write(resp).applied())
-        learn_tag(clean_text(unpacked(resp->data, 0, TAG_BYTES)));
+    if (resp && resp->data.size() >= reply_field::TAG_BYTES && judge_write(resp).applied())
+        learn_tag(clean_text(unpacked(resp->data, 0, reply_field::TAG_BYTES)));
     return resp;
 }
 
@@ -203,42 +242,27 @@ std::optional<Response> BaseDevice::write_tag_descriptor_date(const std::optiona
 
 std::optional<QString> BaseDevice::read_message()
 {
-    const auto resp = send_command(12);
-    if (!resp || resp->data.size() < MESSAGE_BYTES)
-        return std::nullopt;
-    return clean_text(unpacked(resp->data, 0, MESSAGE_BYTES));
+    const std::optional<QString> message = decoded(send_command(12), [](const QByteArray &d) { return decode_message(d); });
+    return message ? std::optional<QString>(clean_text(*message)) : std::nullopt;
 }
 
 std::optional<Response> BaseDevice::write_message(const std::optional<QString> &message)
 {
-    return send_command(17, hart_pack_packed_ascii(message.value_or(QString()), MESSAGE_BYTES));
+    return send_command(17, hart_pack_packed_ascii(message.value_or(QString()), reply_field::MESSAGE_BYTES));
 }
 
 std::optional<QString> BaseDevice::read_long_tag()
 {
-    const auto resp = send_command(20);
-    if (!resp || resp->data.size() < LONG_TAG_BYTES)
-        return std::nullopt;
-    QString text;
-    for (char c : resp->data.left(LONG_TAG_BYTES)) {
-        if (static_cast<quint8>(c) < 0x80)
-            text.append(QChar(static_cast<ushort>(static_cast<quint8>(c))));
-    }
-    text = text.trimmed();
-    while (text.startsWith(QChar('\0')))
-        text.remove(0, 1);
-    while (text.endsWith(QChar('\0')))
-        text.chop(1);
-    return text;
+    return decoded(send_command(20), [](const QByteArray &d) { return decode_long_tag(d); });
 }
 
 std::optional<Response> BaseDevice::write_long_tag(const std::optional<QString> &name)
 {
     QByteArray data;
     for (const QChar c : name.value_or(QString())) {
-        if (c.unicode() < 0x80 && data.size() < LONG_TAG_BYTES)
+        if (c.unicode() < 0x80 && data.size() < reply_field::LONG_TAG_BYTES)
             data.append(static_cast<char>(c.unicode()));
     }
-    data.append(QByteArray(LONG_TAG_BYTES - data.size(), ' '));
+    data.append(QByteArray(reply_field::LONG_TAG_BYTES - data.size(), ' '));
     return send_command(22, data);
 }

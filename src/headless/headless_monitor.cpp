@@ -9,6 +9,7 @@
 #include "monitor/live_families.h"
 #include "reports/report_file.h"
 #include "utils/console.h"
+#include "utils/dash.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
 
@@ -28,9 +29,13 @@ QString monitor_line(const LiveSample &sample, const QList<LiveColumn> &columns)
     if (!sample.values)
         parts << QStringLiteral("нет ответа");
     for (const LiveColumn &column : sample.values ? columns : QList<LiveColumn>{}) {
+        const std::optional<double> value = value_of(*sample.values, column.variable);
+        if (!value) {
+            parts << QStringLiteral("%1: %2").arg(column.caption, dash());
+            continue;
+        }
         const std::optional<int> unit = unit_of(*sample.values, column.variable);
-        parts << QStringLiteral("%1: %2 %3").arg(column.caption,
-                                                 csv_number(float(value_of(*sample.values, column.variable))),
+        parts << QStringLiteral("%1: %2 %3").arg(column.caption, csv_number(float(*value)),
                                                  unit ? get_unit_name(*unit) : QStringLiteral("мА"));
     }
     return parts.join(QStringLiteral("; "));

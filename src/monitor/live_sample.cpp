@@ -1,7 +1,14 @@
 #include "monitor/live_sample.h"
 
-double value_of(const LiveValues &values, LiveVariable variable)
+bool live_variable_sent(const LiveValues &values, LiveVariable variable)
 {
+    return variable == LiveVariable::Current || int(variable) <= values.variables;
+}
+
+std::optional<double> value_of(const LiveValues &values, LiveVariable variable)
+{
+    if (!live_variable_sent(values, variable))
+        return std::nullopt;
     switch (variable) {
     case LiveVariable::Current: return values.current;
     case LiveVariable::Pv: return values.pv;
@@ -9,11 +16,13 @@ double value_of(const LiveValues &values, LiveVariable variable)
     case LiveVariable::Tv: return values.tv;
     case LiveVariable::Qv: return values.qv;
     }
-    return 0;
+    return std::nullopt;
 }
 
 std::optional<int> unit_of(const LiveValues &values, LiveVariable variable)
 {
+    if (!live_variable_sent(values, variable))
+        return std::nullopt;
     switch (variable) {
     case LiveVariable::Current: return std::nullopt;
     case LiveVariable::Pv: return values.pv_unit;

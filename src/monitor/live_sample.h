@@ -16,7 +16,11 @@ struct LiveSample {
 // The values of command 3 a monitor keeps, charts and writes.
 enum class LiveVariable { Current, Pv, Sv, Tv, Qv };
 
-// The value and unit code of one variable; the loop current has no unit code
-// (it is always in milliamperes).
-double value_of(const LiveValues &values, LiveVariable variable);
+// Whether the reply carried the variable (the loop current always comes).
+bool live_variable_sent(const LiveValues &values, LiveVariable variable);
+
+// The value and unit code of one variable, nothing for a variable the reply
+// did not carry; the loop current has no unit code (it is always in
+// milliamperes).
+std::optional<double> value_of(const LiveValues &values, LiveVariable variable);
 std::optional<int> unit_of(const LiveValues &values, LiveVariable variable);

@@ -107,8 +107,8 @@ QByteArray MonitorCsvLayout::row(const LiveSample &sample) const
     QStringList row{csv_time(sample.time_ms)};
     for (const FileColumn &column : file_) {
         const bool in_column = sample.values && unit_of(*sample.values, column.variable) == column.unit;
-        const double value = in_column ? value_of(*sample.values, column.variable) : 0;
-        row << (in_column && std::isfinite(value) ? csv_number(float(value)) : QString());
+        const std::optional<double> value = in_column ? value_of(*sample.values, column.variable) : std::nullopt;
+        row << (value && std::isfinite(*value) ? csv_number(float(*value)) : QString());
     }
     row << (sample.device_status ? hex_byte(*sample.device_status) : QString());
     return (row.join(CSV_SEPARATOR) + CSV_LINE_END).toUtf8();

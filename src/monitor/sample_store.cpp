@@ -1,20 +1,22 @@
 #include "monitor/sample_store.h"
 
+#include <algorithm>
+#include <cmath>
+
 void SampleStore::append(const LiveSample &sample)
 {
-    Stored s{sample.time_ms, {}, {}, sample.values.has_value(), sample.device_status.has_value(),
+    Stored s{sample.time_ms, {}, {}, 0, sample.values.has_value(), sample.device_status.has_value(),
              sample.device_status.value_or(0)};
     if (const auto &v = sample.values) {
         // Command 3 carries single-precision floats: nothing is lost here.
         s.values[0] = float(v->current);
-        s.values[1] = float(v->pv);
-        s.values[2] = float(v->sv);
-        s.values[3] = float(v->tv);
-        s.values[4] = float(v->qv);
-        s.units[0] = quint8(v->pv_unit);
-        s.units[1] = quint8(v->sv_unit);
-        s.units[2] = quint8(v->tv_unit);
-        s.units[3] = quint8(v->qv_unit);
+        for (int n = 0; n < 4; ++n) {
+            const auto variable = LiveVariable(int(LiveVariable::Pv) + n);
+            const std::optional<double> value = value_of(*v, variable);
+            s.values[n + 1] = value ? float(*value) : NAN;
+            s.units[n] = quint8(unit_of(*v, variable).value_or(0));
+        }
+        s.variables = quint8(std::clamp(v->variables, 1, 4));
     }
     if (size_ % BLOCK == 0) {
         blocks_.emplace_back();
@@ -38,7 +40,7 @@ LiveSample SampleStore::at(int index) const
         sample.device_status = s.status;
     if (s.answered)
         sample.values = LiveValues{s.values[0], s.units[0], s.values[1], s.units[1], s.values[2],
-                                   s.units[2],  s.values[3], s.units[3], s.values[4]};
+                                   s.units[2],  s.values[3], s.units[3], s.values[4], s.variables};
     return sample;
 }
 
@@ -49,9 +51,11 @@ double SampleStore::value_at(int index, LiveVariable variable) const
 
 std::optional<int> SampleStore::unit_at(int index, LiveVariable variable) const
 {
-    if (variable == LiveVariable::Current)
+    const Stored &s = stored(index);
+    const int n = int(variable) - 1;
+    if (variable == LiveVariable::Current || n >= s.variables)
         return std::nullopt;
-    return stored(index).units[int(variable) - 1];
+    return s.units[n];
 }
 
 int SampleStore::first_at_or_after(qint64 time_ms) const

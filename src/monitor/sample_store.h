@@ -20,7 +20,8 @@ public:
     qint64 time_at(int index) const { return stored(index).time_ms; }
     bool answered_at(int index) const { return stored(index).answered; }
     // The value of one variable of an answered sample, and its unit code
-    // (nothing for the loop current).
+    // (nothing for the loop current); a variable the reply did not carry has
+    // no unit and a value that is not a number.
     double value_at(int index, LiveVariable variable) const;
     std::optional<int> unit_at(int index, LiveVariable variable) const;
 
@@ -35,6 +36,7 @@ private:
         qint64 time_ms;
         float values[5];      // in LiveVariable order
         quint8 units[4];      // pv, sv, tv, qv
+        quint8 variables;     // how many of them the reply carried
         bool answered;
         bool has_status;
         quint8 status;        // the field device status

@@ -5,6 +5,7 @@
 #include "devices/response_codes.h"
 #include "devices/fault_watch.h"
 #include "devices/meter_title.h"
+#include "devices/response_codes.h"
 #include "utils/dash.h"
 #include "utils/engineer_name.h"
 
