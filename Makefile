@@ -82,6 +82,7 @@ screenshots: build shot-deps
 	$(call small_shot,connection_log_folded,electromag folded-log)
 	$(call shot,journal_window,electromag journal)
 	$(call shot,loop_search,electromag multidrop)
+	$(call shot,generic_service,generic service)
 
 # The Debian package, $(BUILD)/tarvolen_<version>_<arch>.deb; install it with
 # sudo apt-get install ./$(BUILD)/tarvolen_*.deb

@@ -19,7 +19,7 @@
 // With "multidrop" the simulator plays a loop of three meters (the given kind
 // at polling address 1, the other kind at 4, the given kind at 9), the window
 // searches the whole loop and opens the meter at address 4.
-//   tarvolen-screenshot OUTPUT.png [electromag|vortex]
+//   tarvolen-screenshot OUTPUT.png [electromag|vortex|generic]
 //                       [service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop|folded-log]
 // Run it on a display (for example under xvfb-run).
 #include "app/root_app.h"
@@ -29,6 +29,7 @@
 #include "guis/config_compare_window.h"
 #include "guis/electromag_exp_gui.h"
 #include "guis/electromag_gui.h"
+#include "guis/generic_gui.h"
 #include "guis/journal_window.h"
 #include "guis/vortex_exp_gui.h"
 #include "guis/log_pane.h"
@@ -270,7 +271,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex] "
+        std::fprintf(stderr, "usage: tarvolen-screenshot OUTPUT.png [electromag|vortex|generic] "
                              "[service|monitor [SECONDS]|compare|connect|loop|trim|trim-end|journal|multidrop|folded-log]\n");
         return 2;
     }
@@ -349,6 +350,8 @@ int main(int argc, char *argv[])
     if (auto *screen = qobject_cast<ElectromagExpReaderFrame *>(window.current_frame))
         screen->ask_save_path = save_in_temp;
     if (auto *screen = qobject_cast<VortexExpReaderFrame *>(window.current_frame))
+        screen->ask_save_path = save_in_temp;
+    if (auto *screen = qobject_cast<GenericExpReaderFrame *>(window.current_frame))
         screen->ask_save_path = save_in_temp;
     if (service && !commissioning)
         window.read_all_and_save();
