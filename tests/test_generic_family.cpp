@@ -9,6 +9,7 @@
 #include "devices/vortex_exp_device.h"
 #include "guis/generic_gui.h"
 #include "guis/generic_identity_block.h"
+#include "guis/generic_range_block.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
 #include "guis/read_sequence.h"
@@ -134,6 +135,8 @@ void TestGenericFamily::another_makers_device_is_named_by_its_codes()
     QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Прочитаны: тег, дескриптор и дата, сообщение, "
                                                                      "длинная метка")));
     QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("PT-101"));
+    QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Диапазон прочитан: 0 … 1000 кПа")));
+    QCOMPARE(screen->range_block()->upper_entry()->text(), QStringLiteral("1000"));
 }
 
 // The screens of both levels with their reads, the full read and its report,
@@ -159,6 +162,7 @@ void TestGenericFamily::no_path_sends_it_a_device_specific_command()
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Тег: PT-101")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("[Ошибки чтения]")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Верхняя граница (20 мА): 1000.000 кПа")), qPrintable(text));
 
     const QString config = dir.filePath("config.json");
     ConfigActions *actions = f.window->config_actions;

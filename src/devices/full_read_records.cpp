@@ -78,3 +78,21 @@ VortexMedia media_of_reply(const QString &branch, const QVariantMap &parsed)
     }
     return media;
 }
+
+QString transfer_function_text(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("линейная");
+    case 1: return QStringLiteral("квадратный корень");
+    default: return QStringLiteral("код %1").arg(code);
+    }
+}
+
+QString write_protection_text(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("нет");
+    case 1: return QStringLiteral("включена");
+    default: return QStringLiteral("код %1").arg(code);
+    }
+}

@@ -114,10 +114,17 @@ struct GenericFullData {
         std::optional<DayMonthYear> date;   // command 13, as sent
     };
     struct Outputs : RangeValues {
-        std::optional<double> damping;   // seconds, command 15
+        std::optional<double> damping;             // seconds, command 15
+        std::optional<int> transfer_function;      // command 15, a code of the HART table
+        std::optional<int> write_protection;       // command 15
     };
 
     DeviceInfo device_info;
     LiveReadings current_values;
     Outputs outputs;
 };
+
+// A transfer function code in words: «линейная», «квадратный корень», else «код N».
+QString transfer_function_text(int code);
+// A write protection code in words: «нет», «включена», else «код N».
+QString write_protection_text(int code);

@@ -37,6 +37,8 @@ GenericFullRead GenericDevice::read_all_data(StepWords)
         outputs.max_flow = r.max_flow;
         outputs.min_flow = r.min_flow;
         outputs.damping = r.avg_damping;
+        outputs.transfer_function = r.transfer_function;
+        outputs.write_protection = r.write_protection;
     });
     read_step(errors, *this, QStringLiteral("Показания прибора"), [&] { return read_command_3(); },
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });

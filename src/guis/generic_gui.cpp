@@ -4,6 +4,7 @@
 #include "guis/commissioning_block.h"
 #include "guis/full_read_flow.h"
 #include "guis/generic_identity_block.h"
+#include "guis/generic_range_block.h"
 #include "guis/guide_page.h"
 #include "guis/monitor_panel.h"
 #include "guis/log_pane.h"
@@ -24,7 +25,8 @@ GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericD
     : ReaderFrame(parent), device(std::move(device_)), log_(new LogPane(this)),
       identity_(new GenericIdentityBlock(*device, log_, detected_info, this)),
       readings_(new ReadingsBlock(device, log_, {HeaderButtons::AfterTitle, 66, 8}, 5, generic_live_reading_rows,
-                                  generic_live_columns(), this))
+                                  generic_live_columns(), this)),
+      range_(new GenericRangeBlock(*device, log_, this))
 {
     set_guide_page(this, QStringLiteral("generic"));
     log_->set_minimum_size_in_chars(6, 50);
@@ -34,14 +36,15 @@ GenericReaderFrame::~GenericReaderFrame() = default;
 
 void GenericReaderFrame::stack(const QList<QWidget *> &more)
 {
-    stack_blocks(device, QList<QWidget *>{identity_, readings_} + more, log_);
+    stack_blocks(device, QList<QWidget *>{identity_, readings_, range_} + more, log_);
 }
 
 void GenericReaderFrame::read_all()
 {
     start_read_sequence(this, session_of(device->serial.get()), log_,
                         {{QStringLiteral("Информация о приборе"), [this] { identity_->read_device_info(); }},
-                         {QStringLiteral("Показания прибора"), [this] { readings_->read_current_values(); }}});
+                         {QStringLiteral("Показания прибора"), [this] { readings_->read_current_values(); }},
+                         {QStringLiteral("Диапазон"), [this] { range_->read_range(); }}});
 }
 
 void GenericReaderFrame::read_device_info()
@@ -67,6 +70,7 @@ void GenericExpReaderFrame::read_all_and_save()
         [this](const GenericFullRead &result) {
             identity_->show_full_read(result.data.device_info);
             readings_->show_values(result.data.current_values);
+            range_->show_full_read(result.data.outputs);
         },
         [model](const GenericFullRead &result) { return generic_report_text(model, result.data, result.errors); });
 }

@@ -9,11 +9,12 @@
 class CommissioningBlock;
 class GenericDevice;
 class GenericIdentityBlock;
+class GenericRangeBlock;
 class ReadingsBlock;
 
 // The screen of a HART device of no family the program knows: its identity
-// (read only) and its live readings (PV, SV, TV, QV and the loop current in
-// the units it gives, with the continuous reading). Every exchange is a
+// and its range (read only) and its live readings (PV, SV, TV, QV and the
+// loop current in the units it gives, with the continuous reading). Every exchange is a
 // universal or common-practice command.
 class GenericReaderFrame : public ReaderFrame {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     void read_device_info() override;
 
     GenericIdentityBlock *identity_block() const { return identity_; }
+    GenericRangeBlock *range_block() const { return range_; }
     ReadingsBlock *readings_block() const override { return readings_; }
 
     std::shared_ptr<GenericDevice> device;
@@ -41,6 +43,7 @@ protected:
     LogPane *log_;
     GenericIdentityBlock *identity_;
     ReadingsBlock *readings_;
+    GenericRangeBlock *range_;
 };
 
 // The service level's: the user screen's blocks, «Пуско-наладка» (loop test,

@@ -40,7 +40,11 @@ QString generic_report_text(const QString &model, const GenericFullData &data, c
                       QStringLiteral("[Диапазон]"),
                       QStringLiteral("Нижняя граница (4 мА): %1 %2").arg(fixed_or_dash(outputs.min_flow, 3), unit),
                       QStringLiteral("Верхняя граница (20 мА): %1 %2").arg(fixed_or_dash(outputs.max_flow, 3), unit),
-                      QStringLiteral("Демпфирование: %1 с").arg(fixed_or_dash(outputs.damping, 2))};
+                      QStringLiteral("Демпфирование: %1 с").arg(fixed_or_dash(outputs.damping, 2)),
+                      QStringLiteral("Передаточная функция: ")
+                          + (outputs.transfer_function ? transfer_function_text(*outputs.transfer_function) : dash()),
+                      QStringLiteral("Защита от записи: ")
+                          + (outputs.write_protection ? write_protection_text(*outputs.write_protection) : dash())};
     lines << errors_section(errors);
     return joined_lines(lines);
 }
