@@ -117,7 +117,7 @@ void TestGenericFamily::device_specific_commands_are_withheld()
 void TestGenericFamily::another_makers_device_is_named_by_its_codes()
 {
     WindowFixture f({}, ServicePassword::Verdict::Mismatch, WindowFixture::Screens::Real);
-    f.plug("COM1", sim::DeviceKind::Generic);
+    const auto meter = f.plug("COM1", sim::DeviceKind::Generic);
     f.open_screen("COM1", false);
     QCOMPARE(f.window->devices.size(), std::size_t(1));
     const DeviceEntry &entry = f.window->devices.front();
@@ -137,6 +137,16 @@ void TestGenericFamily::another_makers_device_is_named_by_its_codes()
     QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("PT-101"));
     QTRY_VERIFY(screen->log()->toPlainText().contains(QStringLiteral("✅ Диапазон прочитан: 0 … 1000 кПа")));
     QCOMPARE(screen->range_block()->upper_entry()->text(), QStringLiteral("1000"));
+
+    // A read that gets nothing shows nothing from the one before.
+    meter->faults().silent_commands.insert(15);
+    meter->faults().silent_commands.insert(13);
+    screen->range_block()->read_range();
+    screen->identity_block()->read_device_info();
+    QCOMPARE(screen->range_block()->upper_entry()->text(), QStringLiteral("—"));
+    QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("—"));
+    QVERIFY(screen->log()->toPlainText().contains(QStringLiteral("⚠️ Прибор не дал диапазон")));
+    QVERIFY(screen->log()->toPlainText().contains(QStringLiteral("⚠️ Прибор не дал: тег, дескриптор и дата")));
 }
 
 // The screens of both levels with their reads, the full read and its report,

@@ -66,6 +66,9 @@ void GenericIdentityBlock::read_device_info()
 {
     BusyCursor busy;
     show_codes();
+    // What a read that raises does not give is not shown from an earlier one.
+    for (QLineEdit *entry : {tag_, descriptor_, date_, message_, long_tag_})
+        show_text(entry, std::nullopt);
     QStringList read;
     QStringList missing;
     guarded_call(log_, QStringLiteral("❌ Ошибка чтения тега"), [&] {

@@ -37,6 +37,7 @@ void GenericRangeBlock::read_range()
     guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [&] {
         const std::optional<RangeSettings> range = device_.read_settings();
         if (!range) {
+            show({});
             log_->append_line(QStringLiteral("⚠️ Прибор не дал диапазон"));
             return;
         }
