@@ -188,11 +188,7 @@ std::optional<TagDescriptorDate> BaseDevice::read_tag_descriptor_date()
     record.month = block->date.month;
     record.year = block->date.year;
     const bool valid = record.day >= 1 && record.day <= 31 && record.month >= 1 && record.month <= 12;
-    record.date = valid ? QStringLiteral("%1.%2.%3")
-                              .arg(record.day, 2, 10, QChar('0'))
-                              .arg(record.month, 2, 10, QChar('0'))
-                              .arg(record.year, 4, 10, QChar('0'))
-                        : dash();
+    record.date = valid ? date_text({record.day, record.month, record.year}) : dash();
     return record;
 }
 

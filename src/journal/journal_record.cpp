@@ -1,5 +1,7 @@
 #include "journal/journal_record.h"
 
+#include "utils/csv_text.h"
+
 #include <QJsonValue>
 
 namespace {
@@ -21,22 +23,12 @@ const char *result_key(JournalResult result)
     return "no_reply";
 }
 
-// "+03:00" for three hours east of UTC.
-QString offset_text(int utc_offset_s)
-{
-    const int minutes = std::abs(utc_offset_s) / 60;
-    return QStringLiteral("%1%2:%3")
-        .arg(utc_offset_s < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
 QJsonObject stamped(const char *type, const QString &id, const QDateTime &utc, int utc_offset_s)
 {
     return {{QStringLiteral("type"), QLatin1String(type)},
             {QStringLiteral("id"), id},
             {QStringLiteral("time"), utc.toUTC().toString(Qt::ISODateWithMs)},
-            {QStringLiteral("utc_offset"), offset_text(utc_offset_s)}};
+            {QStringLiteral("utc_offset"), utc_offset_text(utc_offset_s)}};
 }
 
 } // namespace

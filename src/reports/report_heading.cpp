@@ -2,26 +2,21 @@
 
 #include "devices/base_device.h"
 #include "devices/device_status.h"
-#include "devices/response_codes.h"
 #include "devices/fault_watch.h"
 #include "devices/meter_title.h"
 #include "devices/response_codes.h"
+#include "utils/csv_text.h"
 #include "utils/dash.h"
 #include "utils/engineer_name.h"
 
-#include <cstdlib>
 
 namespace {
 
 // "04.01.2027 20:15:32 (UTC+03:00)".
 QString read_time_text(const QDateTime &local)
 {
-    const int offset_min = local.offsetFromUtc() / 60;
-    return QStringLiteral("%1 (UTC%2%3:%4)")
-        .arg(local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
-        .arg(offset_min < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(std::abs(offset_min) / 60, 2, 10, QLatin1Char('0'))
-        .arg(std::abs(offset_min) % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 (UTC%2)").arg(local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                                           utc_offset_text(local.offsetFromUtc()));
 }
 
 QString status_text(const std::optional<quint8> &status)

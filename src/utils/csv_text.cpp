@@ -1,5 +1,7 @@
 #include "utils/csv_text.h"
 
+#include <cstdlib>
+
 QString csv_field(const QString &text)
 {
     if (!text.contains(CSV_SEPARATOR) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -10,13 +12,18 @@ QString csv_field(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString utc_offset_text(int offset_seconds)
+{
+    const int minutes = std::abs(offset_seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(offset_seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString csv_time(const QDateTime &time)
 {
-    const int offset_minutes = time.offsetFromUtc() / 60;
-    const int magnitude = std::abs(offset_minutes);
-    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
-           + (offset_minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-           + QStringLiteral("%1:%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + utc_offset_text(time.offsetFromUtc());
 }
 
 QString csv_time(qint64 time_ms)
