@@ -680,7 +680,8 @@ void TestMainWindow::driver_failure_lines_reach_shown_connection_log()
     f.window->devices.at(0).device->log(QStringLiteral("ff 82"), QString());
     const QStringList added{"📤 ", "📥 ❌ Команда 15 не найдена в ответе", "📤 ff 82", "📥 "};
     QCOMPARE(f.window->prelog->lines().mid(before.size()), added);
-    QCOMPARE(console.lines, added);
+    // The console gives a message a line of its own: no frame went out.
+    QCOMPARE(console.lines, (QStringList{"❌ Команда 15 не найдена в ответе", "📤 ff 82", "📥 "}));
 
     f.window->prelog->hide();
     f.window->devices.at(0).device->log(QStringLiteral("ff 82"), QStringLiteral("ff 86"));

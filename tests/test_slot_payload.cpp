@@ -154,21 +154,21 @@ void TestSlotPayload::errors_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("cmd132 data empty")
-        << Decoder::Cmd132Data << QByteArray() << no_slot << QStringLiteral("Cmd132: слишком короткие данные: ");
+        << Decoder::Cmd132Data << QByteArray() << no_slot << QStringLiteral("Cmd132: слишком короткие данные: нет байтов");
     QTest::newRow("cmd132 data five bytes")
         << Decoder::Cmd132Data << QByteArray::fromHex("0213AB0000") << 2
         << QStringLiteral("Cmd132: слишком короткие данные: 0213ab0000");
     QTest::newRow("cmd128 data one byte")
         << Decoder::Cmd128Data << QByteArray::fromHex("FE") << no_slot << QStringLiteral("Cmd128: слишком мало байт: fe");
     QTest::newRow("cmd128 data empty")
-        << Decoder::Cmd128Data << QByteArray() << 4 << QStringLiteral("Cmd128: слишком мало байт: ");
+        << Decoder::Cmd128Data << QByteArray() << 4 << QStringLiteral("Cmd128: слишком мало байт: нет байтов");
 
     const QByteArray fourteen = reply(4, QByteArray()).left(14);
     QTest::newRow("reply of fourteen bytes")
         << Decoder::ExtractPayload << fourteen << no_slot
         << QStringLiteral("Слишком короткий ответ: ") + QString::fromLatin1(fourteen.toHex());
     QTest::newRow("empty reply") << Decoder::ExtractPayload << QByteArray() << no_slot
-                                 << QStringLiteral("Слишком короткий ответ: ");
+                                 << QStringLiteral("Слишком короткий ответ: нет байтов");
     const QByteArray beyond = reply(8, QByteArray::fromHex("0113"));
     QTest::newRow("byte count beyond the reply")
         << Decoder::ExtractPayload << beyond << no_slot
@@ -181,7 +181,7 @@ void TestSlotPayload::errors_data()
         << Decoder::Cmd132Payload << reply(7, QByteArray::fromHex("0113410000")) << no_slot
         << QStringLiteral("Cmd132: слишком короткий payload: 0113410000");
     QTest::newRow("cmd132 whole reply byte count 1")
-        << Decoder::Cmd132Payload << reply(1, QByteArray()) << 1 << QStringLiteral("Cmd132: слишком короткий payload: ");
+        << Decoder::Cmd132Payload << reply(1, QByteArray()) << 1 << QStringLiteral("Cmd132: слишком короткий payload: нет байтов");
     QTest::newRow("cmd128 whole reply short data")
         << Decoder::Cmd128Payload << reply(3, QByteArray::fromHex("0a")) << no_slot
         << QStringLiteral("Cmd128: слишком короткий payload: 0a");

@@ -4,6 +4,8 @@
 #include "devices/vortex_device.h"
 #include "devices/device_status.h"
 #include "devices/full_read_records.h"
+#include "devices/full_read_result.h"
+#include "devices/generic_device.h"
 #include "devices/vortex_exp_device.h"
 #include "hart/hart_frame.h"
 #include "scripted_meter.h"
@@ -112,6 +114,7 @@ private slots:
     void short_replies_are_refused();
     void short_write_replies_are_refused_data();
     void short_write_replies_are_refused();
+    void a_step_says_why_its_reply_was_unusable();
 };
 
 void TestUniversalCommands::live_values()
@@ -819,4 +822,29 @@ void TestUniversalCommands::short_write_replies_are_refused()
 }
 
 QTEST_GUILESS_MAIN(TestUniversalCommands)
+// A full read's step whose reply came and was carried out but could not be
+// read says why, in the words the driver found, never only «нет данных».
+void TestUniversalCommands::a_step_says_why_its_reply_was_unusable()
+{
+    QStringList errors;
+    const auto ignore = [](const auto &) {};
+
+    ScriptedMeter<GenericDevice> generic(3, hex("41 40 00 00 0c 43 ce"));   // the current and two bytes of PV
+    read_step(errors, generic.device, "Показания прибора", [&] { return generic.device.read_command_3(); }, ignore);
+
+    ScriptedMeter<ElectromagExpDevice> coefficient(132, hex("01 13"));   // the slot, no value
+    read_step(errors, coefficient.device, "К-фактор", [&] { return coefficient.device.read_sensor_coeff(); }, ignore);
+
+    ScriptedMeter<ElectromagDevice> live(3, hex("41 40 00 00 13 41 c8 00 00"));   // one variable of four
+    read_step(errors, live.device, "Показания прибора", [&] { return live.device.read_command_3(); }, ignore);
+
+    ScriptedMeter<ElectromagDevice> damping(128, hex("05 02"));   // another slot's value
+    read_step(errors, damping.device, "Демпфирование", [&] { return damping.device.read_damping_time(); }, ignore);
+
+    QCOMPARE(errors, (QStringList{"Показания прибора: ответ на команду 3: 7 байт данных, нужно не меньше 9",
+                                  "К-фактор: Cmd132: слишком короткие данные: 0113",
+                                  "Показания прибора: ответ на команду 3: 9 байт данных, нужно 24",
+                                  "Демпфирование: ожидался слот 0, а пришёл 5"}));
+}
+
 #include "test_universal_commands.moc"

@@ -5,6 +5,7 @@
 #include "hart/hart_frame.h"
 #include "hart/port_session.h"
 #include "utils/console.h"
+#include "utils/error_text.h"
 
 namespace {
 constexpr int LONG_ADDRESS_LENGTH = 5;
@@ -12,7 +13,6 @@ constexpr int FIRST_DEVICE_SPECIFIC_COMMAND = 128;
 constexpr int LAST_DEVICE_SPECIFIC_COMMAND = 253;
 const char *const NO_ADDRESS = "Адрес прибора не задан или некорректен";
 
-QString error_text(const std::exception &e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
 BaseDevice::BaseDevice(Traits traits, QObject *app_, std::optional<QByteArray> address_,
@@ -80,9 +80,17 @@ void BaseDevice::_default_log(const std::optional<QString> &sent, const QString 
     console_print_log(sent, received);
 }
 
-void BaseDevice::report(const QString &message) const
+void BaseDevice::report(const QString &message)
 {
     log(std::nullopt, message);
+    unreadable_reply(message);
+}
+
+void BaseDevice::unreadable_reply(const QString &why)
+{
+    if (last_transaction_ && last_transaction_->kind == TransactionOutcome::Answered
+        && last_transaction_->unreadable.isEmpty())
+        last_transaction_->unreadable = reason_of_line(why);
 }
 
 LinkReply BaseDevice::send_raw(const QByteArray &data_bytes)
@@ -120,7 +128,7 @@ LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
             [this, &request](const LinkReply &tried) { log(hart::hex_text(request), hart::hex_text(tried.bytes)); },
             [this, &request](const hart::RetryNotice &notice) { say_retry(request, notice); });
     } catch (const OperationCancelled &) {
-        ended({TransactionOutcome::Cancelled, command, changes_meter, std::nullopt, {}, false});
+        ended({TransactionOutcome::Cancelled, command, changes_meter, std::nullopt, {}, false, {}});
         throw;
     } catch (const PortLost &e) {
         port_lost_ = true;
@@ -128,7 +136,7 @@ LinkReply BaseDevice::exchange(const QByteArray &request, bool silence_is_final)
         ended(lost_port_outcome(command, changes_meter, e));
         throw;
     } catch (const std::exception &e) {
-        ended({TransactionOutcome::NoReply, command, changes_meter, std::nullopt, error_text(e)});
+        ended({TransactionOutcome::NoReply, command, changes_meter, std::nullopt, error_text(e), true, {}});
         throw;
     }
     ended(outcome_of_reply(command, changes_meter, reply));

@@ -222,13 +222,18 @@ protected:
     std::optional<FloatSlot> read_low_flow_cutoff();
     std::optional<Response> write_low_flow_cutoff(const QVariant &value);
 
-    void report(const QString &message) const;   // a message line through the log callback
+    // A message line through the log callback. After an answered transaction
+    // it is also why that reply's data could not be read (its `unreadable`).
+    void report(const QString &message);
+    // Why the answered reply of the last transaction could not be read, kept
+    // with its outcome without a line of its own (the first reason stays).
+    void unreadable_reply(const QString &why);
 
     // The reply's data decoded, or nothing without a reply. A reply too short
     // for its command is refused with a line in the log, unless its response
     // code refused the command (the frames say so already).
     template <typename Decode>
-    auto decoded(const std::optional<Response> &response, Decode decode) const
+    auto decoded(const std::optional<Response> &response, Decode decode)
         -> std::optional<decltype(decode(QByteArray()))>
     {
         if (!response)
@@ -259,7 +264,7 @@ private:
     // told to its `tag_changed` when it differs.
     void learn_tag(const QString &tag);
     QString clean_text(QString text) const;
-    void report_short_reply(const Response &response, const ShortReply &refused) const;
+    void report_short_reply(const Response &response, const ShortReply &refused);
 
     Traits traits_;
     std::optional<TransactionOutcome> last_transaction_;

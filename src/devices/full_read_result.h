@@ -31,9 +31,15 @@ inline QString step_name(StepWords words, const char *full_read, const char *pla
     return QString::fromUtf8(words == StepWords::FullRead ? full_read : plain);
 }
 
-// Why a step failed whose transaction was answered but gave nothing: a short
-// reply, or one for another slot.
+// Why a step failed that made no transaction (nothing was sent).
 inline const QString NOTHING_READ = QStringLiteral("нет данных");
+
+// Why a step failed whose reply came and was carried out, but held nothing
+// the step could use, when the driver said no more of it.
+inline QString unusable_reply_words(int command)
+{
+    return QStringLiteral("в ответе на команду %1 нет нужных данных").arg(command);
+}
 
 // Runs one step of a full read, told first to the device's `on_step`. The
 // step returns nothing when it got its data, or the reason it did not; that
@@ -67,8 +73,9 @@ void guarded_step(QStringList &errors, BaseDevice &device, const QString &label,
 // A step whose operation gives a record or nothing: `fill` takes the record.
 // Nothing is recorded as "{label}: {why}", the words of what became of the
 // step's transaction (outcome_words: "нет ответа", "отказ: …", a broken
-// reply, a lost port), or "нет данных" when the reply came but held nothing
-// the step could use.
+// reply, a lost port); for a reply that came but held nothing the step
+// could use, what the driver found wrong with it ("ответ на команду 3: 7 байт
+// данных, нужно не меньше 9"); "нет данных" when nothing was sent.
 template <typename Read, typename Fill>
 void read_step(QStringList &errors, BaseDevice &device, const QString &label, Read &&read, Fill &&fill)
 {
@@ -79,8 +86,10 @@ void read_step(QStringList &errors, BaseDevice &device, const QString &label, Re
             return std::nullopt;
         }
         const std::optional<TransactionOutcome> &last = device.last_transaction();
-        if (!last || last->kind == TransactionOutcome::Answered)
+        if (!last)
             return NOTHING_READ;
+        if (last->kind == TransactionOutcome::Answered)
+            return last->unreadable.isEmpty() ? unusable_reply_words(last->command) : last->unreadable;
         return outcome_words(*last);
     });
 }

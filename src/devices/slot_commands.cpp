@@ -52,9 +52,14 @@ hart::Repeat BaseDevice::slot_command_repeat(int command)
 std::optional<int> BaseDevice::read_checked_byte_slot(int slot)
 {
     const auto resp = send_command(READ_BYTE_SLOT, bytes({slot}));
-    if (!resp || resp->data.size() < 2 || static_cast<quint8>(resp->data[0]) != slot)
+    if (!resp)
         return std::nullopt;
-    return static_cast<quint8>(resp->data[1]);
+    try {
+        return parse_cmd128_data(resp->data, slot).value;
+    } catch (const PayloadError &e) {
+        unreadable_reply(QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
 }
 
 std::optional<ByteSlotRecord> BaseDevice::read_coded_byte_slot(int slot, const CodeTable &table)
@@ -103,6 +108,7 @@ std::optional<int> BaseDevice::read_empty_pipe_diag()
     try {
         return parse_cmd128_data(resp->data, SLOT_EMPTY_PIPE).value;
     } catch (const PayloadError &e) {
+        unreadable_reply(QString::fromUtf8(e.what()));
         console_print(QStringLiteral("⚠️ Ошибка чтения empty_pipe_diag: %1").arg(QString::fromUtf8(e.what())));
         return std::nullopt;
     }
@@ -136,7 +142,8 @@ std::optional<FloatSlot> BaseDevice::read_sensor_coeff()
         return std::nullopt;
     try {
         return parse_cmd132_data(resp->data, FLOAT_SLOT_SENSOR_COEFF);
-    } catch (const PayloadError &) {
+    } catch (const PayloadError &e) {
+        unreadable_reply(QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }

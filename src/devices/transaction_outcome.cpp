@@ -84,3 +84,17 @@ QString outcome_words(const TransactionOutcome &outcome)
     }
     return {};
 }
+
+QString reason_of_line(const QString &line)
+{
+    QString reason = line.trimmed();
+    for (const QString &sign : {QStringLiteral("❌"), QStringLiteral("⚠️"), QStringLiteral("⚠")}) {
+        if (reason.startsWith(sign)) {
+            reason = reason.mid(sign.size()).trimmed();
+            break;
+        }
+    }
+    if (!reason.isEmpty() && reason[0].script() == QChar::Script_Cyrillic)
+        reason[0] = reason[0].toLower();
+    return reason;
+}

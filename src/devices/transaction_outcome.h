@@ -25,6 +25,8 @@ struct TransactionOutcome {
     QString text;                        // Refused, Busy: the code in words; BrokenReply: what was wrong;
                                          // LostPort: the link's words
     bool request_sent = true;            // LostPort: a write of the request had gone out
+    QString unreadable;                  // Answered: why the reply's data could not be read,
+                                         // in the driver's words ("ответ на команду 3: 7 байт …")
 
     bool port_lost() const { return kind == LostPort; }
     // Whether the meter may have taken a command that changes it, and nobody
@@ -47,6 +49,10 @@ QString lost_port_words(const TransactionOutcome &outcome);
 
 // "отказ: {code_text}": a refusal, the response code in words.
 QString refusal_words(const QString &code_text);
+
+// A log line's text as a reason in a record: without its sign ("❌", "⚠️"),
+// a Russian first letter lowered: "❌ Ответ на команду 3: …" gives "ответ на команду 3: …".
+QString reason_of_line(const QString &line);
 
 // The outcome in the words the full read's errors and the journal use: "нет
 // ответа", "отказ: защита от записи (код 7)", "неверная контрольная сумма в

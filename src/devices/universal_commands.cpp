@@ -39,7 +39,7 @@ QString BaseDevice::clean_text(QString text) const
     return text.trimmed();
 }
 
-void BaseDevice::report_short_reply(const Response &response, const ShortReply &refused) const
+void BaseDevice::report_short_reply(const Response &response, const ShortReply &refused)
 {
     if (refusal_text(response.response_code))
         return;
@@ -56,6 +56,9 @@ std::optional<LiveValues> BaseDevice::read_command_3()
     // The current, then a unit code and a value per variable.
     if (traits_.live_variables > 1 && resp->data.size() < 4 + 5 * traits_.live_variables) {
         console_print("❌ Недостаточно данных в ответе на команду 3");
+        unreadable_reply(QStringLiteral("ответ на команду 3: %1 байт данных, нужно %2")
+                             .arg(resp->data.size())
+                             .arg(4 + 5 * traits_.live_variables));
         return std::nullopt;
     }
     return decoded(resp, decode_live_values);

@@ -2,11 +2,6 @@
 
 #include "guis/log_pane.h"
 
-QString error_text(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 bool guarded_call(LogPane *log, const std::function<QString(const QString &error)> &line_of,
                   const std::function<void()> &step)
 {

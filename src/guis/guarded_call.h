@@ -1,13 +1,11 @@
 #pragma once
 
+#include "utils/error_text.h"
+
 #include <QString>
-#include <exception>
 #include <functional>
 
 class LogPane;
-
-// The text of an error a guarded call raised.
-QString error_text(const std::exception &e);
 
 // Runs one guarded step of a handler: an error it raises is written as
 // `line_of(e)`, and the handler decides from the result (whether the step ran

@@ -17,9 +17,10 @@ constexpr int byte_slot_size = 2;
     throw PayloadError(message.toStdString());
 }
 
+// The bytes a decoder refused, for its message; "нет байтов" for none.
 QString hex(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toHex());
+    return bytes.isEmpty() ? QStringLiteral("нет байтов") : QString::fromLatin1(bytes.toHex());
 }
 
 int byte_at(const QByteArray &bytes, int position)

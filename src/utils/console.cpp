@@ -55,14 +55,14 @@ void console_print(const QString &line)
 
 void console_print_log(const std::optional<QString> &sent, const QString &received)
 {
-    const ConsoleUse use = current_use();
-    if (use != ConsoleUse::Window && !sent) {
+    // A message line stands alone: no frame went out, and it is no frame received.
+    if (!sent) {
         console_print(received);
         return;
     }
-    if (use == ConsoleUse::Command)
+    if (current_use() == ConsoleUse::Command)
         return;
-    console_print(QStringLiteral("📤 ") + sent.value_or(QString()));
+    console_print(QStringLiteral("📤 ") + *sent);
     console_print(QStringLiteral("📥 ") + received);
 }
 

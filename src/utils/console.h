@@ -27,7 +27,7 @@ bool command_prints_frames();
 void console_print(const QString &line);
 // A driver's log entry: a transaction's frames, "📤 {sent}" and "📥 {received}",
 // dropped by a command without a window not asked for them; a message (nothing
-// sent) the window prints in the same two lines, a command as its own line.
+// sent) is a line of its own.
 void console_print_log(const std::optional<QString> &sent, const QString &received);
 // A command's result line: standard output.
 void print_result(const QString &line);
