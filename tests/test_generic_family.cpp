@@ -25,6 +25,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -58,6 +60,7 @@ private slots:
     void a_loop_of_every_kind_is_listed_and_opened();
     void commands_without_a_window_data();
     void commands_without_a_window();
+    void configuration_and_loop_test_without_a_window();
 };
 
 void TestGenericFamily::device_specific_commands_are_withheld_data()
@@ -286,6 +289,63 @@ void TestGenericFamily::commands_without_a_window()
         const int command = quint8(frame[at]);
         QVERIFY2(command < 128 || command > 253, qPrintable(received));
     }
+}
+
+// The commissioning of another maker's device from a script: its file is
+// compared and written back (only what was changed in it), and its loop
+// is tested at the service level.
+void TestGenericFamily::configuration_and_loop_test_without_a_window()
+{
+    QTemporaryDir dir;
+    const ProgramSettings settings;
+    const QByteArray password("2468\n");
+    sim::SimulatorProcess simulator({"--device", "generic"});
+    QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not start serving");
+    const QString port = simulator.link_path();
+    const QString saved = dir.filePath(QStringLiteral("saved.json"));
+    QCOMPARE(run_program({"--port", port, "--save-config", saved}).exit_code, 0);
+
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject identity = root["identity"].toObject();
+    identity["tag"] = "PT-202";
+    root["identity"] = identity;
+    QJsonObject configuration = root["configuration"].toObject();
+    QJsonObject damping = configuration["damping"].toObject();
+    damping["value"] = 2.5;
+    configuration["damping"] = damping;
+    root["configuration"] = configuration;
+    const QString edited = dir.filePath(QStringLiteral("edited.json"));
+    QFile out(edited);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(root).toJson());
+    out.close();
+
+    Run run = run_program({"--port", port, "--compare-config", edited});
+    QCOMPARE(run.exit_code, 4);
+    QVERIFY2(run.out.contains("   • Тег: в файле «PT-202», в приборе «PT-101»"), qPrintable(run.out.join('\n')));
+    QVERIFY2(run.out.contains("   • Демпфирование: в файле 2.5 с, в приборе 0.5 с"), qPrintable(run.out.join('\n')));
+
+    qsizetype before = simulator.record().size();
+    run = run_program({"--port", port, "--restore-config", edited, "--yes", "--password-stdin"}, password,
+                      settings.path());
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.contains("✅ Конфигурация совпадает с файлом"), qPrintable(run.out.join('\n')));
+    QList<int> writes;
+    for (int command : request_commands(requests_in_record(simulator.record().mid(before))))
+        if (command == 18 || command == 34 || command == 35 || command == 44 || command == 17 || command == 22)
+            writes << command;
+    QCOMPARE(writes, (QList<int>{18, 34}));
+
+    before = simulator.record().size();
+    run = run_program({"--port", port, "--loop-test", "12", "--hold", "1", "--password-stdin"}, password,
+                      settings.path());
+    QCOMPARE(run.exit_code, 0);
+    const QList<int> commands = request_commands(requests_in_record(simulator.record().mid(before)));
+    QCOMPARE(commands.count(40), 2);   // the current fixed, then given back to the measurement
+    simulator.stop();
 }
 
 QTEST_MAIN(TestGenericFamily)

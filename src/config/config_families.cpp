@@ -17,7 +17,7 @@ ConfigValue WriteValues::value(int i) const
     const auto found = find(i);
     if (!found)
         throw std::runtime_error(QStringLiteral("нет значения «%1» ни в файле, ни в приборе")
-                                     .arg(rows_.at(i).setting->key)
+                                     .arg(rows_.at(i).setting->label)
                                      .toStdString());
     return *found;
 }

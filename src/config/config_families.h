@@ -24,7 +24,7 @@ public:
     // The value sent for the write's setting `i`; nothing when neither the
     // file nor the meter has one.
     std::optional<ConfigValue> find(int i) const;
-    // The same, required: throws "нет значения «{key}» ни в файле, ни в приборе".
+    // The same, required: throws "нет значения «{label}» ни в файле, ни в приборе".
     ConfigValue value(int i) const;
     QString text(int i) const { return std::get<QString>(value(i).value); }
     int code(int i) const { return std::get<int>(value(i).value); }
