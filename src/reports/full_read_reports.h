@@ -20,7 +20,8 @@ struct FullReadReport {
 using ReportMaker = std::function<FullReadReport(BaseDevice &service_driver, const DeviceIdentity &identity)>;
 
 // Each built-in family's row, written in its own file.
-#define TARVOLEN_REPORT_FAMILY_ROW(driver_class, name) FullReadReport name##_report_family(BaseDevice &, const DeviceIdentity &);
+#define TARVOLEN_REPORT_FAMILY_ROW(driver_class, name) \
+    FullReadReport name##_report_family(BaseDevice &service_driver, const DeviceIdentity &identity);
 TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_REPORT_FAMILY_ROW)
 #undef TARVOLEN_REPORT_FAMILY_ROW
 
