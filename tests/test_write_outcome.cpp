@@ -1,5 +1,6 @@
 // Judging a write from the instrument's reply.
 #include "devices/electromag_device.h"
+#include "devices/vortex_outcome.h"
 #include "devices/write_outcome.h"
 #include "simulated_meter.h"
 

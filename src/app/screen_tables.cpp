@@ -1,27 +1,10 @@
 #include "app/screen_tables.h"
 
-#include "devices/electromag_device.h"
-#include "devices/electromag_exp_device.h"
-#include "devices/generic_device.h"
-#include "devices/vortex_device.h"
-#include "devices/vortex_exp_device.h"
-#include "guis/electromag_exp_gui.h"
-#include "guis/electromag_gui.h"
-#include "guis/generic_gui.h"
-#include "guis/vortex_exp_gui.h"
-#include "guis/vortex_gui.h"
-
 FamilyTable<FamilyScreens> &screen_families()
 {
-    static FamilyTable<FamilyScreens> table{
-        {DriverClass::Electromag,
-         {user_screen<ElectromagDevice, ElectromagReaderFrame>(),
-          service_screen<ElectromagExpDevice, ElectromagExpReaderFrame>()}},
-        {DriverClass::Vortex,
-         {user_screen<VortexDevice, VortexReaderFrame>(), service_screen<VortexExpDevice, VortexExpReaderFrame>()}},
-        {DriverClass::Generic,
-         {user_screen<GenericDevice, GenericReaderFrame>(), service_screen<GenericDevice, GenericExpReaderFrame>()}},
-    };
+#define TARVOLEN_SCREEN_FAMILY_ENTRY(driver_class, name) {DriverClass::driver_class, name##_screen_family()},
+    static FamilyTable<FamilyScreens> table{TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_SCREEN_FAMILY_ENTRY)};
+#undef TARVOLEN_SCREEN_FAMILY_ENTRY
     return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/base_device.h"
+#include "devices/builtin_families.h"
 #include "devices/device_map.h"
 #include "devices/family_table.h"
 #include "guis/reader_frame.h"
@@ -23,7 +24,12 @@ struct FamilyScreens {
     ScreenMaker service;
 };
 
-// The electromagnetic and the vortex family's screens, and any registered since.
+// Each built-in family's row, written in its own file.
+#define TARVOLEN_SCREEN_FAMILY_ROW(driver_class, name) FamilyScreens name##_screen_family();
+TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_SCREEN_FAMILY_ROW)
+#undef TARVOLEN_SCREEN_FAMILY_ROW
+
+// The built-in families' screens, and any registered since.
 FamilyTable<FamilyScreens> &screen_families();
 
 // The user-level screen of each family.

@@ -1,9 +1,5 @@
 #include "config/config_families.h"
 
-#include "config/electromag_config.h"
-#include "config/generic_config.h"
-#include "config/vortex_config.h"
-
 #include <stdexcept>
 
 std::optional<ConfigValue> WriteValues::find(int i) const
@@ -30,8 +26,8 @@ std::optional<DayMonthYear> WriteValues::date(int i) const
 
 FamilyTable<ConfigFamily> &config_families()
 {
-    static FamilyTable<ConfigFamily> table{{DriverClass::Electromag, electromag_config_family()},
-                                           {DriverClass::Vortex, vortex_config_family()},
-                                           {DriverClass::Generic, generic_config_family()}};
+#define TARVOLEN_CONFIG_FAMILY_ENTRY(driver_class, name) {DriverClass::driver_class, name##_config_family()},
+    static FamilyTable<ConfigFamily> table{TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_CONFIG_FAMILY_ENTRY)};
+#undef TARVOLEN_CONFIG_FAMILY_ENTRY
     return table;
 }

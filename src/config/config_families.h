@@ -2,6 +2,7 @@
 
 #include "config/config_compare.h"
 #include "config/config_meter.h"
+#include "devices/builtin_families.h"
 #include "devices/family_table.h"
 #include "devices/write_outcome.h"
 
@@ -69,5 +70,10 @@ struct ConfigFamily {
     std::function<std::optional<QString>(BaseDevice &service_driver)> read_tag;
 };
 
-// The electromagnetic and the vortex family, and any family registered since.
+// Each built-in family's row, written in its own file (electromag_config.cpp).
+#define TARVOLEN_CONFIG_FAMILY_ROW(driver_class, name) ConfigFamily name##_config_family();
+TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_CONFIG_FAMILY_ROW)
+#undef TARVOLEN_CONFIG_FAMILY_ROW
+
+// The built-in families, and any family registered since.
 FamilyTable<ConfigFamily> &config_families();

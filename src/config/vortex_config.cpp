@@ -4,6 +4,7 @@
 #include "devices/value_limits.h"
 #include "devices/vortex_exp_device.h"
 #include "devices/vortex_modes.h"
+#include "devices/vortex_outcome.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "devices/detection.h"
 
-#include "devices/electromag_device.h"
+#include "devices/base_device.h"
 #include "utils/whole_setting.h"
 
 #include <QSettings>
@@ -18,6 +18,23 @@ std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdenti
 
 namespace {
 
+// What polls the addresses before any family is known: a driver of no family,
+// which sends command 0 and nothing of any family's own.
+class DetectionProbe : public BaseDevice {
+public:
+    DetectionProbe(std::shared_ptr<HartLink> link, LogCallback log)
+        : BaseDevice({DriverClass(), nullptr}, nullptr, std::nullopt, std::move(link), std::move(log))
+    {
+    }
+
+    QString model_name() const override { return QString(); }
+    const UnitGroups &unit_groups() const override
+    {
+        static const UnitGroups none;
+        return none;
+    }
+};
+
 // The family the device type chooses; another maker's device is named by its codes.
 Detection detection_of(DeviceIdentity identity, const QByteArray &address)
 {
@@ -32,7 +49,7 @@ Detection detection_of(DeviceIdentity identity, const QByteArray &address)
 std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link, const LogCallback &log,
                                            const std::function<void(int address)> &before_poll)
 {
-    ElectromagDevice probe(nullptr, std::nullopt, link, log);
+    DetectionProbe probe(link, log);
     const std::optional<DeviceIdentity> identity = probe.poll_addresses(before_poll);
     if (!identity || !probe.address)
         return std::nullopt;
@@ -53,7 +70,7 @@ void scan_loop(const std::shared_ptr<HartLink> &link, const LogCallback &log, in
 std::optional<Detection> detect_instrument_at(const std::shared_ptr<HartLink> &link, const LogCallback &log,
                                               int poll_address)
 {
-    ElectromagDevice probe(nullptr, std::nullopt, link, log);
+    DetectionProbe probe(link, log);
     const std::optional<DeviceIdentity> identity = probe.poll_address(poll_address);
     if (!identity || !probe.address)
         return std::nullopt;

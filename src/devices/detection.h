@@ -17,12 +17,14 @@ struct Detection {
     QByteArray address;   // the long address every later request carries
 };
 
-// "ℹ️ Подключен расходомер {model label}" when the family chosen for the
-// instrument is not the probe's, whose driver is then replaced; else nothing.
+// What the connection log tells of the family chosen for the instrument:
+// nothing for the electromagnetic one, the line of a device of no family
+// the program knows («ℹ️ Подключен прибор HART: …»), else
+// "ℹ️ Подключен расходомер {model label}".
 std::optional<QString> driver_switch_line(DriverClass chosen, const DeviceIdentity &identity);
 
 // Finds the instrument on an open link as every path of the program does:
-// an electromagnetic driver probes short addresses 0 to 15 with command 0,
+// a probe of no family polls short addresses 0 to 15 with command 0,
 // calling `before_poll` with each address first; its frames and failure lines
 // go to `log`. Nothing when no instrument answered.
 std::optional<Detection> detect_instrument(const std::shared_ptr<HartLink> &link, const LogCallback &log,

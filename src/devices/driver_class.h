@@ -6,7 +6,7 @@
 // A meter family: which drivers, screens, configuration settings and readings
 // belong together. Its key is the family's name in a configuration file
 // ("electromag", "vortex"). A family is a row of each layer's family table;
-// a new one is added by registering its rows, with no list of families to edit.
+// a built-in one is a line of builtin_families.h, any other registers its rows.
 class DriverClass {
 public:
     static const DriverClass Electromag;

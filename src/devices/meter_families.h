@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/base_device.h"
+#include "devices/builtin_families.h"
 #include "devices/family_table.h"
 
 #include <QList>
@@ -27,7 +28,12 @@ struct MeterFamily {
     DriverMaker service_driver;  // the service level's, with the full read
 };
 
-// The electromagnetic and the vortex family, and any family registered since.
+// Each built-in family's row, written in its own file.
+#define TARVOLEN_METER_FAMILY_ROW(driver_class, name) MeterFamily name##_meter_family();
+TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_METER_FAMILY_ROW)
+#undef TARVOLEN_METER_FAMILY_ROW
+
+// The built-in families, and any family registered since.
 FamilyTable<MeterFamily> &meter_families();
 
 // The maker of a driver class.

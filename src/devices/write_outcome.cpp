@@ -27,8 +27,9 @@ bool carried_out(int rc)
     return rc == 0 || ((rc & 0x80) == 0 && is_warning_code(rc));
 }
 
-// A reply's response code judged, `text` being that code in words.
-WriteOutcome judged_code(int rc, const QString &text)
+} // namespace
+
+WriteOutcome judge_response_code(int rc, const QString &text)
 {
     if (rc == 0)
         return {WriteOutcome::Done, QString()};
@@ -37,7 +38,6 @@ WriteOutcome judged_code(int rc, const QString &text)
     return {WriteOutcome::Failed, text, true};
 }
 
-// A write that got no reply because the port was lost: nothing when the port was not lost.
 std::optional<WriteOutcome> lost_port_write(const BaseDevice &device)
 {
     const std::optional<TransactionOutcome> &last = device.last_transaction();
@@ -45,8 +45,6 @@ std::optional<WriteOutcome> lost_port_write(const BaseDevice &device)
         return std::nullopt;
     return WriteOutcome{last->request_sent ? WriteOutcome::Unknown : WriteOutcome::NotSent, lost_port_words(*last)};
 }
-
-} // namespace
 
 WriteOutcome judge_write(const std::optional<Response> &response)
 {
@@ -62,7 +60,7 @@ WriteOutcome judge_write(const std::optional<Response> &response, const CodeText
     const int rc = *response->response_code;
     CodeTexts table = command_texts;
     table.insert(hart_response_codes().begin(), hart_response_codes().end());
-    return judged_code(rc, describe_response_code(rc, table));
+    return judge_response_code(rc, describe_response_code(rc, table));
 }
 
 WriteOutcome judge_write(const std::optional<Response> &response, const BaseDevice &device,
@@ -72,21 +70,6 @@ WriteOutcome judge_write(const std::optional<Response> &response, const BaseDevi
         if (const std::optional<WriteOutcome> lost = lost_port_write(device))
             return *lost;
     return judge_write(response, command_texts);
-}
-
-WriteOutcome judge_command(const CommandResult &result)
-{
-    if (!result.response_code)
-        return {WriteOutcome::Failed, result.response_text};
-    return judged_code(*result.response_code, result.response_text);
-}
-
-WriteOutcome judge_command(const CommandResult &result, const BaseDevice &device)
-{
-    if (!result.response_code)
-        if (const std::optional<WriteOutcome> lost = lost_port_write(device))
-            return *lost;
-    return judge_command(result);
 }
 
 std::optional<QString> refusal_text(std::optional<int> response_code)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "devices/device_records.h"
-#include "devices/vortex_codec.h"
-#include "devices/vortex_specific.h"
+#include "devices/response_codes.h"
 
 #include <optional>
 
@@ -40,10 +39,12 @@ WriteOutcome judge_write(const std::optional<Response> &response, const CodeText
 WriteOutcome judge_write(const std::optional<Response> &response, const BaseDevice &device,
                          const CodeTexts &command_texts = {});
 
-// The same judgement of a vortex device-specific command: its response text
-// (from the layout file) is the warning or the failure.
-WriteOutcome judge_command(const CommandResult &result);
-WriteOutcome judge_command(const CommandResult &result, const BaseDevice &device);
+// A reply's response code judged, `text` being that code in words: the
+// warning or the failure.
+WriteOutcome judge_response_code(int response_code, const QString &text);
+// A write that got no reply because the port was lost, told by the driver's
+// last transaction; nothing when the port was not lost.
+std::optional<WriteOutcome> lost_port_write(const BaseDevice &device);
 
 // The text of the response code of a reply that refused its command (neither
 // success nor a warning); nothing for any other code, or none.

@@ -3,6 +3,7 @@
 #include "devices/journal_context.h"
 #include "devices/vortex_device.h"
 #include "devices/vortex_modes.h"
+#include "devices/vortex_outcome.h"
 #include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"

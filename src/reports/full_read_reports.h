@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/base_device.h"
+#include "devices/builtin_families.h"
 #include "devices/device_records.h"
 #include "devices/family_table.h"
 
@@ -18,5 +19,11 @@ struct FullReadReport {
 // `identity` is what detection found.
 using ReportMaker = std::function<FullReadReport(BaseDevice &service_driver, const DeviceIdentity &identity)>;
 
-// The electromagnetic and the vortex family's reports, and any registered since.
+// Each built-in family's row, written in its own file.
+#define TARVOLEN_REPORT_FAMILY_ROW(driver_class, name) \
+    FullReadReport name##_report_family(BaseDevice &service_driver, const DeviceIdentity &identity);
+TARVOLEN_BUILTIN_FAMILIES(TARVOLEN_REPORT_FAMILY_ROW)
+#undef TARVOLEN_REPORT_FAMILY_ROW
+
+// The built-in families' reports, and any registered since.
 FamilyTable<ReportMaker> &report_families();
