@@ -126,7 +126,8 @@ ConfigurationRun configuration_operations(sim::DeviceKind kind)
     meter->state().upper_range = meter->state().upper_range / 2;
     click(actions->compare_btn);
     click(actions->restore_btn);
-    QTest::qWaitFor([actions] { return actions->save_btn->isEnabled(); }, 10000);
+    // A restore that did not end leaves its records out: the caller's checks say so.
+    static_cast<void>(QTest::qWaitFor([actions] { return actions->save_btn->isEnabled(); }, 10000));
     JournalReader(f.journal->path()).read([&run](const JournalRecord &record) {
         run.journal << record.intent.operation << record.intent.label << outcome_text(record);
         return true;
