@@ -191,6 +191,10 @@ protected:
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
     std::optional<Response> send_damping(double seconds);
+    // The transfer function of the 4–20 mA output, command 47 (0 linear, 1 square
+    // root; HART's table has more). A code outside 0..255 throws
+    // std::out_of_range; nothing is sent then.
+    std::optional<Response> write_command_47(int transfer_function);
 
     std::optional<TagRecord> read_tag_record(bool with_date);
     std::optional<TagDescriptorDate> read_tag_descriptor_date();

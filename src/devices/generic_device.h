@@ -23,6 +23,7 @@ public:
     using BaseDevice::write_long_tag;
     using BaseDevice::write_message;
     using BaseDevice::write_tag_serial;
+    using BaseDevice::write_command_47;
     std::optional<Response> write_damping(double seconds) { return send_damping(seconds); }
 
     // Tag block, long tag, message, range and live values, each step guarded

@@ -153,6 +153,14 @@ std::optional<Response> BaseDevice::send_damping(double seconds)
     return send_command(34, encode_float_be(seconds));
 }
 
+std::optional<Response> BaseDevice::write_command_47(int transfer_function)
+{
+    if (transfer_function < 0 || transfer_function > 255)
+        throw std::out_of_range(
+            QStringLiteral("Код передаточной функции %1 вне диапазона 0..255").arg(transfer_function).toStdString());
+    return send_command(47, QByteArray(1, static_cast<char>(transfer_function)));
+}
+
 std::optional<TagRecord> BaseDevice::read_tag_record(bool with_date)
 {
     const auto resp = send_command(13);
