@@ -4,6 +4,7 @@
 // reply and journaled, and the fields then show what the device holds.
 #include "guis/choice_box.h"
 #include "guis/generic_gui.h"
+#include "guis/generic_identity_block.h"
 #include "guis/generic_range_block.h"
 #include "journal/journal_reader.h"
 #include "screen_fixture.h"
@@ -78,6 +79,8 @@ private slots:
     void refused_before_sending_data();
     void refused_before_sending();
     void a_write_protected_device_refuses();
+    void identity_writes_send_what_changed_data();
+    void identity_writes_send_what_changed();
 };
 
 // The user screen shows the same fields and writes none of them.
@@ -94,6 +97,8 @@ void TestGenericScreen::the_user_level_only_reads()
     QVERIFY(block->lower_entry()->isReadOnly());
     QVERIFY(!block->unit_box()->isEnabled());
     QVERIFY(!block->transfer_box()->isEnabled());
+    QVERIFY(!button_of(screen.identity_block(), QStringLiteral("💾 Записать")));
+    QVERIFY(screen.identity_block()->tag_entry()->isReadOnly());
 
     GenericScreen service;
     QVERIFY(button_of(service.screen->range_block(), QStringLiteral("💾 Записать")));
@@ -220,6 +225,89 @@ void TestGenericScreen::a_write_protected_device_refuses()
     QCOMPARE(bench.block()->upper_entry()->text(), QStringLiteral("1000"));
     QCOMPARE(bench.block()->transfer_box()->text(), QStringLiteral("линейная"));
     QCOMPARE(bench.block()->protection_entry()->text(), QStringLiteral("включена"));
+}
+
+void TestGenericScreen::identity_writes_send_what_changed_data()
+{
+    QTest::addColumn<int>("hart");             // the revision detection found
+    QTest::addColumn<QStringList>("edits");    // "field=text": tag, descriptor, message, long_tag
+    QTest::addColumn<QStringList>("sent");     // the writes, before the identity is read again
+    QTest::addColumn<QStringList>("lines");    // among the log's lines
+    QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<QString>("meter_tag");    // the tag the meter is named by afterwards
+
+    const QString reread = QStringLiteral("↻ Перечитываю «Информация о приборе»…");
+    QTest::newRow("tag, upper-cased, with the descriptor and the date held")
+        << 7 << QStringList{"tag=pt-102"}
+        << QStringList{"18: 41 4b 71 c3 28 20 41 21 53 4d 54 85 81 83 54 4a 08 20 05 09 7b"}
+        << QStringList{"ℹ️ Тег переведён в верхний регистр: «PT-102»",
+                       "✅ Тег «PT-102» и дескриптор «PRESSURE XMTR» записаны", reread}
+        << QStringList{"Тег и дескриптор: «PT-101», «PRESSURE XMTR» → «PT-102», «PRESSURE XMTR» (18) — выполнено"}
+        << "PT-102";
+    QTest::newRow("message alone")
+        << 7 << QStringList{"message=BOILER 3"}
+        << QStringList{"17: 08 f2 4c 15 28 33 82 08 20 82 08 20 82 08 20 82 08 20 82 08 20 82 08 20"}
+        << QStringList{"✅ Сообщение записано: «BOILER 3»", reread}
+        << QStringList{"Сообщение: STEAM HEADER 2 → BOILER 3 (17) — выполнено"} << "PT-101";
+    QTest::newRow("long tag alone")
+        << 7 << QStringList{"long_tag=PT-101 boiler"}
+        << QStringList{"22: 50 54 2d 31 30 31 20 62 6f 69 6c 65 72" + QString(" 20").repeated(19)}
+        << QStringList{"✅ Длинная метка записана: «PT-101 boiler»", reread}
+        << QStringList{"Длинная метка: PT-101 steam header pressure → PT-101 boiler (22) — выполнено"} << "PT-101";
+    QTest::newRow("long tag of a HART 5 device")
+        << 5 << QStringList{"long_tag=PT-101 boiler"} << QStringList{}
+        << QStringList{"❌ Длинная метка не записана: у прибора HART 5 её нет (команда 22 — с HART 6)", reread}
+        << QStringList{} << "PT-101";
+    QTest::newRow("a text typed back as it was read")
+        << 7 << QStringList{"message=OTHER", "message=STEAM HEADER 2"} << QStringList{}
+        << QStringList{"ℹ️ Изменений нет — записывать нечего"} << QStringList{} << "PT-101";
+}
+
+// Only the texts the user changed go out, each judged and journaled; the
+// block then reads what the device holds, and a tag taken renames the meter.
+void TestGenericScreen::identity_writes_send_what_changed()
+{
+    QFETCH(int, hart);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, journal);
+    QFETCH(QString, meter_tag);
+    QTemporaryDir dir;
+    GenericScreen f;
+    DeviceIdentity identity;
+    identity.universal_revision = hart;
+    f.screen->detected_info = identity;
+    auto context = std::make_shared<JournalContext>();
+    context->journal = std::make_shared<WriteJournal>(dir.filePath("journal.jsonl"));
+    context->meter.tag = QStringLiteral("PT-101");
+    int renamed = 0;
+    context->tag_changed = [&renamed] { ++renamed; };
+    f.meter.device->journal = context;
+    GenericIdentityBlock *block = f.screen->identity_block();
+    block->read_device_info();
+    f.mark();
+    for (const QString &edit : edits) {
+        const QString field = edit.section(QLatin1Char('='), 0, 0);
+        QLineEdit *entry = field == "tag"         ? block->tag_entry()
+                           : field == "message"   ? block->message_entry()
+                           : field == "long_tag"  ? block->long_tag_entry()
+                                                  : block->descriptor_entry();
+        QVERIFY(!entry->isReadOnly());
+        entry->setText(edit.section(QLatin1Char('='), 1));
+    }
+    button_of(block, QStringLiteral("💾 Записать"))->click();
+
+    const QStringList requests = f.requests();
+    const bool wrote = !sent.isEmpty() || lines.contains(QStringLiteral("↻ Перечитываю «Информация о приборе»…"));
+    QCOMPARE(requests.mid(0, sent.size()), sent);
+    QCOMPARE(requests.mid(sent.size()), wrote ? (QStringList{"13: ", "12: ", "20: "}) : QStringList{});
+    for (const QString &line : lines)
+        QVERIFY2(f.lines().contains(line), qPrintable(f.lines().join('\n')));
+    QCOMPARE(journal_lines(dir.filePath("journal.jsonl")), journal);
+    QCOMPARE(context->meter.tag, meter_tag);
+    QCOMPARE(renamed, meter_tag == "PT-101" ? 0 : 1);
+    QCOMPARE(block->tag_entry()->text(), meter_tag);
 }
 
 QTEST_MAIN(TestGenericScreen)

@@ -24,7 +24,7 @@ GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericD
 GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device_, GenericLevel level,
                                        StackLater)
     : ReaderFrame(parent), device(std::move(device_)), log_(new LogPane(this)),
-      identity_(new GenericIdentityBlock(*device, log_, detected_info, this)),
+      identity_(new GenericIdentityBlock(*device, log_, detected_info, level, this)),
       readings_(new ReadingsBlock(device, log_, {HeaderButtons::AfterTitle, 66, 8}, 5, generic_live_reading_rows,
                                   generic_live_columns(), this)),
       range_(new GenericRangeBlock(*device, log_, level, this))
