@@ -106,10 +106,12 @@ std::optional<std::pair<QString, QString>> tag_pair_to_write(LogPane *log, QLine
     const QString descriptor = descriptor_entry->text().trimmed();
     if (!tag_pair_writable(log, tag, descriptor, lines))
         return std::nullopt;
-    return std::make_pair(
-        upper_case_visibly(log, tag_entry, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»")),
-        upper_case_visibly(log, descriptor_entry, descriptor,
-                           QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»")));
+    // The tag's line before the descriptor's.
+    const QString tag_sent =
+        upper_case_visibly(log, tag_entry, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
+    const QString descriptor_sent = upper_case_visibly(
+        log, descriptor_entry, descriptor, QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»"));
+    return std::make_pair(tag_sent, descriptor_sent);
 }
 
 std::optional<DayMonthYear> complete_tag_block(LogPane *log, QString &tag, QString &descriptor,
