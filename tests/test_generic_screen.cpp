@@ -6,6 +6,8 @@
 #include "guis/generic_gui.h"
 #include "guis/generic_identity_block.h"
 #include "guis/generic_range_block.h"
+#include "guis/readings_block.h"
+#include "guis/readings_table.h"
 #include "journal/journal_reader.h"
 #include "screen_fixture.h"
 
@@ -79,6 +81,7 @@ private slots:
     void refused_before_sending_data();
     void refused_before_sending();
     void a_write_protected_device_refuses();
+    void readings_show_the_percent_of_range();
     void identity_writes_send_what_changed_data();
     void identity_writes_send_what_changed();
 };
@@ -225,6 +228,27 @@ void TestGenericScreen::a_write_protected_device_refuses()
     QCOMPARE(bench.block()->upper_entry()->text(), QStringLiteral("1000"));
     QCOMPARE(bench.block()->transfer_box()->text(), QStringLiteral("линейная"));
     QCOMPARE(bench.block()->protection_entry()->text(), QStringLiteral("включена"));
+}
+
+// The block's read asks command 2 after command 3 and shows its percent of
+// range beside the loop current; a device that does not give it loses that row only.
+void TestGenericScreen::readings_show_the_percent_of_range()
+{
+    GenericScreen f;
+    ReadingsBlock *readings = f.screen->readings_block();
+    f.meter.state().loop_current = 8.0f;
+    f.meter.state().pv = 250.0f;   // kPa, of a range 0 … 1000
+    readings->read_current_values();
+    QCOMPARE(f.commands(), (QList<int>{3, 2}));
+    QStringList rows = readings->table()->rows();
+    QCOMPARE(rows.mid(rows.size() - 2), (QStringList{"Ток петли: 8.000 мА", "Процент диапазона: 25.000 %"}));
+
+    f.meter.faults().silent_commands.insert(2);
+    f.mark();
+    readings->read_current_values();
+    QCOMPARE(f.commands(), (QList<int>{3, 2, 2, 2}));
+    rows = readings->table()->rows();
+    QCOMPARE(rows.last(), QStringLiteral("Ток петли: 8.000 мА"));
 }
 
 void TestGenericScreen::identity_writes_send_what_changed_data()

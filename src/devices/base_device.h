@@ -61,6 +61,9 @@ public:
 
     // Universal commands both meters answer.
     std::optional<LiveValues> read_command_3();
+    // Command 2: the loop current and the percent of range; nothing without a
+    // reply or with one too short to hold both.
+    std::optional<CurrentAndPercent> read_command_2();
     // Command 9 (HART 6 and 7): the device variables of `codes` with their
     // status. One to four codes of 0..255 (four slots fill a reply frame the
     // link takes); others throw std::invalid_argument and nothing is sent.

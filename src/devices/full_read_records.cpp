@@ -39,7 +39,7 @@ std::optional<int> code_in(const QVariantMap &parsed, const QString &key)
 
 bool LiveReadings::empty() const
 {
-    return !current && !pv_unit && !pv && !sv_unit && !sv && !tv_unit && !tv && !qv_unit && !qv;
+    return !current && !pv_unit && !pv && !sv_unit && !sv && !tv_unit && !tv && !qv_unit && !qv && !percent_of_range;
 }
 
 LiveReadings live_readings(const LiveValues &v)

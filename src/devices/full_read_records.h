@@ -39,6 +39,8 @@ struct LiveReadings {
     std::optional<double> tv;
     std::optional<int> qv_unit;
     std::optional<double> qv;
+    // Percent of range, command 2: read beside command 3 where a screen asks for it.
+    std::optional<double> percent_of_range = std::nullopt;
 
     // Whether no value is there at all.
     bool empty() const;

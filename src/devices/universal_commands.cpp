@@ -61,6 +61,15 @@ std::optional<LiveValues> BaseDevice::read_command_3()
     return decoded(resp, decode_live_values);
 }
 
+std::optional<CurrentAndPercent> BaseDevice::read_command_2()
+{
+    constexpr int current_and_percent_bytes = 8;
+    const auto resp = send_command(2);
+    if (!resp || resp->data.size() < current_and_percent_bytes)
+        return std::nullopt;
+    return CurrentAndPercent{decode_float_be(resp->data, 0), decode_float_be(resp->data, 4)};
+}
+
 std::optional<DeviceVariables> BaseDevice::read_command_9(const std::vector<int> &codes)
 {
     if (codes.empty() || int(codes.size()) > MAX_VARIABLE_CODES)

@@ -30,6 +30,10 @@ GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericD
       range_(new GenericRangeBlock(*device, log_, level, this))
 {
     set_guide_page(this, QStringLiteral("generic"));
+    readings_->more_readings = [this](LiveReadings &values) {
+        if (const std::optional<CurrentAndPercent> read = device->read_command_2())
+            values.percent_of_range = read->percent;
+    };
     log_->set_minimum_size_in_chars(6, 50);
 }
 
