@@ -11,7 +11,9 @@
 #include "journal/journal_reader.h"
 #include "screen_fixture.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +84,8 @@ private slots:
     void refused_before_sending();
     void a_write_protected_device_refuses();
     void readings_show_the_percent_of_range();
+    void full_read_gives_the_device_variables_data();
+    void full_read_gives_the_device_variables();
     void identity_writes_send_what_changed_data();
     void identity_writes_send_what_changed();
 };
@@ -249,6 +253,42 @@ void TestGenericScreen::readings_show_the_percent_of_range()
     QCOMPARE(f.commands(), (QList<int>{3, 2, 2, 2}));
     rows = readings->table()->rows();
     QCOMPARE(rows.last(), QStringLiteral("Ток петли: 8.000 мА"));
+}
+
+void TestGenericScreen::full_read_gives_the_device_variables_data()
+{
+    QTest::addColumn<int>("hart");
+    QTest::addColumn<QStringList>("section");   // the report's lines from «[Переменные прибора]» on
+    QTest::newRow("HART 7") << 7
+                            << QStringList{"[Переменные прибора]", "Переменная 0: 412.5 кПа (достоверно)",
+                                           "Переменная 1: 21.5 °C (достоверно)",
+                                           "Переменная 2: 101.3 кПа (достоверно)",
+                                           "Переменная 3: 24 °C (достоверно)", ""};
+    QTest::newRow("HART 5: command 9 is not asked") << 5 << QStringList{};
+}
+
+// The service level's full read asks a HART 6 or 7 device for its device
+// variables 0 to 3 (command 9), and the report lists them.
+void TestGenericScreen::full_read_gives_the_device_variables()
+{
+    QFETCH(int, hart);
+    QFETCH(QStringList, section);
+    GenericScreen f;
+    DeviceIdentity identity;
+    identity.universal_revision = hart;
+    f.screen->detected_info = identity;
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.txt");
+    f.screen->ask_save_path = [report](const QString &) { return std::optional<QString>(report); };
+    f.screen->read_all_and_save();
+    QCOMPARE(f.requests().filter(QRegularExpression("^9: ")),
+             section.isEmpty() ? QStringList{} : QStringList{"9: 00 01 02 03"});
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const qsizetype at = lines.indexOf(QStringLiteral("[Переменные прибора]"));
+    QCOMPARE(at >= 0 ? lines.mid(at, section.size()) : QStringList{}, section);
+    QVERIFY(!lines.contains(QStringLiteral("[Ошибки чтения]")));
 }
 
 void TestGenericScreen::identity_writes_send_what_changed_data()

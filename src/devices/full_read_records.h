@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_records.h"
+#include "devices/universal_replies.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -123,6 +124,8 @@ struct GenericFullData {
 
     DeviceInfo device_info;
     LiveReadings current_values;
+    // Command 9 of a HART 6 or 7 device: its device variables 0 to 3, as it gave them.
+    std::vector<DeviceVariable> device_variables;
     Outputs outputs;
 };
 

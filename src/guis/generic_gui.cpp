@@ -58,8 +58,8 @@ void GenericReaderFrame::read_device_info()
 }
 
 GenericExpReaderFrame::GenericExpReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device_)
-    : GenericReaderFrame(parent, std::move(device_), GenericLevel::Service, StackLater{}), ask_save_path(report_save_dialog(this)),
-      commissioning_(new CommissioningBlock(device, log_, this))
+    : GenericReaderFrame(parent, std::move(device_), GenericLevel::Service, StackLater{}),
+      ask_save_path(report_save_dialog(this)), commissioning_(new CommissioningBlock(device, log_, this))
 {
     stack({commissioning_});
 }
@@ -70,8 +70,11 @@ void GenericExpReaderFrame::read_all_and_save()
         return;
     const FullReadLines lines = listed_errors_lines(QStringLiteral("hart"));
     const QString model = detected_info ? detected_info->model : device->model_name();
+    const std::optional<int> revision =
+        detected_info ? std::optional<int>(detected_info->universal_revision) : std::nullopt;
     read_fill_save<GenericFullRead>(
-        log_, *device, GenericDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
+        log_, *device, GenericDevice::full_read_steps(revision), ask_save_path, lines,
+        [this, revision] { return device->read_all_data(StepWords::FullRead, revision); },
         [this](const GenericFullRead &result) {
             identity_->show_full_read(result.data.device_info);
             readings_->show_values(result.data.current_values);
