@@ -15,7 +15,21 @@ const UnitGroups &GenericDevice::unit_groups() const
     return none;
 }
 
-GenericFullRead GenericDevice::read_all_data(StepWords)
+namespace {
+
+bool reads_device_variables(std::optional<int> universal_revision)
+{
+    return universal_revision && *universal_revision >= 6;
+}
+
+} // namespace
+
+int GenericDevice::full_read_steps(std::optional<int> universal_revision)
+{
+    return FULL_READ_STEPS + (reads_device_variables(universal_revision) ? 1 : 0);
+}
+
+GenericFullRead GenericDevice::read_all_data(StepWords, std::optional<int> universal_revision)
 {
     const StopAtLostPort stop(*this);
     GenericFullRead result;
@@ -42,5 +56,8 @@ GenericFullRead GenericDevice::read_all_data(StepWords)
     });
     read_step(errors, *this, QStringLiteral("Показания прибора"), [&] { return read_command_3(); },
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
+    if (reads_device_variables(universal_revision))
+        read_step(errors, *this, QStringLiteral("Переменные прибора"), [&] { return read_command_9({0, 1, 2, 3}); },
+                  [&](const DeviceVariables &r) { result.data.device_variables = r.variables; });
     return result;
 }

@@ -23,10 +23,16 @@ public:
     using BaseDevice::write_long_tag;
     using BaseDevice::write_message;
     using BaseDevice::write_tag_serial;
+    using BaseDevice::write_command_47;
     std::optional<Response> write_damping(double seconds) { return send_damping(seconds); }
 
-    // Tag block, long tag, message, range and live values, each step guarded
-    // on its own; the steps have one name in both `words`.
-    GenericFullRead read_all_data(StepWords words = StepWords::FullRead);
+    // Tag block, long tag, message, range and live values, and for a device
+    // of HART 6 or 7 (`universal_revision`, as detection found it) the device
+    // variables 0 to 3 (command 9), each step guarded on its own; the steps
+    // have one name in both `words`.
+    GenericFullRead read_all_data(StepWords words = StepWords::FullRead,
+                                  std::optional<int> universal_revision = std::nullopt);
+    // How many steps that read makes: FULL_READ_STEPS, one more with the device variables.
     static constexpr int FULL_READ_STEPS = 5;
+    static int full_read_steps(std::optional<int> universal_revision);
 };
