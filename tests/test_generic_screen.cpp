@@ -264,7 +264,7 @@ void TestGenericScreen::full_read_gives_the_device_variables_data()
                                            "Переменная 1: 21.5 °C (достоверно)",
                                            "Переменная 2: 101.3 кПа (достоверно)",
                                            "Переменная 3: 24 °C (достоверно)", ""};
-    QTest::newRow("HART 5: command 9 is not asked") << 5 << QStringList{};
+    QTest::newRow("HART 5: neither command 9 nor the long tag") << 5 << QStringList{};
 }
 
 // The service level's full read asks a HART 6 or 7 device for its device
@@ -277,12 +277,15 @@ void TestGenericScreen::full_read_gives_the_device_variables()
     DeviceIdentity identity;
     identity.universal_revision = hart;
     f.screen->detected_info = identity;
+    f.screen->device->universal_revision = hart;
     QTemporaryDir dir;
     const QString report = dir.filePath("report.txt");
     f.screen->ask_save_path = [report](const QString &) { return std::optional<QString>(report); };
     f.screen->read_all_and_save();
     QCOMPARE(f.requests().filter(QRegularExpression("^9: ")),
              section.isEmpty() ? QStringList{} : QStringList{"9: 00 01 02 03"});
+    // A HART 5 device has no long tag to be asked.
+    QCOMPARE(f.requests().filter(QRegularExpression("^20: ")).size(), hart == 5 ? 0 : 1);
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -342,6 +345,7 @@ void TestGenericScreen::identity_writes_send_what_changed()
     DeviceIdentity identity;
     identity.universal_revision = hart;
     f.screen->detected_info = identity;
+    f.screen->device->universal_revision = hart;
     auto context = std::make_shared<JournalContext>();
     context->journal = std::make_shared<WriteJournal>(dir.filePath("journal.jsonl"));
     context->meter.tag = QStringLiteral("PT-101");
@@ -365,7 +369,8 @@ void TestGenericScreen::identity_writes_send_what_changed()
     const QStringList requests = f.requests();
     const bool wrote = !sent.isEmpty() || lines.contains(QStringLiteral("↻ Перечитываю «Информация о приборе»…"));
     QCOMPARE(requests.mid(0, sent.size()), sent);
-    QCOMPARE(requests.mid(sent.size()), wrote ? (QStringList{"13: ", "12: ", "20: "}) : QStringList{});
+    const QStringList reread = hart == 5 ? QStringList{"13: ", "12: "} : QStringList{"13: ", "12: ", "20: "};
+    QCOMPARE(requests.mid(sent.size()), wrote ? reread : QStringList{});
     for (const QString &line : lines)
         QVERIFY2(f.lines().contains(line), qPrintable(f.lines().join('\n')));
     QCOMPARE(journal_lines(dir.filePath("journal.jsonl")), journal);

@@ -149,6 +149,9 @@ public:
 
     QObject *app = nullptr;
     std::optional<QByteArray> address;
+    // The HART revision the device gave at detection (command 0): 5, 6, 7;
+    // 0 when not known. What a revision lacks is then not asked.
+    int universal_revision = 0;
     std::shared_ptr<HartLink> serial;
     LogCallback log;
 

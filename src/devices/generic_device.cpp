@@ -15,22 +15,9 @@ const UnitGroups &GenericDevice::unit_groups() const
     return none;
 }
 
-namespace {
-
-bool reads_device_variables(std::optional<int> universal_revision)
+GenericFullRead GenericDevice::read_all_data(StepWords)
 {
-    return universal_revision && *universal_revision >= 6;
-}
-
-} // namespace
-
-int GenericDevice::full_read_steps(std::optional<int> universal_revision)
-{
-    return FULL_READ_STEPS + (reads_device_variables(universal_revision) ? 1 : 0);
-}
-
-GenericFullRead GenericDevice::read_all_data(StepWords, std::optional<int> universal_revision)
-{
+    const bool device_variables = universal_revision >= 6;
     const StopAtLostPort stop(*this);
     GenericFullRead result;
     QStringList &errors = result.errors;
@@ -42,8 +29,9 @@ GenericFullRead GenericDevice::read_all_data(StepWords, std::optional<int> unive
                   info.descriptor = r.descriptor;
                   info.date = r.date;
               });
-    read_step(errors, *this, QStringLiteral("Длинная метка"), [&] { return read_long_tag(); },
-              [&](const QString &r) { info.long_tag = r; });
+    if (has_long_tag())
+        read_step(errors, *this, QStringLiteral("Длинная метка"), [&] { return read_long_tag(); },
+                  [&](const QString &r) { info.long_tag = r; });
     read_step(errors, *this, QStringLiteral("Сообщение"), [&] { return read_message(); },
               [&](const QString &r) { info.message = r; });
     read_step(errors, *this, QStringLiteral("Диапазон"), [&] { return read_settings(); }, [&](const RangeSettings &r) {
@@ -56,7 +44,7 @@ GenericFullRead GenericDevice::read_all_data(StepWords, std::optional<int> unive
     });
     read_step(errors, *this, QStringLiteral("Показания прибора"), [&] { return read_command_3(); },
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
-    if (reads_device_variables(universal_revision))
+    if (device_variables)
         read_step(errors, *this, QStringLiteral("Переменные прибора"), [&] { return read_command_9({0, 1, 2, 3}); },
                   [&](const DeviceVariables &r) { result.data.device_variables = r.variables; });
     return result;

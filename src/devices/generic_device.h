@@ -26,13 +26,15 @@ public:
     using BaseDevice::write_command_47;
     std::optional<Response> write_damping(double seconds) { return send_damping(seconds); }
 
+    // Whether the device may hold a long tag (commands 20 and 22, HART 6 on);
+    // it is asked when its revision is not known.
+    bool has_long_tag() const { return universal_revision == 0 || universal_revision >= 6; }
+
     // Tag block, long tag, message, range and live values, and for a device
-    // of HART 6 or 7 (`universal_revision`, as detection found it) the device
-    // variables 0 to 3 (command 9), each step guarded on its own; the steps
-    // have one name in both `words`.
-    GenericFullRead read_all_data(StepWords words = StepWords::FullRead,
-                                  std::optional<int> universal_revision = std::nullopt);
-    // How many steps that read makes: FULL_READ_STEPS, one more with the device variables.
-    static constexpr int FULL_READ_STEPS = 5;
-    static int full_read_steps(std::optional<int> universal_revision);
+    // of HART 6 or 7 the device variables 0 to 3 (command 9), each step
+    // guarded on its own; the steps have one name in both `words`. A device
+    // without a long tag (has_long_tag) is not asked it.
+    GenericFullRead read_all_data(StepWords words = StepWords::FullRead);
+    // The steps that read makes at most.
+    static constexpr int FULL_READ_STEPS = 6;
 };

@@ -70,11 +70,8 @@ void GenericExpReaderFrame::read_all_and_save()
         return;
     const FullReadLines lines = listed_errors_lines(QStringLiteral("hart"));
     const QString model = detected_info ? detected_info->model : device->model_name();
-    const std::optional<int> revision =
-        detected_info ? std::optional<int>(detected_info->universal_revision) : std::nullopt;
     read_fill_save<GenericFullRead>(
-        log_, *device, GenericDevice::full_read_steps(revision), ask_save_path, lines,
-        [this, revision] { return device->read_all_data(StepWords::FullRead, revision); },
+        log_, *device, GenericDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
         [this](const GenericFullRead &result) {
             identity_->show_full_read(result.data.device_info);
             readings_->show_values(result.data.current_values);

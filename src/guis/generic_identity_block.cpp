@@ -105,11 +105,12 @@ void GenericIdentityBlock::read_device_info()
         (message ? read : missing) << QStringLiteral("сообщение");
         show_text(message_, message);
     });
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения длинной метки"), [&] {
-        const std::optional<QString> long_tag = device_.read_long_tag();
-        (long_tag ? read : missing) << QStringLiteral("длинная метка");
-        show_text(long_tag_, long_tag);
-    });
+    if (device_.has_long_tag())
+        guarded_call(log_, QStringLiteral("❌ Ошибка чтения длинной метки"), [&] {
+            const std::optional<QString> long_tag = device_.read_long_tag();
+            (long_tag ? read : missing) << QStringLiteral("длинная метка");
+            show_text(long_tag_, long_tag);
+        });
     if (!read.isEmpty())
         log_->append_line(QStringLiteral("✅ Прочитаны: %1").arg(read.join(QStringLiteral(", "))));
     if (!missing.isEmpty())
@@ -178,10 +179,10 @@ void GenericIdentityBlock::write_identity()
         write_tag_and_descriptor();
     if (message_changed)
         write_text_field(log_, message_field());
-    if (long_tag_changed && detected_ && detected_->universal_revision < 6)
+    if (long_tag_changed && !device_.has_long_tag())
         log_->append_line(QStringLiteral("❌ Длинная метка не записана: у прибора HART %1 её нет (команда 22 — "
                                          "с HART 6)")
-                              .arg(detected_->universal_revision));
+                              .arg(device_.universal_revision));
     else if (long_tag_changed)
         write_text_field(log_, long_tag_field());
     log_->append_line(QStringLiteral("↻ Перечитываю «Информация о приборе»…"));
