@@ -248,17 +248,26 @@ void TestGenericFamily::commands_without_a_window_data()
     QTest::addColumn<QStringList>("arguments");   // after --port PORT; FILE: a file of the test's own
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QString>("line");            // on standard output
+    QTest::addColumn<QStringList>("device");      // the simulated device's options past --device generic
     QTest::newRow("scan") << QStringList{"--scan"} << 0
-                          << "адрес 0: прибор HART (generic), изготовитель 0x26, тип 2603, ID 0A1B2C, тег «PT-101»";
+                          << "адрес 0: прибор HART (generic), изготовитель 0x26, тип 2603, ID 0A1B2C, тег «PT-101»"
+                          << QStringList{};
     QTest::newRow("scan as JSON") << QStringList{"--scan", "--json"} << 0
                                   << "{\"address\":0,\"device_id\":\"0A1B2C\",\"device_type\":\"2603\","
                                      "\"family\":\"generic\",\"manufacturer_code\":38,\"model\":\"прибор HART\","
-                                     "\"tag\":\"PT-101\"}";
+                                     "\"tag\":\"PT-101\"}"
+                                  << QStringList{};
     QTest::newRow("status") << QStringList{"--status"} << 0
-                            << "Прибор HART (изготовитель 0x26, тип 0x2603, HART 7), ID 0A1B2C: ✅ Неисправностей нет";
-    QTest::newRow("full read") << QStringList{"--full-read"} << 0 << "Тег: PT-101";
+                            << "Прибор HART (изготовитель 0x26, тип 0x2603, HART 7), ID 0A1B2C: ✅ Неисправностей нет"
+                            << QStringList{};
+    QTest::newRow("full read") << QStringList{"--full-read"} << 0 << "Тег: PT-101" << QStringList{};
     QTest::newRow("configuration saved") << QStringList{"--save-config", "FILE"} << 0
-                                         << "✅ Конфигурация сохранена в FILE";
+                                         << "✅ Конфигурация сохранена в FILE" << QStringList{};
+    // A HART 5 device with one variable: nothing asked that it has not got, so nothing missing.
+    const QStringList hart_5{"--generic-revision", "5", "--generic-variables", "1"};
+    QTest::newRow("HART 5, full read") << QStringList{"--full-read"} << 0 << "Длинная метка: —" << hart_5;
+    QTest::newRow("HART 5, configuration saved") << QStringList{"--save-config", "FILE"} << 0
+                                                 << "✅ Конфигурация сохранена в FILE" << hart_5;
 }
 
 // Every command for a meter takes another maker's device; the simulated
@@ -268,15 +277,20 @@ void TestGenericFamily::commands_without_a_window()
     QFETCH(QStringList, arguments);
     QFETCH(int, exit_code);
     QFETCH(QString, line);
+    QFETCH(QStringList, device);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("config.json"));
     arguments.replaceInStrings(QStringLiteral("FILE"), file);
     line.replace(QStringLiteral("FILE"), file);
-    sim::SimulatorProcess simulator({"--device", "generic"});
+    sim::SimulatorProcess simulator(QStringList{"--device", "generic"} + device);
     QVERIFY2(simulator.wait_for_link(), "tarvolen-sim did not start serving");
     const Run run = run_program(QStringList{"--port", simulator.link_path()} + arguments);
     QCOMPARE(run.exit_code, exit_code);
     QVERIFY2(run.out.contains(line), qPrintable(run.out.join('\n') + '\n' + run.err.join('\n')));
+    // Nothing the device was asked went missing.
+    QVERIFY2(!run.out.contains(QStringLiteral("[Ошибки чтения]"))
+                 && (run.out + run.err).filter(QStringLiteral("без того")).isEmpty(),
+             qPrintable(run.out.join('\n') + '\n' + run.err.join('\n')));
     simulator.stop();
     // "<- {hex}": the command is the byte after the delimiter and the five address bytes of a long frame.
     const QStringList requests = simulator.record().filter(QRegularExpression("^<- "));
