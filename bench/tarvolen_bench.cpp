@@ -235,7 +235,7 @@ std::optional<BenchPort> open_port(sim::SimulatorProcess &simulator, const char 
 // Returns the time measured, nothing when the gateway did not answer.
 std::optional<double> report_full_read_over_hartip(const char *transport, const BenchPort &port)
 {
-    ElectromagExpDevice service(nullptr, std::nullopt, port.session->link(), quiet);
+    ElectromagExpDevice service(std::nullopt, port.session->link(), quiet);
     if (!service.identify_device()) {
         std::fprintf(stderr, "tarvolen-bench: the HART-IP gateway did not answer\n");
         return std::nullopt;
@@ -265,7 +265,7 @@ void report_noisy_full_read(const Measurement &clean)
     const auto port = open_port(simulator, "electromag, noisy");
     if (!port)
         return;
-    ElectromagExpDevice service(nullptr, std::nullopt, port->session->link(), quiet);
+    ElectromagExpDevice service(std::nullopt, port->session->link(), quiet);
     if (!service.identify_device()) {
         std::fprintf(stderr, "tarvolen-bench: the noisy simulator did not answer\n");
         return;
@@ -311,19 +311,19 @@ int main(int argc, char *argv[])
             return 1;
         const auto link = port->session->link();
         CountingLink &counted = *port->counted;
-        ElectromagDevice probe(nullptr, std::nullopt, link, quiet);
+        ElectromagDevice probe(std::nullopt, link, quiet);
         all_within &= report("detection at polling address 0",
                              measure(counted, [&] { return probe.identify_device().has_value(); }));
         all_within &= report("command 3",
                              measure(counted, [&] { return probe.read_command_3().has_value(); }));
-        const auto driver = std::make_shared<ElectromagDevice>(nullptr, probe.address, link, quiet);
+        const auto driver = std::make_shared<ElectromagDevice>(probe.address, link, quiet);
         const Measurement monitor = measure(counted, [&] { return monitor_run(driver); });
         all_within &= report("monitor, 20 samples back to back", monitor);
         std::printf("%-34s %.3f samples/s against the line's %.3f samples/s\n", "", MONITOR_SAMPLES * 1000 / monitor.measured_ms,
                     MONITOR_SAMPLES * 1000 / monitor.limit_ms);
         report_a_day_of_samples(monitor.limit_ms / MONITOR_SAMPLES);
         report_a_full_journal();
-        ElectromagExpDevice service(nullptr, probe.address, link, quiet);
+        ElectromagExpDevice service(probe.address, link, quiet);
         const Measurement clean = measure(counted, [&] {
             const ElectromagFullRead r = service.read_all_data();
             return r.errors.isEmpty() && r.data.extra.empty_pipe_diag.has_value();
@@ -338,7 +338,7 @@ int main(int argc, char *argv[])
             return 1;
         const auto link = port->session->link();
         CountingLink &counted = *port->counted;
-        VortexExpDevice device(nullptr, std::nullopt, link, quiet);
+        VortexExpDevice device(std::nullopt, link, quiet);
         if (!device.identify_device()) {
             std::fprintf(stderr, "tarvolen-bench: the vortex simulator did not answer\n");
             return 1;
@@ -356,7 +356,7 @@ int main(int argc, char *argv[])
             return 1;
         const auto link = port->session->link();
         CountingLink &counted = *port->counted;
-        ElectromagDevice probe(nullptr, std::nullopt, link, quiet);
+        ElectromagDevice probe(std::nullopt, link, quiet);
         all_within &= report("scan of a loop with no instrument", measure(counted, [&] {
                                  return !probe.identify_device().has_value() && counted.transactions == 16;
                              }, unanswered_limit));

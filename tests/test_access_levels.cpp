@@ -298,7 +298,6 @@ void TestAccessLevels::service_level_gives_service_screens_for_the_run()
     QVERIFY(dynamic_cast<ElectromagDevice *>(entry.device.get()));
     QCOMPARE(service_driver->serial, entry.device->serial);
     QCOMPARE(service_driver->address, entry.device->address);
-    QCOMPARE(service_driver->app, static_cast<QObject *>(f.window.get()));
 
     // A second instrument later: its service screen, without asking again.
     f.connect_to("COM2");

@@ -78,7 +78,7 @@ void TestDetection::finds_the_first_answering_address()
     // Address bytes that equal command numbers must not confuse the reply's parsing.
     link->queue_reply(command_0_reply(poll_address, hex("c1 a4"), hex("00 0d 03"), preambles));
     LogRecorder log;
-    ElectromagDevice device(nullptr, std::nullopt, link, log.callback());
+    ElectromagDevice device(std::nullopt, link, log.callback());
 
     const auto id = device.identify_device();
     QVERIFY(id);
@@ -108,7 +108,7 @@ void TestDetection::no_instrument_leaves_the_address()
     auto link = std::make_shared<ScriptedLink>();
     LogRecorder log;
     const QByteArray before = hex("01 02 03 04 05");
-    ElectromagDevice device(nullptr, before, link, log.callback());
+    ElectromagDevice device(before, link, log.callback());
 
     QVERIFY(!device.identify_device());
     QCOMPARE(device.address, std::optional<QByteArray>(before));
@@ -144,7 +144,7 @@ void TestDetection::unusable_replies_are_skipped()
     link->queue_reply(first_reply);
     link->queue_reply(command_0_reply(1, hex("c1 a4"), hex("00 12 34")));
     LogRecorder log;
-    ElectromagDevice device(nullptr, std::nullopt, link, log.callback());
+    ElectromagDevice device(std::nullopt, link, log.callback());
 
     const auto id = device.identify_device();
     QVERIFY(id);
@@ -181,7 +181,7 @@ void TestDetection::driver_tables()
 
     auto link = std::make_shared<ScriptedLink>();
     link->queue_reply(command_0_reply(0, QByteArray::fromHex(code.toLatin1()), hex("00 00 01")));
-    ElectromagDevice probe(nullptr, std::nullopt, link, discard_log());
+    ElectromagDevice probe(std::nullopt, link, discard_log());
     const auto id = probe.identify_device();
     QVERIFY(id);
     QCOMPARE(id->device_id, code);
@@ -189,7 +189,7 @@ void TestDetection::driver_tables()
     QCOMPARE(device_image_map().count(code) ? device_image_map().at(code) : QString(), image);
     QCOMPARE(driver_class_for(code), driver);
 
-    const auto chosen = make_driver(driver_class_for(code), nullptr, probe.address, link);
+    const auto chosen = make_driver(driver_class_for(code), probe.address, link);
     QCOMPARE(chosen->address, probe.address);
     QCOMPARE(dynamic_cast<VortexDevice *>(chosen.get()) != nullptr, driver == DriverClass::Vortex);
     const QString name = driver == DriverClass::Vortex    ? QStringLiteral("Кредан-А")
@@ -219,7 +219,7 @@ void TestDetection::service_driver_polls_address_0_only()
     link->queue_reply(reply);
     link->queue_reply(command_0_reply(1, hex("c1 a4"), hex("00 12 34")));
     LogRecorder log;
-    ElectromagExpDevice device(nullptr, std::nullopt, link, log.callback());
+    ElectromagExpDevice device(std::nullopt, link, log.callback());
 
     QVERIFY(!device.identify_device());
     QCOMPARE(link->writes, QList<QByteArray>{hex("ff ff ff ff ff 02 80 00 00 82")});
@@ -235,7 +235,7 @@ void TestDetection::vortex_family_names_the_address_in_errors()
     link->queue_reply({});
     link->queue_reply(command_0_reply(2, hex("c2 d9"), hex("00 00 07")).chopped(3));
     LogRecorder log;
-    VortexDevice device(nullptr, std::nullopt, link, log.callback());
+    VortexDevice device(std::nullopt, link, log.callback());
 
     QVERIFY(!device.identify_device());
     QStringList failures;
@@ -324,9 +324,9 @@ void TestDetection::unit_lists_per_driver()
     QFETCH(QStringList, electromag);
     QFETCH(QStringList, vortex);
     auto link = std::make_shared<ScriptedLink>();
-    QCOMPARE(ElectromagDevice(nullptr, std::nullopt, link).get_unit_names(group), electromag);
-    QCOMPARE(ElectromagExpDevice(nullptr, std::nullopt, link).get_unit_names(group), electromag);
-    QCOMPARE(VortexDevice(nullptr, std::nullopt, link).get_unit_names(group), vortex);
+    QCOMPARE(ElectromagDevice(std::nullopt, link).get_unit_names(group), electromag);
+    QCOMPARE(ElectromagExpDevice(std::nullopt, link).get_unit_names(group), electromag);
+    QCOMPARE(VortexDevice(std::nullopt, link).get_unit_names(group), vortex);
 }
 
 QTEST_GUILESS_MAIN(TestDetection)

@@ -145,7 +145,7 @@ void TestDeviceStatus::fixed_current_steps()
     link->limits.retries = 0;
     link->queue_reply(reply);
     LogRecorder log;
-    ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, log.callback());
+    ElectromagDevice device(hex("c1 a4 00 12 34"), link, log.callback());
     FixedCurrent current(device, QStringLiteral("Проверка токовой петли"));
     const CurrentStep step = current.fix(12.0);
     QCOMPARE(int(step.outcome.kind), kind);
@@ -165,7 +165,7 @@ void TestDeviceStatus::a_lost_return_leaves_the_meter_maybe_fixed()
     link->queue_reply(reply_frame(METER, 45, {}, 9));
     link->queue_reply(reply_frame(METER, 40, hex("00 00 00 00")));
     LogRecorder log;
-    ElectromagDevice device(nullptr, hex("c1 a4 00 12 34"), link, log.callback());
+    ElectromagDevice device(hex("c1 a4 00 12 34"), link, log.callback());
     FixedCurrent current(device, QStringLiteral("Проверка токовой петли"));
     QCOMPARE(current.fix(4.0).confirmed, std::optional<double>(4.0));
     QVERIFY(!current.leave().outcome.applied());

@@ -65,7 +65,7 @@ struct ServiceDriverOverPty {
     {
         if (!simulator.wait_for_link())
             return false;
-        device = std::make_unique<ElectromagExpDevice>(nullptr, s.device_type + s.device_id,
+        device = std::make_unique<ElectromagExpDevice>(s.device_type + s.device_id,
                                                        std::make_shared<QSerialPortLink>(simulator.link_path()),
                                                        log.callback());
         return true;
@@ -113,7 +113,7 @@ void TestEndToEnd::electromag_detection_and_full_read()
     const sim::State s = sim::factory_state(sim::DeviceKind::Electromag);
     LogRecorder log;
 
-    ElectromagDevice probe(nullptr, std::nullopt, link, log.callback());
+    ElectromagDevice probe(std::nullopt, link, log.callback());
     const auto identity = probe.identify_device();
     QVERIFY(identity);
     QCOMPARE(identity->polling_addr, 0);
@@ -121,7 +121,7 @@ void TestEndToEnd::electromag_detection_and_full_read()
     QCOMPARE(identity->serial_number, serial_number(s));
     QCOMPARE(probe.address, std::optional<QByteArray>(s.device_type + s.device_id));
 
-    ElectromagExpDevice service(nullptr, probe.address, link, log.callback());
+    ElectromagExpDevice service(probe.address, link, log.callback());
     const ElectromagFullRead r = service.read_all_data();
 
     QCOMPARE(r.errors, QStringList());
@@ -158,7 +158,7 @@ void TestEndToEnd::vortex_full_read_detects_at_polling_address_2()
     const sim::State s = sim::factory_state(sim::DeviceKind::Vortex);
     LogRecorder log;
 
-    VortexExpDevice device(nullptr, std::nullopt, link, log.callback());
+    VortexExpDevice device(std::nullopt, link, log.callback());
     const VortexFullRead r = device.read_all_data();
 
     QCOMPARE(r.errors, QStringList());

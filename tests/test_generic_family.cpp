@@ -93,11 +93,11 @@ void TestGenericFamily::device_specific_commands_are_withheld()
     LogRecorder log;
     std::unique_ptr<BaseDevice> driver;
     if (family == "generic")
-        driver = std::make_unique<GenericDevice>(nullptr, address, link, log.callback());
+        driver = std::make_unique<GenericDevice>(address, link, log.callback());
     else if (family == "vortex")
-        driver = std::make_unique<VortexExpDevice>(nullptr, address, link, log.callback());
+        driver = std::make_unique<VortexExpDevice>(address, link, log.callback());
     else
-        driver = std::make_unique<ElectromagExpDevice>(nullptr, address, link, log.callback());
+        driver = std::make_unique<ElectromagExpDevice>(address, link, log.callback());
     QTemporaryDir dir;
     driver->journal = journal_context(std::make_shared<WriteJournal>(dir.filePath("journal.jsonl")), "без окна",
                                       "COM1", driver->family(), DeviceIdentity{});

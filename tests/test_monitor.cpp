@@ -444,7 +444,7 @@ void TestMonitor::real_port_serves_runs_and_reads_on_its_session()
         return flaky;
     });
     auto driver =
-        std::make_shared<ElectromagDevice>(nullptr, s.device_type + s.device_id, session->link(), log.callback());
+        std::make_shared<ElectromagDevice>(s.device_type + s.device_id, session->link(), log.callback());
     QVERIFY(driver->read_command_3());
 
     // Twice, with reads of this thread's driver between the runs.
@@ -475,7 +475,7 @@ void TestMonitor::real_port_lost_ends_the_run()
     LogRecorder log;
     const auto session = PortSession::open(simulator->link_path(), open_link);
     auto driver =
-        std::make_shared<ElectromagDevice>(nullptr, s.device_type + s.device_id, session->link(), log.callback());
+        std::make_shared<ElectromagDevice>(s.device_type + s.device_id, session->link(), log.callback());
     LiveMonitor monitor;
     QSignalSpy sampled(&monitor, &LiveMonitor::sampled);
     QSignalSpy ended(&monitor, &LiveMonitor::ended);

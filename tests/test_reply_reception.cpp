@@ -53,7 +53,7 @@ void TestReplyReception::late_wake_up_takes_the_reply()
     link->set_wake_delay_us(wake_late_ms * 1000);
     ConsoleRecorder console;
 
-    ElectromagDevice device(nullptr, std::nullopt, link, quiet);
+    ElectromagDevice device(std::nullopt, link, quiet);
     QVERIFY(device.identify_device().has_value());
     QCOMPARE(instrument->requests().size(), 1);   // found at polling address 0
     QVERIFY(device.read_command_3().has_value());
@@ -78,7 +78,7 @@ void TestReplyReception::copy_of_the_previous_reply_never_answers()
     instrument->faults().preambles = 2;
     instrument->faults().duplicate_after_ms[34] = 1;
     auto link = std::make_shared<sim::SimLink>(instrument);
-    ElectromagDevice device(nullptr, std::nullopt, link, quiet);
+    ElectromagDevice device(std::nullopt, link, quiet);
     QVERIFY(device.identify_device().has_value());
     ConsoleRecorder console;
 

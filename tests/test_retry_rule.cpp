@@ -134,7 +134,7 @@ void TestRetryRule::transaction_tries()
     for (const QByteArray &reply : replies)
         link->queue_reply(reply);
     LogRecorder log;
-    ElectromagDevice device(nullptr, ADDRESS, link, log.callback());
+    ElectromagDevice device(ADDRESS, link, log.callback());
     ConsoleRecorder console;
 
     const auto response = device.send_command(command, hex("02"));
@@ -159,7 +159,7 @@ void TestRetryRule::delayed_response_is_polled_within_its_limit()
         for (const QByteArray &reply : {answer(3, DR_INITIATED), answer(3, DR_RUNNING), answer(3, DR_RUNNING),
                                         answer(3, DR_RUNNING), answer(3)})
             link->queue_reply(reply);
-        ElectromagDevice device(nullptr, ADDRESS, link, discard_log());
+        ElectromagDevice device(ADDRESS, link, discard_log());
         ConsoleRecorder console;
         const auto response = device.send_command(3);
         QVERIFY(response);
@@ -180,7 +180,7 @@ void TestRetryRule::delayed_response_is_polled_within_its_limit()
         link->limits.busy_pause_us = 20'000;
         for (int i = 0; i < 1000; ++i)
             link->queue_reply(answer(3, DR_RUNNING));
-        ElectromagDevice device(nullptr, ADDRESS, link, discard_log());
+        ElectromagDevice device(ADDRESS, link, discard_log());
         const auto response = device.send_command(3);
         QVERIFY(response);
         QCOMPARE(response->response_code, std::optional<quint8>(DR_RUNNING));
@@ -200,7 +200,7 @@ void TestRetryRule::scan_tries_a_silent_address_once_and_a_broken_reply_again()
     link->queue_reply(found.chopped(4));
     link->queue_reply(found);
     LogRecorder log;
-    ElectromagDevice device(nullptr, std::nullopt, link, log.callback());
+    ElectromagDevice device(std::nullopt, link, log.callback());
     ConsoleRecorder console;
 
     const auto id = device.identify_device();
@@ -213,7 +213,7 @@ void TestRetryRule::scan_tries_a_silent_address_once_and_a_broken_reply_again()
     QCOMPARE(log.messages(), QStringList());
 
     auto empty = std::make_shared<ScriptedLink>();
-    ElectromagDevice nobody(nullptr, std::nullopt, empty, discard_log());
+    ElectromagDevice nobody(std::nullopt, empty, discard_log());
     QVERIFY(!nobody.identify_device());
     QCOMPARE(empty->writes.size(), 16);
 }
@@ -239,7 +239,7 @@ void TestRetryRule::vortex_commands_are_tried_as_their_meaning_says()
     auto link = std::make_shared<ScriptedLink>();
     link->queue_reply(answer(command, BUSY));
     link->queue_reply(answer(command));
-    VortexDevice device(nullptr, ADDRESS, link, discard_log());
+    VortexDevice device(ADDRESS, link, discard_log());
     ConsoleRecorder console;
     device.send_command(command, hex("00"));
     QCOMPARE(link->writes.size(), sent);

@@ -54,7 +54,7 @@ void TestThirdFamily::detection_chooses_its_driver()
     QCOMPARE(family_title(found->driver_class), QString("пробный расходомер"));
     QCOMPARE(device_image_map().count("7E01"), std::size_t(0));
 
-    const auto driver = make_driver(found->driver_class, nullptr, found->address, link, no_log);
+    const auto driver = make_driver(found->driver_class, found->address, link, no_log);
     QVERIFY(dynamic_cast<TrialDevice *>(driver.get()));
     QCOMPARE(driver->family().key(), QString("trial"));
     const std::optional<LiveValues> values = driver->read_command_3();

@@ -61,7 +61,7 @@ void TestTransaction::reply_outcomes()
     link->limits.retries = 0;   // what one reply gives
     link->queue_reply(reply);
     LogRecorder log;
-    ElectromagDevice device(nullptr, ADDRESS, link, log.callback());
+    ElectromagDevice device(ADDRESS, link, log.callback());
 
     const auto resp = device.send_command(3);
     QCOMPARE(resp.has_value(), answered);
@@ -76,7 +76,7 @@ void TestTransaction::response_carries_status_and_raw_bytes()
     auto link = std::make_shared<ScriptedLink>();
     const QByteArray reply = hex("00 11") + reply_frame(REPLY_ADDRESS, 3, DATA, 8, 0x50);
     link->queue_reply(reply);
-    VortexDevice device(nullptr, ADDRESS, link, discard_log());
+    VortexDevice device(ADDRESS, link, discard_log());
 
     const auto resp = device.send_command(3, hex("aa"));
     QVERIFY(resp);
@@ -100,7 +100,7 @@ void TestTransaction::missing_address_sends_nothing()
     QFETCH(std::optional<QByteArray>, address);
     auto link = std::make_shared<ScriptedLink>();
     LogRecorder log;
-    ElectromagDevice device(nullptr, address, link, log.callback());
+    ElectromagDevice device(address, link, log.callback());
 
     QVERIFY(!device.send_command(12));
     QVERIFY(link->writes.isEmpty());
@@ -114,7 +114,7 @@ void TestTransaction::port_failure_is_reported()
     auto link = std::make_shared<ScriptedLink>();
     link->fail_next_write("устройство отключено");
     LogRecorder log;
-    ElectromagDevice device(nullptr, ADDRESS, link, log.callback());
+    ElectromagDevice device(ADDRESS, link, log.callback());
 
     QVERIFY(!device.send_command(3));
     QCOMPARE(log.messages(), QStringList{"❌ Ошибка при отправке команды 3: устройство отключено"});
@@ -127,7 +127,7 @@ void TestTransaction::default_log_prints_both_frames()
     const QByteArray reply = reply_frame(REPLY_ADDRESS, 3, DATA);
     link->queue_reply(reply);
     ConsoleRecorder console;
-    ElectromagDevice device(nullptr, ADDRESS, link);
+    ElectromagDevice device(ADDRESS, link);
 
     QVERIFY(device.send_command(3));
     QCOMPARE(console.lines, (QStringList{"📤 " + hart::hex_text(link->writes[0]), "📥 " + hart::hex_text(reply)}));
@@ -136,7 +136,7 @@ void TestTransaction::default_log_prints_both_frames()
 
 void TestTransaction::frame_data_limits()
 {
-    ElectromagDevice device(nullptr, ADDRESS, std::make_shared<ScriptedLink>());
+    ElectromagDevice device(ADDRESS, std::make_shared<ScriptedLink>());
     QCOMPARE(device.build_command(22, QByteArray(255, ' ')).size(), 14 + 255);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, device.build_command(22, QByteArray(256, ' ')));
     QCOMPARE(BaseDevice::calculate_checksum({}), quint8(0));
@@ -147,7 +147,7 @@ void TestTransaction::raw_bytes_go_out_unchanged()
     auto link = std::make_shared<ScriptedLink>();
     link->queue_reply(hex("01 02"));
     LogRecorder log;
-    ElectromagDevice device(nullptr, std::nullopt, link, log.callback());
+    ElectromagDevice device(std::nullopt, link, log.callback());
 
     QCOMPARE(device.send_raw(hex("ff 02 80")).bytes, hex("01 02"));
     QCOMPARE(link->writes, QList<QByteArray>{hex("ff 02 80")});

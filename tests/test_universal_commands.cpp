@@ -23,8 +23,8 @@ const QByteArray ADDRESS = hex("c1 a4 00 12 34");
 // device send it.
 class AnyHartDevice : public BaseDevice {
 public:
-    AnyHartDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log)
-        : BaseDevice({DriverClass{"any_hart"}, [](int) { return hart::Repeat::Once; }}, app, std::move(address),
+    AnyHartDevice(std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log)
+        : BaseDevice({DriverClass{"any_hart"}, [](int) { return hart::Repeat::Once; }}, std::move(address),
                      std::move(link), std::move(log))
     {
     }
@@ -170,7 +170,7 @@ void TestUniversalCommands::range_edge_cases()
         link->limits.retries = 0;   // what one reply gives
         link->queue_reply(hex("ff ff ff ff ff 86 81 a4 00 12 34 0f 00 17"));
         LogRecorder log;
-        ElectromagDevice device(nullptr, ADDRESS, link, log.callback());
+        ElectromagDevice device(ADDRESS, link, log.callback());
         QVERIFY(!device.read_settings());
         QCOMPARE(log.entries.size(), 1);
     }
@@ -183,7 +183,7 @@ void TestUniversalCommands::range_edge_cases()
     }
     {   // The missing address reaches the caller; nothing is sent.
         auto link = std::make_shared<ScriptedLink>();
-        VortexDevice device(nullptr, std::nullopt, link, discard_log());
+        VortexDevice device(std::nullopt, link, discard_log());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, device.read_settings());
         QVERIFY(link->writes.isEmpty());
     }
@@ -191,7 +191,7 @@ void TestUniversalCommands::range_edge_cases()
         auto link = std::make_shared<ScriptedLink>();
         link->fail_next_write("нет связи");
         LogRecorder log;
-        ElectromagDevice device(nullptr, ADDRESS, link, log.callback());
+        ElectromagDevice device(ADDRESS, link, log.callback());
         QVERIFY(!device.read_settings());
         QCOMPARE(log.messages(), QStringList{"❌ Ошибка при чтении настроек: нет связи"});
     }
@@ -471,7 +471,7 @@ void TestUniversalCommands::identity_of_a_hart_7_device_found()
     auto link = std::make_shared<ScriptedLink>();
     link->queue_reply(
         reply_frame(hex("80"), 0, hex("fe e2 8c 05 07 01 03 0c 00 00 00 07 05 04 00 2a 01 00 60 00 61 01")));
-    ElectromagDevice device(nullptr, std::nullopt, link, discard_log());
+    ElectromagDevice device(std::nullopt, link, discard_log());
     const std::optional<DeviceIdentity> id = device.poll_address(0);
     QVERIFY(id);
     QCOMPARE(revision_fields(*id), "rev 7 maker 60 type e28c id E28C pre 5/5 vars 4 counter 2a ext 1 dist 61 profile 1");
@@ -764,7 +764,7 @@ void TestUniversalCommands::short_replies_are_refused()
     link->limits.retries = 0;
     link->queue_reply(reply_frame(hex("81 a4 00 12 34"), command, QByteArray(size, '\x01'), response_code));
     LogRecorder log;
-    AnyHartDevice device(nullptr, ADDRESS, link, log.callback());
+    AnyHartDevice device(ADDRESS, link, log.callback());
     bool read = false;
     switch (command) {
     case 3: read = device.read_command_3().has_value(); break;

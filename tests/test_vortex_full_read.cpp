@@ -122,7 +122,7 @@ void TestVortexFullRead::measuring_mode_merge()
     QFETCH(QVariant, mode);
     QFETCH(bool, liquid_density);
     QFETCH(QStringList, media_errors);
-    VortexExpDevice device(nullptr, std::nullopt, media_only(liquid, liquid_rc, GAS_MODE_3), discard_log());
+    VortexExpDevice device(std::nullopt, media_only(liquid, liquid_rc, GAS_MODE_3), discard_log());
     const VortexFullRead r = device.read_all_data();
     QCOMPARE(r.errors, SILENT_STEPS + media_errors);
     const VortexMedia &media = r.data.media;
@@ -133,7 +133,7 @@ void TestVortexFullRead::measuring_mode_merge()
 
 void TestVortexFullRead::gas_reply_without_a_unit()
 {
-    VortexExpDevice device(nullptr, std::nullopt,
+    VortexExpDevice device(std::nullopt,
                            media_only(hex("00 00 3f 7f 8a 09 5b"), 0, GAS_MODE_3.left(11)), discard_log());
     const VortexMedia media = device.read_all_data().data.media;
     QCOMPARE(media.gas_press_unit, std::nullopt);

@@ -60,7 +60,7 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
         // Each meter is named by its tag as well.
         for (const Detection &detection : found)
             tags.push_back(cancelled ? std::nullopt
-                                     : make_driver(detection.driver_class, nullptr, detection.address,
+                                     : make_driver(detection.driver_class, detection.address,
                                                    session->link(), log.frames_callback())
                                            ->read_tag_text());
     } catch (const OperationCancelled &) {

@@ -181,7 +181,7 @@ void RootApp::connect_and_detect()
             prelog->tell({QStringLiteral("⚠️ Прибор с адресом %1 уже добавлен").arg(detection.identity.long_addr_hex)});
             continue;
         }
-        std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
+        std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, detection.address,
                                                          found->session->link(), prelog->frames_callback());
         device->universal_revision = detection.identity.universal_revision;
         device->journal = window_journal(

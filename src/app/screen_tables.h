@@ -54,7 +54,7 @@ template <class ServiceDriver, class Screen>
 ScreenMaker service_screen()
 {
     return [](QWidget *parent, const std::shared_ptr<BaseDevice> &entry_driver) -> ReaderFrame * {
-        auto driver = std::make_shared<ServiceDriver>(entry_driver->app, entry_driver->address, entry_driver->serial,
+        auto driver = std::make_shared<ServiceDriver>(entry_driver->address, entry_driver->serial,
                                                       entry_driver->log);
         driver->journal = entry_driver->journal;
         driver->universal_revision = entry_driver->universal_revision;

@@ -6,7 +6,7 @@
 ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, std::shared_ptr<HartLink> link,
                          std::optional<QByteArray> address, LogCallback log)
     : info_(config_meter_info(family, identity)),
-      driver_(meter_families().at(family).service_driver(nullptr, std::move(address), std::move(link), std::move(log)))
+      driver_(meter_families().at(family).service_driver(std::move(address), std::move(link), std::move(log)))
 {
     driver_->universal_revision = identity.universal_revision;
 }

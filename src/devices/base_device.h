@@ -3,51 +3,31 @@
 #include "devices/code_tables.h"
 #include "devices/device_records.h"
 #include "devices/driver_class.h"
-#include "devices/journal_context.h"
-#include "devices/transaction_outcome.h"
+#include "devices/device_transaction.h"
 #include "devices/universal_replies.h"
 #include "hart/hart_frame.h"
-#include "hart/hart_link.h"
 #include "hart/retry_rule.h"
 #include "hart/slot_payload.h"
 #include "utils/unit_utils.h"
 
-#include <QObject>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
-// The log callback: the frame sent and the bytes received as hexadecimal text,
-// or, with `sent` absent, a message line in `received`.
-using LogCallback = std::function<void(const std::optional<QString> &sent, const QString &received)>;
-
-// A device-specific command (128–253) asked of a device whose family claims
-// none: it is not sent (the transaction never starts, nothing is journaled).
-struct WithheldCommand : std::runtime_error {
-    explicit WithheldCommand(int command);
-    int command;
-};
-
-// What every driver shares: the port, the instrument's long address, the
-// request/reply transaction, detection and the commands both meters answer.
+// What every driver shares: detection and the commands both meters answer,
+// on the transaction with the instrument (devices/device_transaction.h),
+// which records the writes in the journal of changes (devices/device_journal.h).
 // Operations that only some drivers offer are protected here and published by
 // those drivers with using-declarations, so each behaviour is written once.
-class BaseDevice {
+class BaseDevice : public DeviceTransaction {
 public:
     virtual ~BaseDevice();
 
     virtual QString model_name() const = 0;
     virtual const UnitGroups &unit_groups() const = 0;
     QStringList get_unit_names(const QString &group) const;
-
-    // Frames and the transaction.
-    QByteArray build_command(int command, const QByteArray &data = {}) const;
-    static quint8 calculate_checksum(const QByteArray &data);
-    std::optional<Response> send_command(int command, const QByteArray &data = {});
-    static void _default_log(const std::optional<QString> &sent, const QString &received);
 
     // Polls short addresses 0 to 15 with command 0; on success stores the long address.
     virtual std::optional<DeviceIdentity> identify_device();
@@ -84,38 +64,6 @@ public:
     std::optional<Response> write_command_35(int unit_code, double upper_range, double lower_range = 0.0);
     std::optional<Response> write_command_44(int unit_code);
 
-    // What became of the last transaction; nothing when none was made since
-    // the last command was asked for (its frame could not be built). A
-    // reference to the driver's own record, so a judgement given it together
-    // with a command's result reads it once the command is done.
-    const std::optional<TransactionOutcome> &last_transaction() const { return last_transaction_; }
-    // Forgets it, before a step that may make no transaction.
-    void forget_last_transaction() { last_transaction_.reset(); }
-
-    // Within its scope a lost port ends the operation under way (a full read,
-    // a configuration's save, comparison or restore, a loop test without a
-    // window): once a transaction found the port lost, the later ones are
-    // not sent (a write is journaled as not sent) and fail at once with
-    // PortLost. Scopes nest; the outermost begins with the port as it is.
-    class StopAtLostPort {
-    public:
-        explicit StopAtLostPort(BaseDevice &device);
-        ~StopAtLostPort();
-        StopAtLostPort(const StopAtLostPort &) = delete;
-        StopAtLostPort &operator=(const StopAtLostPort &) = delete;
-
-    private:
-        BaseDevice &device_;
-    };
-    // Whether the operation under way has stopped at a lost port.
-    bool stopped_at_lost_port() const { return stop_scopes_ > 0 && port_lost_; }
-
-    // The field device status byte of the last reply that carried one
-    // (devices/device_status.h says it in words).
-    std::optional<quint8> last_device_status() const { return last_device_status_; }
-    // Told the field device status byte of every reply that carries one.
-    std::function<void(quint8 status)> on_device_status;
-
     // Status and the current output, commands both meters take.
     // Command 38: clears the "configuration changed" bit. A HART 7 device
     // may be sent the configuration change counter it gave (command 0); its
@@ -136,24 +84,9 @@ public:
 
     // Told the label of each step of a full read as the step begins.
     std::function<void(const QString &label)> on_step;
-    // Told the line that says a transaction is tried again and why; without
-    // it the line goes to standard output.
-    std::function<void(const QString &line)> on_retry;
-
-    // The journal of changes of the meter: every frame that may change it
-    // (each command but those that only ask) is recorded before it goes out
-    // and its outcome after the reply. Nothing: not recorded.
-    std::shared_ptr<JournalContext> journal;
-    // The writes being made, in their maker's words (see JournalNoteScope).
-    std::optional<JournalNote> journal_note;
-
-    QObject *app = nullptr;
-    std::optional<QByteArray> address;
     // The HART revision the device gave at detection (command 0): 5, 6, 7;
     // 0 when not known. What a revision lacks is then not asked.
     int universal_revision = 0;
-    std::shared_ptr<HartLink> serial;
-    LogCallback log;
 
     // The family the driver belongs to.
     DriverClass family() const { return traits_.family; }
@@ -175,8 +108,8 @@ protected:
     // What repeating a command of the byte and float slots (128 and up) does.
     static hart::Repeat slot_command_repeat(int command);
 
-    BaseDevice(Traits traits, QObject *app, std::optional<QByteArray> address,
-               std::shared_ptr<HartLink> serial_conn, LogCallback log_callback);
+    BaseDevice(Traits traits, std::optional<QByteArray> address, std::shared_ptr<HartLink> serial_conn,
+               LogCallback log_callback);
 
     // One polling address of detection.
     struct PollOutcome {
@@ -187,13 +120,6 @@ protected:
         int payload_size = 0;   // ShortPayload: data bytes received
     };
     PollOutcome poll_command_0(int poll_address);
-
-    // Writes the bytes as they are, reads one reply and logs both; every frame
-    // of every transaction goes through here. A failed try is repeated as the
-    // retry rule says (hart/retry_rule.h) and the reply of the last try
-    // returned. A lost port reaches the caller as PortLost. What became of
-    // the transaction is kept for last_transaction().
-    LinkReply send_raw(const QByteArray &data_bytes);
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
     std::optional<Response> send_damping(double seconds);
@@ -232,13 +158,6 @@ protected:
     std::optional<FloatSlot> read_low_flow_cutoff();
     std::optional<Response> write_low_flow_cutoff(const QVariant &value);
 
-    // A message line through the log callback. After an answered transaction
-    // it is also why that reply's data could not be read (its `unreadable`).
-    void report(const QString &message);
-    // Why the answered reply of the last transaction could not be read, kept
-    // with its outcome without a line of its own (the first reason stays).
-    void unreadable_reply(const QString &why);
-
     // The reply's data decoded, or nothing without a reply. A reply too short
     // for its command is refused with a line in the log, unless its response
     // code refused the command (the frames say so already).
@@ -257,29 +176,12 @@ protected:
     }
 
 private:
-    // send_raw's work; `silence_is_final` for the scan of polling addresses.
-    LinkReply exchange(const QByteArray &request, bool silence_is_final);
-    // What sending the request again would do to the meter.
-    hart::Repeat repeat_of(const QByteArray &request) const;
-    void say_retry(const QByteArray &request, const hart::RetryNotice &notice) const;
-    // The journal's records of one write: the intent's id, nothing when not recorded.
-    std::optional<QString> journal_intent(const QByteArray &request);
-    void journal_outcome(const std::optional<QString> &id, const TransactionOutcome &transaction);
-
     std::optional<ByteSlotRecord> read_coded_byte_slot(int slot, const CodeTable &table);
     std::optional<int> read_checked_byte_slot(int slot);
     std::optional<Response> write_tag_block(const QString &tag, const QString &descriptor,
                                             const DayMonthYear &date);
-    // The meter's tag as read or written: kept in the journal's context,
-    // told to its `tag_changed` when it differs.
-    void learn_tag(const QString &tag);
     QString clean_text(QString text) const;
     void report_short_reply(const Response &response, const ShortReply &refused);
 
     Traits traits_;
-    std::optional<TransactionOutcome> last_transaction_;
-    int stop_scopes_ = 0;
-    bool port_lost_ = false;   // a transaction found the port lost within the scopes
-    QString lost_port_text_;   // the link's words then
-    std::optional<quint8> last_device_status_;
 };

@@ -23,7 +23,7 @@ namespace {
 class DetectionProbe : public BaseDevice {
 public:
     DetectionProbe(std::shared_ptr<HartLink> link, LogCallback log)
-        : BaseDevice({DriverClass(), nullptr}, nullptr, std::nullopt, std::move(link), std::move(log))
+        : BaseDevice({DriverClass(), nullptr}, std::nullopt, std::move(link), std::move(log))
     {
     }
 

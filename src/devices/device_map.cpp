@@ -70,10 +70,10 @@ DriverClass driver_class_for(const QString &device_id)
     return it != classes.end() ? it->second : DriverClass::Generic;
 }
 
-std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
+std::unique_ptr<BaseDevice> make_driver(DriverClass cls, std::optional<QByteArray> address,
                                         std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
 {
-    return meter_families().at(cls).user_driver(app, std::move(address), std::move(serial_conn),
+    return meter_families().at(cls).user_driver(std::move(address), std::move(serial_conn),
                                                 std::move(log_callback));
 }
 

@@ -29,7 +29,7 @@ QString hart_device_codes(const DeviceIdentity &identity);
 // the generic family.
 DriverClass driver_class_for(const QString &device_id);
 // A user-level driver of the family on an open port.
-std::unique_ptr<BaseDevice> make_driver(DriverClass cls, QObject *app, std::optional<QByteArray> address,
+std::unique_ptr<BaseDevice> make_driver(DriverClass cls, std::optional<QByteArray> address,
                                         std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {});
 // The device id as the screens show it: six hexadecimal digits.
 QString device_id_text(quint32 device_id);

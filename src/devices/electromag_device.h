@@ -5,9 +5,9 @@
 // The electromagnetic flowmeter at the user level.
 class ElectromagDevice : public ElectromagFamilyDevice {
 public:
-    ElectromagDevice(QObject *app, std::optional<QByteArray> address,
+    ElectromagDevice(std::optional<QByteArray> address,
                      std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {})
-        : ElectromagFamilyDevice(app, std::move(address), std::move(serial_conn), std::move(log_callback))
+        : ElectromagFamilyDevice(std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }
 

@@ -8,9 +8,9 @@
 // the sensor coefficient and the full read.
 class ElectromagExpDevice : public ElectromagFamilyDevice {
 public:
-    ElectromagExpDevice(QObject *app, std::optional<QByteArray> address,
+    ElectromagExpDevice(std::optional<QByteArray> address,
                         std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {})
-        : ElectromagFamilyDevice(app, std::move(address), std::move(serial_conn), std::move(log_callback))
+        : ElectromagFamilyDevice(std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }
 

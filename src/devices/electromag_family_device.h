@@ -31,9 +31,9 @@ public:
     using BaseDevice::write_low_flow_cutoff;
 
 protected:
-    ElectromagFamilyDevice(QObject *app, std::optional<QByteArray> address,
+    ElectromagFamilyDevice(std::optional<QByteArray> address,
                            std::shared_ptr<HartLink> serial_conn, LogCallback log_callback)
-        : BaseDevice({DriverClass::Electromag, &slot_command_repeat, false, false, false, 4}, app, std::move(address), std::move(serial_conn), std::move(log_callback))
+        : BaseDevice({DriverClass::Electromag, &slot_command_repeat, false, false, false, 4}, std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }
 };

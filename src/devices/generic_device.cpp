@@ -1,9 +1,9 @@
 #include "devices/generic_device.h"
 
-GenericDevice::GenericDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> serial_conn,
+GenericDevice::GenericDevice(std::optional<QByteArray> address, std::shared_ptr<HartLink> serial_conn,
                              LogCallback log_callback)
     // No device-specific command: the family claims none of them.
-    : BaseDevice({DriverClass::Generic, nullptr, false, true, true}, app, std::move(address), std::move(serial_conn),
+    : BaseDevice({DriverClass::Generic, nullptr, false, true, true}, std::move(address), std::move(serial_conn),
                  std::move(log_callback))
 {
 }

@@ -10,7 +10,7 @@
 // levels.
 class GenericDevice : public BaseDevice {
 public:
-    GenericDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> serial_conn,
+    GenericDevice(std::optional<QByteArray> address, std::shared_ptr<HartLink> serial_conn,
                   LogCallback log_callback = {});
 
     QString model_name() const override { return QStringLiteral("Прибор HART"); }

@@ -1,11 +1,7 @@
 #include "devices/journal_context.h"
 
-#include "devices/base_device.h"
 #include "devices/device_map.h"
 #include "devices/write_outcome.h"
-#include "hart/hart_frame.h"
-#include "hart/port_session.h"
-#include "utils/engineer_name.h"
 
 QString journal_failure_line(const QString &why)
 {
@@ -96,41 +92,4 @@ std::shared_ptr<JournalContext> journal_context(std::shared_ptr<WriteJournal> jo
     context->meter = {family.key(), identity.model, device_id_text(identity.serial_number), QString(),
                       identity.polling_addr};
     return context;
-}
-
-std::optional<QString> BaseDevice::journal_intent(const QByteArray &request)
-{
-    const std::optional<JournalNote> &note = journal_note;
-    if (!journal || !journal->journal)
-        return std::nullopt;
-    const int command = hart::request_command(request).value_or(-1);
-    JournalIntent intent;
-    intent.level = journal->level;
-    intent.engineer = engineer_name();
-    intent.port = journal->port;
-    intent.meter = journal->meter;
-    intent.command = command;
-    if (note) {
-        intent.operation = note->operation;
-        intent.label = note->label;
-        intent.old_value = note->old_value;
-        intent.new_value = note->new_value;
-    } else {
-        intent.operation = write_operation;
-        intent.label = QStringLiteral("команда %1").arg(command);
-        intent.new_value = hart::hex_text(hart::request_data(request)).toUpper();
-    }
-    const std::optional<QString> id = journal->journal->record_intent(intent);
-    if (!id && journal->warn)
-        journal->warn(journal_failure_line(journal->journal->error()));
-    return id;
-}
-
-void BaseDevice::journal_outcome(const std::optional<QString> &id, const TransactionOutcome &transaction)
-{
-    const std::optional<JournalOutcome> outcome = journal_outcome_of(transaction);
-    if (!id || !outcome || !journal || !journal->journal)
-        return;
-    if (!journal->journal->record_outcome(*id, *outcome) && journal->warn)
-        journal->warn(journal_failure_line(journal->journal->error()));
 }

@@ -18,7 +18,7 @@ struct MeterModel {
 
 // A driver of the family on an open port, at the instrument's long address.
 using DriverMaker = std::function<std::unique_ptr<BaseDevice>(
-    QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log)>;
+    std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log)>;
 
 // What the drivers' layer knows of a family: its models and its two drivers.
 struct MeterFamily {
@@ -40,8 +40,8 @@ FamilyTable<MeterFamily> &meter_families();
 template <class Driver>
 DriverMaker driver_maker()
 {
-    return [](QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log) {
+    return [](std::optional<QByteArray> address, std::shared_ptr<HartLink> link, LogCallback log) {
         return std::unique_ptr<BaseDevice>(
-            std::make_unique<Driver>(app, std::move(address), std::move(link), std::move(log)));
+            std::make_unique<Driver>(std::move(address), std::move(link), std::move(log)));
     };
 }

@@ -227,16 +227,6 @@ std::optional<Response> BaseDevice::write_tag_block(const QString &tag, const QS
     return resp;
 }
 
-void BaseDevice::learn_tag(const QString &tag)
-{
-    // The journal, and whatever names the meter, say it by its tag as the meter holds it.
-    if (!journal || journal->meter.tag == tag)
-        return;
-    journal->meter.tag = tag;
-    if (journal->tag_changed)
-        journal->tag_changed();
-}
-
 std::optional<Response> BaseDevice::write_tag_serial(const QString &tag, const QString &serial_text,
                                                      std::optional<DayMonthYear> dt)
 {

@@ -6,9 +6,9 @@
 // The vortex flowmeter at the user level.
 class VortexDevice : public VortexSpecificMixin, public BaseDevice {
 public:
-    VortexDevice(QObject *app, std::optional<QByteArray> address,
+    VortexDevice(std::optional<QByteArray> address,
                  std::shared_ptr<HartLink> serial_conn, LogCallback log_callback = {})
-        : BaseDevice({DriverClass::Vortex, &vortex_command_repeat, true, true, true, 4}, app, std::move(address), std::move(serial_conn), std::move(log_callback))
+        : BaseDevice({DriverClass::Vortex, &vortex_command_repeat, true, true, true, 4}, std::move(address), std::move(serial_conn), std::move(log_callback))
     {
     }
 

@@ -29,7 +29,7 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
     if (const std::optional<QString> line = driver_switch_line(meter.family, meter.identity))
         console_print(*line);
     const std::unique_ptr<BaseDevice> driver =
-        meter_families().at(meter.family).service_driver(nullptr, meter.address, meter.link, {});
+        meter_families().at(meter.family).service_driver(meter.address, meter.link, {});
     driver->universal_revision = meter.identity.universal_revision;
     // The report names the meter by the tag the read gives.
     driver->journal = headless_journal(meter, port);

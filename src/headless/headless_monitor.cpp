@@ -61,7 +61,7 @@ HeadlessOutcome headless_monitor(const MonitorRequest &request, const LinkOpener
     if (!found)
         return {EXIT_FAILED, no_meter_reason(request.port, request.address)};
     const std::shared_ptr<BaseDevice> driver =
-        make_driver(found->driver_class, nullptr, found->address, session->link(), messages_to_stderr);
+        make_driver(found->driver_class, found->address, session->link(), messages_to_stderr);
     const LiveFamily &family = live_families().at(found->driver_class);
     const QList<LiveColumn> &columns = family.columns;
 

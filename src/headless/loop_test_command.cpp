@@ -46,7 +46,7 @@ HeadlessOutcome headless_loop_test(const LoopTestRequest &request, const LinkOpe
     }
     const FoundMeter &meter = std::get<FoundMeter>(found);
     const std::unique_ptr<BaseDevice> driver =
-        make_driver(meter.family, nullptr, meter.address, meter.link, messages_to_stderr);
+        make_driver(meter.family, meter.address, meter.link, messages_to_stderr);
     driver->journal = headless_journal(meter, request.port);
     print_result(fixed_current_notice());
 

@@ -55,7 +55,7 @@ HeadlessOutcome headless_scan(const QString &port, const LinkOpener &open_link, 
     scan_loop(link, messages_to_stderr, highest, found);
     for (const Detection &detection : found) {
         const std::unique_ptr<BaseDevice> driver =
-            make_driver(detection.driver_class, nullptr, detection.address, link, messages_to_stderr);
+            make_driver(detection.driver_class, detection.address, link, messages_to_stderr);
         const ScannedMeter meter{detection.identity, detection.driver_class, driver->read_tag_text()};
         print_result(json ? scanned_meter_json(meter) : scanned_meter_line(meter));
     }

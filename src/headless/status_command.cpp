@@ -13,7 +13,7 @@ HeadlessOutcome headless_status(const QString &port, const LinkOpener &open_link
         return *failed;
     const FoundMeter &meter = std::get<FoundMeter>(found);
     const std::unique_ptr<BaseDevice> driver =
-        make_driver(meter.family, nullptr, meter.address, meter.link, messages_to_stderr);
+        make_driver(meter.family, meter.address, meter.link, messages_to_stderr);
     driver->read_command_3();
     const std::optional<quint8> status = driver->last_device_status();
     if (!status) {

@@ -190,7 +190,7 @@ void LiveMonitor::sample(const std::shared_ptr<Run> &run, HartLink &link)
     }
     if (!run->reader) {
         run->watched = std::make_shared<Run::WatchedLink>(link);
-        run->reader = make_driver(run->driver_class, nullptr, run->address, run->watched,
+        run->reader = make_driver(run->driver_class, run->address, run->watched,
                                   [run = run.get()](const std::optional<QString> &sent, const QString &received) {
                                       run->lines << Exchange::LogLine{sent, received};
                                   });

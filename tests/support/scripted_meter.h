@@ -10,7 +10,7 @@
 template <typename Driver>
 struct ScriptedMeter {
     ScriptedMeter(int command, const QByteArray &data)
-        : link(std::make_shared<ScriptedLink>()), device(nullptr, hex("c1 a4 00 12 34"), link, log.callback())
+        : link(std::make_shared<ScriptedLink>()), device(hex("c1 a4 00 12 34"), link, log.callback())
     {
         link->queue_reply(reply_frame(hex("81 a4 00 12 34"), command, data));
     }

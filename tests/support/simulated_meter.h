@@ -26,7 +26,7 @@ struct SimulatedMeter {
         : instrument(std::make_shared<sim::Instrument>(kind)),
           link(std::make_shared<sim::SimLink>(instrument)),
           session(session_over(link)),
-          device(std::make_shared<Driver>(nullptr, long_address(), session->link(), log.callback()))
+          device(std::make_shared<Driver>(long_address(), session->link(), log.callback()))
     {
     }
 

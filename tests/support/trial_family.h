@@ -18,9 +18,9 @@ inline const QString TRIAL_MODEL = QStringLiteral("Проба-1");
 
 class TrialDevice : public BaseDevice {
 public:
-    TrialDevice(QObject *app, std::optional<QByteArray> address, std::shared_ptr<HartLink> link,
+    TrialDevice(std::optional<QByteArray> address, std::shared_ptr<HartLink> link,
                 LogCallback log = {})
-        : BaseDevice({TRIAL_FAMILY, [](int) { return hart::Repeat::Once; }}, app, std::move(address),
+        : BaseDevice({TRIAL_FAMILY, [](int) { return hart::Repeat::Once; }}, std::move(address),
                      std::move(link), std::move(log))
     {
     }
