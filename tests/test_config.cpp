@@ -22,8 +22,9 @@ namespace {
 struct ConfigBench {
     explicit ConfigBench(DriverClass family_)
         : family(family_),
-          instrument(std::make_shared<sim::Instrument>(family == DriverClass::Vortex ? sim::DeviceKind::Vortex
-                                                                                     : sim::DeviceKind::Electromag)),
+          instrument(std::make_shared<sim::Instrument>(family == DriverClass::Vortex    ? sim::DeviceKind::Vortex
+                                                       : family == DriverClass::Generic ? sim::DeviceKind::Generic
+                                                                                        : sim::DeviceKind::Electromag)),
           link(std::make_shared<sim::SimLink>(instrument))
     {
     }
@@ -281,6 +282,15 @@ void TestConfig::save_change_compare_restore_data()
         << QStringList{"   • Сообщение: в файле «KREDAN DN50», в приборе «CHANGED»",
                        "   • Демпфирование: в файле 5 с, в приборе 2 с"}
         << QList<int>{17, 34};
+    QTest::newRow("HART device: transfer function and damping")
+        << DriverClass::Generic
+        << std::function<void(sim::State &)>([](sim::State &s) {
+               s.transfer_function = 1;
+               s.damping = 2.0f;
+           })
+        << QStringList{"   • Демпфирование: в файле 0.5 с, в приборе 2 с",
+                       "   • Передаточная функция: в файле линейная, в приборе квадратный корень"}
+        << QList<int>{34, 47};
 }
 
 void TestConfig::save_change_compare_restore()

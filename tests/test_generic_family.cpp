@@ -223,8 +223,9 @@ void TestGenericFamily::a_loop_of_every_kind_is_listed_and_opened()
     QVERIFY2(f.window->devices.at(3).name.startsWith("Прибор HART (изготовитель 0x37, тип 0x3701, HART 7) PT-101 · "),
              qPrintable(f.window->devices.at(3).name));
 
-    // One variable: PV and the loop current are shown, nothing stands for SV, TV, QV.
-    const QList<QStringList> captions{{"PV", "Ток петли"}, {"PV", "SV", "TV", "QV", "Ток петли"}};
+    // One variable: PV, the loop current and the percent of range are shown, nothing stands for SV, TV, QV.
+    const QList<QStringList> captions{{"PV", "Ток петли", "Процент диапазона"},
+                                      {"PV", "SV", "TV", "QV", "Ток петли", "Процент диапазона"}};
     for (const int index : {2, 3}) {
         f.window->port_row->device_selector->setCurrentIndex(index);
         f.window->open_selected_device_gui();

@@ -183,6 +183,7 @@ void RootApp::connect_and_detect()
         }
         std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, this, detection.address,
                                                          found->session->link(), prelog->frames_callback());
+        device->universal_revision = detection.identity.universal_revision;
         device->journal = window_journal(
             parts_.journal, port, detection,
             [this] { return current_frame ? current_frame->log() : nullptr; },

@@ -57,6 +57,7 @@ ScreenMaker service_screen()
         auto driver = std::make_shared<ServiceDriver>(entry_driver->app, entry_driver->address, entry_driver->serial,
                                                       entry_driver->log);
         driver->journal = entry_driver->journal;
+        driver->universal_revision = entry_driver->universal_revision;
         return new Screen(parent, std::move(driver));
     };
 }

@@ -8,6 +8,7 @@ ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, std
     : info_(config_meter_info(family, identity)),
       driver_(meter_families().at(family).service_driver(nullptr, std::move(address), std::move(link), std::move(log)))
 {
+    driver_->universal_revision = identity.universal_revision;
 }
 
 ConfigMeter::ConfigMeter(DriverClass family, const DeviceIdentity &identity, const BaseDevice &driver)

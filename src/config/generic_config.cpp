@@ -20,6 +20,12 @@ ConfigFamily generic_config_family()
                                   [](const GenericData &d) { return config_number(d.outputs.damping); }},
                                  [](GenericDevice &driver, const WriteValues &v) {
                                      return judge_write(driver.write_damping(v.number(0)), driver);
+                                 })
+           << GenericRows::alone({code_setting(QStringLiteral("transfer_function"),
+                                               QStringLiteral("Передаточная функция"), transfer_function_codes()),
+                                  [](const GenericData &d) { return config_code(d.outputs.transfer_function); }},
+                                 [](GenericDevice &driver, const WriteValues &v) {
+                                     return judge_write(driver.write_command_47(v.code(0)), driver);
                                  });
     return make_config_family<GenericDevice>(writes, [](GenericDevice &driver) {
         const auto record = driver.read_tag();

@@ -61,6 +61,9 @@ public:
 
     // Universal commands both meters answer.
     std::optional<LiveValues> read_command_3();
+    // Command 2: the loop current and the percent of range; nothing without a
+    // reply or with one too short to hold both.
+    std::optional<CurrentAndPercent> read_command_2();
     // Command 9 (HART 6 and 7): the device variables of `codes` with their
     // status. One to four codes of 0..255 (four slots fill a reply frame the
     // link takes); others throw std::invalid_argument and nothing is sent.
@@ -146,6 +149,9 @@ public:
 
     QObject *app = nullptr;
     std::optional<QByteArray> address;
+    // The HART revision the device gave at detection (command 0): 5, 6, 7;
+    // 0 when not known. What a revision lacks is then not asked.
+    int universal_revision = 0;
     std::shared_ptr<HartLink> serial;
     LogCallback log;
 
@@ -191,6 +197,10 @@ protected:
 
     // Damping in seconds, command 34 (published as write_command_34 or write_damping).
     std::optional<Response> send_damping(double seconds);
+    // The transfer function of the 4–20 mA output, command 47 (0 linear, 1 square
+    // root; HART's table has more). A code outside 0..255 throws
+    // std::out_of_range; nothing is sent then.
+    std::optional<Response> write_command_47(int transfer_function);
 
     std::optional<TagRecord> read_tag_record(bool with_date);
     std::optional<TagDescriptorDate> read_tag_descriptor_date();

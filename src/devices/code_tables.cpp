@@ -36,6 +36,12 @@ const CodeTable &flow_direction_codes()
     return table;
 }
 
+const CodeTable &transfer_function_codes()
+{
+    static const CodeTable table{{0, "линейная"}, {1, "квадратный корень"}};
+    return table;
+}
+
 const CodeTable &on_off_codes()
 {
     static const CodeTable table{{0, "выкл"}, {1, "вкл"}};

@@ -19,5 +19,9 @@ const CodeTable &flow_direction_codes();
 // A switch such as the empty-pipe diagnostics (byte slot 5).
 const CodeTable &on_off_codes();
 
+// The transfer function of a 4–20 mA output (command 47): the two every
+// device knows.
+const CodeTable &transfer_function_codes();
+
 // The code's text, or "неизвестно ({code})".
 QString code_text(const CodeTable &table, int code);

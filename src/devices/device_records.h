@@ -71,6 +71,12 @@ struct RangeSettings {
     std::optional<int> analog_channel_flags;     // HART 6 and 7
 };
 
+// Command 2's reply: the loop current in milliamperes and the percent of range.
+struct CurrentAndPercent {
+    double current_ma = 0;
+    double percent = 0;
+};
+
 struct DayMonthYear {
     int day = 0;
     int month = 0;

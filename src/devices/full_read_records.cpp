@@ -1,5 +1,7 @@
 #include "devices/full_read_records.h"
 
+#include "devices/code_tables.h"
+
 #include <cmath>
 #include <limits>
 
@@ -37,7 +39,7 @@ std::optional<int> code_in(const QVariantMap &parsed, const QString &key)
 
 bool LiveReadings::empty() const
 {
-    return !current && !pv_unit && !pv && !sv_unit && !sv && !tv_unit && !tv && !qv_unit && !qv;
+    return !current && !pv_unit && !pv && !sv_unit && !sv && !tv_unit && !tv && !qv_unit && !qv && !percent_of_range;
 }
 
 LiveReadings live_readings(const LiveValues &v)
@@ -81,11 +83,9 @@ VortexMedia media_of_reply(const QString &branch, const QVariantMap &parsed)
 
 QString transfer_function_text(int code)
 {
-    switch (code) {
-    case 0: return QStringLiteral("линейная");
-    case 1: return QStringLiteral("квадратный корень");
-    default: return QStringLiteral("код %1").arg(code);
-    }
+    const CodeTable &table = transfer_function_codes();
+    const auto known = table.find(code);
+    return known != table.end() ? known->second : QStringLiteral("код %1").arg(code);
 }
 
 QString write_protection_text(int code)

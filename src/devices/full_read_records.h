@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_records.h"
+#include "devices/universal_replies.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -39,6 +40,8 @@ struct LiveReadings {
     std::optional<double> tv;
     std::optional<int> qv_unit;
     std::optional<double> qv;
+    // Percent of range, command 2: read beside command 3 where a screen asks for it.
+    std::optional<double> percent_of_range = std::nullopt;
 
     // Whether no value is there at all.
     bool empty() const;
@@ -121,6 +124,8 @@ struct GenericFullData {
 
     DeviceInfo device_info;
     LiveReadings current_values;
+    // Command 9 of a HART 6 or 7 device: its device variables 0 to 3, as it gave them.
+    std::vector<DeviceVariable> device_variables;
     Outputs outputs;
 };
 

@@ -17,6 +17,7 @@ const UnitGroups &GenericDevice::unit_groups() const
 
 GenericFullRead GenericDevice::read_all_data(StepWords)
 {
+    const bool device_variables = universal_revision >= 6;
     const StopAtLostPort stop(*this);
     GenericFullRead result;
     QStringList &errors = result.errors;
@@ -28,8 +29,9 @@ GenericFullRead GenericDevice::read_all_data(StepWords)
                   info.descriptor = r.descriptor;
                   info.date = r.date;
               });
-    read_step(errors, *this, QStringLiteral("Длинная метка"), [&] { return read_long_tag(); },
-              [&](const QString &r) { info.long_tag = r; });
+    if (has_long_tag())
+        read_step(errors, *this, QStringLiteral("Длинная метка"), [&] { return read_long_tag(); },
+                  [&](const QString &r) { info.long_tag = r; });
     read_step(errors, *this, QStringLiteral("Сообщение"), [&] { return read_message(); },
               [&](const QString &r) { info.message = r; });
     read_step(errors, *this, QStringLiteral("Диапазон"), [&] { return read_settings(); }, [&](const RangeSettings &r) {
@@ -42,5 +44,8 @@ GenericFullRead GenericDevice::read_all_data(StepWords)
     });
     read_step(errors, *this, QStringLiteral("Показания прибора"), [&] { return read_command_3(); },
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
+    if (device_variables)
+        read_step(errors, *this, QStringLiteral("Переменные прибора"), [&] { return read_command_9({0, 1, 2, 3}); },
+                  [&](const DeviceVariables &r) { result.data.device_variables = r.variables; });
     return result;
 }

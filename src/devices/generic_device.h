@@ -23,10 +23,18 @@ public:
     using BaseDevice::write_long_tag;
     using BaseDevice::write_message;
     using BaseDevice::write_tag_serial;
+    using BaseDevice::write_command_47;
     std::optional<Response> write_damping(double seconds) { return send_damping(seconds); }
 
-    // Tag block, long tag, message, range and live values, each step guarded
-    // on its own; the steps have one name in both `words`.
+    // Whether the device may hold a long tag (commands 20 and 22, HART 6 on);
+    // it is asked when its revision is not known.
+    bool has_long_tag() const { return universal_revision == 0 || universal_revision >= 6; }
+
+    // Tag block, long tag, message, range and live values, and for a device
+    // of HART 6 or 7 the device variables 0 to 3 (command 9), each step
+    // guarded on its own; the steps have one name in both `words`. A device
+    // without a long tag (has_long_tag) is not asked it.
     GenericFullRead read_all_data(StepWords words = StepWords::FullRead);
-    static constexpr int FULL_READ_STEPS = 5;
+    // The steps that read makes at most.
+    static constexpr int FULL_READ_STEPS = 6;
 };

@@ -28,6 +28,7 @@ QString journal_label(JournalLabel label)
     case JournalLabel::KFactor: return QStringLiteral("К-фактор");
     case JournalLabel::Range: return QStringLiteral("Диапазон");
     case JournalLabel::Damping: return QStringLiteral("Демпфирование");
+    case JournalLabel::TransferFunction: return QStringLiteral("Передаточная функция");
     case JournalLabel::PulseWeight: return QStringLiteral("Цена импульса");
     case JournalLabel::FlowDirection: return QStringLiteral("Направление потока");
     case JournalLabel::LowFlowCutoff: return QStringLiteral("Отсечка малых расходов");

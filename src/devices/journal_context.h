@@ -54,6 +54,7 @@ enum class JournalLabel {
     KFactor,
     Range,
     Damping,
+    TransferFunction,
     PulseWeight,
     FlowDirection,
     LowFlowCutoff,

@@ -64,6 +64,15 @@ std::optional<LiveValues> BaseDevice::read_command_3()
     return decoded(resp, decode_live_values);
 }
 
+std::optional<CurrentAndPercent> BaseDevice::read_command_2()
+{
+    constexpr int current_and_percent_bytes = 8;
+    const auto resp = send_command(2);
+    if (!resp || resp->data.size() < current_and_percent_bytes)
+        return std::nullopt;
+    return CurrentAndPercent{decode_float_be(resp->data, 0), decode_float_be(resp->data, 4)};
+}
+
 std::optional<DeviceVariables> BaseDevice::read_command_9(const std::vector<int> &codes)
 {
     if (codes.empty() || int(codes.size()) > MAX_VARIABLE_CODES)
@@ -154,6 +163,14 @@ std::optional<Response> BaseDevice::write_command_44(int unit_code)
 std::optional<Response> BaseDevice::send_damping(double seconds)
 {
     return send_command(34, encode_float_be(seconds));
+}
+
+std::optional<Response> BaseDevice::write_command_47(int transfer_function)
+{
+    if (transfer_function < 0 || transfer_function > 255)
+        throw std::out_of_range(
+            QStringLiteral("Код передаточной функции %1 вне диапазона 0..255").arg(transfer_function).toStdString());
+    return send_command(47, QByteArray(1, static_cast<char>(transfer_function)));
 }
 
 std::optional<TagRecord> BaseDevice::read_tag_record(bool with_date)

@@ -184,48 +184,27 @@ void ElectromagExpIdentityBlock::write_tag_serial()
                              QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
                              QStringLiteral("❌ Тег и серийный номер не записаны: не удалось прочитать то, "
                                             "что хранит прибор (Cmd13)")};
-    QString tag = tag_->text().trimmed();
-    QString descriptor = descriptor_->text().trimmed();
-    if (!tag_pair_writable(log_, tag, descriptor, lines))
+    const auto texts = tag_pair_to_write(log_, tag_, descriptor_, lines);
+    if (!texts)
         return;
-    tag = upper_case_visibly(log_, tag_, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
-    descriptor = upper_case_visibly(log_, descriptor_, descriptor,
-                                    QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»"));
+    QString tag = texts->first;
+    QString descriptor = texts->second;
     guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
         const bool tag_unread = tag == dash();
         const bool descriptor_unread = descriptor == dash();
-        // Command 18 carries the date too: it goes back as the meter holds it,
-        // read now when no read of the tag gave it.
-        std::optional<TagRecord> held;
-        const auto read_held = [&] {
-            if (!held)
-                held = device_.read_tag();
-            if (held && !held_date_)
-                held_date_ = held->date;
-            return held;
-        };
-        const bool complete = complete_tag_pair(log_, tag, descriptor, lines, [&] {
-            const auto record = read_held();
-            return record ? std::optional<std::pair<QString, QString>>({record->tag, record->descriptor})
-                          : std::nullopt;
-        });
-        if (!complete)
+        // Command 18 carries the date too: it goes back as the meter holds it.
+        const std::optional<DayMonthYear> date = complete_tag_block(
+            log_, tag, descriptor, lines, held_date_, [this] { return device_.read_tag(); },
+            QStringLiteral("❌ Тег и серийный номер не записаны: прибор не дал своей даты (Cmd13)"));
+        if (!date)
             return;
-        if (!held_date_ && !read_held()) {
-            log_->append_line(lines.held_not_read);
-            return;
-        }
-        if (!held_date_) {   // a reply too short to hold the date
-            log_->append_line(QStringLiteral("❌ Тег и серийный номер не записаны: прибор не дал своей даты (Cmd13)"));
-            return;
-        }
         // What goes back as the instrument holds it shows as such.
         if (tag_unread)
             show_in_entry(tag_, tag);
         if (descriptor_unread)
             show_in_entry(descriptor_, descriptor);
         const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
-        if (report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *held_date_), device_),
+        if (report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *date), device_),
                          QStringLiteral("✅ Тег и серийный номер записаны"),
                          QStringLiteral("❌ Не удалось записать тег и серийный номер"))) {
             remember_read(tag_, tag);

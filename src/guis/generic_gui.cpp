@@ -16,19 +16,24 @@
 #include "reports/live_reading_rows.h"
 
 GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device_)
-    : GenericReaderFrame(parent, std::move(device_), StackLater{})
+    : GenericReaderFrame(parent, std::move(device_), GenericLevel::User, StackLater{})
 {
     stack({});
 }
 
-GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device_, StackLater)
+GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device_, GenericLevel level,
+                                       StackLater)
     : ReaderFrame(parent), device(std::move(device_)), log_(new LogPane(this)),
-      identity_(new GenericIdentityBlock(*device, log_, detected_info, this)),
+      identity_(new GenericIdentityBlock(*device, log_, detected_info, level, this)),
       readings_(new ReadingsBlock(device, log_, {HeaderButtons::AfterTitle, 66, 8}, 5, generic_live_reading_rows,
                                   generic_live_columns(), this)),
-      range_(new GenericRangeBlock(*device, log_, this))
+      range_(new GenericRangeBlock(*device, log_, level, this))
 {
     set_guide_page(this, QStringLiteral("generic"));
+    readings_->more_readings = [this](LiveReadings &values) {
+        if (const std::optional<CurrentAndPercent> read = device->read_command_2())
+            values.percent_of_range = read->percent;
+    };
     log_->set_minimum_size_in_chars(6, 50);
 }
 
@@ -53,8 +58,8 @@ void GenericReaderFrame::read_device_info()
 }
 
 GenericExpReaderFrame::GenericExpReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device_)
-    : GenericReaderFrame(parent, std::move(device_), StackLater{}), ask_save_path(report_save_dialog(this)),
-      commissioning_(new CommissioningBlock(device, log_, this))
+    : GenericReaderFrame(parent, std::move(device_), GenericLevel::Service, StackLater{}),
+      ask_save_path(report_save_dialog(this)), commissioning_(new CommissioningBlock(device, log_, this))
 {
     stack({commissioning_});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/full_read_records.h"
+#include "guis/generic_level.h"
 #include "guis/reader_frame.h"
 #include "guis/report_save_dialog.h"
 
@@ -13,7 +14,7 @@ class GenericRangeBlock;
 class ReadingsBlock;
 
 // The screen of a HART device of no family the program knows: its identity
-// and its range (read only) and its live readings (PV, SV, TV, QV and the
+// and its range (read only at the user level) and its live readings (PV, SV, TV, QV and the
 // loop current in the units it gives, with the continuous reading). Every exchange is a
 // universal or common-practice command.
 class GenericReaderFrame : public ReaderFrame {
@@ -37,7 +38,7 @@ public:
 protected:
     // A screen that stacks the blocks itself, adding its own after these (the service level's).
     struct StackLater {};
-    GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device, StackLater);
+    GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericDevice> device, GenericLevel level, StackLater);
     void stack(const QList<QWidget *> &more);
 
     LogPane *log_;
@@ -46,7 +47,7 @@ protected:
     GenericRangeBlock *range_;
 };
 
-// The service level's: the user screen's blocks, «Пуско-наладка» (loop test,
+// The service level's: the user screen's blocks, the range written, «Пуско-наладка» (loop test,
 // trim, the configuration-changed flag) and the full read with its report.
 class GenericExpReaderFrame : public GenericReaderFrame {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "devices/device_records.h"
 #include "devices/full_read_records.h"
 #include "guis/block_frame.h"
+#include "guis/generic_level.h"
+#include "guis/identity_fields.h"
 
 #include <optional>
 
@@ -13,25 +15,34 @@ class QLineEdit;
 
 // «Информация о приборе» of a HART device of no family the program knows:
 // what command 0 said (its codes and revisions, the device ID), and the tag,
-// descriptor, date, message and long tag its universal commands read. The
-// fields are read only: the program writes such a device's identity by a
-// configuration file.
+// descriptor, date, message and long tag its universal commands read. At
+// the user level the fields are read only; at the service level the tag and
+// descriptor (command 18, with the date the device holds), the message (17)
+// and, from HART 6 on, the long tag (22) are written, each only when the user
+// changed it.
 class GenericIdentityBlock : public BlockFrame {
     Q_OBJECT
 public:
     GenericIdentityBlock(GenericDevice &device, LogPane *log, const std::optional<DeviceIdentity> &detected,
-                         QWidget *parent = nullptr);
+                         GenericLevel level, QWidget *parent = nullptr);
 
     // Commands 13, 12 and 20, one line for what came and one for each that did not.
     void read_device_info();
+    // What the user changed, each write judged from its reply, then the reads again.
+    void write_identity();
     // A full read's values; «—» for what it did not give.
     void show_full_read(const GenericFullData::DeviceInfo &info);
 
     QLineEdit *tag_entry() const { return tag_; }
+    QLineEdit *descriptor_entry() const { return descriptor_; }
     QLineEdit *message_entry() const { return message_; }
+    QLineEdit *long_tag_entry() const { return long_tag_; }
 
 private:
     void show_codes();
+    void write_tag_and_descriptor();
+    TextField message_field();
+    TextField long_tag_field();
 
     GenericDevice &device_;
     LogPane *log_;
@@ -42,4 +53,5 @@ private:
     QLineEdit *date_;
     QLineEdit *message_;
     QLineEdit *long_tag_;
+    std::optional<DayMonthYear> held_date_;   // the device's date, as command 13 last gave it
 };

@@ -1,10 +1,19 @@
 #include "guis/generic_range_block.h"
 
-#include "devices/base_device.h"
+#include "devices/code_tables.h"
+#include "devices/generic_device.h"
+#include "devices/journal_context.h"
+#include "devices/range_write.h"
+#include "devices/value_limits.h"
+#include "devices/write_outcome.h"
 #include "guis/busy_cursor.h"
 #include "guis/char_width.h"
+#include "guis/choice_box.h"
 #include "guis/guarded_call.h"
+#include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/range_write.h"
+#include "guis/write_report.h"
 #include "utils/dash.h"
 #include "utils/number_text.h"
 #include "utils/unit_utils.h"
@@ -12,16 +21,74 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-GenericRangeBlock::GenericRangeBlock(BaseDevice &device, LogPane *log, QWidget *parent)
-    : BlockFrame(QStringLiteral("Диапазон"), {HeaderButtons::AfterTitle, 40, 8}, parent), device_(device), log_(log),
-      unit_(new QLineEdit(dash(), this)), lower_(new QLineEdit(dash(), this)), upper_(new QLineEdit(dash(), this)),
-      damping_(new QLineEdit(dash(), this)), transfer_(new QLineEdit(dash(), this)),
-      protection_(new QLineEdit(dash(), this))
+namespace {
+
+constexpr int generic_range_chars = 20;
+
+// Shows a code the device holds in its drop-down, added to the list when it is not there.
+void show_generic_code(ChoiceBox *box, const QString &text, int code)
+{
+    if (box->findText(text) < 0)
+        box->addItem(text, code);
+    box->set_read_value(text, code);
+}
+
+// The number an entry asks for: the device's own, exact, while the entry
+// shows it; else what was typed (a comma or a point). Nothing, with `error`,
+// for a text that is no number.
+std::optional<double> generic_range_number(const QLineEdit *entry, QString &error)
+{
+    if (const std::optional<double> held = unchanged_number(entry))
+        return held;
+    const std::optional<double> typed = parse_instrument_number(entry->text());
+    if (!typed && error.isEmpty())
+        error = QStringLiteral("«%1» — не число").arg(entry->text().trimmed());
+    return typed;
+}
+
+// Whether the user put something into a field since the last read («—» is nothing).
+template <class Field>
+bool generic_field_changed(const Field *field, const QString &text)
+{
+    return !unchanged_since_read(field) && !blank_or_dash(text);
+}
+
+} // namespace
+
+GenericRangeBlock::GenericRangeBlock(GenericDevice &device, LogPane *log, GenericLevel level, QWidget *parent)
+    : BlockFrame(QStringLiteral("Диапазон"), {HeaderButtons::AfterTitle, 40, 8}, parent),
+      wait_after_unit_change(wait_for_unit_change), device_(device), log_(log), unit_(new ChoiceBox(this)),
+      lower_(new QLineEdit(dash(), this)), upper_(new QLineEdit(dash(), this)), damping_(new QLineEdit(dash(), this)),
+      transfer_(new ChoiceBox(this)), protection_(new QLineEdit(dash(), this))
 {
     connect(add_button(QStringLiteral("📥 Прочитать")), &QPushButton::clicked, this, &GenericRangeBlock::read_range);
-    for (QLineEdit *entry : {unit_, lower_, upper_, damping_, transfer_, protection_}) {
-        entry->setReadOnly(true);
-        set_width_in_chars(entry, 20);
+    const bool writes = level == GenericLevel::Service;
+    if (writes)
+        connect(add_button(QStringLiteral("💾 Записать")), &QPushButton::clicked, this,
+                &GenericRangeBlock::write_range);
+    QStringList unit_names;
+    QList<int> unit_codes;
+    for (const auto &[code, name] : unit_map()) {
+        unit_codes << code;
+        unit_names << name;
+    }
+    unit_->set_choices(unit_names, unit_codes);
+    QStringList transfer_names;
+    QList<int> transfer_codes;
+    // A device's code outside the table is added to the list when read.
+    for (const auto &[code, name] : transfer_function_codes()) {
+        transfer_codes << code;
+        transfer_names << name;
+    }
+    transfer_->set_choices(transfer_names, transfer_codes);
+    for (ChoiceBox *box : {unit_, transfer_}) {
+        box->show_read(QString());
+        box->setEnabled(writes);
+        set_width_in_chars(box, generic_range_chars);
+    }
+    for (QLineEdit *entry : {lower_, upper_, damping_, protection_}) {
+        entry->setReadOnly(!writes || entry == protection_);
+        set_width_in_chars(entry, generic_range_chars);
     }
     add_row(QStringLiteral("Единица диапазона:"), unit_);
     add_row(QStringLiteral("Нижняя граница (4 мА):"), lower_);
@@ -62,11 +129,108 @@ void GenericRangeBlock::show_full_read(const GenericFullData::Outputs &outputs)
 
 void GenericRangeBlock::show(const GenericFullData::Outputs &outputs)
 {
-    const auto number = [](const std::optional<double> &value) { return value ? format_general6(*value) : dash(); };
-    unit_->setText(outputs.unit_code ? get_unit_name(*outputs.unit_code) : dash());
-    lower_->setText(number(outputs.min_flow));
-    upper_->setText(number(outputs.max_flow));
-    damping_->setText(number(outputs.damping));
-    transfer_->setText(outputs.transfer_function ? transfer_function_text(*outputs.transfer_function) : dash());
-    protection_->setText(outputs.write_protection ? write_protection_text(*outputs.write_protection) : dash());
+    // What this read did not give shows «—» and is forgotten: never an earlier read's value.
+    held_unit_ = outputs.unit_code;
+    if (outputs.unit_code)
+        show_generic_code(unit_, get_unit_name(*outputs.unit_code), *outputs.unit_code);
+    else
+        unit_->show_read(QString());
+    show_held_number(lower_, outputs.min_flow, NumberShape::General6);
+    show_held_number(upper_, outputs.max_flow, NumberShape::General6);
+    show_held_number(damping_, outputs.damping, NumberShape::General6);
+    if (outputs.transfer_function)
+        show_generic_code(transfer_, transfer_function_text(*outputs.transfer_function), *outputs.transfer_function);
+    else
+        transfer_->show_read(QString());
+    show_read_in_entry(protection_,
+                       outputs.write_protection ? write_protection_text(*outputs.write_protection) : dash());
+}
+
+void GenericRangeBlock::write_range()
+{
+    BusyCursor busy;
+    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_changes(); });
+}
+
+void GenericRangeBlock::write_changes()
+{
+    // Everything is checked before the first frame goes out.
+    const bool lower_changed = generic_field_changed(lower_, lower_->text());
+    const bool range_changed =
+        lower_changed || generic_field_changed(upper_, upper_->text()) || generic_field_changed(unit_, unit_->text());
+    std::optional<RangeRequest> request;
+    const RangeFields fields{lower_, upper_, unit_, held_unit_, true, NumberShape::General6};
+    if (range_changed) {
+        QString error;
+        const std::optional<double> lower = generic_range_number(lower_, error);
+        const std::optional<double> upper = generic_range_number(upper_, error);
+        const std::optional<int> unit_code = unit_->code();
+        if (!lower || !upper) {
+            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
+            return;
+        }
+        if (!unit_code) {
+            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
+            return;
+        }
+        if (!(*lower < *upper)) {
+            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: нижняя граница «%1» не меньше "
+                                             "верхней «%2»")
+                                  .arg(lower_->text().trimmed(), upper_->text().trimmed()));
+            return;
+        }
+        request = range_request(fields, *unit_code, *upper, lower_changed ? lower : std::nullopt);
+    }
+    std::optional<double> damping;
+    if (generic_field_changed(damping_, damping_->text())) {
+        QString error;
+        damping = generic_range_number(damping_, error);
+        if (const std::optional<QString> refused = damping ? damping_time_refusal(*damping) : std::nullopt) {
+            error = *refused;
+            damping.reset();
+        }
+        if (!damping) {
+            log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
+            return;
+        }
+    }
+    const std::optional<int> transfer = unchanged_since_read(transfer_) ? std::nullopt : transfer_->code();
+    if (!request && !damping && !transfer) {
+        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        return;
+    }
+
+    if (request && !write_range_in_unit(device_, log_, *request, fields, wait_after_unit_change,
+                                        [this] { read_range(); }))
+        return;
+    if (damping)
+        write_damping(*damping);
+    if (transfer)
+        write_transfer_function(*transfer);
+    log_->append_line(QStringLiteral("↻ Перечитываю диапазон…"));
+    read_range();
+}
+
+void GenericRangeBlock::write_damping(double seconds)
+{
+    const auto in_seconds = [](const QString &value) { return QStringLiteral("%1 с").arg(value); };
+    const QString written = held_number_text(seconds, NumberShape::General6);
+    const std::optional<QString> held = last_read(damping_);
+    const JournalNoteScope noted(device_.journal_note,
+                                 write_note(JournalLabel::Damping,
+                                            held ? std::optional<QString>(in_seconds(*held)) : std::nullopt,
+                                            in_seconds(written)));
+    report_write(log_, judge_write(device_.write_damping(seconds), device_),
+                 QStringLiteral("✅ Демпфирование записано: %1 с").arg(written),
+                 QStringLiteral("❌ Демпфирование не записано"));
+}
+
+void GenericRangeBlock::write_transfer_function(int code)
+{
+    const QString written = transfer_function_text(code);
+    const JournalNoteScope noted(device_.journal_note,
+                                 write_note(JournalLabel::TransferFunction, last_read(transfer_), written));
+    report_write(log_, judge_write(device_.write_command_47(code), device_),
+                 QStringLiteral("✅ Передаточная функция записана: «%1»").arg(written),
+                 QStringLiteral("❌ Передаточная функция не записана"));
 }

@@ -99,6 +99,49 @@ bool complete_tag_pair(LogPane *log, QString &tag, QString &descriptor, const Ta
     return true;
 }
 
+std::optional<std::pair<QString, QString>> tag_pair_to_write(LogPane *log, QLineEdit *tag_entry,
+                                                             QLineEdit *descriptor_entry, const TagPairLines &lines)
+{
+    const QString tag = tag_entry->text().trimmed();
+    const QString descriptor = descriptor_entry->text().trimmed();
+    if (!tag_pair_writable(log, tag, descriptor, lines))
+        return std::nullopt;
+    // The tag's line before the descriptor's.
+    const QString tag_sent =
+        upper_case_visibly(log, tag_entry, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
+    const QString descriptor_sent = upper_case_visibly(
+        log, descriptor_entry, descriptor, QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»"));
+    return std::make_pair(tag_sent, descriptor_sent);
+}
+
+std::optional<DayMonthYear> complete_tag_block(LogPane *log, QString &tag, QString &descriptor,
+                                               const TagPairLines &lines, std::optional<DayMonthYear> &held_date,
+                                               const std::function<std::optional<TagRecord>()> &read,
+                                               const QString &no_date)
+{
+    std::optional<TagRecord> held;
+    const auto read_held = [&] {
+        if (!held)
+            held = read();
+        if (held && !held_date)
+            held_date = held->date;
+        return held;
+    };
+    const bool complete = complete_tag_pair(log, tag, descriptor, lines, [&] {
+        const std::optional<TagRecord> record = read_held();
+        return record ? std::optional<std::pair<QString, QString>>({record->tag, record->descriptor}) : std::nullopt;
+    });
+    if (!complete)
+        return std::nullopt;
+    if (!held_date && !read_held()) {
+        log->append_line(lines.held_not_read);
+        return std::nullopt;
+    }
+    if (!held_date)
+        log->append_line(no_date);
+    return held_date;
+}
+
 JournalNote tag_pair_note(const QLineEdit *tag_entry, const QLineEdit *descriptor_entry, const QString &tag,
                           const QString &descriptor)
 {

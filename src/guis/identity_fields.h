@@ -84,6 +84,22 @@ bool tag_pair_writable(LogPane *log, const QString &tag, const QString &descript
 bool complete_tag_pair(LogPane *log, QString &tag, QString &descriptor, const TagPairLines &lines,
                        const std::function<std::optional<std::pair<QString, QString>>()> &read_held);
 
+// The texts of the tag and descriptor entries, trimmed, when they are worth
+// sending (tag_pair_writable), in upper case as the instrument keeps them
+// (upper_case_visibly, with its "ℹ️" lines); nothing otherwise.
+std::optional<std::pair<QString, QString>> tag_pair_to_write(LogPane *log, QLineEdit *tag_entry,
+                                                             QLineEdit *descriptor_entry, const TagPairLines &lines);
+
+// The date command 18 carries with the tag and descriptor, as the instrument
+// holds it: `held_date`, else read now with `read` (command 13), which also
+// completes a half never read (complete_tag_pair); `held_date` keeps what
+// came. Nothing, with the line (`held_not_read`, or `no_date` for a reply too
+// short to hold the date), when the write cannot go.
+std::optional<DayMonthYear> complete_tag_block(LogPane *log, QString &tag, QString &descriptor,
+                                               const TagPairLines &lines, std::optional<DayMonthYear> &held_date,
+                                               const std::function<std::optional<TagRecord>()> &read,
+                                               const QString &no_date);
+
 // The journal's words for the tag and the descriptor sent together: as last
 // read into their entries (not read unless both were), and as sent.
 JournalNote tag_pair_note(const QLineEdit *tag_entry, const QLineEdit *descriptor_entry, const QString &tag,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/range_write.h"
+#include "guis/last_read.h"
 
 #include <QString>
 #include <functional>
@@ -11,14 +12,19 @@ class ChoiceBox;
 class LogPane;
 class QLineEdit;
 
-// The range fields of an outputs block: the lower range value (shown, never
-// typed), the upper one, its unit drop-down, and the unit the instrument
-// holds as last read or written (nothing before a read).
+// The range fields of an outputs block: the lower range value, the upper
+// one, its unit drop-down, and the unit the instrument holds as last read or
+// written (nothing before a read). Our meters' lower value is shown, never
+// typed; a HART device of another maker's is the user's to set
+// (`lower_typed`), and the journal then names both values. `shape` is how
+// the entries show the numbers.
 struct RangeFields {
     QLineEdit *lower;
     QLineEdit *upper;
     ChoiceBox *unit;
     std::optional<int> &held_unit;
+    bool lower_typed = false;
+    NumberShape shape = NumberShape::TwoDecimals;
 };
 
 // A range the user asks for: the upper range value in a unit, the lower one
@@ -36,9 +42,11 @@ struct RangeRequest {
 // for (`upper`: the instrument's own, exact, while the entry still shows it)
 // and the unit's code: nothing when the unit and the upper value are those
 // the instrument holds, so that the block writes no range. The lower value
-// goes back as the instrument gave it; in another unit, unless it is 0, it is
-// read again once the unit is taken.
-std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_code, double upper);
+// is `typed_lower` when the user changed it; otherwise it goes back as the
+// instrument gave it, and in another unit, unless it is 0, it is read again
+// once the unit is taken.
+std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_code, double upper,
+                                          std::optional<double> typed_lower = std::nullopt);
 
 // The outputs blocks' range write (see devices/range_write.h), told in the
 // log and in the journal of changes under «Макс. расход (20 мА)». The held

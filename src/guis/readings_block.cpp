@@ -37,7 +37,10 @@ void ReadingsBlock::read_current_values()
         log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
         return;
     }
-    show_values(live_readings(*values));
+    LiveReadings shown = live_readings(*values);
+    if (more_readings)
+        more_readings(shown);
+    show_values(shown);
     log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
 }
 

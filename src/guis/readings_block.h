@@ -32,6 +32,10 @@ public:
     // the continuous reading whose reply had one.
     void show_values(const LiveReadings &values);
 
+    // Adds to what command 3 gave, for the read of the block's button (not the
+    // continuous reading's samples): the generic screen's percent of range.
+    std::function<void(LiveReadings &values)> more_readings;
+
     ReadingsTable *table() const { return table_; }
     MonitorPanel *monitor() const { return monitor_; }
 

@@ -182,13 +182,11 @@ void VortexExpIdentityBlock::write_tag_serial()
     const TagPairLines lines{QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"), not_written,
                              not_written,
                              not_written + QStringLiteral(": не удалось прочитать то, что хранит прибор (Cmd13)")};
-    QString tag = info_tag_var_->text().trimmed();
-    QString serial = info_sn_var_->text().trimmed();
-    if (!tag_pair_writable(log_, tag, serial, lines))
+    const auto texts = tag_pair_to_write(log_, info_tag_var_, info_sn_var_, lines);
+    if (!texts)
         return;
-    tag = upper_case_visibly(log_, info_tag_var_, tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
-    serial = upper_case_visibly(log_, info_sn_var_, serial,
-                                QStringLiteral("ℹ️ Дескриптор переведён в верхний регистр: «%1»"));
+    QString tag = texts->first;
+    QString serial = texts->second;
 
     WriteOutcome outcome;
     std::optional<PartialDate> date;

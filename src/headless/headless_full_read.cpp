@@ -30,6 +30,7 @@ HeadlessOutcome headless_full_read(const QString &port, const QString &output, c
         console_print(*line);
     const std::unique_ptr<BaseDevice> driver =
         meter_families().at(meter.family).service_driver(nullptr, meter.address, meter.link, {});
+    driver->universal_revision = meter.identity.universal_revision;
     // The report names the meter by the tag the read gives.
     driver->journal = headless_journal(meter, port);
     FullReadReport report;

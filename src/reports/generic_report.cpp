@@ -14,6 +14,34 @@ QString variable_text(const std::optional<double> &value, const std::optional<in
     return value ? format_general6(*value) + QLatin1Char(' ') + unit_text(unit) : dash();
 }
 
+// The quality of a device variable (bits 7–6 of its status byte) in words.
+QString variable_quality_text(quint8 status)
+{
+    switch (status >> 6) {
+    case 3: return QStringLiteral("достоверно");
+    case 2: return QStringLiteral("задано вручную");
+    case 1: return QStringLiteral("неточно");
+    default: return QStringLiteral("недостоверно");
+    }
+}
+
+// "[Переменные прибора]", one line a variable; nothing when none was read.
+QStringList device_variable_lines(const std::vector<DeviceVariable> &variables)
+{
+    if (variables.empty())
+        return {};
+    constexpr int not_used_unit = 250;
+    QStringList lines{QString(), QStringLiteral("[Переменные прибора]")};
+    for (const DeviceVariable &v : variables) {
+        const QString value = v.unit == not_used_unit
+                                  ? QStringLiteral("не используется")
+                                  : QStringLiteral("%1 (%2)").arg(variable_text(v.value, v.unit),
+                                                                  variable_quality_text(v.status));
+        lines << QStringLiteral("Переменная %1: %2").arg(v.code).arg(value);
+    }
+    return lines;
+}
+
 } // namespace
 
 QString generic_report_text(const QString &model, const GenericFullData &data, const QStringList &errors)
@@ -35,8 +63,9 @@ QString generic_report_text(const QString &model, const GenericFullData &data, c
                       QStringLiteral("SV: ") + variable_text(values.sv, values.sv_unit),
                       QStringLiteral("TV: ") + variable_text(values.tv, values.tv_unit),
                       QStringLiteral("QV: ") + variable_text(values.qv, values.qv_unit),
-                      QStringLiteral("Ток петли: ") + (values.current ? format_fixed(*values.current, 3) + QStringLiteral(" мА") : dash()),
-                      QString(),
+                      QStringLiteral("Ток петли: ") + (values.current ? format_fixed(*values.current, 3) + QStringLiteral(" мА") : dash())};
+    lines << device_variable_lines(data.device_variables);
+    lines << QStringList{QString(),
                       QStringLiteral("[Диапазон]"),
                       QStringLiteral("Нижняя граница (4 мА): %1 %2").arg(fixed_or_dash(outputs.min_flow, 3), unit),
                       QStringLiteral("Верхняя граница (20 мА): %1 %2").arg(fixed_or_dash(outputs.max_flow, 3), unit),

@@ -15,7 +15,7 @@ LiveReadingRows live_reading_rows(const LiveReadings &values, const QList<LiveRe
             shown.complete = false;
             break;
         }
-        const QString unit_label = unit ? get_unit_name(*unit) : QStringLiteral("мА");
+        const QString unit_label = unit ? get_unit_name(*unit) : QString::fromUtf8(r.fixed_unit);
         shown.rows << LiveReadingRow{QString::fromUtf8(r.caption),
                                      format_fixed(*value, decimals) + QLatin1Char(' ') + unit_label};
     }
@@ -53,6 +53,7 @@ LiveReadingRows generic_live_reading_rows(const LiveReadings &values)
         {"TV", &LiveReadings::tv, &LiveReadings::tv_unit},
         {"QV", &LiveReadings::qv, &LiveReadings::qv_unit},
         {"Ток петли", &LiveReadings::current, nullptr},
+        {"Процент диапазона", &LiveReadings::percent_of_range, nullptr, "%"},
     };
     return live_reading_rows(values, READINGS, 3);
 }

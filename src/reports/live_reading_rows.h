@@ -24,7 +24,8 @@ struct LiveReadingRows {
 struct LiveReading {
     const char *caption;
     std::optional<double> LiveReadings::*value;
-    std::optional<int> LiveReadings::*unit;
+    std::optional<int> LiveReadings::*unit;   // nullptr: the value is in `fixed_unit`
+    const char *fixed_unit = "мА";
 };
 
 // The rows of the values there, in the order of `readings`, each value with

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "devices/generic_device.h"
 #include "devices/vortex_device.h"
+#include "guis/generic_range_block.h"
 #include "guis/log_pane.h"
 #include "simulated_meter.h"
 
@@ -36,10 +38,16 @@ Q_DECLARE_METATYPE(Fault)
 template <typename Screen, typename Driver>
 struct ScreenFixture {
     ScreenFixture()
-        : meter(std::is_base_of_v<VortexDevice, Driver> ? sim::DeviceKind::Vortex : sim::DeviceKind::Electromag),
+        : meter(std::is_base_of_v<GenericDevice, Driver>  ? sim::DeviceKind::Generic
+                : std::is_base_of_v<VortexDevice, Driver> ? sim::DeviceKind::Vortex
+                                                          : sim::DeviceKind::Electromag),
           screen(std::make_unique<Screen>(nullptr, meter.device))
     {
-        screen->outputs_block()->wait_after_unit_change = [this] { requests_at_wait << requests().join(" | "); };
+        const auto note_wait = [this] { requests_at_wait << requests().join(" | "); };
+        if constexpr (std::is_base_of_v<GenericDevice, Driver>)
+            screen->range_block()->wait_after_unit_change = note_wait;
+        else
+            screen->outputs_block()->wait_after_unit_change = note_wait;
     }
 
     // The detection record the main window sets: this model, a device type
