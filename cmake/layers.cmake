@@ -23,7 +23,7 @@ function(tarvolen_layer target folder)
     add_custom_command(
         OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -DLAYER=${folder} -DALLOWED=${allowed_arg} -DSOURCES=${sources_arg}
-                -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+                -DSRC_DIR=${PROJECT_SOURCE_DIR}/src -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
         DEPENDS ${LAYER_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
         COMMENT "Checking the includes of the ${folder} layer"
         VERBATIM)

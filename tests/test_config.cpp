@@ -84,7 +84,7 @@ struct ConfigBench {
     qsizetype mark_at = 0;
 };
 
-const auto no_wait = [] {};
+const auto no_wait = [](HartLink &) {};
 
 } // namespace
 

@@ -46,7 +46,7 @@ struct ConfigWindow {
             ++confirms;
             return answer;
         };
-        f.window->config_actions->wait_after_unit_change = [this] { ++waits; };
+        f.window->config_actions->wait_after_unit_change = [this](HartLink &) { ++waits; };
     }
 
     QString log() const { return f.window->current_frame->log()->toPlainText(); }

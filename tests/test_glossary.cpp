@@ -115,7 +115,7 @@ ConfigurationRun configuration_operations(sim::DeviceKind kind)
     actions->ask_save_path = [path](const QString &) { return std::optional<QString>(path); };
     actions->ask_open_path = [path] { return std::optional<QString>(path); };
     actions->confirm_restore = [](const ConfigComparison &, const RestorePlan &) { return true; };
-    actions->wait_after_unit_change = [] {};
+    actions->wait_after_unit_change = [](HartLink &) {};
     const auto click = [](QPushButton *button) {
         if (QTest::qWaitFor([button] { return button->isEnabled(); }, 10000))
             QTest::mouseClick(button, Qt::LeftButton);

@@ -128,7 +128,7 @@ void TestThirdFamily::its_configuration_is_saved_compared_and_restored()
     QCOMPARE(compare_config(meter, file, say).kind, ConfigOutcome::Differs);
     const int before = int(instrument->requests().size());
     const ConfigOutcome restored = restore_config(
-        meter, file, say, [](const ConfigComparison &, const RestorePlan &) { return true; }, [] {});
+        meter, file, say, [](const ConfigComparison &, const RestorePlan &) { return true; }, [](HartLink &) {});
     QCOMPARE(restored.kind, ConfigOutcome::Done);
     QCOMPARE(instrument->state().message.trimmed(), QString("FIRST"));
     QCOMPARE(long_request_commands(instrument->requests().mid(before)).count(17), 1);

@@ -6,6 +6,7 @@
 #include "devices/full_read_records.h"
 #include "devices/full_read_result.h"
 #include "devices/generic_device.h"
+#include "devices/range_write.h"
 #include "devices/vortex_exp_device.h"
 #include "hart/hart_frame.h"
 #include "scripted_meter.h"
@@ -76,6 +77,7 @@ private slots:
     void range_and_damping();
     void range_edge_cases();
     void range_write_sends_lower_range_zero();
+    void a_new_unit_is_followed_by_the_links_pause();
     void unit_code_limits();
     void tag_round_trip_data();
     void tag_round_trip();
@@ -208,6 +210,18 @@ void TestUniversalCommands::range_write_sends_lower_range_zero()
     QCOMPARE(range->unit_code, 24);
     QCOMPARE(range->max_flow, 50.0);
     QCOMPARE(range->min_flow, 0.0);
+}
+
+// The instrument needs 3 s between a new range unit and the range in it:
+// the link waits them, on its own thread, between the two frames.
+void TestUniversalCommands::a_new_unit_is_followed_by_the_links_pause()
+{
+    ScriptedMeter<ElectromagDevice> meter(44, hex("13"));
+    meter.link->queue_reply(reply_frame(hex("81 a4 00 12 34"), 35, hex("13 42 c8 00 00 00 00 00 00")));
+    const RangeWrite done = write_range_in_unit(meter.device, 19, 100.0, wait_for_unit_change, 24, 0.0);
+    QVERIFY(done.unit.applied() && done.range && done.range->applied());
+    QCOMPARE(meter.link->writes.size(), 2);
+    QCOMPARE(meter.link->pauses, QList<qint64>{3'000'000});
 }
 
 void TestUniversalCommands::unit_code_limits()

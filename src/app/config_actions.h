@@ -2,6 +2,7 @@
 
 #include "app/device_entry.h"
 #include "config/config_restore.h"
+#include "devices/range_write.h"
 #include "guis/report_save_dialog.h"
 
 #include <QPointer>
@@ -42,7 +43,7 @@ public:
     // the plan in a ConfigCompareWindow by default.
     std::function<bool(const ConfigComparison &, const RestorePlan &)> confirm_restore;
     // The pause between a new range unit and the range in it.
-    std::function<void()> wait_after_unit_change;
+    UnitChangeWait wait_after_unit_change;
     // The window of the last comparison, while it is open.
     QPointer<ConfigCompareWindow> comparison_window;
 

@@ -2,8 +2,7 @@
 
 #include "app/connection_log.h"
 #include "devices/device_map.h"
-#include "hart/hartip_address.h"
-#include "hart/qserialport_link.h"
+#include "hart/link_opener.h"
 #include "utils/console.h"
 
 std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
@@ -14,20 +13,14 @@ std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkO
     if (session) {
         log.say(QStringLiteral("ℹ️ Порт %1 уже открыт программой: ищу на нём").arg(port));
     } else {
-        log.say(is_network_port(port) ? QStringLiteral("🔌 Подключаюсь к шлюзу HART-IP %1...").arg(port)
-                                      : QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port));
+        log.say(opening_line(port));
         try {
             session = PortSession::open(port, open);
         } catch (const std::exception &e) {
-            const auto *refused = dynamic_cast<const PortOpenError *>(&e);
-            const QString reason = refused ? refused->reason : QString::fromUtf8(e.what());
-            console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, reason));
+            const OpenFailure failure = open_failure(e);
+            console_print(QStringLiteral("[ERROR] Не удалось открыть %1: %2").arg(port, failure.reason));
             log.tell({QStringLiteral("❌ Не удалось открыть %1").arg(port),
-                      refused && refused->access_denied
-                          ? QStringLiteral("❌ Причина: %1 (нет доступа к порту: пользователь не входит в группу "
-                                           "dialout)")
-                                .arg(reason)
-                          : QStringLiteral("❌ Причина: %1").arg(reason)});
+                      QStringLiteral("❌ Причина: %1").arg(failure.cause)});
             return std::nullopt;
         }
         log.say(QStringLiteral("✅ Порт открыт"));

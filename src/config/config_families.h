@@ -4,6 +4,7 @@
 #include "config/config_meter.h"
 #include "devices/builtin_families.h"
 #include "devices/family_table.h"
+#include "devices/range_write.h"
 #include "devices/write_outcome.h"
 
 #include <QList>
@@ -51,7 +52,7 @@ struct WriteReport {
 struct ConfigWrite {
     QString label;          // "Тег, дескриптор и дата", "Диапазон", or its one setting's label
     QList<int> settings;    // the family's settings it carries, by place in the file's order
-    std::function<WriteReport(BaseDevice &driver, const WriteValues &values, const std::function<void()> &wait)>
+    std::function<WriteReport(BaseDevice &driver, const WriteValues &values, const UnitChangeWait &wait)>
         write;
     // Set when the write before it in the family's order, made and refused,
     // keeps this one from being made: the reason told ("режим измерения не

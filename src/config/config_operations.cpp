@@ -137,7 +137,7 @@ ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const 
 }
 
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
-                             const RestoreConfirm &confirm, const std::function<void()> &wait)
+                             const RestoreConfirm &confirm, const UnitChangeWait &wait)
 {
     const BaseDevice::StopAtLostPort stop(meter.driver());
     std::optional<std::pair<ConfigRead, ConfigComparison>> compared;

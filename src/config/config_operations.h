@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/config_restore.h"
+#include "devices/range_write.h"
 
 // Save, compare and restore as the window and the command line run them:
 // each reads the meter, tells what it did through `say`, and gives an
@@ -36,4 +37,4 @@ using RestoreConfirm = std::function<bool(const ConfigComparison &comparison, co
 // meter of the family the final comparison covers the configuration group,
 // the only one written.
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
-                             const RestoreConfirm &confirm, const std::function<void()> &wait);
+                             const RestoreConfirm &confirm, const UnitChangeWait &wait);

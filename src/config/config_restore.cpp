@@ -96,7 +96,7 @@ JournalNote restore_note(const QString &label, const QList<ConfigRow> &rows)
 } // namespace
 
 RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, const LineSink &say,
-                                 const std::function<void()> &wait)
+                                 const UnitChangeWait &wait)
 {
     const ConfigFamily &family = config_families().at(meter.family());
     RestoreWrites done;

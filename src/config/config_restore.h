@@ -2,6 +2,7 @@
 
 #include "config/config_compare.h"
 #include "config/config_meter.h"
+#include "devices/range_write.h"
 
 #include <functional>
 
@@ -49,4 +50,4 @@ struct RestoreWrites {
 // needs the one before it (the range after the mode) is not made when that
 // one was refused.
 RestoreWrites write_restore_plan(ConfigMeter &meter, const RestorePlan &plan, const LineSink &say,
-                                 const std::function<void()> &wait);
+                                 const UnitChangeWait &wait);

@@ -2,6 +2,7 @@
 
 #include "config/config_families.h"
 #include "devices/full_read_result.h"
+#include "devices/range_write.h"
 
 #include <cmath>
 #include <type_traits>
@@ -27,7 +28,7 @@ struct FamilyConfigRows {
     struct Write {
         QString label;   // empty: its one setting's label
         QList<Setting> settings;
-        std::function<WriteReport(Driver &, const WriteValues &values, const std::function<void()> &wait)> write;
+        std::function<WriteReport(Driver &, const WriteValues &values, const UnitChangeWait &wait)> write;
         QString refused_after_previous;   // see ConfigWrite
     };
 
@@ -35,7 +36,7 @@ struct FamilyConfigRows {
     static Write alone(Setting setting, std::function<WriteOutcome(Driver &, const WriteValues &values)> write)
     {
         return {QString(), {std::move(setting)},
-                [write](Driver &driver, const WriteValues &values, const std::function<void()> &) {
+                [write](Driver &driver, const WriteValues &values, const UnitChangeWait &) {
                     return WriteReport{write(driver, values), {}, {}};
                 },
                 {}};
@@ -80,7 +81,7 @@ ConfigFamily make_config_family(const QList<typename FamilyConfigRows<Driver>::W
             family.settings << s.setting;
         }
         write.write = [send = w.write](BaseDevice &driver, const WriteValues &values,
-                                       const std::function<void()> &wait) {
+                                       const UnitChangeWait &wait) {
             return send(dynamic_cast<Driver &>(driver), values, wait);
         };
         family.writes << write;

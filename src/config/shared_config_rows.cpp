@@ -48,7 +48,7 @@ ConfigSetting range_upper_setting()
                           ConfigGroup::Configuration, upper_range_refusal);
 }
 
-WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, const std::function<void()> &wait)
+WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, const UnitChangeWait &wait)
 {
     const int unit = values.code(0);
     std::optional<int> unit_before;

@@ -2,6 +2,7 @@
 
 #include "config/family_config_rows.h"
 #include "devices/code_tables.h"
+#include "devices/range_write.h"
 
 // What the families' configurations share: how a setting is described, the
 // identity texts and the range. Both full reads keep the identity texts in
@@ -23,7 +24,7 @@ ConfigSetting code_setting(const QString &key, const QString &label, const CodeT
 ConfigSetting range_unit_setting();
 ConfigSetting range_lower_setting();
 ConfigSetting range_upper_setting();
-WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, const std::function<void()> &wait);
+WriteReport write_config_range(BaseDevice &driver, const WriteValues &values, const UnitChangeWait &wait);
 
 // The tag block of a driver that writes it with write_tag_serial, the date
 // as its full read has it (`device_info.date`, a DayMonthYear).
@@ -54,7 +55,7 @@ QList<typename FamilyConfigRows<Driver>::Write> identity_writes(
     using Rows = FamilyConfigRows<Driver>;
     using Data = typename Rows::Data;
     const auto tag_block_write = [tag_block](Driver &driver, const WriteValues &values,
-                                             const std::function<void()> &) {
+                                             const UnitChangeWait &) {
         const QString tag = values.text(0);
         const QString descriptor = values.text(1);
         return WriteReport{tag_block(driver, tag, descriptor, values.date(2)), {}, {}};
@@ -96,7 +97,7 @@ typename FamilyConfigRows<Driver>::Write range_config_write(const QString &refus
               [](const Data &d) {
                   return d.outputs.unit_code ? config_number(d.outputs.max_flow, d.outputs.unit_code) : std::nullopt;
               }}},
-            [](Driver &driver, const WriteValues &values, const std::function<void()> &wait) {
+            [](Driver &driver, const WriteValues &values, const UnitChangeWait &wait) {
                 return write_config_range(driver, values, wait);
             },
             refused_after_previous};

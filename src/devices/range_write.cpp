@@ -3,30 +3,18 @@
 #include "devices/base_device.h"
 #include "hart/port_session.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 
 namespace {
-constexpr int unit_change_wait_ms = 3000;
+constexpr qint64 unit_change_wait_us = 3'000'000;
 } // namespace
 
-void wait_for_unit_change()
+void wait_for_unit_change(HartLink &link)
 {
-    // The thread's events go on meanwhile, so the window answers. Once the
-    // program is quitting its event loops end at once; the rest is slept.
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer::singleShot(unit_change_wait_ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (const qint64 left = unit_change_wait_ms - waited.elapsed(); left > 0)
-        QThread::msleep(static_cast<unsigned long>(left));
+    link.pause(unit_change_wait_us);
 }
 
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
-                               const std::function<void()> &wait, std::optional<int> unit_before,
+                               const UnitChangeWait &wait, std::optional<int> unit_before,
                                std::optional<double> lower_range, UnitWrite unit)
 {
     // The port stays busy through the wait: nothing else comes between the two commands.
@@ -40,7 +28,7 @@ RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_r
         if (!done.unit.applied())
             return done;
         done.unit_changed = unit_before && *unit_before != unit_code;
-        wait();
+        wait(*device.serial);
     }
     if (!lower_range) {
         if (const std::optional<RangeSettings> held = device.read_settings())

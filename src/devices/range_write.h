@@ -7,9 +7,14 @@
 
 class BaseDevice;
 
+class HartLink;
+
 // The pause the instrument needs between a new range unit (command 44) and
-// the range in it (command 35): 3 s.
-void wait_for_unit_change();
+// the range in it (command 35): 3 s, waited by the link on its own thread (a
+// port session's, for a session's link) as a pause between two frames.
+void wait_for_unit_change(HartLink &link);
+// That pause, or the one a test puts in its place.
+using UnitChangeWait = std::function<void(HartLink &link)>;
 
 // What became of a range write in a unit: the unit (command 44) and, when the
 // instrument took it, the range (command 35).
@@ -38,5 +43,5 @@ struct RangeWrite {
 // the caller.
 enum class UnitWrite { WhenOther, Always };
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
-                               const std::function<void()> &wait, std::optional<int> unit_before,
+                               const UnitChangeWait &wait, std::optional<int> unit_before,
                                std::optional<double> lower_range, UnitWrite unit = UnitWrite::WhenOther);

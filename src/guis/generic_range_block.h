@@ -2,6 +2,7 @@
 
 #include "devices/device_records.h"
 #include "devices/full_read_records.h"
+#include "devices/range_write.h"
 #include "guis/block_frame.h"
 #include "guis/generic_level.h"
 
@@ -33,7 +34,7 @@ public:
 
     // The pause between a new range unit and the range in it
     // (wait_for_unit_change unless replaced).
-    std::function<void()> wait_after_unit_change;
+    UnitChangeWait wait_after_unit_change;
 
     ChoiceBox *unit_box() const { return unit_; }
     QLineEdit *lower_entry() const { return lower_; }

@@ -49,7 +49,7 @@ std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_co
 }
 
 bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request, const RangeFields &fields,
-                         const std::function<void()> &wait, const std::function<void()> &show_held_range)
+                         const UnitChangeWait &wait, const std::function<void()> &show_held_range)
 {
     const int unit_code = request.unit_code;
     const QString upper = held_number_text(request.upper_range, fields.shape);

@@ -57,7 +57,7 @@ std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_co
 // fields, and when the unit really changed a "⚠️" line says so. Returns
 // whether the range was written.
 bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request, const RangeFields &fields,
-                         const std::function<void()> &wait, const std::function<void()> &show_held_range);
+                         const UnitChangeWait &wait, const std::function<void()> &show_held_range);
 
 // "ℹ️ Диапазон не менялся": the block write found the range as the instrument holds it.
 QString range_unchanged_line();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/full_read_records.h"
+#include "devices/range_write.h"
 #include "guis/block_frame.h"
 
 #include <QStringList>
@@ -48,7 +49,7 @@ public:
 
     // The pause between a new range unit and the range in it
     // (wait_for_unit_change unless replaced).
-    std::function<void()> wait_after_unit_change;
+    UnitChangeWait wait_after_unit_change;
 
     QLineEdit *lpv_entry() const { return lpv_entry_; }
     QLineEdit *upv_entry() const { return upv_entry_; }

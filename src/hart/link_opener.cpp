@@ -26,3 +26,18 @@ std::shared_ptr<HartLink> open_link(const QString &port)
     }
     return std::make_shared<QSerialPortLink>(port, link_timeouts(settings), retry_limits(settings));
 }
+
+QString opening_line(const QString &port)
+{
+    return is_network_port(port) ? QStringLiteral("🔌 Подключаюсь к шлюзу HART-IP %1...").arg(port)
+                                 : QStringLiteral("🔌 Открываю порт %1 (1200, ODD)...").arg(port);
+}
+
+OpenFailure open_failure(const std::exception &e)
+{
+    const auto *refused = dynamic_cast<const PortOpenError *>(&e);
+    const QString reason = refused ? refused->reason : QString::fromUtf8(e.what());
+    if (refused && refused->access_denied)
+        return {reason, QStringLiteral("%1 (нет доступа к порту: пользователь не входит в группу dialout)").arg(reason)};
+    return {reason, reason};
+}

@@ -36,7 +36,7 @@ int exit_status_of(ConfigOutcome::Kind kind)
 } // namespace
 
 HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &open_link,
-                                const std::function<void()> &wait_after_unit_change)
+                                const UnitChangeWait &wait_after_unit_change)
 {
     std::optional<MeterConfig> file;
     if (request.operation == ConfigRequest::Save) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/range_write.h"
 #include "headless/headless_meter.h"
 #include "headless/option_values.h"
 
@@ -25,7 +26,7 @@ struct ConfigRequest {
 // written); EXIT_PARTLY_FAILED, reads or writes failed; EXIT_DIFFERS, a
 // comparison found differences (a restore without --yes: values to write).
 HeadlessOutcome headless_config(const ConfigRequest &request, const LinkOpener &open_link,
-                                const std::function<void()> &wait_after_unit_change);
+                                const UnitChangeWait &wait_after_unit_change);
 
 // The command: checks the operation, --port, the file and the options that
 // go with a restore only, asks for the service password before a restore

@@ -43,7 +43,7 @@ struct ScreenFixture {
                                                           : sim::DeviceKind::Electromag),
           screen(std::make_unique<Screen>(nullptr, meter.device))
     {
-        const auto note_wait = [this] { requests_at_wait << requests().join(" | "); };
+        const auto note_wait = [this](HartLink &) { requests_at_wait << requests().join(" | "); };
         if constexpr (std::is_base_of_v<GenericDevice, Driver>)
             screen->range_block()->wait_after_unit_change = note_wait;
         else

@@ -33,7 +33,7 @@ ConfigFamily trial_config()
     family.settings = {{QStringLiteral("message"), ConfigGroup::Configuration, QStringLiteral("Сообщение"),
                         ConfigSetting::Text, 32, TextCharset::PackedAscii, {}, {}, {}, nullptr}};
     family.writes = {{QStringLiteral("Сообщение"), {0},
-                      [](BaseDevice &driver, const WriteValues &values, const std::function<void()> &) {
+                      [](BaseDevice &driver, const WriteValues &values, const UnitChangeWait &) {
                           auto &trial = dynamic_cast<TrialDevice &>(driver);
                           return WriteReport{judge_write(trial.write_message(values.text(0))), {}, {}};
                       },

@@ -1,0 +1,1 @@
+#include "guis/log_pane.h"
