@@ -137,6 +137,13 @@ void TestGenericScreen::range_writes_send_what_changed_data()
         << QStringList{"Диапазон: 0 … 1000 кПа → 0 … 10 бар (44) — выполнено",
                        "Диапазон: 0 … 1000 кПа → 0 … 10 бар (35) — выполнено"}
         << QStringList{"0", "10", "бар", "0.5", "линейная"};
+    // The program leaves a reversed range to the device: this one refuses it.
+    QTest::newRow("a reversed range, the device's to take or refuse")
+        << QStringList{"lower=1000", "upper=0"} << QStringList{"35: 0c 00 00 00 00 44 7a 00 00"} << QStringList{}
+        << "❌ Диапазон не записан: верхняя граница диапазона слишком мала (код 12)"
+        << QStringList{"Диапазон: 0 … 1000 кПа → 1000 … 0 кПа (35) — отказ: верхняя граница диапазона слишком мала "
+                       "(код 12)"}
+        << QStringList{"0", "1000", "кПа", "0.5", "линейная"};
     QTest::newRow("damping alone, with a comma")
         << QStringList{"damping=2,5"} << QStringList{"34: 40 20 00 00"} << QStringList{}
         << "✅ Демпфирование записано: 2.5 с"
@@ -189,9 +196,9 @@ void TestGenericScreen::refused_before_sending_data()
 {
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<QString>("line");
-    QTest::newRow("lower above upper") << QStringList{"lower=2000"}
-                                       << "❌ Некорректное значение диапазона: нижняя граница «2000» не меньше "
-                                          "верхней «1000»";
+    QTest::newRow("lower equal to upper") << QStringList{"lower=1000"}
+                                          << "❌ Некорректное значение диапазона: нижняя и верхняя границы равны "
+                                             "(«1000»)";
     QTest::newRow("upper no number") << QStringList{"upper=1.0.0"}
                                      << "❌ Некорректное значение диапазона: «1.0.0» — не число";
     QTest::newRow("negative damping, with a range change")

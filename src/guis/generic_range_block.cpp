@@ -173,10 +173,12 @@ void GenericRangeBlock::write_changes()
             log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
             return;
         }
-        if (!(*lower < *upper)) {
-            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: нижняя граница «%1» не меньше "
-                                             "верхней «%2»")
-                                  .arg(lower_->text().trimmed(), upper_->text().trimmed()));
+        // A lower value above the upper one is a reverse-acting output, the device's to take
+        // or refuse; equal ones leave no span.
+        if (*lower == *upper) {
+            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: нижняя и верхняя границы равны "
+                                             "(«%1»)")
+                                  .arg(upper_->text().trimmed()));
             return;
         }
         request = range_request(fields, *unit_code, *upper, lower_changed ? lower : std::nullopt);
