@@ -101,6 +101,8 @@ private slots:
     void save_change_compare_restore();
     void restore_writes_the_files_lower_range();
     void restore_to_another_meter_keeps_its_identity();
+    void identity_texts_go_where_asked_data();
+    void identity_texts_go_where_asked();
     void refused_write_is_told_and_compared();
     void refused_range_says_whether_the_unit_changed_data();
     void refused_range_says_whether_the_unit_changed();
@@ -384,6 +386,63 @@ void TestConfig::restore_to_another_meter_keeps_its_identity()
         "дескриптор, дата, сообщение, длинная метка и калибровка остаются как есть"));
     QVERIFY(replacement.lines.contains("ℹ️ Не записываются (другой прибор): Тег, Дескриптор (зав№), К-фактор"));
     QCOMPARE(replacement.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
+    QCOMPARE(outcome.kind, ConfigOutcome::Done);
+}
+
+void TestConfig::identity_texts_go_where_asked_data()
+{
+    QTest::addColumn<bool>("other_meter");
+    QTest::addColumn<int>("identity");   // an IdentityWrites
+    QTest::addColumn<QList<int>>("writes");
+    QTest::addColumn<QString>("tag");    // the meter's, after the restore
+    QTest::addColumn<QString>("told");   // a line of the restore's
+    const QString kept = "ℹ️ Не записываются (свои у прибора): Тег";
+    const QString other = "ℹ️ Не записываются (другой прибор): Тег";
+    const QString all = "ℹ️ Файл снят с другого прибора (ID 01E240, подключён ID 0A0B0C): записываются конфигурация, "
+                        "тег, дескриптор, дата, сообщение и длинная метка; калибровка остаётся как есть";
+    QTest::newRow("its own meter") << false << int(IdentityWrites::SameMeter) << QList<int>{18, 129} << "OLD-1"
+                                   << "✅ Тег: «NEW-1» → «OLD-1»";
+    QTest::newRow("its own meter, identity kept") << false << int(IdentityWrites::None) << QList<int>{129} << "NEW-1"
+                                                  << kept;
+    QTest::newRow("its own meter, identity to all") << false << int(IdentityWrites::Every) << QList<int>{18, 129}
+                                                    << "OLD-1" << "✅ Тег: «NEW-1» → «OLD-1»";
+    QTest::newRow("another meter") << true << int(IdentityWrites::SameMeter) << QList<int>{129} << "NEW-1" << other;
+    QTest::newRow("another meter, identity kept") << true << int(IdentityWrites::None) << QList<int>{129} << "NEW-1"
+                                                  << other;
+    QTest::newRow("another meter, identity to all") << true << int(IdentityWrites::Every) << QList<int>{18, 129}
+                                                    << "OLD-1" << all;
+}
+
+// The identity texts go to the file's own meter, to none or to every meter
+// as asked; the configuration always, and the comparison after the writes
+// covers what was written.
+void TestConfig::identity_texts_go_where_asked()
+{
+    QFETCH(bool, other_meter);
+    QFETCH(int, identity);
+    QFETCH(QList<int>, writes);
+    QFETCH(QString, tag);
+    QFETCH(QString, told);
+    ConfigBench source{DriverClass::Electromag};
+    source.state().tag = QStringLiteral("OLD-1");
+    source.state().byte_slots[4] = 3;
+    const MeterConfig file = source.saved();
+
+    ConfigBench other{DriverClass::Electromag};
+    other.state().device_id = QByteArray::fromHex("0A0B0C");
+    ConfigBench &bench = other_meter ? other : source;
+    bench.state().tag = QStringLiteral("NEW-1");
+    bench.state().byte_slots[4] = 1;
+    ConfigMeter meter = bench.meter();
+    bench.mark();
+    const ConfigOutcome outcome = restore_config(
+        meter, file, bench.say(), [](auto &, auto &) { return true; }, no_wait, IdentityWrites(identity));
+
+    QCOMPARE(bench.writes(), writes);
+    QCOMPARE(bench.state().tag.trimmed(), tag);
+    QCOMPARE(bench.state().byte_slots[4], quint8(3));
+    QVERIFY2(bench.lines.contains(told), qPrintable(bench.lines.join('\n')));
+    QCOMPARE(bench.lines.last(), QString("✅ Конфигурация совпадает с файлом"));
     QCOMPARE(outcome.kind, ConfigOutcome::Done);
 }
 

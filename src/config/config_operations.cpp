@@ -89,16 +89,6 @@ ConfigOutcome outcome_of(const ConfigComparison &comparison)
     return outcome_of(comparison, comparison);
 }
 
-ConfigComparison configuration_only(ConfigComparison comparison)
-{
-    comparison.rows.erase(std::remove_if(comparison.rows.begin(), comparison.rows.end(),
-                                         [](const ConfigRow &row) {
-                                             return row.setting->group != ConfigGroup::Configuration;
-                                         }),
-                          comparison.rows.end());
-    return comparison;
-}
-
 } // namespace
 
 ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSink &say)
@@ -136,8 +126,24 @@ ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const 
     return outcome_of(compared->second);
 }
 
+ConfigOutcome compare_config_files(const MeterConfig &first, const MeterConfig &second, const ComparedFiles &files,
+                                   const LineSink &say)
+{
+    if (const auto refusal = family_refusal(first, second, files)) {
+        const QString line = QStringLiteral("Сравнение невозможно");
+        say(QStringLiteral("❌ %1: %2").arg(line, *refusal));
+        return {ConfigOutcome::Failed, std::nullopt, reason_line(line, {*refusal})};
+    }
+    ConfigComparison comparison = compare_configs(first, second);
+    for (const QString &line : comparison_lines(comparison, files))
+        say(line);
+    const bool same = comparison.differences() == 0 && comparison.count(ConfigRow::NotRead) == 0
+                      && comparison.meter_only().isEmpty();
+    return {same ? ConfigOutcome::Done : ConfigOutcome::Differs, comparison, {}};
+}
+
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
-                             const RestoreConfirm &confirm, const UnitChangeWait &wait)
+                             const RestoreConfirm &confirm, const UnitChangeWait &wait, IdentityWrites identity)
 {
     const BaseDevice::StopAtLostPort stop(meter.driver());
     std::optional<std::pair<ConfigRead, ConfigComparison>> compared;
@@ -152,15 +158,18 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
         return failed;
     const ConfigComparison &comparison = compared->second;
 
-    const RestorePlan plan = plan_restore(file, meter.info(), comparison);
+    const RestorePlan plan = plan_restore(file, meter.info(), comparison, identity);
     if (plan.other_meter)
-        say(QStringLiteral("ℹ️ Файл снят с другого прибора (ID %1, подключён ID %2): записывается только "
-                           "конфигурация; тег, дескриптор, дата, сообщение, длинная метка и калибровка остаются "
-                           "как есть")
-                .arg(device_id_text(file.meter.device_id), device_id_text(meter.info().device_id)));
+        say(QStringLiteral("ℹ️ Файл снят с другого прибора (ID %1, подключён ID %2): %3")
+                .arg(device_id_text(file.meter.device_id), device_id_text(meter.info().device_id),
+                     plan.groups.contains(ConfigGroup::Identity)
+                         ? QStringLiteral("записываются конфигурация, тег, дескриптор, дата, сообщение и длинная "
+                                          "метка; калибровка остаётся как есть")
+                         : QStringLiteral("записывается только конфигурация; тег, дескриптор, дата, сообщение, "
+                                          "длинная метка и калибровка остаются как есть")));
     if (plan.writes.isEmpty()) {
         say(QStringLiteral("ℹ️ Записывать нечего"));
-        return outcome_of(plan.other_meter ? configuration_only(comparison) : comparison, comparison);
+        return outcome_of(plan.written_groups(comparison), comparison);
     }
     say(QStringLiteral("Будет записано значений: %1").arg(plan.writes.size()));
     for (const QString &line : plan.lines())
@@ -199,9 +208,7 @@ ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const 
                     .arg(writes.written)
                     .arg(writes.written + writes.failed)
                     .arg(after_failed)};
-    ConfigComparison final_comparison = compare_configs(file, after->config);
-    if (plan.other_meter)
-        final_comparison = configuration_only(final_comparison);
+    const ConfigComparison final_comparison = plan.written_groups(compare_configs(file, after->config));
     for (const QString &line : comparison_lines(final_comparison))
         say(line);
     if (writes.failed > 0)

@@ -29,12 +29,19 @@ ConfigOutcome save_config(ConfigMeter &meter, const QString &path, const LineSin
 // Reads the meter and compares it with the file, value by value.
 ConfigOutcome compare_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say);
 
+// Compares two files, value by value, without a meter: Done when they hold
+// the same values, Differs when a value differs or is in one file only; a
+// pair of two families is refused.
+ConfigOutcome compare_config_files(const MeterConfig &first, const MeterConfig &second, const ComparedFiles &files,
+                                   const LineSink &say);
+
 // Shown the comparison and the plan of a restore; says whether to write.
 using RestoreConfirm = std::function<bool(const ConfigComparison &comparison, const RestorePlan &plan)>;
 
 // Compares, plans, asks `confirm` (not asked when nothing is to be written),
-// writes what differs (see write_restore_plan) and compares again. On another
-// meter of the family the final comparison covers the configuration group,
-// the only one written.
+// writes what differs (see write_restore_plan) and compares again. The final
+// comparison covers the groups written (see plan_restore: `identity` says
+// which meters take the identity texts).
 ConfigOutcome restore_config(ConfigMeter &meter, const MeterConfig &file, const LineSink &say,
-                             const RestoreConfirm &confirm, const UnitChangeWait &wait);
+                             const RestoreConfirm &confirm, const UnitChangeWait &wait,
+                             IdentityWrites identity = IdentityWrites::SameMeter);

@@ -4,6 +4,7 @@
 #include "hart/port_session.h"
 
 #include <QSet>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -42,24 +43,40 @@ QStringList RestorePlan::lines() const
     QStringList out;
     for (const ConfigRow &row : writes)
         out << QStringLiteral("   • %1: %2 → %3").arg(row.setting->label, row.meter_text(), row.file_text());
-    if (other_meter && !withheld.isEmpty()) {
+    if (!withheld.isEmpty()) {
         QStringList labels;
         for (const ConfigRow &row : withheld)
             labels << row.setting->label;
-        out << QStringLiteral("ℹ️ Не записываются (другой прибор): %1").arg(labels.join(QStringLiteral(", ")));
+        out << QStringLiteral("ℹ️ Не записываются (%1): %2")
+                   .arg(other_meter ? QStringLiteral("другой прибор") : QStringLiteral("свои у прибора"),
+                        labels.join(QStringLiteral(", ")));
     }
     return out;
 }
 
-RestorePlan plan_restore(const MeterConfig &file, const ConfigMeterInfo &meter, const ConfigComparison &comparison)
+ConfigComparison RestorePlan::written_groups(ConfigComparison comparison) const
+{
+    comparison.rows.erase(std::remove_if(comparison.rows.begin(), comparison.rows.end(),
+                                         [this](const ConfigRow &row) { return !groups.contains(row.setting->group); }),
+                          comparison.rows.end());
+    return comparison;
+}
+
+RestorePlan plan_restore(const MeterConfig &file, const ConfigMeterInfo &meter, const ConfigComparison &comparison,
+                         IdentityWrites identity)
 {
     RestorePlan plan;
     plan.other_meter = file.meter.device_id != meter.device_id;
+    plan.groups << ConfigGroup::Configuration;
+    if (identity == IdentityWrites::Every || (identity == IdentityWrites::SameMeter && !plan.other_meter))
+        plan.groups << ConfigGroup::Identity;
+    if (!plan.other_meter)
+        plan.groups << ConfigGroup::Calibration;
     for (const ConfigRow &row : comparison.rows_in(ConfigRow::Differs)) {
-        if (plan.other_meter && row.setting->group != ConfigGroup::Configuration)
-            plan.withheld << row;
-        else
+        if (plan.groups.contains(row.setting->group))
             plan.writes << row;
+        else
+            plan.withheld << row;
     }
     const ConfigFamily &family = config_families().at(file.meter.family);
     for (int w = 0; w < family.writes.size(); ++w) {

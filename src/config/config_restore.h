@@ -20,22 +20,36 @@ struct RestoreStep {
     QList<ConfigRow> written;   // those of `writes`, told and counted
 };
 
+// Which meters a restore writes the identity texts (tag, descriptor, date,
+// message, long tag) to.
+enum class IdentityWrites {
+    SameMeter,   // only to the meter the file was read from: another keeps its own
+    None,        // to none: every meter keeps its own
+    Every,       // to every meter of the family
+};
+
 // What a restore would write.
 struct RestorePlan {
     QList<ConfigRow> writes;     // the values that differ and are written, in the file's order
-    QList<ConfigRow> withheld;   // differing identity texts and calibration kept on another meter
+    QList<ConfigRow> withheld;   // differing values of the groups kept as the meter has them
     bool other_meter = false;    // the file was read from another device id
+    QList<ConfigGroup> groups;   // the groups whose values are written
     QList<RestoreStep> steps;    // the writes that carry `writes`, in the order they are made
 
-    // The plan in lines: what is written ("   • Тег: «A» → «B»") and, on
-    // another meter, what is left as it is and why.
+    // The plan in lines: what is written ("   • Тег: «A» → «B»") and what is
+    // left as it is and why.
     QStringList lines() const;
+    // The rows of `comparison` in the groups written: what the meter is to
+    // hold as the file has it after the restore.
+    ConfigComparison written_groups(ConfigComparison comparison) const;
 };
 
 // Only values that differ are written. To another meter of the family (its
-// device id differs) only the configuration group: its identity texts and
-// its calibration stay its own.
-RestorePlan plan_restore(const MeterConfig &file, const ConfigMeterInfo &meter, const ConfigComparison &comparison);
+// device id differs) the configuration group, and the identity texts with
+// IdentityWrites::Every: its calibration stays its own. IdentityWrites::None
+// keeps the identity texts of every meter.
+RestorePlan plan_restore(const MeterConfig &file, const ConfigMeterInfo &meter, const ConfigComparison &comparison,
+                         IdentityWrites identity = IdentityWrites::SameMeter);
 
 struct RestoreWrites {
     int written = 0;   // values the meter took

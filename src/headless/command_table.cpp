@@ -18,7 +18,8 @@ CommandOption address_option()
 {
     return {QStringLiteral("address"),
             QStringLiteral("Прибор на линии с несколькими приборами: его адрес опроса, от 0 до 63 (без него — "
-                           "первый ответивший на адресах 0…15)."),
+                           "первый ответивший на адресах 0…15); --restore-config берёт и несколько через "
+                           "запятую: 1,2,5."),
             QStringLiteral("N"),
             QStringLiteral("--address действует только вместе с командой для одного прибора (--full-read, "
                            "--monitor, --status, --loop-test, --save-config, --compare-config, --restore-config)")};
@@ -111,17 +112,26 @@ HeadlessCommand config()
     c.options = {
         {QStringLiteral("yes"), QStringLiteral("Вместе с --restore-config: записать без вопроса."), {},
          restore_only_refusal(QStringLiteral("yes"))},
+        {QStringLiteral("with-identity"),
+         QStringLiteral("Вместе с --restore-config: записать и тег, дескриптор, дату, сообщение и длинную метку "
+                        "файла, на какой бы прибор он ни шёл."),
+         {}, restore_only_refusal(QStringLiteral("with-identity"))},
+        {QStringLiteral("with"),
+         QStringLiteral("Вместе с --compare-config: сравнить с этим файлом, а не с прибором (без --port)."),
+         FILE_VALUE, second_file_refusal()},
         password_stdin_option(),
     };
     c.clash = QStringLiteral("--save-config, --compare-config и --restore-config не сочетаются с "
                              "--full-read, --monitor и --set-service-password");
     c.summary = QStringLiteral(
         "Конфигурация без окна: tarvolen --port ПОРТ --save-config ФАЙЛ, --compare-config ФАЙЛ\n"
-        "или --restore-config ФАЙЛ [--yes] [--password-stdin] (без --yes только показывает, что будет\n"
-        "записано; запись спрашивает сервисный пароль)");
+        "или --restore-config ФАЙЛ [--address N,M,…] [--yes] [--with-identity] [--password-stdin]\n"
+        "(без --yes только показывает, что будет записано; запись спрашивает сервисный пароль);\n"
+        "два файла без прибора: tarvolen --compare-config ФАЙЛ --with ФАЙЛ");
     c.help = QStringLiteral(
         "  tarvolen --port ПОРТ --save-config ФАЙЛ      прочитать прибор и сохранить его конфигурацию\n"
         "  tarvolen --port ПОРТ --compare-config ФАЙЛ   сравнить прибор с файлом\n"
+        "  tarvolen --compare-config ФАЙЛ --with ФАЙЛ2  сравнить два файла, без прибора и порта\n"
         "  tarvolen --port ПОРТ --restore-config ФАЙЛ [--yes]\n"
         "      сравнить, показать, что будет записано, и с --yes записать отличающиеся значения,\n"
         "      затем сравнить ещё раз; без --yes ничего не записывается.\n"
@@ -131,7 +141,16 @@ HeadlessCommand config()
         "После трёх неверных паролей подряд каждая следующая попытка возможна не сразу:\n"
         "через 1 с, 2 с, 4 с … и не больше 30 с (счёт сохраняется между запусками).\n"
         "На прибор с другим ID записывается только конфигурация (не тег, дескриптор, дата,\n"
-        "сообщение, длинная метка и К-фактор); файл другого типа прибора не принимается.\n"
+        "сообщение, длинная метка и К-фактор; с --with-identity — и они, кроме К-фактора);\n"
+        "файл другого типа прибора не принимается.\n"
+        "Один файл на несколько приборов линии: --restore-config ФАЙЛ --address 1,2,5 — по очереди\n"
+        "для каждого адреса опроса: найти прибор, показать, что будет записано, с --yes записать\n"
+        "(пароль спрашивается один раз) и закончить строкой итога с прибором (модель, тег, ID, адрес).\n"
+        "Тег, дескриптор, дата, сообщение и длинная метка остаются у каждого прибора свои, если не\n"
+        "указан --with-identity. Прибор, который не отвечает или другого типа, — своя строка итога,\n"
+        "остальные восстанавливаются; код выхода — худший из приборов.\n"
+        "Сравнение двух файлов печатает отличия, как сравнение с прибором; код выхода 0 — файлы\n"
+        "совпадают, 4 — отличаются; файлы разных типов приборов не сравниваются.\n"
         "Файл — JSON в UTF-8, записывается целиком или никак. Ход операции печатается\n"
         "в стандартный вывод, кадры обмена — только с --verbose, в стандартный поток ошибок.");
     c.options << address_option();

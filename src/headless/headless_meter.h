@@ -40,6 +40,13 @@ std::variant<FoundMeter, HeadlessOutcome> find_meter_on_port(const QString &port
                                                              const LogCallback &log = {},
                                                              std::optional<int> address = {});
 
+// The port opened as a session; when it cannot: the failure, with the system's reason.
+std::variant<std::shared_ptr<PortSession>, HeadlessOutcome> open_port_session(const QString &port,
+                                                                              const LinkOpener &open_link);
+// The instrument on an open session's link, as find_meter_on_link finds it.
+std::optional<FoundMeter> find_meter_in_session(const std::shared_ptr<PortSession> &session, const LogCallback &log,
+                                                std::optional<int> address);
+
 // The instrument a command works on, on an open link: the one at `address`,
 // or without one the first that answers at polling addresses 0 to 15.
 std::optional<Detection> find_meter_on_link(const std::shared_ptr<HartLink> &link, const LogCallback &log,
@@ -51,6 +58,10 @@ QString no_meter_reason(const QString &port, std::optional<int> address);
 // --address N: the polling address of the meter to work on among several on
 // a loop, 0 to 63; nothing when not given. Another value: the usage error.
 std::variant<std::optional<int>, HeadlessOutcome> chosen_address(const OptionValues &values);
+// --address N,M,…: the polling addresses of several meters of a loop, in the
+// order given, each 0 to 63 and given once; empty when not given. Another
+// value: the usage error.
+std::variant<QList<int>, HeadlessOutcome> chosen_addresses(const OptionValues &values);
 
 // The journal of changes for the writes a command makes to `meter` on
 // `port`: the program's journal, the level "без окна", a record it cannot

@@ -23,9 +23,11 @@ std::optional<RecordedRequest> read_request(const QByteArray &frame)
         return std::nullopt;
     RecordedRequest request;
     request.long_frame = delimiter == LONG_DELIMITER;
-    at += 1 + (request.long_frame ? LONG_ADDRESS_BYTES : SHORT_ADDRESS_BYTES);
+    const int address_bytes = request.long_frame ? LONG_ADDRESS_BYTES : SHORT_ADDRESS_BYTES;
+    at += 1 + address_bytes;
     if (at + 2 > frame.size())
         return std::nullopt;
+    request.address = frame.mid(at - address_bytes, address_bytes);
     request.command = quint8(frame[at]);
     const int count = quint8(frame[at + 1]);
     at += 2;
@@ -61,6 +63,17 @@ QList<int> long_request_commands(const QList<QByteArray> &frames)
         if (!request)
             out << -1;
         else if (request->long_frame)
+            out << request->command;
+    }
+    return out;
+}
+
+QList<int> long_request_commands_to(const QList<QByteArray> &frames, const QByteArray &device_id)
+{
+    QList<int> out;
+    for (const QByteArray &frame : frames) {
+        const std::optional<RecordedRequest> request = read_request(frame);
+        if (request && request->long_frame && request->address.endsWith(device_id))
             out << request->command;
     }
     return out;

@@ -13,6 +13,7 @@
 // One request frame taken apart.
 struct RecordedRequest {
     bool long_frame = false;   // delimiter 0x82 and five address bytes; else 0x02 and one
+    QByteArray address;   // the frame's five or one address bytes
     int command = 0;
     QByteArray data;
 };
@@ -35,6 +36,10 @@ QList<int> long_request_commands(const QList<QByteArray> &frames);
 // The command numbers of every request, short frames included; -1 for a frame
 // that is no request.
 QList<int> request_commands(const QList<QByteArray> &frames);
+
+// The command numbers of the long-frame requests to the device with `device_id`
+// (the last three bytes of the address), in order.
+QList<int> long_request_commands_to(const QList<QByteArray> &frames, const QByteArray &device_id);
 
 // The request frames of a tarvolen-sim process's record: its "<- " lines.
 QList<QByteArray> requests_in_record(const QStringList &record);
