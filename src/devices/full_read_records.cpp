@@ -81,6 +81,18 @@ VortexMedia media_of_reply(const QString &branch, const QVariantMap &parsed)
     return media;
 }
 
+GenericFullData::Outputs generic_outputs(const RangeSettings &range)
+{
+    GenericFullData::Outputs outputs;
+    outputs.unit_code = range.unit_code;
+    outputs.min_flow = range.min_flow;
+    outputs.max_flow = range.max_flow;
+    outputs.damping = range.avg_damping;
+    outputs.transfer_function = range.transfer_function;
+    outputs.write_protection = range.write_protection;
+    return outputs;
+}
+
 QString transfer_function_text(int code)
 {
     const CodeTable &table = transfer_function_codes();

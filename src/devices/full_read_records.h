@@ -129,6 +129,9 @@ struct GenericFullData {
     Outputs outputs;
 };
 
+// What command 15 gives of a generic device's range, as its record holds it.
+GenericFullData::Outputs generic_outputs(const RangeSettings &range);
+
 // A transfer function code in words: «линейная», «квадратный корень», else «код N».
 QString transfer_function_text(int code);
 // A write protection code in words: «нет», «включена», else «код N».

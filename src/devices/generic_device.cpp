@@ -34,14 +34,8 @@ GenericFullRead GenericDevice::read_all_data(StepWords)
                   [&](const QString &r) { info.long_tag = r; });
     read_step(errors, *this, QStringLiteral("Сообщение"), [&] { return read_message(); },
               [&](const QString &r) { info.message = r; });
-    read_step(errors, *this, QStringLiteral("Диапазон"), [&] { return read_settings(); }, [&](const RangeSettings &r) {
-        outputs.unit_code = r.unit_code;
-        outputs.max_flow = r.max_flow;
-        outputs.min_flow = r.min_flow;
-        outputs.damping = r.avg_damping;
-        outputs.transfer_function = r.transfer_function;
-        outputs.write_protection = r.write_protection;
-    });
+    read_step(errors, *this, QStringLiteral("Диапазон"), [&] { return read_settings(); },
+              [&](const RangeSettings &r) { outputs = generic_outputs(r); });
     read_step(errors, *this, QStringLiteral("Показания прибора"), [&] { return read_command_3(); },
               [&](const LiveValues &r) { result.data.current_values = live_readings(r); });
     if (device_variables)

@@ -108,14 +108,7 @@ void GenericRangeBlock::read_range()
             log_->append_line(QStringLiteral("⚠️ Прибор не дал диапазон"));
             return;
         }
-        GenericFullData::Outputs outputs;
-        outputs.unit_code = range->unit_code;
-        outputs.min_flow = range->min_flow;
-        outputs.max_flow = range->max_flow;
-        outputs.damping = range->avg_damping;
-        outputs.transfer_function = range->transfer_function;
-        outputs.write_protection = range->write_protection;
-        show(outputs);
+        show(generic_outputs(*range));
         log_->append_line(QStringLiteral("✅ Диапазон прочитан: %1 … %2 %3")
                               .arg(format_general6(range->min_flow), format_general6(range->max_flow),
                                    get_unit_name(range->unit_code)));
