@@ -26,12 +26,6 @@ void show_text(QLineEdit *entry, const std::optional<QString> &text)
     show_read_in_entry(entry, text ? *text : dash());
 }
 
-// Whether the user put another text into an entry since the last read.
-bool generic_text_changed(const QLineEdit *entry)
-{
-    return !unchanged_since_read(entry) && !blank_or_dash(entry->text());
-}
-
 } // namespace
 
 GenericIdentityBlock::GenericIdentityBlock(GenericDevice &device, LogPane *log,
@@ -168,9 +162,9 @@ TextField GenericIdentityBlock::long_tag_field()
 void GenericIdentityBlock::write_identity()
 {
     BusyCursor busy;
-    const bool pair_changed = generic_text_changed(tag_) || generic_text_changed(descriptor_);
-    const bool message_changed = generic_text_changed(message_);
-    const bool long_tag_changed = generic_text_changed(long_tag_);
+    const bool pair_changed = changed_by_user(tag_) || changed_by_user(descriptor_);
+    const bool message_changed = changed_by_user(message_);
+    const bool long_tag_changed = changed_by_user(long_tag_);
     if (!pair_changed && !message_changed && !long_tag_changed) {
         log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
         return;

@@ -46,13 +46,6 @@ std::optional<double> generic_range_number(const QLineEdit *entry, QString &erro
     return typed;
 }
 
-// Whether the user put something into a field since the last read («—» is nothing).
-template <class Field>
-bool generic_field_changed(const Field *field, const QString &text)
-{
-    return !unchanged_since_read(field) && !blank_or_dash(text);
-}
-
 } // namespace
 
 GenericRangeBlock::GenericRangeBlock(GenericDevice &device, LogPane *log, GenericLevel level, QWidget *parent)
@@ -148,9 +141,9 @@ void GenericRangeBlock::write_range()
 void GenericRangeBlock::write_changes()
 {
     // Everything is checked before the first frame goes out.
-    const bool lower_changed = generic_field_changed(lower_, lower_->text());
+    const bool lower_changed = changed_by_user(lower_);
     const bool range_changed =
-        lower_changed || generic_field_changed(upper_, upper_->text()) || generic_field_changed(unit_, unit_->text());
+        lower_changed || changed_by_user(upper_) || changed_by_user(unit_);
     std::optional<RangeRequest> request;
     const RangeFields fields{lower_, upper_, unit_, held_unit_, true, NumberShape::General6};
     if (range_changed) {
@@ -177,7 +170,7 @@ void GenericRangeBlock::write_changes()
         request = range_request(fields, *unit_code, *upper, lower_changed ? lower : std::nullopt);
     }
     std::optional<double> damping;
-    if (generic_field_changed(damping_, damping_->text())) {
+    if (changed_by_user(damping_)) {
         QString error;
         damping = generic_range_number(damping_, error);
         if (const std::optional<QString> refused = damping ? damping_time_refusal(*damping) : std::nullopt) {

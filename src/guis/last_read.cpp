@@ -65,6 +65,16 @@ bool unchanged_since_read(const QComboBox *box)
     return shows(box, box->currentText());
 }
 
+bool changed_by_user(const QLineEdit *entry)
+{
+    return !unchanged_since_read(entry) && !blank_or_dash(entry->text());
+}
+
+bool changed_by_user(const QComboBox *box)
+{
+    return !unchanged_since_read(box) && !blank_or_dash(box->currentText());
+}
+
 std::optional<double> unchanged_number(const QLineEdit *entry)
 {
     const QVariant held = entry->property(held_number_property);

@@ -35,6 +35,11 @@ void show_held_number(QLineEdit *entry, std::optional<double> value, NumberShape
 bool unchanged_since_read(const QLineEdit *entry);
 bool unchanged_since_read(const QComboBox *box);
 
+// Whether the user put something into the field since the last read: it
+// shows another text, and not a blank or «—» (nothing to send).
+bool changed_by_user(const QLineEdit *entry);
+bool changed_by_user(const QComboBox *box);
+
 // The instrument's own value of an entry that still shows it, exact; nothing
 // once the user changed the entry, or when no number was read into it.
 std::optional<double> unchanged_number(const QLineEdit *entry);

@@ -173,8 +173,7 @@ void VortexOutputsBlock::write_settings()
         log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
         return;
     }
-    const bool damping_changed =
-        !unchanged_since_read(avg_damping_entry_) && !blank_or_dash(avg_damping_entry_->text());
+    const bool damping_changed = changed_by_user(avg_damping_entry_);
     const std::optional<double> damping =
         damping_changed ? output_number(avg_damping_entry_->text(), damping_time_refusal, error) : std::nullopt;
     if (damping_changed && !damping) {
