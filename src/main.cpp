@@ -3,6 +3,7 @@
 #include "app/window_application.h"
 #include "headless/command_line.h"
 #include "hart/hartip_address.h"
+#include "hart/port_session.h"
 #include "headless/exit_status.h"
 #include "utils/console.h"
 #include "utils/program_version.h"
@@ -77,13 +78,20 @@ int main(int argc, char *argv[])
             use_console_for(start.values.is_set(QStringLiteral("verbose")) ? ConsoleUse::VerboseCommand
                                                                             : ConsoleUse::Command);
         const HeadlessOutcome outcome = start.command->run(start.values);
+        PortSession::await_closed_ports();
         if (!outcome.reason.isEmpty())
             print_error_line(outcome.reason);
         return outcome.exit_code;
     }
-    RootApp root;
-    if (!start.port.isEmpty())
-        root.port_row->choose_port(start.port);
-    root.show();
-    return app->exec();
+    int exit_code = 0;
+    {
+        RootApp root;
+        if (!start.port.isEmpty())
+            root.port_row->choose_port(start.port);
+        root.show();
+        exit_code = app->exec();
+    }
+    // The ports the window closed last are closed on their own threads.
+    PortSession::await_closed_ports();
+    return exit_code;
 }

@@ -88,12 +88,14 @@ void TestBlockWrites::held_digits()
     s.meter.state().upper_range = value;
     s.meter.state().float_slots[1].value = value;
     s.screen->outputs_block()->read_settings();
+    settle();
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), two_decimals);
     QCOMPARE(static_cast<float>(two_decimals.toDouble()), value);   // reads back as the meter's value
     QCOMPARE(static_cast<float>(general.toDouble()), value);
     Vortex v;
     v.meter.state().liquid_density = value;
     v.screen->media_block()->read_media_params();
+    settle();
     QCOMPARE(v.screen->media_block()->liquid_density_entry()->text(), general);
 }
 
@@ -153,7 +155,9 @@ void TestBlockWrites::electromag_blocks()
     held.float_slots[2].value = 0.4321f;   // the low-flow cut-off, %
     ElectromagReaderFrame &screen = *s.screen;
     screen.outputs_block()->read_main_outputs();
+    settle();
     screen.extra_block()->read_extra_params();
+    settle();
     QCOMPARE(screen.outputs_block()->upper_range_entry()->text(), QString("12.3456"));
     QCOMPARE(screen.extra_block()->cutoff_entry()->text(), QString("0.4321"));
     change(screen);
@@ -162,6 +166,7 @@ void TestBlockWrites::electromag_blocks()
         screen.outputs_block()->write_main_outputs();
     else
         screen.extra_block()->write_extra_params();
+    settle();
     QCOMPARE(s.requests(), sent(screen));
     if (!lines.isEmpty())
         QCOMPARE(s.lines(), lines);
@@ -214,7 +219,9 @@ void TestBlockWrites::vortex_blocks()
     held.liquid_density = 0.9982345f;
     VortexReaderFrame &screen = *s.screen;
     screen.media_block()->read_media_params();
+    settle();
     screen.outputs_block()->read_main_outputs();
+    settle();
     QCOMPARE(screen.outputs_block()->upv_entry()->text(), QString("0.1234"));
     QCOMPARE(screen.media_block()->liquid_density_entry()->text(), QString("0.9982345"));
     change(screen);
@@ -223,6 +230,7 @@ void TestBlockWrites::vortex_blocks()
         screen.outputs_block()->write_main_outputs();
     else
         screen.media_block()->write_media_params();
+    settle();
     QStringList requests = s.requests();
     // The medium writes are padded with zeros after the value and its unit.
     for (int i = 0; i < requests.size() && i < sent.size(); ++i)
@@ -242,9 +250,11 @@ void TestBlockWrites::sensor_coefficient_goes_back_exactly()
     s.meter.state().float_slots[1].value = 1.2345678f;
     ElectromagExpIdentityBlock *identity = s.screen->identity_block();
     identity->read_sensor_coeff();
+    settle();
     QCOMPARE(identity->sensor_coeff_entry()->text(), QString("1.2345678"));
     s.mark();
     identity->write_sensor_coeff();
+    settle();
     // Slot 1, the unit byte read just before, the value.
     QVERIFY2(s.requests().last().startsWith("133: 01 ") && s.requests().last().endsWith(float_hex(1.2345678f)),
              qPrintable(s.requests().join(" | ")));

@@ -42,13 +42,6 @@ namespace {
 using ElectromagService = ScreenFixture<ElectromagExpReaderFrame, ElectromagExpDevice>;
 using VortexService = ScreenFixture<VortexExpReaderFrame, VortexExpDevice>;
 
-// Lets the port's session say it is free, and what waits for that run.
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 // "40: 40 80 00 00": the request that fixes `milliamperes`.
 QString fix_request(float milliamperes)
 {
@@ -225,12 +218,14 @@ void TestCommissioningGui::status_line_follows_every_reply()
     any.state().configuration_changed = false;
     any.state().device_status = quint8(bits);
     any.screen()->readings_block()->read_current_values();
+    settle();
     QCOMPARE(line->text(), device_status_line(quint8(bits)));
     QVERIFY2(line->styleSheet().contains(colour), qPrintable(line->styleSheet()));
 
     // The next reply clears it.
     any.state().device_status = 0;
     any.screen()->readings_block()->read_current_values();
+    settle();
     QCOMPARE(line->text(), QStringLiteral("✅ Неисправностей нет"));
 }
 
@@ -256,6 +251,7 @@ void TestCommissioningGui::screen_made_again_on_the_driver_keeps_its_status()
     f.screen.reset();
     f.meter.state().device_status = device_status::MALFUNCTION;
     again->readings_block()->read_current_values();
+    settle();
     QCOMPARE(again->status_line()->text(), device_status_line(f.meter.state().status_byte()));
 }
 

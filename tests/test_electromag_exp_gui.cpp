@@ -152,6 +152,7 @@ void TestElectromagExpGui::read_sequence_reads_four_blocks()
 {
     ServiceScreen s;
     s.screen->read_all();
+    settle();
     QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
     QCOMPARE(s.meter.requests(), (QStringList{"13: ", "12: ", "20: ", "132: 01", "3: ", "15: ", "128: 04",
@@ -258,11 +259,15 @@ void TestElectromagExpGui::identity_field_buttons()
     };
     QCOMPARE(buttons.size(), 8);
     QTest::mouseClick(by_name("Прочитать: Длинная метка"), Qt::LeftButton);
+    settle();
     QTest::mouseClick(by_name("Прочитать: К-фактор"), Qt::LeftButton);
+    settle();
     s.screen->identity_block()->message_entry()->setText("PUMP 7");
     QTest::mouseClick(by_name("Записать: Сообщение"), Qt::LeftButton);
+    settle();
     s.screen->identity_block()->tag_entry()->setText("FT-7");
     QTest::mouseClick(by_name("Записать: Тег (позиция)"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.commands(), (QList<int>{20, 132, 17, 13, 18}));
 }
 
@@ -577,6 +582,7 @@ void TestElectromagExpGui::full_read_saves_the_report()
     // As the main window opens the screen: the read sequence first.
     ServiceScreen s;
     s.screen->read_all();
+    settle();
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
     s.apply(faults);
     s.mark();
@@ -590,6 +596,7 @@ void TestElectromagExpGui::full_read_saves_the_report()
     const auto name_now = [] { return QDateTime::currentDateTime().toString("'electromag_'yyyyMMdd_HHmmss'.txt'"); };
     const QString earliest = name_now();
     s.screen->read_all_and_save();
+    settle();
     const QString latest = name_now();
 
     QCOMPARE(s.commands(), commands);
@@ -615,6 +622,7 @@ void TestElectromagExpGui::cancelled_save_writes_nothing()
     QTemporaryDir dir;
     s.screen->ask_save_path = [](const QString &) { return std::nullopt; };
     s.screen->read_all_and_save();
+    settle();
     QCOMPARE(s.commands(), ELEVEN_READS);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(s.lines(), QStringList());
@@ -639,6 +647,7 @@ void TestElectromagExpGui::failed_save_keeps_the_old_file()
         // The disk takes no more than 64 bytes of a file: the report does not fit.
         FileSizeLimit limit(64);
         s.screen->read_all_and_save();
+        settle();
     }
     QCOMPARE(s.lines().size(), 1);
     QVERIFY2(s.lines()[0].startsWith("ошибка чтения данных: ") && s.lines()[0].size() > 22, qPrintable(s.lines()[0]));
@@ -655,9 +664,13 @@ void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in
     s.meter.state().pv = std::numeric_limits<float>::quiet_NaN();
     // The block reads.
     s.screen->outputs_block()->read_main_outputs();
+    settle();
     s.screen->extra_block()->read_extra_params();
+    settle();
     s.screen->readings_block()->read_current_values();
+    settle();
     s.screen->identity_block()->read_sensor_coeff();
+    settle();
     QVariantMap shown = shown_fields(*s.screen);
     QCOMPARE(shown["upper"].toString(), QString("—"));
     QCOMPARE(shown["cutoff"].toString(), QString("—"));
@@ -670,6 +683,7 @@ void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in
     QTemporaryDir dir;
     s.screen->ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
     s.screen->read_all_and_save();
+    settle();
     shown = shown_fields(*s.screen);
     QCOMPARE(shown["upper"].toString(), QString("—"));
     QCOMPARE(shown["cutoff"].toString(), QString("—"));

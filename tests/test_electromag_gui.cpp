@@ -55,6 +55,7 @@ void TestElectromagGui::read_sequence_reads_the_blocks_in_order()
     UserScreen s;
     QCOMPARE(s.screen->outputs_block()->lower_range_entry()->text(), QString("—"));   // until read
     s.screen->read_all();
+    settle();
     QCOMPARE(s.meter.requests(), QStringList());   // nothing before the window is drawn
     QTRY_VERIFY(s.lines().contains("✅ Дополнительные параметры прочитаны"));
     QCOMPARE(s.meter.requests(), (QStringList{"132: 01", "13: ", "15: ", "128: 04", "128: 00", "128: 03",
@@ -77,6 +78,7 @@ void TestElectromagGui::read_sequence_ends_with_the_screen()
 {
     UserScreen s;
     s.screen->read_all();
+    settle();
     QTRY_VERIFY(s.lines().contains("✅ Информация о приборе прочитана"));
     s.screen.reset();
     QTest::qWait(300);
@@ -122,6 +124,7 @@ void TestElectromagGui::identity_block_read()
     s.meter.state().tag = tag;
     s.apply(faults);
     QTest::mouseClick(button_of(s.screen->identity_block(), "📥 Прочитать"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.screen->identity_block()->model_label()->text(), model);
     QCOMPARE(s.screen->identity_block()->tag_entry()->text(), tag_shown);
@@ -180,10 +183,12 @@ void TestElectromagGui::tag_write()
     UserScreen s;
     if (read_first)
         s.screen->read_device_info();
+        settle();
     s.apply(faults);
     s.mark();
     s.screen->identity_block()->tag_entry()->setText(entry);
     QTest::mouseClick(button_of(s.screen->identity_block(), "💾 Записать"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.requests(), sent);
     QCOMPARE(s.lines(), lines);
     QCOMPARE(s.meter.state().tag.trimmed(), tag_after);
@@ -215,9 +220,11 @@ void TestElectromagGui::live_readings()
     QFETCH(QStringList, sent);
     UserScreen s;
     s.screen->readings_block()->read_current_values();   // the table holds rows before the one that matters
+    settle();
     s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(s.screen->readings_block(), "📥 Прочитать"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.screen->readings_block()->table()->rows(), rows);
     QCOMPARE(s.lines(), QStringList{line});
     QCOMPARE(s.requests(), sent);
@@ -256,6 +263,7 @@ void TestElectromagGui::output_block_read()
     s.meter.state().range_unit = static_cast<quint8>(unit);
     s.apply(faults);
     QTest::mouseClick(button_of(s.screen->outputs_block(), "📥 Прочитать"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.screen->outputs_block()->unit_box()->text(), unit_shown);
     QCOMPARE(s.screen->outputs_block()->upper_range_entry()->text(), upper_shown);
@@ -356,6 +364,7 @@ void TestElectromagGui::range_write()
     if (unit_read) {
         s.meter.state().range_unit = static_cast<quint8>(unit_read);
         block->read_settings();
+        settle();
     }
     if (!pick.isEmpty())
         emit block->unit_box()->activated(block->unit_box()->findText(pick));
@@ -363,6 +372,7 @@ void TestElectromagGui::range_write()
     s.mark();
     block->upper_range_entry()->setText(upper);
     block->write_settings();
+    settle();
     QCOMPARE(s.requests(), sent);
     // The pause comes between the two commands, and only when the unit was taken.
     QCOMPARE(s.requests_at_wait, waited ? QStringList{sent.first()} : QStringList{});
@@ -384,11 +394,13 @@ void TestElectromagGui::half_done_range_write_shows_what_the_meter_holds()
     UserScreen s;
     ElectromagOutputsBlock *block = s.screen->outputs_block();
     block->read_settings();
+    settle();
     emit block->unit_box()->activated(block->unit_box()->findText("л/с"));
     block->upper_range_entry()->setText("12.5");
     s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
+    settle();
     // The instrument took the unit and converted its old range into it.
     const sim::State &held = s.meter.state();
     QCOMPARE(int(held.range_unit), 24);
@@ -444,6 +456,7 @@ void TestElectromagGui::pulse_weight_write()
     s.apply(faults);
     s.screen->outputs_block()->pulse_price_box()->set_text(wanted);
     s.screen->outputs_block()->write_output_params();
+    settle();
     QCOMPARE(s.meter.requests(), sent);
     QCOMPARE(s.lines(), lines);
     QCOMPARE(int(s.meter.state().byte_slots[4]), code_after);
@@ -456,6 +469,7 @@ void TestElectromagGui::output_write_button_runs_both_halves()
     block->upper_range_entry()->setText("abc");
     block->pulse_price_box()->set_text("0.1 м³");
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.meter.requests(), (QStringList{"128: 04", "129: 04 06"}));
     QCOMPARE(s.lines(), (QStringList{"❌ Некорректное значение диапазона: «abc» не является числом",
                                      "✳️ Цена импульса: 0.01 м³ → 0.1 м³"}));
@@ -511,6 +525,7 @@ void TestElectromagGui::extra_block_read()
     s.apply(faults);
     ElectromagExtraBlock *block = s.screen->extra_block();
     QTest::mouseClick(button_of(block, "📥 Прочитать"), Qt::LeftButton);
+    settle();
     QCOMPARE(s.meter.requests(), sent);
     QCOMPARE((QStringList{block->damping_box()->text(), block->direction_box()->text(), block->cutoff_entry()->text(),
                           block->empty_pipe_box()->text()}),
@@ -578,6 +593,7 @@ void TestElectromagGui::extra_block_write()
     ElectromagExtraBlock *block = s.screen->extra_block();
     if (read_first)
         block->read_extra_params();
+        settle();
     if (!wanted.isEmpty()) {
         if (!wanted[0].isEmpty())
             block->damping_box()->set_text(wanted[0]);
@@ -591,6 +607,7 @@ void TestElectromagGui::extra_block_write()
     s.apply(faults);
     s.mark();
     QTest::mouseClick(button_of(block, "💾 Записать"), Qt::LeftButton);
+    settle();
     // Reads of what the instrument holds of what the user changed, then only
     // the writes of what differs.
     QCOMPARE(s.requests(), reads + writes);

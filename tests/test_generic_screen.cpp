@@ -63,6 +63,7 @@ struct RangeBench {
         context->journal = std::make_shared<WriteJournal>(dir.filePath("journal.jsonl"));
         f.meter.device->journal = context;
         f.screen->range_block()->read_range();
+        settle();
         f.mark();
     }
     GenericRangeBlock *block() const { return f.screen->range_block(); }
@@ -97,6 +98,7 @@ void TestGenericScreen::the_user_level_only_reads()
     GenericReaderFrame screen(nullptr, meter.device);
     GenericRangeBlock *block = screen.range_block();
     block->read_range();
+    settle();
     QCOMPARE(block->upper_entry()->text(), QStringLiteral("1000"));
     QCOMPARE(block->unit_box()->text(), QStringLiteral("кПа"));
     QVERIFY(!button_of(block, QStringLiteral("💾 Записать")));
@@ -215,6 +217,7 @@ void TestGenericScreen::refused_before_sending()
     for (const QString &edit : edits)
         edit_range(bench.block(), edit);
     bench.block()->write_range();
+    settle();
     QCOMPARE(bench.f.requests(), QStringList{});
     QCOMPARE(bench.f.lines(), QStringList{line});
     QCOMPARE(bench.journal(), QStringList{});
@@ -229,6 +232,7 @@ void TestGenericScreen::a_write_protected_device_refuses()
     edit_range(bench.block(), "upper=1500");
     edit_range(bench.block(), "transfer=квадратный корень");
     bench.block()->write_range();
+    settle();
     QCOMPARE(bench.f.requests(), (QStringList{"35: 0c 44 bb 80 00 00 00 00 00", "15: "}));
     QCOMPARE(bench.f.lines(), (QStringList{"❌ Диапазон не записан: защита от записи (код 7)", "↻ Перечитываю диапазон…",
                                            "✅ Диапазон прочитан: 0 … 1000 кПа"}));
@@ -250,6 +254,7 @@ void TestGenericScreen::readings_show_the_percent_of_range()
     f.meter.state().loop_current = 8.0f;
     f.meter.state().pv = 250.0f;   // kPa, of a range 0 … 1000
     readings->read_current_values();
+    settle();
     QCOMPARE(f.commands(), (QList<int>{3, 2}));
     QStringList rows = readings->table()->rows();
     QCOMPARE(rows.mid(rows.size() - 2), (QStringList{"Ток петли: 8.000 мА", "Процент диапазона: 25.000 %"}));
@@ -257,6 +262,7 @@ void TestGenericScreen::readings_show_the_percent_of_range()
     f.meter.faults().silent_commands.insert(2);
     f.mark();
     readings->read_current_values();
+    settle();
     QCOMPARE(f.commands(), (QList<int>{3, 2, 2, 2}));
     rows = readings->table()->rows();
     QCOMPARE(rows.last(), QStringLiteral("Ток петли: 8.000 мА"));
@@ -289,6 +295,7 @@ void TestGenericScreen::full_read_gives_the_device_variables()
     const QString report = dir.filePath("report.txt");
     f.screen->ask_save_path = [report](const QString &) { return std::optional<QString>(report); };
     f.screen->read_all_and_save();
+    settle();
     QCOMPARE(f.requests().filter(QRegularExpression("^9: ")),
              section.isEmpty() ? QStringList{} : QStringList{"9: 00 01 02 03"});
     // A HART 5 device has no long tag to be asked.
@@ -361,6 +368,7 @@ void TestGenericScreen::identity_writes_send_what_changed()
     f.meter.device->journal = context;
     GenericIdentityBlock *block = f.screen->identity_block();
     block->read_device_info();
+    settle();
     f.mark();
     for (const QString &edit : edits) {
         const QString field = edit.section(QLatin1Char('='), 0, 0);

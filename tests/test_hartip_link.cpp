@@ -803,9 +803,9 @@ void TestHartIpLink::through_the_port_session()
     const LinkReply reply = transaction(*session->link());
     session->close();
     QCOMPARE(reply.parsed.data, QByteArray::fromHex("0c"));
-    const auto received = server.received();
-    QCOMPARE(received.size(), 3);
-    QCOMPARE(id_of(received.last().second), quint8(1));
+    // Closing does not wait: the link closes on the session's thread.
+    QTRY_COMPARE(server.received().size(), 3);
+    QCOMPARE(id_of(server.received().last().second), quint8(1));
 }
 
 // The address typed into the window's port box, «Подключить»: the meter

@@ -1,6 +1,7 @@
 // The monitor without a window: in process against the simulator (samples,
 // silence, no instrument, a stop, a file that cannot be written), and the
 // program itself against tarvolen-sim on a pseudo-terminal, stopped by Ctrl+C.
+#include "hart/port_session.h"
 #include "headless/headless_monitor.h"
 #include "headless/monitor_csv_file.h"
 #include "log_recorder.h"
@@ -145,6 +146,8 @@ void TestHeadlessMonitor::no_instrument_makes_nothing()
     QCOMPARE(outcome.exit_code, 1);
     QCOMPARE(outcome.reason, QStringLiteral("прибор не отвечает на порту COM7 (адреса опроса 0…15)"));
     QVERIFY(!QFile::exists(csv));
+    // The port is closed on its session's thread by the time the program ends.
+    PortSession::await_closed_ports();
     QVERIFY_THROWS_EXCEPTION(LinkError, bench.link->write_all("x"));
 }
 

@@ -178,7 +178,7 @@ void TestMainWindow::connect_failure()
     QCOMPARE(f.links.size(), ports_opened);
     QVERIFY(!f.links.first()->closed);          // the listed entry keeps its port
     if (ports_opened == 2)
-        QVERIFY(f.links.last()->closed);        // the port opened for the failed connect is given up
+        QTRY_VERIFY(f.links.last()->closed);    // the port opened for the failed connect is given up
 }
 
 void TestMainWindow::port_refusal_gives_platform_reason_data()
@@ -365,7 +365,7 @@ void TestMainWindow::cancelled_detection_sends_nothing_more()
     QCOMPARE(f.instruments["COM1"]->requests().size(), 3);
     QCOMPARE(f.window->prelog->lines().last(), QStringLiteral("⚠️ Поиск прибора прерван"));
     QVERIFY(f.window->devices.empty());
-    QVERIFY(f.links.first()->closed);
+    QTRY_VERIFY(f.links.first()->closed);
     QTRY_VERIFY(f.window->operation_bar->isHidden());
 }
 

@@ -42,6 +42,7 @@ Outcome write_electromag(const QString &entry, const QString &text)
     } else if constexpr (std::is_same_v<Screen, ElectromagExpReaderFrame>) {
         f.screen->identity_block()->sensor_coeff_entry()->setText(text);
         f.screen->identity_block()->write_sensor_coeff();
+        settle();
     }
     return {f.requests(), f.lines()};
 }
@@ -71,6 +72,7 @@ Outcome write_vortex(const QString &entry, const QString &text)
         outputs->write_settings();
     else
         media->write_media_params();
+    settle();
     return {f.requests(), f.lines()};
 }
 

@@ -244,14 +244,18 @@ void TestScreenJournal::user_screen_tag_writes()
     if (vortex) {
         JournaledScreen<VortexReaderFrame, VortexDevice> f(DriverClass::Vortex);
         f.screen->identity_block()->read_device_info();
+        settle();
         set_field(f.screen.get(), "Тег (позиция):", typed);
         f.screen->identity_block()->write_tag();
+        settle();
         records = f.records();
     } else {
         JournaledScreen<ElectromagReaderFrame, ElectromagDevice> f(DriverClass::Electromag);
         f.screen->identity_block()->read_device_info();
+        settle();
         set_field(f.screen.get(), "Тег (позиция):", typed);
         f.screen->identity_block()->write_tag();
+        settle();
         records = f.records();
     }
     QCOMPARE(records, QStringList{expected});

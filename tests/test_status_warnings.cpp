@@ -35,13 +35,6 @@ using ElectromagService = ScreenFixture<ElectromagExpReaderFrame, ElectromagExpD
 using VortexUser = ScreenFixture<VortexReaderFrame, VortexDevice>;
 using VortexService = ScreenFixture<VortexExpReaderFrame, VortexExpDevice>;
 
-// Lets the port's session say it is free, and what waits for that run.
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 QString caveat_line(const QString &words)
 {
     return QStringLiteral("⚠️ Прибор сообщает: %1 — результат может быть недостоверен").arg(words);
@@ -251,6 +244,7 @@ void TestStatusWarnings::read_sequence_says_it_once_per_block()
     s.state().device_status = device_status::MALFUNCTION;
     s.mark();
     s.screen()->read_all();
+    settle();
     QTRY_VERIFY(!read_sequence_running(s.screen()));
     const QStringList lines = s.lines();
     QCOMPARE(lines.filter(QRegularExpression("^✅")), QStringList());
@@ -289,6 +283,7 @@ void TestStatusWarnings::readings_carry_the_fault()
         return out;
     };
     readings->read_current_values();
+    settle();
     const QStringList clear = captions();
     QVERIFY(clear.size() >= 4);
     const int clear_height = readings->table()->sizeHint().height();
@@ -296,6 +291,7 @@ void TestStatusWarnings::readings_carry_the_fault()
     s.state().device_status = quint8(bits);
     s.mark();
     readings->read_current_values();
+    settle();
     const QStringList rows = readings->table()->rows();
     if (words.isEmpty()) {
         QCOMPARE(captions(), clear);
@@ -311,6 +307,7 @@ void TestStatusWarnings::readings_carry_the_fault()
     // A clear status: the caveat goes.
     s.state().device_status = 0;
     readings->read_current_values();
+    settle();
     QCOMPARE(captions(), clear);
     QCOMPARE(readings->table()->sizeHint().height(), clear_height);
 }
@@ -357,6 +354,7 @@ void TestStatusWarnings::status_line_says_what_to_check()
     AnyScreen s(screen);
     s.state().device_status = quint8(bits);
     s.screen()->readings_block()->read_current_values();
+    settle();
     const QString line = s.screen()->status_line()->text();
     if (check.isEmpty())
         QVERIFY2(!line.contains(QStringLiteral("проверьте")), qPrintable(line));
@@ -399,6 +397,7 @@ void TestStatusWarnings::report_begins_with_the_fault()
                 return path;
             };
         s.screen()->read_all_and_save();
+        settle();
         return file_text(path);
     };
     QFETCH(QString, status);

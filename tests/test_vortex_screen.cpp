@@ -183,6 +183,7 @@ void TestVortexScreen::medium_read_sets_mode_and_units()
     f.meter.state().gas_pressure = 250.5f;
     f.mark();
     f.screen->media_block()->read_media_params();
+    settle();
 
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.screen->outputs_block()->_last_vortex_mode, std::optional<int>(mode));
@@ -218,6 +219,7 @@ void TestVortexScreen::read_all_reads_outputs_once()
     f.screen->detected_info = f.meter.device->identify_device();
     f.mark();
     f.screen->read_all();
+    settle();
     QTRY_COMPARE(f.commands(), commands);
     QTRY_COMPARE(f.lines().value(f.lines().size() - 1), last_line);
     // Nothing follows the last step.
@@ -262,6 +264,7 @@ void TestVortexScreen::range_unit_list()
     f.meter.state().damping = 2.25f;
     f.mark();
     f.screen->outputs_block()->read_main_outputs();
+    settle();
     QCOMPARE(items(f.screen->outputs_block()->unit_combobox()), unit_list);
     QCOMPARE(f.screen->outputs_block()->unit_combobox()->text(), shown);
     QCOMPARE(f.screen->outputs_block()->lpv_entry()->text(), QString("1.50"));
@@ -313,6 +316,7 @@ void TestVortexScreen::outputs_write_refused_before_sending()
     if (read_unit >= 0) {
         f.meter.state().range_unit = quint8(read_unit);
         f.screen->outputs_block()->read_main_outputs();
+        settle();
     }
     if (known_mode >= 0)
         f.screen->outputs_block()->_last_vortex_mode = known_mode;
@@ -320,6 +324,7 @@ void TestVortexScreen::outputs_write_refused_before_sending()
     f.screen->outputs_block()->avg_damping_entry()->setText(damping);
     f.mark();
     f.screen->outputs_block()->write_main_outputs();
+    settle();
     QCOMPARE(f.lines(), QStringList{line});
     QCOMPARE(f.requests(), QStringList());
     QCOMPARE(f.requests_at_wait.size(), 0);
@@ -373,6 +378,7 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     QFETCH(QString, unit);
     Fixture f;
     f.screen->outputs_block()->read_main_outputs();
+    settle();
     if (!unit.isEmpty())
         emit f.screen->outputs_block()->unit_combobox()->activated(
             f.screen->outputs_block()->unit_combobox()->findText(unit));
@@ -381,6 +387,7 @@ void TestVortexScreen::outputs_write_judged_from_replies()
     f.apply(faults);
     f.mark();
     f.screen->outputs_block()->write_main_outputs();
+    settle();
     QCOMPARE(f.commands(), commands);
     // The pause comes between the two commands, and only when the unit was taken.
     QCOMPARE(f.requests_at_wait, waits ? QStringList{f.requests().first()} : QStringList{});
@@ -404,6 +411,7 @@ void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
     QFETCH(QList<int>, commands);
     Fixture f;
     f.screen->outputs_block()->read_main_outputs();
+    settle();
     const int litres_per_second = f.screen->outputs_block()->unit_combobox()->findText("л/с");
     f.screen->outputs_block()->unit_combobox()->setCurrentIndex(litres_per_second);
     emit f.screen->outputs_block()->unit_combobox()->activated(litres_per_second);
@@ -412,6 +420,7 @@ void TestVortexScreen::half_done_range_write_shows_what_the_meter_holds()
     f.apply(faults);
     f.mark();
     f.screen->outputs_block()->write_main_outputs();
+    settle();
     // No damping write; the range as the instrument holds it, in its new unit.
     QCOMPARE(f.commands(), commands);
     const sim::State &held = f.meter.state();
@@ -444,11 +453,13 @@ void TestVortexScreen::range_unit_written_with_code_read()
     Fixture f;
     f.meter.state().range_unit = quint8(read_unit);
     f.screen->outputs_block()->read_main_outputs();
+    settle();
     if (pick >= 0)
         emit f.screen->outputs_block()->unit_combobox()->activated(pick);
     f.screen->outputs_block()->upv_entry()->setText("70");
     f.mark();
     f.screen->outputs_block()->write_main_outputs();
+    settle();
     QVERIFY(!f.requests().isEmpty());
     QCOMPARE(f.requests().first().left(unit_request.size()), unit_request);
 }
@@ -502,10 +513,12 @@ void TestVortexScreen::tag_write()
     s.day = quint8(day);
     if (read_first)
         f.screen->read_device_info();
+        settle();
     f.apply(faults);
     f.screen->identity_block()->info_tag_var()->setText(tag);
     f.mark();
     f.screen->identity_block()->write_tag();
+    settle();
     QCOMPARE(f.commands(), commands);
     QCOMPARE(f.lines(), lines);
     QCOMPARE(s.tag.trimmed(), stored_tag);
@@ -518,12 +531,14 @@ void TestVortexScreen::readings()
 {
     Fixture f;
     f.screen->readings_block()->read_current_values();
+    settle();
     QCOMPARE(f.screen->readings_block()->table()->rows(),
              (QStringList{"Текущий расход: 18.500 м³/ч", "Накопленный расход: 5321.250 м³",
                           "Процент от шкалы: 30.833 %", "Ток: 8.933 мА"}));
     f.apply({Fault::mute(3)});
     f.mark();
     f.screen->readings_block()->read_current_values();
+    settle();
     QCOMPARE(f.screen->readings_block()->table()->topLevelItemCount(), 0);
     QCOMPARE(f.lines(), QStringList{"❌ Не удалось прочитать текущие значения"});
 }
@@ -535,6 +550,7 @@ void TestVortexScreen::information_of_unknown_device()
     f.meter.device->address = std::nullopt;   // found by detection
     f.mark();
     f.screen->read_device_info();
+    settle();
     QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тег: «FV-205»", "✅ Информация о приборе прочитана"}));
     QCOMPARE(f.screen->identity_block()->info_model_var()->text(), QString("Модель: ID C2FF"));
     QCOMPARE(f.screen->identity_block()->device_img_label()->text(), QString("нет изображения"));
@@ -618,6 +634,7 @@ void TestVortexScreen::medium_write()
         fields[i]->setText(entries[i]);
     f.mark();
     f.screen->media_block()->write_media_params();
+    settle();
     QStringList sent = f.requests();
     for (QString &r : sent)
         r = r.trimmed();
@@ -642,6 +659,7 @@ void TestVortexScreen::medium_value_set_to_nearest_is_written_and_read_back()
     b->gas_temp_entry()->setText("20");
     f.mark();
     f.screen->media_block()->write_media_params();
+    settle();
     // The warning counts the step done: the rest follows, then what the meter holds.
     // The temperature typed is the one the mode's read of the gas branch
     // showed, which the meter holds: it is not sent again.
@@ -699,6 +717,7 @@ void TestVortexScreen::reads_that_get_nothing_never_end_done()
         f.screen->read_device_info();
     else
         f.screen->media_block()->read_media_params();
+    settle();
     QCOMPARE(f.lines(), lines);
 }
 
@@ -725,12 +744,14 @@ void TestVortexScreen::medium_problems_shown_as_warnings()
     f.meter.state().vortex_mode = 0;
     f.meter.state().liquid_density_unit = quint8(liquid_unit);
     f.screen->media_block()->read_media_params();   // learns the mode first
+    settle();
     f.apply(gas_faults);
     f.mark();
     if (!gas_faults.isEmpty())
         QVERIFY(!f.screen->media_block()->_load_media_branch("gas"));
     else
         f.screen->media_block()->read_media_params();
+    settle();
     QStringList got = f.lines();
     got.removeAll("✅ Диапазон прочитан");
     got.removeAll("✅ Параметры среды прочитаны");
@@ -825,6 +846,7 @@ void TestVortexScreen::medium_rows_follow_the_mode()
     f.meter.state().gas_temperature = 20.0f;
     VortexMediaBlock *b = f.screen->media_block();
     b->read_media_params();
+    settle();
     QCOMPARE(rows_shown(b), rows);
     QCOMPARE(labels_shown(b), labels);
     // A mode that needs no value says so where the rows would be.
@@ -838,6 +860,7 @@ void TestVortexScreen::medium_rows_follow_the_mode()
         entries[i]->setText(typed[i]);
     f.mark();
     b->write_media_params();
+    settle();
     QCOMPARE(subcodes_sent(f.requests()), subcodes);
     QCOMPARE(f.lines(), lines);
     QCOMPARE(f.meter.state().gas_density == 2.0f, subcodes.contains(0x0B));

@@ -59,6 +59,7 @@ void write(VortexExpReaderFrame &screen, const QString &what)
         screen.identity_block()->write_long_tag();
     else
         screen.identity_block()->write_message();
+    settle();
 }
 
 } // namespace
@@ -117,6 +118,7 @@ void TestVortexServiceScreen::information_read()
     f.screen->detected_info = f.meter.device->identify_device();
     f.mark();
     f.screen->read_device_info();
+    settle();
     QCOMPARE(f.commands(), (QList<int>{13, 20, 12}));
     QCOMPARE(f.lines(), (QStringList{"✅ Прочитан тэг (позиция): «—»", "✅ Прочитан дескриптор (зав№): «173916»",
                                      "✅ Прочитана длинная метка: «Kredan FV-205 boiler feed»",
@@ -128,6 +130,7 @@ void TestVortexServiceScreen::information_read()
     f.screen->identity_block()->info_msg_var()->setText("KEEP");
     f.mark();
     f.screen->read_device_info();
+    settle();
     QCOMPARE(f.lines(), (QStringList{"⚠️ Cmd13: пустой ответ", "⚠️ Cmd20: пустой ответ", "⚠️ Cmd12: пустой ответ",
                                      "❌ Информация о приборе не прочитана"}));
     QCOMPARE(f.screen->identity_block()->info_msg_var()->text(), QString("KEEP"));
@@ -136,6 +139,7 @@ void TestVortexServiceScreen::information_read()
     f.apply({Fault::mute(20)});
     f.mark();
     f.screen->read_device_info();
+    settle();
     QCOMPARE(f.lines().mid(2), (QStringList{"⚠️ Cmd20: пустой ответ", "✅ Прочитано сообщение: «KREDAN DN50»",
                                             "⚠️ Информация о приборе прочитана не полностью"}));
 }
@@ -269,9 +273,11 @@ void TestVortexServiceScreen::tag_write_date()
     Fixture f;
     f.meter.state().day = quint8(day_read);
     f.screen->identity_block()->read_tag_serial();
+    settle();
     f.screen->identity_block()->info_tag_var()->setText("FT-2");
     f.mark();
     f.screen->identity_block()->write_tag_serial();
+    settle();
     QCOMPARE(f.lines().value(0), "✅ Записаны тег «FT-2» и дескриптор «173916»" + note);
     const sim::State &s = f.meter.state();
     QCOMPARE(QDate(1900 + s.year, s.month, s.day), stored);
@@ -283,6 +289,7 @@ void TestVortexServiceScreen::read_all_order()
     f.screen->detected_info = f.meter.device->identify_device();
     f.mark();
     f.screen->read_all();
+    settle();
     const QList<int> order{13, 20, 12, 3, 144, 15, 144};
     QTRY_COMPARE(f.commands(), order);
     QTRY_COMPARE(f.lines().value(f.lines().size() - 1), QString("✅ Параметры среды прочитаны"));
@@ -319,6 +326,7 @@ void TestVortexServiceScreen::full_read_report()
     };
     f.mark();
     f.screen->read_all_and_save();
+    settle();
     QVERIFY2(QRegularExpression("^vortex_\\d{8}_\\d{6}\\.txt$").match(proposed).hasMatch(), qPrintable(proposed));
 
     QFile file(path);
@@ -362,6 +370,7 @@ void TestVortexServiceScreen::full_read_cancelled_or_unsaved()
     f.screen->ask_save_path = [&](const QString &) { return cancel ? std::nullopt : std::optional<QString>(path); };
     f.mark();
     f.screen->read_all_and_save();
+    settle();
     QVERIFY(!QFile::exists(path));
     if (cancel) {
         QCOMPARE(f.lines(), QStringList());
@@ -388,9 +397,11 @@ void TestVortexServiceScreen::tag_write_after_a_full_read_keeps_an_empty_descrip
     f.meter.state().descriptor = QString();
     f.screen->ask_save_path = [](const QString &) { return std::nullopt; };
     f.screen->read_all_and_save();
+    settle();
     QCOMPARE(f.screen->identity_block()->info_sn_var()->text(), QString("—"));
     f.mark();
     f.screen->identity_block()->write_tag_serial();
+    settle();
     QCOMPARE(f.meter.state().descriptor.trimmed(), QString());
     QCOMPARE(f.meter.state().tag.trimmed(), QString("FV-205"));
     QVERIFY2(f.lines().contains("✅ Записаны тег «FV-205» и дескриптор «»"), qPrintable(f.lines().join('\n')));
@@ -404,7 +415,9 @@ void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and
     f.meter.state().pv = -std::numeric_limits<float>::infinity();
     // The block reads.
     f.screen->media_block()->read_media_params();
+    settle();
     f.screen->readings_block()->read_current_values();
+    settle();
     QCOMPARE(f.screen->media_block()->gas_press_entry()->text(), QString("—"));
     QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("—"));
     QCOMPARE(f.screen->readings_block()->table()->rows().value(0), QString("Текущий расход: — м³/ч"));
@@ -415,6 +428,7 @@ void TestVortexServiceScreen::values_that_are_no_number_read_alike_on_screen_and
     QTemporaryDir dir;
     f.screen->ask_save_path = [&](const QString &) -> std::optional<QString> { return dir.filePath("r.txt"); };
     f.screen->read_all_and_save();
+    settle();
     QCOMPARE(f.screen->media_block()->gas_press_entry()->text(), QString("—"));
     QCOMPARE(f.screen->outputs_block()->upv_entry()->text(), QString("—"));
     QFile file(dir.filePath("r.txt"));

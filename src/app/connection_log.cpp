@@ -1,9 +1,11 @@
 #include "app/connection_log.h"
 
 #include "guis/log_pane.h"
+#include "utils/main_thread.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,11 +67,14 @@ void ConnectionLog::clear()
 
 LogCallback ConnectionLog::frames_callback()
 {
-    return [this](const std::optional<QString> &sent, const QString &received) {
-        BaseDevice::_default_log(sent, received);
-        if (shown()) {
-            say(QStringLiteral("📤 ") + sent.value_or(QString()));
-            say(QStringLiteral("📥 ") + received);
-        }
+    // Told on the port's thread inside each exchange.
+    return [log = QPointer<ConnectionLog>(this)](const std::optional<QString> &sent, const QString &received) {
+        on_main_thread([log, sent, received] {
+            BaseDevice::_default_log(sent, received);
+            if (log && log->shown()) {
+                log->say(QStringLiteral("📤 ") + sent.value_or(QString()));
+                log->say(QStringLiteral("📥 ") + received);
+            }
+        });
     };
 }

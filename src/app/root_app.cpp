@@ -12,6 +12,7 @@
 #include "guis/reader_frame.h"
 #include "utils/console.h"
 #include "utils/engineer_name.h"
+#include "utils/main_thread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -189,7 +191,13 @@ void RootApp::connect_and_detect()
             [this] { return current_frame ? current_frame->log() : nullptr; },
             [this](const QString &line) { prelog->tell({line}); });
         device->journal->meter.tag = instrument.tag.value_or(QString());
-        device->journal->tag_changed = [this, context = device->journal.get()] { rename_meter(*context); };
+        // Told on the port's thread when a driver reads or writes another tag.
+        device->journal->tag_changed = [window = QPointer<RootApp>(this), context = device->journal.get()] {
+            on_main_thread([window, context] {
+                if (window)
+                    window->rename_meter(*context);
+            });
+        };
         devices.push_back(DeviceEntry{meter_title(*device->journal), detection.driver_class, found->session, device,
                                       nullptr, detection.identity,
                                       driver_switch_line(detection.driver_class, detection.identity)});

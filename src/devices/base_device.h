@@ -21,7 +21,7 @@
 // which records the writes in the journal of changes (devices/device_journal.h).
 // Operations that only some drivers offer are protected here and published by
 // those drivers with using-declarations, so each behaviour is written once.
-class BaseDevice : public DeviceTransaction {
+class BaseDevice : public DeviceTransaction, public std::enable_shared_from_this<BaseDevice> {
 public:
     virtual ~BaseDevice();
 

@@ -2,11 +2,12 @@
 
 #include "devices/base_device.h"
 #include "devices/device_status.h"
-#include "guis/busy_cursor.h"
 #include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "hart/port_session.h"
 #include "monitor/live_monitor.h"
+#include "utils/main_thread.h"
 
 #include <QTimer>
 
@@ -28,9 +29,12 @@ DeviceStatusLine::DeviceStatusLine(const std::shared_ptr<BaseDevice> &device, Lo
     setAccessibleDescription(QStringLiteral("Состояние прибора"));
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPointer<DeviceStatusLine> line(this);
+    // Told on the port's thread inside each exchange.
     device->on_device_status = [line](quint8 status) {
-        if (line)
-            line->note_reply(status);
+        on_main_thread([line, status] {
+            if (line)
+                line->note_reply(status);
+        });
     };
     if (PortSession *session = session_of(device->serial.get()))
         connect(session, &PortSession::busy_changed, this, [this](bool busy) {
@@ -80,14 +84,16 @@ void DeviceStatusLine::read_more_status()
     const std::shared_ptr<BaseDevice> device = device_.lock();
     if (!device || !log_)
         return;
-    BusyCursor busy;
-    guarded_call(log_, additional_status_unread_line(), [&] {
-        const std::optional<QByteArray> more = device->read_command_48();
-        if (!more) {
-            log_->append_line(additional_status_unread_line());
-            return;
-        }
-        for (const QString &line : additional_status_lines(decode_additional_status(*more)))
-            log_->append_line(line);
+    const ScreenSink log(log_, this);
+    start_job(this, *device, [device, log] {
+        guarded_call(log, additional_status_unread_line(), [&] {
+            const std::optional<QByteArray> more = device->read_command_48();
+            if (!more) {
+                log.say(additional_status_unread_line());
+                return;
+            }
+            for (const QString &line : additional_status_lines(decode_additional_status(*more)))
+                log.say(line);
+        });
     });
 }

@@ -30,7 +30,7 @@ GenericReaderFrame::GenericReaderFrame(QWidget *parent, std::shared_ptr<GenericD
       range_(new GenericRangeBlock(*device, log_, level, this))
 {
     set_guide_page(this, QStringLiteral("generic"));
-    readings_->more_readings = [this](LiveReadings &values) {
+    readings_->more_readings = [device = device](LiveReadings &values) {
         if (const std::optional<CurrentAndPercent> read = device->read_command_2())
             values.percent_of_range = read->percent;
     };

@@ -1,7 +1,7 @@
 #include "guis/log_pane.h"
 
 #include "devices/device_status.h"
-#include "guis/busy_cursor.h"
+#include "utils/handler_scope.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -27,9 +27,9 @@ void LogPane::append_line(const QString &line)
         return;
     }
     put(WARNING_SIGN + line.mid(DONE_SIGN.size()));
-    if (caveat_handler_ == BusyCursor::handler())
+    if (caveat_handler_ == HandlerScope::current())
         return;
-    caveat_handler_ = BusyCursor::handler();
+    caveat_handler_ = HandlerScope::current();
     put(QStringLiteral("⚠️ Прибор сообщает: %1 — результат может быть недостоверен").arg(fault_words(faults)));
 }
 
@@ -57,11 +57,11 @@ void LogPane::set_minimum_size_in_chars(int lines, int chars)
 void LogPane::note_status(quint8 status)
 {
     status_ = status;
-    status_handler_ = BusyCursor::handler();
+    status_handler_ = HandlerScope::current();
 }
 
 quint8 LogPane::fault_bits() const
 {
-    const quint64 handler = BusyCursor::handler();
+    const quint64 handler = HandlerScope::current();
     return handler != 0 && handler == status_handler_ ? status_fault_bits(status_) : 0;
 }

@@ -17,7 +17,8 @@ struct ReadStep {
 // Reads a screen block by block on the event loop: the first step 100 ms from
 // now, each next one 50 ms after the previous ended, so the window is drawn
 // before the first exchange and each block shows its values as soon as it is
-// read. A step that throws writes "❌ {label}: {e}" and the next still runs.
+// read. A block's read that runs as a job on the port (port_job.h) has ended
+// when its job has: the next step waits for it. A step that throws writes "❌ {label}: {e}" and the next still runs.
 // The sequence ends silently when the screen has been destroyed.
 // On a port session (`session`, else nothing) the sequence is one operation:
 // its progress is block k of n, and a cancel ends it before the next

@@ -1,7 +1,5 @@
 #include "guis/read_tally.h"
 
-#include "guis/log_pane.h"
-
 bool ReadTally::count(bool got)
 {
     ++reads_;
@@ -10,12 +8,12 @@ bool ReadTally::count(bool got)
     return got;
 }
 
-void ReadTally::close(LogPane *log, const QString &done, const QString &none) const
+void ReadTally::close(const ScreenSink &log, const QString &done, const QString &none) const
 {
     if (got_ == reads_)
-        log->append_line(QStringLiteral("✅ %1").arg(done));
+        log.say(QStringLiteral("✅ %1").arg(done));
     else if (got_ > 0)
-        log->append_line(QStringLiteral("⚠️ %1 не полностью").arg(done));
+        log.say(QStringLiteral("⚠️ %1 не полностью").arg(done));
     else
-        log->append_line(QStringLiteral("❌ %1").arg(none));
+        log.say(QStringLiteral("❌ %1").arg(none));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "guis/screen_sink.h"
 
-class LogPane;
+#include <QString>
 
 // The reads of a block that read several values, counted for the block's
 // closing line, so that a block that got nothing never ends with "✅".
@@ -13,7 +13,7 @@ public:
 
     // "✅ {done}" when every read got its value, "⚠️ {done} не полностью" when
     // some did, "❌ {none}" when none did.
-    void close(LogPane *log, const QString &done, const QString &none) const;
+    void close(const ScreenSink &log, const QString &done, const QString &none) const;
 
 private:
     int reads_ = 0;

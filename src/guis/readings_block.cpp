@@ -2,9 +2,9 @@
 
 #include "devices/base_device.h"
 #include "devices/device_status.h"
-#include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/port_job.h"
 #include "guis/readings_table.h"
 
 #include <QGridLayout>
@@ -30,18 +30,26 @@ ReadingsBlock::ReadingsBlock(std::shared_ptr<BaseDevice> device, LogPane *log, H
 
 void ReadingsBlock::read_current_values()
 {
-    BusyCursor busy;
-    const auto values = device_->read_command_3();
-    table_->clear_rows();
-    if (!values) {
-        log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
-        return;
-    }
-    LiveReadings shown = live_readings(*values);
-    if (more_readings)
-        more_readings(shown);
-    show_values(shown);
-    log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
+    auto shown = std::make_shared<std::optional<LiveReadings>>();
+    start_job(
+        this, *device_,
+        [device = device_, more = more_readings, shown] {
+            const auto values = device->read_command_3();
+            if (!values)
+                return;
+            *shown = live_readings(*values);
+            if (more)
+                more(**shown);
+        },
+        [this, shown] {
+            table_->clear_rows();
+            if (!*shown) {
+                log_->append_line(QStringLiteral("❌ Не удалось прочитать текущие значения"));
+                return;
+            }
+            show_values(**shown);
+            log_->append_line(QStringLiteral("✅ Текущие показания успешно прочитаны"));
+        });
 }
 
 void ReadingsBlock::show_values(const LiveReadings &values)

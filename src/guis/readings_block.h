@@ -24,6 +24,7 @@ public:
     ReadingsBlock(std::shared_ptr<BaseDevice> device, LogPane *log, HeaderButtons buttons, int rows_high, Rows rows,
                   QList<LiveColumn> columns, QWidget *parent = nullptr);
 
+    // Reads command 3 as a job on the port (guis/port_job.h) and shows it.
     void read_current_values();
     // Empties the table and shows the rows of the values there; a value that
     // cannot be shown ends the rows there. While the latest reply of the
@@ -34,6 +35,7 @@ public:
 
     // Adds to what command 3 gave, for the read of the block's button (not the
     // continuous reading's samples): the generic screen's percent of range.
+    // Called on the port's thread, within the read's job.
     std::function<void(LiveReadings &values)> more_readings;
 
     ReadingsTable *table() const { return table_; }

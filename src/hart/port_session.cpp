@@ -1,9 +1,12 @@
 #include "hart/port_session.h"
 
+#include "utils/handler_scope.h"
+#include "utils/main_thread.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QEventLoopLocker>
 #include <QMutex>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWaitCondition>
@@ -70,7 +73,7 @@ public:
     void write_all(const QByteArray &bytes) override
     {
         if (session_->cancelling())
-            throw OperationCancelled{};
+            session_->refuse_cancelled();
         request_ = bytes;
     }
 
@@ -98,14 +101,14 @@ public:
     void pause(qint64 us) override
     {
         if (session_->cancelling())
-            throw OperationCancelled{};
+            session_->refuse_cancelled();
         session_->run([us](HartLink &link) { link.pause(us); });
     }
 
     void settle() override
     {
         if (session_->cancelling())
-            throw OperationCancelled{};
+            session_->refuse_cancelled();
         session_->run([](HartLink &link) { link.settle(); });
     }
 
@@ -123,26 +126,82 @@ private:
     hart::Repeat repeat_ = hart::Repeat::Once;
 };
 
+// Lives on the session's thread: work runs in its events. While it lives
+// the application does not quit, so a port closed as the window closes is
+// closed before the program ends.
+class Worker : public QObject {
+    QEventLoopLocker keep_running_;
+};
+
+// The session threads still running, for the program's end.
+struct RunningThreads {
+    QMutex mutex;
+    QWaitCondition ended;
+    int count = 0;
+};
+
+RunningThreads &running_threads()
+{
+    static RunningThreads threads;
+    return threads;
+}
+
+// A session's thread: its events until the port is closed, then the worker
+// goes and the thread is counted out. It deletes itself.
+class SessionThread : public QThread {
+public:
+    explicit SessionThread(QObject *worker) : worker_(worker)
+    {
+        const QMutexLocker lock(&running_threads().mutex);
+        ++running_threads().count;
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+    }
+
+private:
+    void run() override
+    {
+        exec();
+        delete worker_;
+        RunningThreads &threads = running_threads();
+        const QMutexLocker lock(&threads.mutex);
+        --threads.count;
+        threads.ended.wakeAll();
+    }
+
+    QObject *worker_;
+};
+
 } // namespace
 
-PortSession::PortSession(QString port) : port_(std::move(port)), thread_(new QThread), worker_(new QObject)
+// What the work on the session's thread uses. The work holds it, not the
+// session, so the session may be gone while its port is being closed.
+struct PortSession::Thread {
+    QObject *worker = new Worker;
+    QThread *thread = new SessionThread(worker);
+    std::shared_ptr<HartLink> real;   // used on the thread only
+    std::atomic<bool> closed{false};
+
+    bool current() const { return QThread::currentThread() == thread; }
+};
+
+PortSession::PortSession(QString port) : port_(std::move(port)), thread_(std::make_shared<Thread>())
 {
-    thread_->setObjectName(QStringLiteral("port %1").arg(port_));
-    worker_->moveToThread(thread_);
-    thread_->start();
+    QThread *thread = thread_->thread;
+    thread->setObjectName(QStringLiteral("port %1").arg(port_));
+    thread_->worker->moveToThread(thread);
+    thread->start();
 }
 
 std::shared_ptr<PortSession> PortSession::open(const QString &port, const LinkOpener &open)
 {
     std::shared_ptr<PortSession> session(new PortSession(port));
     auto handover = std::make_shared<Handover>();
-    PortSession *raw = session.get();
     QMetaObject::invokeMethod(
-        raw->worker_,
-        [raw, &open, handover] {
+        session->thread_->worker,
+        [thread = session->thread_, port, &open, &limits = session->limits_, handover] {
             try {
-                raw->real_ = open(raw->port_);
-                raw->limits_ = raw->real_->retry_limits();
+                thread->real = open(port);
+                limits = thread->real->retry_limits();
                 handover->finish(nullptr);
             } catch (...) {
                 handover->finish(std::current_exception());
@@ -158,6 +217,14 @@ PortSession::~PortSession()
     close();
 }
 
+void PortSession::await_closed_ports()
+{
+    RunningThreads &threads = running_threads();
+    QMutexLocker lock(&threads.mutex);
+    while (threads.count > 0)
+        threads.ended.wait(&threads.mutex);
+}
+
 std::shared_ptr<HartLink> PortSession::link()
 {
     std::shared_ptr<HartLink> link = link_.lock();
@@ -168,26 +235,41 @@ std::shared_ptr<HartLink> PortSession::link()
     return link;
 }
 
+std::exception_ptr PortSession::closed_error()
+{
+    if (!in_operation())
+        return std::make_exception_ptr(LinkError(CLOSED));
+    ++refused_;
+    return std::make_exception_ptr(OperationCancelled{});
+}
+
+void PortSession::refuse_cancelled()
+{
+    ++refused_;
+    throw OperationCancelled{};
+}
+
 void PortSession::run(const std::function<void(HartLink &)> &work)
 {
-    if (QThread::currentThread() == thread_) {
-        work(*real_);
+    if (thread_->current()) {
+        // Inside a job: the transaction under way when the session was
+        // closed ends; the next ones fail.
+        if (thread_->closed || !thread_->real)
+            std::rethrow_exception(closed_error());
+        work(*thread_->real);
         return;
     }
-    if (closed_) {
-        if (in_operation())
-            throw OperationCancelled{};
-        throw LinkError(CLOSED);
-    }
+    if (thread_->closed)
+        std::rethrow_exception(closed_error());
     auto handover = std::make_shared<Handover>();
     QMetaObject::invokeMethod(
-        worker_,
-        [this, &work, handover] {
+        thread_->worker,
+        [thread = thread_, &work, handover] {
             try {
                 // Once closed, only the transaction under way is finished.
-                if (closed_ || !real_)
+                if (thread->closed || !thread->real)
                     throw LinkError(CLOSED);
-                work(*real_);
+                work(*thread->real);
                 handover->finish(nullptr);
             } catch (...) {
                 handover->finish(std::current_exception());
@@ -199,8 +281,8 @@ void PortSession::run(const std::function<void(HartLink &)> &work)
         handover->wait();
     } catch (const LinkError &) {
         exchange_ended();
-        if (closed_ && in_operation())
-            throw OperationCancelled{};
+        if (thread_->closed && in_operation())
+            refuse_cancelled();
         throw;
     } catch (...) {
         exchange_ended();
@@ -209,66 +291,102 @@ void PortSession::run(const std::function<void(HartLink &)> &work)
     exchange_ended();
 }
 
+void PortSession::job(std::function<void()> work, std::function<void(std::exception_ptr error)> done)
+{
+    ++jobs_;
+    say_busy();
+    // The session lives until `done` has run; the work and its results are
+    // let go there, on this thread.
+    // `done` is a part of the handler that handed the job in.
+    const quint64 handler = HandlerScope::current();
+    auto end = [self = shared_from_this(), done = std::move(done), handler](std::function<void()> work,
+                                                                             std::exception_ptr error) mutable {
+        const HandlerScope scope(handler);
+        queue_on_main_thread([self = std::move(self), done = std::move(done), work = std::move(work), error] {
+            --self->jobs_;
+            done(error);
+            self->maybe_free();
+        });
+    };
+    if (thread_->closed) {
+        end(std::move(work), closed_error());
+        return;
+    }
+    QMetaObject::invokeMethod(
+        thread_->worker,
+        // `end` keeps the session alive while the work runs.
+        [this, thread = thread_, work = std::move(work), end = std::move(end), handler]() mutable {
+            std::exception_ptr error;
+            if (thread->closed || !thread->real) {
+                error = closed_error();
+            } else {
+                const HandlerScope scope(handler);
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            end(std::move(work), error);
+        },
+        Qt::QueuedConnection);
+}
+
 void PortSession::post(std::function<void(HartLink &)> work)
 {
-    if (closed_)
+    if (thread_->closed)
         return;
     QMetaObject::invokeMethod(
-        worker_,
-        [this, work = std::move(work)] {
-            if (!closed_ && real_)
-                work(*real_);
+        thread_->worker,
+        [thread = thread_, work = std::move(work)] {
+            if (!thread->closed && thread->real)
+                work(*thread->real);
         },
         Qt::QueuedConnection);
 }
 
 void PortSession::close()
 {
-    if (closed_.exchange(true))
+    if (thread_->closed.exchange(true))
         return;
-    if (QCoreApplication::instance()) {
-        // The work under way ends first; what waits behind it fails at once.
-        // The port is closed and given up on its own thread, where it was
-        // opened.
-        QMetaObject::invokeMethod(
-            worker_,
-            [this] {
-                if (real_) {
-                    try {
-                        real_->close();
-                    } catch (const std::exception &) {
-                        // The port is given up either way.
-                    }
-                    real_.reset();
+    // The work under way ends first; what waits behind it fails at once. The
+    // port is closed and given up on its own thread, where it was opened.
+    QMetaObject::invokeMethod(
+        thread_->worker,
+        [thread = thread_] {
+            if (thread->real) {
+                try {
+                    thread->real->close();
+                } catch (const std::exception &) {
+                    // The port is given up either way.
                 }
-                thread_->quit();
-            },
-            Qt::QueuedConnection);
-        thread_->wait();
-    } else {
-        // Once the application is gone its threads get no more events: the
-        // session's thread is stopped as it is and the port given up here.
-        thread_->quit();
-        thread_->wait();
-        real_.reset();
-    }
-    delete worker_;
-    delete thread_;
-    worker_ = nullptr;
-    thread_ = nullptr;
+                thread->real.reset();
+            }
+            thread->thread->quit();
+        },
+        Qt::QueuedConnection);
 }
 
-void PortSession::exchange_began()
+void PortSession::say_busy()
 {
-    ++exchanges_;
     if (!said_busy_) {
         said_busy_ = true;
         emit busy_changed(true);
     }
 }
 
+void PortSession::exchange_began()
+{
+    if (!on_main_thread_now())
+        return;
+    ++exchanges_;
+    say_busy();
+}
+
 void PortSession::exchange_ended()
 {
+    if (!on_main_thread_now())
+        return;
     --exchanges_;
     maybe_free();
 }
@@ -298,10 +416,7 @@ PortSession::Operation::Operation(PortSession &session, const QString &title, in
         session_->title_ = title;
         session_->cancel_requested_ = false;
     }
-    if (!session_->said_busy_) {
-        session_->said_busy_ = true;
-        emit session_->busy_changed(true);
-    }
+    session_->say_busy();
     emit session_->progress(session_->title_, 0, steps_, QString());
 }
 
@@ -314,7 +429,9 @@ PortSession::Operation::~Operation()
 
 void PortSession::Operation::step(int done, const QString &text)
 {
-    emit session_->progress(session_->title_, done, steps_, text);
+    on_main_thread([session = session_, title = session_->title_, done, steps = steps_, text] {
+        emit session->progress(title, done, steps, text);
+    });
 }
 
 bool PortSession::Operation::cancelled() const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -21,16 +22,20 @@ struct OperationCancelled {};
 
 // One open port and the thread that alone touches its link. Work reaches the
 // link only through the session, one piece at a time in the order handed in:
-// - the drivers hold the session's link(): each of their transactions is
-//   carried out on the session's thread while the calling thread waits; the
-//   GUI thread goes on handling its events meanwhile, so the window is drawn,
-//   resized and scrolled while a screen's handler waits for its reply;
+// - job() hands the thread a handler's work (its driver calls in their plain
+//   order) and returns at once; what the work tells the window comes back as
+//   queued calls (utils/main_thread.h), and its end as one more;
+// - the drivers hold the session's link(): a transaction asked for on the
+//   session's thread (inside a job) is carried out at once; asked for on
+//   another thread, it is handed over and that thread waits for it;
 // - post() hands a piece of work to the thread and returns at once (the
 //   continuous reading samples this way, its results come back as signals);
 // - a long operation (Operation) shows its progress and can be cancelled
 //   between two transactions, never inside one.
-// The session is made, used and destroyed on one thread (the GUI thread in
-// the window); destroying it closes the port (see close()).
+// The session is made and used on the application's main thread. Closing it
+// (and destroying it, which closes it) never waits: the work under way ends
+// on the session's thread, the port is closed there, and the thread ends and
+// deletes itself; the application does not quit before it has.
 class PortSession : public QObject, public std::enable_shared_from_this<PortSession> {
     Q_OBJECT
 public:
@@ -53,19 +58,32 @@ public:
     // the session's thread itself it runs at once. Throws LinkError once the
     // session is closed (OperationCancelled when an operation is under way).
     void run(const std::function<void(HartLink &)> &work);
+    // Hands `work` to the session's thread after the work handed in before
+    // and returns at once; the port is busy from now until `done` has run
+    // back on this thread, told what `work` threw (nothing when it ran to its
+    // end; LinkError, or OperationCancelled within an operation, when the
+    // session was closed before it began). `done` always runs, unless the
+    // application is gone; the session lives until it has.
+    void job(std::function<void()> work, std::function<void(std::exception_ptr error)> done);
     // Hands `work` to the session's thread and returns at once. Dropped once
     // the session is closed; the link is closed then.
     void post(std::function<void(HartLink &)> work);
 
-    // Waits for the transaction under way (at most one read time-out), then
-    // closes the port and ends the thread. Later transactions fail. Repeats do nothing.
+    // Waits until every session's thread has ended: for the program's end,
+    // once every session is closed and nothing runs on the main thread any
+    // more (the window's event loop does not even return before that).
+    static void await_closed_ports();
+
+    // Lets the work under way end on the session's thread and returns at
+    // once; what waits behind it fails (a job's `done` is told), the port is
+    // closed on its thread and the thread ends. Repeats do nothing.
     void close();
 
     // A long operation on the port: connect, a screen's read sequence, a full
     // read, a configuration's save, comparison or restore. While it lasts the
     // session is busy; cancel() makes its next transaction throw
     // OperationCancelled. Made and destroyed on the session's owner thread;
-    // one at a time.
+    // one at a time. Its steps may be told from the session's thread.
     class Operation {
     public:
         Operation(PortSession &session, const QString &title, int steps);
@@ -96,7 +114,7 @@ public:
     };
 
     // Within its scope the port is busy, also between transactions (a wait
-    // that lets the window go on).
+    // that lets the window go on). Inside a job, the job keeps it busy.
     class Busy {
     public:
         explicit Busy(PortSession &session) : session_(session) { session_.exchange_began(); }
@@ -110,9 +128,16 @@ public:
 
     // Whether the next transaction ends the operation under way.
     bool cancelling() const { return operations_ > 0 && uninterrupted_ == 0 && cancel_requested_; }
+    // Throws OperationCancelled for a transaction a cancel keeps from going
+    // out, and counts it.
+    [[noreturn]] void refuse_cancelled();
+    // How many transactions a cancel has kept from going out so far: a job
+    // that ran while the count stood still was not cut short.
+    int refused_transactions() const { return refused_; }
 
-    // Whether an operation runs, or a transaction is under way.
-    bool busy() const { return operations_ > 0 || exchanges_ > 0; }
+    // Whether an operation runs, a job waits or runs, or a transaction is
+    // under way.
+    bool busy() const { return operations_ > 0 || exchanges_ > 0 || jobs_ > 0; }
     bool in_operation() const { return operations_ > 0; }
     // Asks the operation under way to end before its next transaction.
     void cancel();
@@ -128,22 +153,25 @@ signals:
     void progress(const QString &title, int done, int steps, const QString &text);
 
 private:
+    struct Thread;
     explicit PortSession(QString port);
     void exchange_began();
     void exchange_ended();
+    void say_busy();
     void maybe_free();
+    // The error a piece of work gets once the session is closed.
+    std::exception_ptr closed_error();
 
     QString port_;
-    QThread *thread_;
-    QObject *worker_;                   // lives on thread_; work runs in its events
-    std::shared_ptr<HartLink> real_;    // used on thread_ only
+    std::shared_ptr<Thread> thread_;    // what the work on the session's thread uses; it outlives the session
     std::weak_ptr<HartLink> link_;      // the drivers' link, while any driver holds it
     hart::RetryLimits limits_;          // set on opening, before anyone reads it
-    std::atomic<bool> closed_{false};
+    std::atomic<int> operations_{0};
+    std::atomic<int> uninterrupted_{0};
     std::atomic<bool> cancel_requested_{false};
-    int operations_ = 0;
-    int uninterrupted_ = 0;
-    int exchanges_ = 0;
+    std::atomic<int> refused_{0};
+    int exchanges_ = 0;                 // owner thread only
+    int jobs_ = 0;                      // owner thread only
     QString title_;
     bool said_busy_ = false;
 };

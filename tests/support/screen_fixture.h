@@ -4,6 +4,7 @@
 #include "devices/vortex_device.h"
 #include "guis/generic_range_block.h"
 #include "guis/log_pane.h"
+#include "settle.h"
 #include "simulated_meter.h"
 
 #include <QList>
