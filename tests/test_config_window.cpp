@@ -55,6 +55,7 @@ struct ConfigWindow {
     {
         QVERIFY(QTest::qWaitFor([button] { return button->isEnabled(); }, 5000));
         QTest::mouseClick(button, Qt::LeftButton);
+        settle();
     }
 
     // The commands the meter received from request `from` on, in order.

@@ -168,6 +168,7 @@ void TestGenericFamily::no_path_sends_it_a_device_specific_command()
     const QString report = dir.filePath("report.txt");
     screen->ask_save_path = [report](const QString &) { return std::optional<QString>(report); };
     screen->read_all_and_save();
+    settle();
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());

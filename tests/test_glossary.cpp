@@ -119,6 +119,7 @@ ConfigurationRun configuration_operations(sim::DeviceKind kind)
     const auto click = [](QPushButton *button) {
         if (QTest::qWaitFor([button] { return button->isEnabled(); }, 10000))
             QTest::mouseClick(button, Qt::LeftButton);
+        settle();
     };
     click(actions->save_btn);
     meter->state().tag = QStringLiteral("XX-1");

@@ -421,6 +421,7 @@ void TestMainWindow::cancelled_read_sends_nothing_more()
     else
         f.window->open_selected_device_gui();
     QTRY_VERIFY_WITH_TIMEOUT(!read_sequence_running(f.window->current_frame), 20000);
+    settle();
 
     QVERIFY(sent_at_cancel > 0);
     QVERIFY(steps > at);

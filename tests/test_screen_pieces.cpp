@@ -14,6 +14,7 @@
 #include "guis/text_refusal.h"
 #include "guis/write_report.h"
 #include "hart/packed_ascii.h"
+#include "settle.h"
 #include "simulated_meter.h"
 #include "utils/number_text.h"
 
@@ -487,6 +488,7 @@ void TestScreenPieces::full_read_flow()
                 throw std::runtime_error("нет связи");
             return "отчёт\n";
         });
+    settle();
     QCOMPARE(was_filled, filled);
     QCOMPARE(proposed.size(), asked ? 1 : 0);
     if (asked)

@@ -46,12 +46,6 @@ bool inside(const QWidget *widget, const QWidget *area, const QWidget *window)
     return room.contains(shown);
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 class TestWindowFits : public QObject {

@@ -4,11 +4,13 @@
 #include "config/config_file_name.h"
 #include "config/config_operations.h"
 #include "devices/range_write.h"
-#include "guis/busy_cursor.h"
 #include "guis/config_compare_window.h"
 #include "guis/log_pane.h"
 #include "guis/monitor_panel.h"
+#include "guis/port_job.h"
 #include "guis/reader_frame.h"
+#include "guis/screen_sink.h"
+#include "utils/main_thread.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,10 +23,7 @@ namespace {
 // Says each line in the screen's log, kept in view.
 LineSink screen_log_sink(LogPane *log)
 {
-    return [log](const QString &line) {
-        log->append_line(line);
-        log->scroll_to_end();
-    };
+    return [log = ScreenSink(log)](const QString &line) { log.say(line); };
 }
 
 // The meter's tag, empty when it has none or does not say.
@@ -122,20 +121,30 @@ DeviceEntry *ConfigActions::entry_with_file(std::optional<MeterConfig> &file)
     return file ? entry : nullptr;
 }
 
-void ConfigActions::run_operation(DeviceEntry &entry, ConfigMeter &meter, const QString &title, int reads,
-                                  const QString &cancelled, const std::function<void()> &operation)
+void ConfigActions::run_operation(DeviceEntry &entry, const std::shared_ptr<ConfigMeter> &meter, const QString &title,
+                                  int reads, const QString &cancelled, std::function<void()> operation,
+                                  std::function<void()> then)
 {
-    PortSession::Operation running(*entry.session, title, reads);
-    int done = 0;
-    meter.driver().on_step = [&running, &done](const QString &label) { running.step(done++, label); };
-    const auto forget_steps = qScopeGuard([&meter] { meter.driver().on_step = nullptr; });
-    BusyCursor busy;
-    try {
-        operation();
-    } catch (const OperationCancelled &) {
-        if (!cancelled.isEmpty())
-            screen_log_sink(entry.gui->log())(cancelled);
-    }
+    auto running = std::make_shared<PortSession::Operation>(*entry.session, title, reads);
+    const ScreenSink log(entry.gui->log());
+    start_job(
+        this, meter->driver(),
+        [meter, running, operation = std::move(operation)] {
+            int done = 0;
+            meter->driver().on_step = [&running, &done](const QString &label) { running->step(done++, label); };
+            const auto forget_steps = qScopeGuard([&meter] { meter->driver().on_step = nullptr; });
+            operation();
+        },
+        [running, log, cancelled, then = std::move(then)](std::exception_ptr error) {
+            if (!error) {
+                if (then)
+                    then();
+                return;
+            }
+            // A step's failure is said by the operation itself: only a cancel comes here.
+            if (!cancelled.isEmpty())
+                log.say(cancelled);
+        });
 }
 
 void ConfigActions::save()
@@ -143,19 +152,20 @@ void ConfigActions::save()
     DeviceEntry *entry = entry_free();
     if (!entry)
         return;
-    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
-    QString proposed;
-    {
-        BusyCursor busy;
-        proposed = config_file_name(meter.family(), read_config_tag(meter), entry->info.serial_number,
-                                    QDateTime::currentDateTime());
-    }
-    const std::optional<QString> path = ask_save_path(proposed);
-    if (!path)
-        return;
-    run_operation(*entry, meter, QStringLiteral("Сохранение конфигурации"), meter.read_steps(),
-                  QStringLiteral("⚠️ Сохранение конфигурации прервано: файл не записан"),
-                  [&] { save_config(meter, *path, screen_log_sink(entry->gui->log())); });
+    auto meter = std::make_shared<ConfigMeter>(entry->driver_class, entry->info, *entry->device);
+    auto tag = std::make_shared<QString>();
+    // The file's name carries the meter's tag: read first, then the name asked.
+    start_job(this, meter->driver(), [meter, tag] { *tag = read_config_tag(*meter); },
+              [this, entry, meter, tag] {
+                  const std::optional<QString> path = ask_save_path(config_file_name(
+                      meter->family(), *tag, entry->info.serial_number, QDateTime::currentDateTime()));
+                  if (!path)
+                      return;
+                  const LineSink log = screen_log_sink(entry->gui->log());
+                  run_operation(*entry, meter, QStringLiteral("Сохранение конфигурации"), meter->read_steps(),
+                                QStringLiteral("⚠️ Сохранение конфигурации прервано: файл не записан"),
+                                [meter, path = *path, log] { save_config(*meter, path, log); });
+              });
 }
 
 void ConfigActions::compare()
@@ -164,18 +174,21 @@ void ConfigActions::compare()
     DeviceEntry *entry = entry_with_file(file);
     if (!entry)
         return;
-    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
-    ConfigOutcome outcome;
-    run_operation(*entry, meter, QStringLiteral("Сравнение с файлом"), meter.read_steps(),
-                  QStringLiteral("⚠️ Сравнение прервано"),
-                  [&] { outcome = compare_config(meter, *file, screen_log_sink(entry->gui->log())); });
-    if (!outcome.comparison)
-        return;
-    if (comparison_window)
-        comparison_window->close();
-    comparison_window = new ConfigCompareWindow(*outcome.comparison, window());
-    comparison_window->setAttribute(Qt::WA_DeleteOnClose);
-    comparison_window->show();
+    auto meter = std::make_shared<ConfigMeter>(entry->driver_class, entry->info, *entry->device);
+    auto outcome = std::make_shared<ConfigOutcome>();
+    const LineSink log = screen_log_sink(entry->gui->log());
+    run_operation(
+        *entry, meter, QStringLiteral("Сравнение с файлом"), meter->read_steps(), QStringLiteral("⚠️ Сравнение прервано"),
+        [meter, file = *file, log, outcome] { *outcome = compare_config(*meter, file, log); },
+        [this, outcome] {
+            if (!outcome->comparison)
+                return;
+            if (comparison_window)
+                comparison_window->close();
+            comparison_window = new ConfigCompareWindow(*outcome->comparison, window());
+            comparison_window->setAttribute(Qt::WA_DeleteOnClose);
+            comparison_window->show();
+        });
 }
 
 void ConfigActions::restore()
@@ -186,22 +199,33 @@ void ConfigActions::restore()
     DeviceEntry *entry = entry_with_file(file);
     if (!entry)
         return;
-    ConfigMeter meter(entry->driver_class, entry->info, *entry->device);
-    bool writing = false;
+    auto meter = std::make_shared<ConfigMeter>(entry->driver_class, entry->info, *entry->device);
+    auto writing = std::make_shared<bool>(false);
+    const LineSink log = screen_log_sink(entry->gui->log());
+    // The plan is shown between the reads and the writes: the port's thread
+    // waits for the answer, the window goes on meanwhile.
+    const auto confirm = [window = QPointer<ConfigActions>(this), writing](const ConfigComparison &comparison,
+                                                                           const RestorePlan &plan) {
+        const auto ask = [&] {
+            if (!window)
+                return;
+            // The plan is read and answered with the ordinary cursor.
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            *writing = window->confirm_restore(comparison, plan);
+            QApplication::restoreOverrideCursor();
+        };
+        wait_on_main_thread(ask);
+        return *writing;
+    };
     // Read before and after the writes; the restore itself says where a cancel stopped it.
-    run_operation(*entry, meter, QStringLiteral("Восстановление из файла"), 2 * meter.read_steps(), {}, [&] {
-        restore_config(
-            meter, *file, screen_log_sink(entry->gui->log()),
-            [&](const ConfigComparison &comparison, const RestorePlan &plan) {
-                // The plan is read and answered with the ordinary cursor.
-                QApplication::setOverrideCursor(Qt::ArrowCursor);
-                writing = confirm_restore(comparison, plan);
-                QApplication::restoreOverrideCursor();
-                return writing;
-            },
-            wait_after_unit_change);
-    });
-    // The screen shows what the meter holds now.
-    if (writing && entry->gui->offers_read_all())
-        entry->gui->read_all();
+    run_operation(
+        *entry, meter, QStringLiteral("Восстановление из файла"), 2 * meter->read_steps(), {},
+        [meter, file = *file, log, confirm, wait = wait_after_unit_change] {
+            restore_config(*meter, file, log, confirm, wait);
+        },
+        [gui = QPointer<ReaderFrame>(entry->gui), writing] {
+            // The screen shows what the meter holds now.
+            if (*writing && gui && gui->offers_read_all())
+                gui->read_all();
+        });
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConfigCompareWindow;
@@ -59,11 +60,12 @@ private:
     std::optional<MeterConfig> open_file(LogPane *log);
     // Both: the entry, with `file` loaded; nothing when either is not there.
     DeviceEntry *entry_with_file(std::optional<MeterConfig> &file);
-    // Runs an operation on the entry's port as one operation of its session,
-    // its progress the steps of the service driver's full read (`reads` of
-    // them); a cancel is said with `cancelled` unless empty.
-    void run_operation(DeviceEntry &entry, ConfigMeter &meter, const QString &title, int reads,
-                       const QString &cancelled, const std::function<void()> &operation);
+    // Runs `operation` on the entry's port as one job and one operation of
+    // its session, its progress the steps of the service driver's full read
+    // (`reads` of them); a cancel is said with `cancelled` unless empty, and
+    // `then` runs on the GUI thread once the operation has run to its end.
+    void run_operation(DeviceEntry &entry, const std::shared_ptr<ConfigMeter> &meter, const QString &title, int reads,
+                       const QString &cancelled, std::function<void()> operation, std::function<void()> then = {});
 
     std::function<DeviceEntry *()> shown_entry_;
     std::function<bool()> service_level_;

@@ -80,7 +80,7 @@ void ElectromagExpReaderFrame::read_all_and_save()
             return QStringList{errors.isEmpty() ? QStringLiteral("данные прочитаны") : failed};
         }};
     read_fill_save<ElectromagFullRead>(
-        log_, *device, ElectromagExpDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
+        log_, *device, ElectromagExpDevice::FULL_READ_STEPS, ask_save_path, lines, [device = device] { return device->read_all_data(); },
         [this](const ElectromagFullRead &result) { _apply_read_all_data(result.data); },
         [this](const ElectromagFullRead &result) { return _format_read_all_text(result.data, result.errors); });
 }

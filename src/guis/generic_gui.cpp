@@ -71,7 +71,7 @@ void GenericExpReaderFrame::read_all_and_save()
     const FullReadLines lines = listed_errors_lines(QStringLiteral("hart"));
     const QString model = detected_info ? detected_info->model : device->model_name();
     read_fill_save<GenericFullRead>(
-        log_, *device, GenericDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
+        log_, *device, GenericDevice::FULL_READ_STEPS, ask_save_path, lines, [device = device] { return device->read_all_data(); },
         [this](const GenericFullRead &result) {
             identity_->show_full_read(result.data.device_info);
             readings_->show_values(result.data.current_values);

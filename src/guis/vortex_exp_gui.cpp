@@ -59,7 +59,7 @@ void VortexExpReaderFrame::read_all_and_save()
         return;
     const FullReadLines lines = listed_errors_lines(QStringLiteral("vortex"));
     read_fill_save<VortexFullRead>(
-        log_, *device, VortexExpDevice::FULL_READ_STEPS, ask_save_path, lines, [this] { return device->read_all_data(); },
+        log_, *device, VortexExpDevice::FULL_READ_STEPS, ask_save_path, lines, [device = device] { return device->read_all_data(); },
         [this](const VortexFullRead &result) { _apply_read_all_data(result.data); },
         [](const VortexFullRead &result) { return _format_read_all_text(result.data, result.errors); });
 }

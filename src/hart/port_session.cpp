@@ -219,6 +219,7 @@ PortSession::~PortSession()
 
 void PortSession::await_closed_ports()
 {
+    main_thread_done();
     RunningThreads &threads = running_threads();
     QMutexLocker lock(&threads.mutex);
     while (threads.count > 0)
@@ -395,6 +396,9 @@ void PortSession::exchange_ended()
 // nothing but the handler's own code between them, make one busy stretch.
 void PortSession::maybe_free()
 {
+    // Work still waiting as the application goes is let go unsaid.
+    if (QCoreApplication::closingDown())
+        return;
     QTimer::singleShot(0, this, [this] {
         if (said_busy_ && !busy()) {
             said_busy_ = false;
@@ -427,11 +431,12 @@ PortSession::Operation::~Operation()
     session_->maybe_free();
 }
 
+// Told from the port's thread, the step waits until the window has shown
+// it: the bar never shows a step the operation has long passed, and a cancel
+// clicked at a step keeps that step's transactions from going out.
 void PortSession::Operation::step(int done, const QString &text)
 {
-    on_main_thread([session = session_, title = session_->title_, done, steps = steps_, text] {
-        emit session->progress(title, done, steps, text);
-    });
+    wait_on_main_thread([this, done, &text] { emit session_->progress(session_->title_, done, steps_, text); });
 }
 
 bool PortSession::Operation::cancelled() const

@@ -15,6 +15,18 @@ void on_main_thread(std::function<void()> call);
 // after the handler under way has returned.
 void queue_on_main_thread(std::function<void()> call);
 
+// Runs `call` on the main thread and waits for it: at once when called
+// there; from another thread the caller waits until the main thread has
+// handled everything handed to it before, and `call`. Once the main thread
+// no longer handles events (main_thread_done()), it is handed over and not
+// waited for. For a port's thread that must not run ahead of the window:
+// the progress of an operation, a question put to the user.
+void wait_on_main_thread(const std::function<void()> &call);
+
+// Says that the main thread handles no more events: from now on
+// wait_on_main_thread() waits for nothing.
+void main_thread_done();
+
 // Whether the calling thread is the application's main thread (true
 // without an application: nothing else runs then).
 bool on_main_thread_now();

@@ -110,6 +110,8 @@ GuiPauses measure_gui_pauses(const QString &device)
         screen->ask_save_path = save_in_temp;
     probe.phase = QStringLiteral("full read");
     window.read_all_and_save();
+    // The read runs on the port's thread; the report is saved once it ends.
+    wait_until([&] { return !saved.isEmpty() && QDir().exists(saved); }, 60000);
     probe.tick();
     run.longest_ms = probe.longest_ms;
     run.longest_during = probe.longest_during;

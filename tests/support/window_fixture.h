@@ -12,6 +12,7 @@
 #include "guis/log_pane.h"
 #include "guis/operation_bar.h"
 #include "log_recorder.h"
+#include "settle.h"
 #include "sim_link.h"
 
 #include <QApplication>
