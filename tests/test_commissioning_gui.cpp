@@ -19,6 +19,7 @@
 #include "guis/vortex_exp_gui.h"
 #include "guis/vortex_gui.h"
 #include "guis/vortex_outputs_block.h"
+#include "hart/forwarding_link.h"
 #include "flaky_link.h"
 #include "journal/journal_reader.h"
 #include "request_record.h"
@@ -34,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 
@@ -106,6 +108,14 @@ struct ServiceScreen {
     QStringList requests() const { return vortex ? vortex->requests() : electromag->requests(); }
     QStringList lines() const { return vortex ? vortex->lines() : electromag->lines(); }
     void destroy_screen() { vortex ? vortex->screen.reset() : electromag->screen.reset(); }
+    // The meter's changes go on a journal of changes at `path` from now on.
+    std::shared_ptr<WriteJournal> journal_to(const QString &path) const
+    {
+        auto context = std::make_shared<JournalContext>();
+        context->journal = std::make_shared<WriteJournal>(path);
+        (vortex ? vortex->meter.device->journal : electromag->meter.device->journal) = context;
+        return context->journal;
+    }
 
     // Opens the loop test and confirms its warning.
     LoopTestDialog *loop_test() const
@@ -126,6 +136,32 @@ struct ServiceScreen {
     std::unique_ptr<ElectromagService> electromag;
     std::unique_ptr<VortexService> vortex;
 };
+
+// Hands each request to the meter `delay_ms` late, as a slow gateway does.
+class LateLink : public ForwardingLink {
+public:
+    LateLink(std::shared_ptr<HartLink> inner, int delay_ms) : ForwardingLink(std::move(inner)), delay_ms_(delay_ms) {}
+
+    void write_all(const QByteArray &bytes) override
+    {
+        QThread::msleep(delay_ms_);
+        ForwardingLink::write_all(bytes);
+    }
+
+private:
+    int delay_ms_;
+};
+
+// The journal's records as "new value | outcome".
+QStringList journal_values(const WriteJournal &journal)
+{
+    QStringList records;
+    JournalReader(journal.path()).read([&records](const JournalRecord &r) {
+        records << r.intent.new_value + " | " + outcome_text(r);
+        return true;
+    });
+    return records;
+}
 
 // What an ammeter in the loop reads now, typed with a decimal comma.
 QString ammeter_reading(const sim::State &state)
@@ -158,6 +194,7 @@ private slots:
     void a_refused_current_shows_the_one_held();
     void a_pulled_line_warns_once_data();
     void a_pulled_line_warns_once();
+    void a_loop_test_closed_on_a_slow_line_still_returns_the_meter();
     void the_window_leaves_fixed_current_data();
     void the_window_journals_the_loop_test();
     void the_window_leaves_fixed_current();
@@ -458,6 +495,7 @@ void TestCommissioningGui::lost_port_warns_meter_may_stay_fixed()
     // Once the meter answers again, closing the dialog returns it.
     s.faults().silent = false;
     dialog->reject();
+    settle();
     QVERIFY(!s.state().fixed_current);
 }
 
@@ -656,9 +694,7 @@ void TestCommissioningGui::a_pulled_line_warns_once()
     QFETCH(QString, way);
     QTemporaryDir dir;
     ServiceScreen s(QStringLiteral("vortex"));
-    auto context = std::make_shared<JournalContext>();
-    context->journal = std::make_shared<WriteJournal>(dir.filePath("journal.jsonl"));
-    s.vortex->meter.device->journal = context;
+    const std::shared_ptr<WriteJournal> journal = s.journal_to(dir.filePath("journal.jsonl"));
     LoopTestDialog *dialog = s.loop_test();
     press(dialog->value_button(12.0));
     auto flaky = std::make_shared<FlakyLink>(s.vortex->meter.link);
@@ -670,6 +706,7 @@ void TestCommissioningGui::a_pulled_line_warns_once()
     const QPointer<LoopTestDialog> watched(dialog);
     dialog->reject();
     QTRY_VERIFY(!watched);   // destroyed too
+    settle();
 
     const QString warning = still_fixed_warning(QStringLiteral("не отправлено: порт пропал"));
     const int tries = way == "leave button" ? 2 : 1;
@@ -677,15 +714,35 @@ void TestCommissioningGui::a_pulled_line_warns_once()
     QCOMPARE(s.lines().size(), tries);
     QCOMPARE(flaky->exchanges, tries);
     QVERIFY(s.state().fixed_current);
-    QStringList records;
-    JournalReader(context->journal->path()).read([&records](const JournalRecord &r) {
-        records << r.intent.new_value + " | " + outcome_text(r);
-        return true;
-    });
     QStringList expected{"12.000 мА | выполнено"};
     for (int i = 0; i < tries; ++i)
         expected << "снят (ток следует измерению) | не отправлено: порт пропал";
-    QCOMPARE(records, expected);
+    QCOMPARE(journal_values(*journal), expected);
+}
+
+// The dialog is closed and gone while the return to the measured current
+// still waits for its slow line: the return goes out all the same, and the
+// log and the journal say that the meter took it.
+void TestCommissioningGui::a_loop_test_closed_on_a_slow_line_still_returns_the_meter()
+{
+    QTemporaryDir dir;
+    ServiceScreen s(QStringLiteral("vortex"));
+    const std::shared_ptr<WriteJournal> journal = s.journal_to(dir.filePath("journal.jsonl"));
+    LoopTestDialog *dialog = s.loop_test();
+    press(dialog->value_button(12.0));
+    s.vortex->meter.use_port(std::make_shared<LateLink>(s.vortex->meter.link, 1000));
+    s.mark();
+    const QPointer<LoopTestDialog> watched(dialog);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close), Qt::LeftButton);
+    QTRY_VERIFY(!watched);
+    QVERIFY(s.requests().isEmpty());   // the dialog went before its request did
+
+    settle();
+    QCOMPARE(s.requests(), QStringList{LEAVE_REQUEST});
+    QVERIFY(!s.state().fixed_current);
+    QCOMPARE(s.lines(), QStringList{fixed_current_left_line()});
+    QCOMPARE(journal_values(*journal),
+             (QStringList{"12.000 мА | выполнено", "снят (ток следует измерению) | выполнено"}));
 }
 
 void TestCommissioningGui::the_window_leaves_fixed_current_data()

@@ -107,6 +107,7 @@ void check_row(Fixture &f, const Steps &reads, const Steps &writes)
         set_field(f.screen.get(), field.section('=', 0, 0), field.section('=', 1));
     f.apply(faults);
     run(writes, write);
+    settle();
     QCOMPARE(f.records(), expected);
 }
 

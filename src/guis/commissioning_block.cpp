@@ -4,9 +4,10 @@
 #include "devices/device_status.h"
 #include "devices/journal_context.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/loop_test_dialog.h"
+#include "guis/port_job.h"
+#include "guis/screen_sink.h"
 #include "guis/trim_dialog.h"
 
 #include <QPushButton>
@@ -34,7 +35,8 @@ void CommissioningBlock::open_trim()
 
 void CommissioningBlock::open(FixedCurrentDialog *dialog)
 {
-    end_fixed_current();
+    if (dialog_)
+        dialog_->reject();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog_ = dialog;
     dialog->open();
@@ -43,24 +45,27 @@ void CommissioningBlock::open(FixedCurrentDialog *dialog)
 void CommissioningBlock::end_fixed_current()
 {
     if (dialog_)
-        dialog_->reject();
+        dialog_->close_before_port_closes();
 }
 
 void CommissioningBlock::reset_configuration_changed()
 {
-    BusyCursor busy;
-    const auto flag_text = [](bool set) { return set ? QStringLiteral("установлен") : QStringLiteral("сброшен"); };
-    const std::optional<quint8> status = device_->last_device_status();
-    const JournalNoteScope noted(
-        device_->journal_note,
-        write_note(JournalLabel::ConfigurationChangedFlag,
-                   status ? std::optional<QString>(flag_text(*status & device_status::CONFIGURATION_CHANGED)) : std::nullopt,
-                   flag_text(false)));
-    const WriteOutcome outcome = judge_write(device_->write_command_38(), *device_);
-    if (outcome.kind == WriteOutcome::Done)
-        log_->append_line(QStringLiteral("✅ Флаг «конфигурация изменена» сброшен"));
-    else if (outcome.applied())
-        log_->append_line(QStringLiteral("⚠️ Флаг «конфигурация изменена» сброшен: %1").arg(outcome.reason));
-    else
-        log_->append_line(QStringLiteral("❌ Флаг «конфигурация изменена» не сброшен: %1").arg(outcome.reason));
+    const ScreenSink log(log_, this);
+    start_job(this, *device_, [&device = *device_, log] {
+        const auto flag_text = [](bool set) { return set ? QStringLiteral("установлен") : QStringLiteral("сброшен"); };
+        const std::optional<quint8> status = device.last_device_status();
+        const JournalNoteScope noted(
+            device.journal_note,
+            write_note(JournalLabel::ConfigurationChangedFlag,
+                       status ? std::optional<QString>(flag_text(*status & device_status::CONFIGURATION_CHANGED))
+                              : std::nullopt,
+                       flag_text(false)));
+        const WriteOutcome outcome = judge_write(device.write_command_38(), device);
+        if (outcome.kind == WriteOutcome::Done)
+            log.say(QStringLiteral("✅ Флаг «конфигурация изменена» сброшен"));
+        else if (outcome.applied())
+            log.say(QStringLiteral("⚠️ Флаг «конфигурация изменена» сброшен: %1").arg(outcome.reason));
+        else
+            log.say(QStringLiteral("❌ Флаг «конфигурация изменена» не сброшен: %1").arg(outcome.reason));
+    });
 }

@@ -20,7 +20,8 @@ public:
     void open_loop_test();
     void open_trim();
     void reset_configuration_changed();
-    // Closes the open dialog, which returns the meter to the measured current.
+    // Closes the open dialog, which returns the meter to the measured current
+    // before this returns: the window may close the port right after.
     void end_fixed_current();
 
     // The loop test's or the trim's dialog while one is open.

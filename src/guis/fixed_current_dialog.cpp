@@ -2,9 +2,11 @@
 
 #include "devices/base_device.h"
 #include "guis/busy_cursor.h"
-#include "guis/guarded_call.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
+#include "guis/screen_sink.h"
 #include "hart/port_session.h"
+#include "utils/error_text.h"
 #include "utils/whole_setting.h"
 
 #include <QCoreApplication>
@@ -33,7 +35,8 @@ int loop_idle_limit_min()
 
 FixedCurrentDialog::FixedCurrentDialog(const QString &title, std::shared_ptr<BaseDevice> device, LogPane *log,
                                        QWidget *parent)
-    : QDialog(parent), device_(std::move(device)), log_(log), current_(*device_, title), pages_(new QStackedWidget(this)),
+    : QDialog(parent), device_(std::move(device)), log_(log), current_(std::make_shared<FixedCurrent>(*device_, title)),
+      pages_(new QStackedWidget(this)),
       confirm_(new QPushButton(QStringLiteral("Понятно, продолжить"), this)), steps_(new QWidget(this)),
       steps_layout_(new QVBoxLayout(steps_)), message_(new QLabel(this)), idle_(new QTimer(this)),
       idle_limit_min_(loop_idle_limit_min())
@@ -90,41 +93,95 @@ FixedCurrentDialog::~FixedCurrentDialog()
     // A closed dialog has already tried, and said what became of it.
     if (closed_)
         return;
+    closed_ = true;
     try {
+        // The job holds the meter's state and the log: it goes out without the dialog.
         end_fixed_current();
     } catch (...) {
-        // Nothing leaves a destructor; the log already says what went wrong.
+        // Nothing leaves a destructor.
     }
 }
 
-bool FixedCurrentDialog::end_fixed_current(const QString &why)
+bool FixedCurrentDialog::leave_work(FixedCurrent &current, const Tell &tell)
 {
-    idle_->stop();
-    if (!current_.may_be_fixed())
-        return true;
-    if (!why.isEmpty())
-        say(why);
-    return leave_now();
-}
-
-bool FixedCurrentDialog::leave_now()
-{
-    idle_->stop();
-    BusyCursor busy;
     CurrentStep left;
     try {
-        left = current_.leave();
+        left = current.leave();
     } catch (const std::exception &e) {
         left.outcome.reason = error_text(e);
     }
     if (left.outcome.applied()) {
-        say(fixed_current_left_line());
+        tell(fixed_current_left_line());
         return true;
     }
-    say(still_fixed_warning(left.outcome.reason));
-    // Tried again once the operator leaves the dialog alone for the limit.
-    idle_->start();
+    tell(still_fixed_warning(left.outcome.reason));
     return false;
+}
+
+bool FixedCurrentDialog::end_work(FixedCurrent &current, const Tell &tell, const QString &why)
+{
+    if (!current.may_be_fixed())
+        return true;
+    if (!why.isEmpty())
+        tell(why);
+    return leave_work(current, tell);
+}
+
+void FixedCurrentDialog::end_fixed_current(const QString &why)
+{
+    idle_->stop();
+    auto left = std::make_shared<bool>(true);
+    start_job(
+        this, *device_, [current = current_, tell = teller(), why, left] { *left = end_work(*current, tell, why); },
+        [this, left] { after_leave(*left); });
+}
+
+void FixedCurrentDialog::leave_now(std::function<void()> left_then)
+{
+    idle_->stop();
+    auto left = std::make_shared<bool>(false);
+    start_job(
+        this, *device_, [current = current_, tell = teller(), left] { *left = leave_work(*current, tell); },
+        [this, left, left_then = std::move(left_then)] {
+            after_leave(*left);
+            if (*left && left_then)
+                left_then();
+        });
+}
+
+void FixedCurrentDialog::after_leave(bool left)
+{
+    // Tried again once the operator leaves the dialog alone for the limit.
+    if (!left && !closed_)
+        idle_->start();
+}
+
+void FixedCurrentDialog::close_before_port_closes()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    idle_->stop();
+    BusyCursor busy;
+    const Tell tell = teller();
+    // On the port's thread, after the steps handed in before: the state the
+    // meter was left in is known there.
+    const auto work = [current = current_, tell] { end_work(*current, tell); };
+    try {
+        if (PortSession *session = session_of(device_->serial.get()))
+            session->run([&work](HartLink &) { work(); });
+        else
+            work();
+    } catch (const std::exception &e) {
+        // The port went before the return could go out.
+        if (current_->may_be_fixed())
+            tell(still_fixed_warning(error_text(e)));
+    } catch (const OperationCancelled &) {
+        // The port was closed under an operation before the return could go out.
+        if (current_->may_be_fixed())
+            tell(still_fixed_warning(QStringLiteral("порт закрыт")));
+    }
+    reject();
 }
 
 void FixedCurrentDialog::reject()
@@ -143,8 +200,21 @@ void FixedCurrentDialog::note_activity()
 
 void FixedCurrentDialog::say(const QString &line)
 {
-    if (log_)
-        log_->append_line(line);
+    teller()(line);
+}
+
+FixedCurrentDialog::Tell FixedCurrentDialog::teller()
+{
+    const ScreenSink sink(log_, this);
+    // The dialog is reached only in the sink's changes, which run while it lives.
+    return [sink, this](const QString &line) {
+        sink.say(line);
+        sink.show([this, line] { show_message(line); });
+    };
+}
+
+void FixedCurrentDialog::show_message(const QString &line)
+{
     message_->setText(line);
     // Once the step's texts are all set, the window grows to hold them.
     QTimer::singleShot(0, this, &FixedCurrentDialog::fit_texts);

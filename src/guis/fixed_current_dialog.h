@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class BaseDevice;
@@ -26,6 +27,10 @@ int loop_idle_limit_min();
 // dialog is destroyed, when the program quits, and after the idle limit with
 // no action of the operator. A leave the meter does not confirm is said in
 // the dialog and in the screen's log.
+//
+// Each step (a fix, a trim, a return) is one job on the meter's port; no
+// step starts while the port is busy. A return's job holds what it needs, so
+// it goes out and is told in the log also when the dialog is gone meanwhile.
 class FixedCurrentDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,9 +38,12 @@ public:
                        QWidget *parent = nullptr);
     ~FixedCurrentDialog() override;
 
-    // Returns the meter to the measured current if it may hold a fixed one;
-    // whether it does not (any more). The line `why` goes to the log first.
-    bool end_fixed_current(const QString &why = {});
+    // Returns the meter to the measured current if it may hold a fixed one
+    // (as a job); the line `why` goes to the log first.
+    void end_fixed_current(const QString &why = {});
+    // Closes the dialog, the meter returned to the measured current before
+    // this returns: for the window, which may close the port right after.
+    void close_before_port_closes();
     void reject() override;
 
     QPushButton *confirm_button() const { return confirm_; }
@@ -44,26 +52,40 @@ public:
     QTimer *idle_timer() const { return idle_; }
 
 protected:
+    // How a step's job tells a line: in the screen's log, and in the dialog while it lives.
+    using Tell = std::function<void(const QString &line)>;
+
     // The steps' page, shown once the warning is confirmed.
     QVBoxLayout *steps_layout() const { return steps_layout_; }
     // Called once the warning is confirmed.
     virtual void begin() {}
     // Returns the meter to the measured current whether or not it may hold a
-    // fixed one; whether the meter confirmed.
-    bool leave_now();
+    // fixed one (as a job); `left` runs once the meter has confirmed.
+    void leave_now(std::function<void()> left);
     // Each action of the operator starts the idle limit again.
     void note_activity();
     // Writes `line` to the screen's log and in the dialog; the window then
     // grows to hold its texts.
     void say(const QString &line);
+    // The same, for a step's job; made on the GUI thread.
+    Tell teller();
+    // A job's part of end_fixed_current(): whether the meter holds no fixed current any more.
+    static bool end_work(FixedCurrent &current, const Tell &tell, const QString &why = {});
+    // Once a job's return is over: one the meter did not confirm is tried
+    // again after the idle limit, while the dialog is open.
+    void after_leave(bool left);
     // Enter in an entry sends that entry's value, never a button's current.
     void showEvent(QShowEvent *event) override;
 
     std::shared_ptr<BaseDevice> device_;
     QPointer<LogPane> log_;
-    FixedCurrent current_;
+    // Shared with the steps' jobs, which may outlive the dialog.
+    std::shared_ptr<FixedCurrent> current_;
 
 private:
+    // Returns the meter to the measured current; whether it confirmed.
+    static bool leave_work(FixedCurrent &current, const Tell &tell);
+    void show_message(const QString &line);
     void fit_texts();
 
     void leave_when_idle();

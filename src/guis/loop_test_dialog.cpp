@@ -1,8 +1,8 @@
 #include "guis/loop_test_dialog.h"
 
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guide_page.h"
+#include "guis/port_job.h"
 #include "utils/dash.h"
 #include "utils/number_text.h"
 
@@ -92,17 +92,23 @@ void LoopTestDialog::fix(double milliamperes)
         say(QStringLiteral("❌ Ток не задан: %1").arg(*refusal));
         return;
     }
-    BusyCursor busy;
-    const CurrentStep step = current_.fix(milliamperes);
-    // A refusal, or a request that never went out, leaves the meter at the
-    // current it confirmed before; without a reply nobody knows what it holds.
-    if (!step.outcome.left_as_it_was())
-        confirmed_ma_ = step.outcome.applied() ? step.confirmed : std::nullopt;
-    confirmed_->setText(confirmed_ma_ ? milliamperes_text(*confirmed_ma_) : dash());
-    show_difference();
-    say(step.outcome.applied()
-            ? fixed_current_line(milliamperes, step)
-            : QStringLiteral("❌ %1: %2").arg(milliamperes_text(milliamperes), step.outcome.reason));
+    auto step = std::make_shared<CurrentStep>();
+    start_job(
+        this, *device_,
+        [current = current_, tell = teller(), milliamperes, step] {
+            *step = current->fix(milliamperes);
+            tell(step->outcome.applied()
+                     ? fixed_current_line(milliamperes, *step)
+                     : QStringLiteral("❌ %1: %2").arg(milliamperes_text(milliamperes), step->outcome.reason));
+        },
+        [this, step] {
+            // A refusal, or a request that never went out, leaves the meter at the
+            // current it confirmed before; without a reply nobody knows what it holds.
+            if (!step->outcome.left_as_it_was())
+                confirmed_ma_ = step->outcome.applied() ? step->confirmed : std::nullopt;
+            confirmed_->setText(confirmed_ma_ ? milliamperes_text(*confirmed_ma_) : dash());
+            show_difference();
+        });
 }
 
 void LoopTestDialog::fix_typed()
@@ -120,8 +126,7 @@ void LoopTestDialog::fix_typed()
 void LoopTestDialog::leave()
 {
     note_activity();
-    if (leave_now())
-        accept();
+    leave_now([this] { accept(); });
 }
 
 void LoopTestDialog::show_difference()

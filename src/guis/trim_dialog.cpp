@@ -1,8 +1,8 @@
 #include "guis/trim_dialog.h"
 
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guide_page.h"
+#include "guis/port_job.h"
 #include "utils/number_text.h"
 
 #include <QHBoxLayout>
@@ -38,29 +38,37 @@ TrimDialog::TrimDialog(std::shared_ptr<BaseDevice> device, LogPane *log, QWidget
     connect(reading_entry_, &QLineEdit::textChanged, this, &TrimDialog::note_activity);
 }
 
-void TrimDialog::begin()
+namespace {
+
+double trim_point_current(bool zero)
 {
-    fix_point(Point::Zero);
+    return zero ? TRIM_ZERO_CURRENT : TRIM_GAIN_CURRENT;
 }
 
-void TrimDialog::fix_point(Point point)
+} // namespace
+
+void TrimDialog::begin()
 {
-    point_ = point;
-    const double fixed = point == Point::Zero ? TRIM_ZERO_CURRENT : TRIM_GAIN_CURRENT;
-    BusyCursor busy;
-    const CurrentStep step = current_.fix(fixed);
-    if (!step.outcome.applied()) {
-        finish(QStringLiteral("❌ Подстройка тока остановлена: %1 не задан: %2")
-                   .arg(milliamperes_text(fixed), step.outcome.reason));
+    auto step = std::make_shared<Step>();
+    start_job(
+        this, *device_,
+        [current = current_, tell = teller(), step] { fix_point_work(*current, tell, Point::Zero, *step); },
+        [this, step] { show_step(*step); });
+}
+
+void TrimDialog::fix_point_work(FixedCurrent &current, const Tell &tell, Point point, Step &step)
+{
+    step.point = point;
+    const double fixed = trim_point_current(point == Point::Zero);
+    const CurrentStep fixed_step = current.fix(fixed);
+    if (!fixed_step.outcome.applied()) {
+        finish_work(current, tell,
+                    QStringLiteral("❌ Подстройка тока остановлена: %1 не задан: %2")
+                        .arg(milliamperes_text(fixed), fixed_step.outcome.reason),
+                    step);
         return;
     }
-    say(fixed_current_line(fixed, step));
-    prompt_->setText(QStringLiteral("Шаг %1 из 2: ток зафиксирован на %2. Введите, что показывает образцовый "
-                                    "амперметр в петле, и нажмите «Отправить показание».")
-                         .arg(point == Point::Zero ? 1 : 2)
-                         .arg(milliamperes_text(fixed)));
-    reading_entry_->clear();
-    reading_entry_->setFocus();
+    tell(fixed_current_line(fixed, fixed_step));
 }
 
 void TrimDialog::send_reading()
@@ -68,7 +76,8 @@ void TrimDialog::send_reading()
     note_activity();
     if (point_ == Point::Over)
         return;
-    const double fixed = point_ == Point::Zero ? TRIM_ZERO_CURRENT : TRIM_GAIN_CURRENT;
+    const Point point = point_;
+    const double fixed = trim_point_current(point == Point::Zero);
     const QString text = reading_entry_->text().trimmed();
     const std::optional<double> reading = parse_number(text);
     if (!reading) {
@@ -79,35 +88,59 @@ void TrimDialog::send_reading()
         say(QStringLiteral("❌ Показание не отправлено: %1").arg(*refusal));
         return;
     }
-    const QString what = point_ == Point::Zero ? QStringLiteral("Подстройка нуля") : QStringLiteral("Подстройка усиления");
-    BusyCursor busy;
-    const CurrentStep step = point_ == Point::Zero ? current_.trim_zero(*reading) : current_.trim_gain(*reading);
-    if (!step.outcome.applied()) {
-        // Whether the meter took a trim whose port was lost after it went out is not known.
-        const QString verdict =
-            step.outcome.kind == WriteOutcome::Unknown ? QStringLiteral(":") : QStringLiteral(" не принята:");
-        finish(QStringLiteral("❌ Подстройка тока остановлена: %1 (%2)%3 %4")
-                   .arg(what.toLower(), milliamperes_text(fixed), verdict, step.outcome.reason));
-        return;
-    }
-    const QString line = QStringLiteral("✅ %1 (%2): амперметр показывал %3, прибор принял")
-                             .arg(what, milliamperes_text(fixed), milliamperes_text(*reading));
-    say(line);
-    summary_lines_ << line;
-    if (point_ == Point::Zero)
-        fix_point(Point::Gain);
-    else
-        finish(QStringLiteral("✅ Подстройка тока 4–20 мА завершена"));
+    auto step = std::make_shared<Step>();
+    start_job(
+        this, *device_,
+        [current = current_, tell = teller(), point, fixed, reading = *reading, step] {
+            const QString what =
+                point == Point::Zero ? QStringLiteral("Подстройка нуля") : QStringLiteral("Подстройка усиления");
+            const CurrentStep trimmed = point == Point::Zero ? current->trim_zero(reading) : current->trim_gain(reading);
+            if (!trimmed.outcome.applied()) {
+                // Whether the meter took a trim whose port was lost after it went out is not known.
+                const QString verdict = trimmed.outcome.kind == WriteOutcome::Unknown ? QStringLiteral(":")
+                                                                                      : QStringLiteral(" не принята:");
+                finish_work(*current, tell,
+                            QStringLiteral("❌ Подстройка тока остановлена: %1 (%2)%3 %4")
+                                .arg(what.toLower(), milliamperes_text(fixed), verdict, trimmed.outcome.reason),
+                            *step);
+                return;
+            }
+            const QString line = QStringLiteral("✅ %1 (%2): амперметр показывал %3, прибор принял")
+                                     .arg(what, milliamperes_text(fixed), milliamperes_text(reading));
+            tell(line);
+            step->summary << line;
+            if (point == Point::Zero)
+                fix_point_work(*current, tell, Point::Gain, *step);
+            else
+                finish_work(*current, tell, QStringLiteral("✅ Подстройка тока 4–20 мА завершена"), *step);
+        },
+        [this, step] { show_step(*step); });
 }
 
-void TrimDialog::finish(const QString &line)
+void TrimDialog::finish_work(FixedCurrent &current, const Tell &tell, const QString &line, Step &step)
 {
-    point_ = Point::Over;
-    say(line);
-    summary_lines_ << line;
-    end_fixed_current();
-    prompt_->clear();
-    reading_entry_->setEnabled(false);
-    send_->setEnabled(false);
-    summary_->setText(summary_lines_.join(QLatin1Char('\n')));
+    step.point = Point::Over;
+    tell(line);
+    step.summary << line;
+    step.left = end_work(current, tell);
+}
+
+void TrimDialog::show_step(const Step &step)
+{
+    point_ = step.point;
+    summary_lines_ << step.summary;
+    if (point_ == Point::Over) {
+        after_leave(step.left);
+        prompt_->clear();
+        reading_entry_->setEnabled(false);
+        send_->setEnabled(false);
+        summary_->setText(summary_lines_.join(QLatin1Char('\n')));
+        return;
+    }
+    prompt_->setText(QStringLiteral("Шаг %1 из 2: ток зафиксирован на %2. Введите, что показывает образцовый "
+                                    "амперметр в петле, и нажмите «Отправить показание».")
+                         .arg(point_ == Point::Zero ? 1 : 2)
+                         .arg(milliamperes_text(trim_point_current(point_ == Point::Zero))));
+    reading_entry_->clear();
+    reading_entry_->setFocus();
 }

@@ -31,11 +31,21 @@ protected:
 
 private:
     enum class Point { Zero, Gain, Over };
+    // What a step's job came to, for the dialog to show.
+    struct Step {
+        Point point = Point::Over;   // the point the current is fixed at now
+        QStringList summary;         // the step's lines for the summary
+        bool left = true;            // once over: whether the meter holds no fixed current any more
+    };
 
-    // Fixes the current of `point` and asks for the ammeter's reading.
-    void fix_point(Point point);
-    // Ends the trim: back to the measured current, the summary shown.
-    void finish(const QString &line);
+    // The job's part of fixing the current of `point`; a fix the meter
+    // refuses ends the trim.
+    static void fix_point_work(FixedCurrent &current, const Tell &tell, Point point, Step &step);
+    // The job's part of ending the trim: `line` said, back to the measured current.
+    static void finish_work(FixedCurrent &current, const Tell &tell, const QString &line, Step &step);
+    // Shows what a step's job came to: the prompt for the ammeter's reading
+    // at the point fixed, or once over, the summary.
+    void show_step(const Step &step);
 
     Point point_ = Point::Zero;
     QLabel *prompt_;
