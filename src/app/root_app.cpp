@@ -70,18 +70,23 @@ RootApp::RootApp(RootAppParts parts, QWidget *parent) : QWidget(parent), parts_(
 
 RootApp::~RootApp()
 {
-    for (DeviceEntry &entry : devices)
+    // The screens go after this body, and may hand their ports a last job
+    // (a fixed current's return): the window hears no more of the ports.
+    for (DeviceEntry &entry : devices) {
+        QObject::disconnect(entry.session.get(), nullptr, this, nullptr);
         entry.session->close();
+    }
 }
 
 void RootApp::closeEvent(QCloseEvent *event)
 {
-    // A meter left with a fixed current is returned to the measurement first.
-    for (DeviceEntry &entry : devices) {
+    // A meter left with a fixed current is returned to the measurement
+    // first: each port is closed once what was handed to it before has run.
+    for (DeviceEntry &entry : devices)
         if (entry.gui)
             entry.gui->end_fixed_current();
-        entry.session->close();
-    }
+    for (DeviceEntry &entry : devices)
+        entry.session->close_after_work();
     QWidget::closeEvent(event);
 }
 

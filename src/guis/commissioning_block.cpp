@@ -45,7 +45,7 @@ void CommissioningBlock::open(FixedCurrentDialog *dialog)
 void CommissioningBlock::end_fixed_current()
 {
     if (dialog_)
-        dialog_->close_before_port_closes();
+        dialog_->reject();
 }
 
 void CommissioningBlock::reset_configuration_changed()

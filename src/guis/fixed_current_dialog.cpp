@@ -1,7 +1,6 @@
 #include "guis/fixed_current_dialog.h"
 
 #include "devices/base_device.h"
-#include "guis/busy_cursor.h"
 #include "guis/log_pane.h"
 #include "guis/port_job.h"
 #include "guis/screen_sink.h"
@@ -18,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -131,9 +131,25 @@ void FixedCurrentDialog::end_fixed_current(const QString &why)
 {
     idle_->stop();
     auto left = std::make_shared<bool>(true);
+    const Tell tell = teller();
+    // Told also once the dialog is gone: its end is then the application's.
     start_job(
-        this, *device_, [current = current_, tell = teller(), why, left] { *left = end_work(*current, tell, why); },
-        [this, left] { after_leave(*left); });
+        QCoreApplication::instance(), *device_,
+        [current = current_, tell, why, left, session = session_of(device_->serial.get())] {
+            // A cancel of what else runs on the port (the window closing
+            // cancels it) leaves the return to go out.
+            std::optional<PortSession::Uninterrupted> whole;
+            if (session)
+                whole.emplace(*session);
+            *left = end_work(*current, tell, why);
+        },
+        [dialog = QPointer<FixedCurrentDialog>(this), current = current_, tell, left](std::exception_ptr error) {
+            if (error && current->may_be_fixed())
+                // The port was closed before the return could go out.
+                tell(still_fixed_warning(QStringLiteral("порт закрыт")));
+            if (dialog)
+                dialog->after_leave(*left && !error);
+        });
 }
 
 void FixedCurrentDialog::leave_now(std::function<void()> left_then)
@@ -154,34 +170,6 @@ void FixedCurrentDialog::after_leave(bool left)
     // Tried again once the operator leaves the dialog alone for the limit.
     if (!left && !closed_)
         idle_->start();
-}
-
-void FixedCurrentDialog::close_before_port_closes()
-{
-    if (closed_)
-        return;
-    closed_ = true;
-    idle_->stop();
-    BusyCursor busy;
-    const Tell tell = teller();
-    // On the port's thread, after the steps handed in before: the state the
-    // meter was left in is known there.
-    const auto work = [current = current_, tell] { end_work(*current, tell); };
-    try {
-        if (PortSession *session = session_of(device_->serial.get()))
-            session->run([&work](HartLink &) { work(); });
-        else
-            work();
-    } catch (const std::exception &e) {
-        // The port went before the return could go out.
-        if (current_->may_be_fixed())
-            tell(still_fixed_warning(error_text(e)));
-    } catch (const OperationCancelled &) {
-        // The port was closed under an operation before the return could go out.
-        if (current_->may_be_fixed())
-            tell(still_fixed_warning(QStringLiteral("порт закрыт")));
-    }
-    reject();
 }
 
 void FixedCurrentDialog::reject()

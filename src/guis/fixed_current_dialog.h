@@ -41,9 +41,6 @@ public:
     // Returns the meter to the measured current if it may hold a fixed one
     // (as a job); the line `why` goes to the log first.
     void end_fixed_current(const QString &why = {});
-    // Closes the dialog, the meter returned to the measured current before
-    // this returns: for the window, which may close the port right after.
-    void close_before_port_closes();
     void reject() override;
 
     QPushButton *confirm_button() const { return confirm_; }

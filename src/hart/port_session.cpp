@@ -346,6 +346,12 @@ void PortSession::post(std::function<void(HartLink &)> work)
         Qt::QueuedConnection);
 }
 
+void PortSession::close_after_work()
+{
+    cancel();
+    job([] {}, [self = shared_from_this()](std::exception_ptr) { self->close(); });
+}
+
 void PortSession::close()
 {
     if (thread_->closed.exchange(true))

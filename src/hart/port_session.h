@@ -74,6 +74,11 @@ public:
     // more (the window's event loop does not even return before that).
     static void await_closed_ports();
 
+    // Cancels the operation under way and closes the session once the jobs
+    // handed in before have ended (a meter's return to the measured current
+    // as the window closes); returns at once.
+    void close_after_work();
+
     // Lets the work under way end on the session's thread and returns at
     // once; what waits behind it fails (a job's `done` is told), the port is
     // closed on its thread and the thread ends. Repeats do nothing.
