@@ -705,11 +705,17 @@ void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in
 void TestElectromagExpGui::identity_read_ends_unseen_once_its_screen_is_gone()
 {
     SimulatedMeter<ElectromagExpDevice> meter(sim::DeviceKind::Electromag);
-    const auto link = std::make_shared<SlowLink>(meter.link, 300);
+    const auto link = std::make_shared<SlowLink>(meter.link, 500);
     meter.use_port(link);
     auto screen = std::make_unique<ElectromagExpReaderFrame>(nullptr, meter.device);
     const QPointer<LogPane> log = screen->log();
-    QTimer::singleShot(100, this, [&screen] { screen.reset(); });
+    // Closed as soon as the first request is out.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (link->requests.load() > 0)
+            screen.reset();
+    });
+    closer.start(10);
     screen->identity_block()->read_device_info();
     QTRY_VERIFY(!log);
     QCOMPARE(link->replies.load(), 0);
