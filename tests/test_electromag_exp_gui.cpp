@@ -15,6 +15,7 @@
 #include "file_size_limit.h"
 #include "flaky_link.h"
 #include "screen_fixture.h"
+#include "slow_link.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,9 +23,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <limits>
 
@@ -66,6 +69,7 @@ struct ServiceScreen : ScreenFixture<ElectromagExpReaderFrame, ElectromagExpDevi
         if (it == handlers.end())
             qFatal("no handler %s", qPrintable(handler));
         it->second();
+        settle();
     }
 
     // What the instrument holds, as "key=value" for a test table.
@@ -135,6 +139,7 @@ private slots:
     void identity_field_read_data();
     void identity_field_read();
     void identity_field_buttons();
+    void identity_read_ends_unseen_once_its_screen_is_gone();
     void identity_field_write_data();
     void identity_field_write();
     void identity_field_write_on_a_lost_port_data();
@@ -692,6 +697,33 @@ void TestElectromagExpGui::values_that_are_no_number_read_alike_on_screen_and_in
     QVERIFY(report.contains("Отсечка малых расходов: —%"));
     QVERIFY(report.contains("К-фактор: —"));
     QVERIFY(report.contains("Текущий расход: — м³/ч"));
+}
+
+// The screen is closed while its identity read waits for the meter's first
+// reply: the read goes on to its end on the port's thread, and nothing of it
+// reaches the screen that is gone.
+void TestElectromagExpGui::identity_read_ends_unseen_once_its_screen_is_gone()
+{
+    SimulatedMeter<ElectromagExpDevice> meter(sim::DeviceKind::Electromag);
+    const auto link = std::make_shared<SlowLink>(meter.link, 500);
+    meter.use_port(link);
+    auto screen = std::make_unique<ElectromagExpReaderFrame>(nullptr, meter.device);
+    const QPointer<LogPane> log = screen->log();
+    // Closed as soon as the first request is out.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (link->requests.load() > 0)
+            screen.reset();
+    });
+    closer.start(10);
+    screen->identity_block()->read_device_info();
+    QTRY_VERIFY(!log);
+    QCOMPARE(link->replies.load(), 0);
+    settle();
+    // Commands 0, 13, 12, 20 and 132, each answered, none asked on the GUI thread.
+    QCOMPARE(link->requests.load(), 5);
+    QCOMPARE(link->replies.load(), 5);
+    QCOMPARE(link->writes_on_gui_thread.load(), 0);
 }
 
 QTEST_MAIN(TestElectromagExpGui)

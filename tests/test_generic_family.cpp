@@ -18,6 +18,7 @@
 #include "journal/journal_reader.h"
 #include "program_run.h"
 #include "request_record.h"
+#include "settle.h"
 #include "sim_process.h"
 #include "sim_loop.h"
 #include "simulated_meter.h"
@@ -146,6 +147,7 @@ void TestGenericFamily::another_makers_device_is_named_by_its_codes()
     meter->faults().silent_commands.insert(13);
     screen->range_block()->read_range();
     screen->identity_block()->read_device_info();
+    settle();
     QCOMPARE(screen->range_block()->upper_entry()->text(), QStringLiteral("—"));
     QCOMPARE(screen->identity_block()->tag_entry()->text(), QStringLiteral("—"));
     QVERIFY(screen->log()->toPlainText().contains(QStringLiteral("⚠️ Прибор не дал диапазон")));

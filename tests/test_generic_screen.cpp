@@ -380,6 +380,7 @@ void TestGenericScreen::identity_writes_send_what_changed()
         entry->setText(edit.section(QLatin1Char('='), 1));
     }
     button_of(block, QStringLiteral("💾 Записать"))->click();
+    settle();
 
     const QStringList requests = f.requests();
     const bool wrote = !sent.isEmpty() || lines.contains(QStringLiteral("↻ Перечитываю «Информация о приборе»…"));

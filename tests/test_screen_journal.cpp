@@ -90,6 +90,7 @@ void run(const Steps &steps, const QString &name)
     if (it == steps.end())
         qFatal("no step %s", qPrintable(name));
     it->second();
+    settle();
 }
 
 // The row of the test's table on the screen: its read, the fields typed, the

@@ -3,13 +3,13 @@
 #include "devices/electromag_exp_device.h"
 #include "devices/journal_context.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
+#include "guis/port_job.h"
 #include "guis/read_tally.h"
 #include "guis/reader_frame.h"
 #include "guis/write_report.h"
@@ -69,7 +69,7 @@ ElectromagExpIdentityBlock::ElectromagExpIdentityBlock(ElectromagExpDevice &devi
     struct Row {
         QString label;
         QLineEdit *entry;
-        bool (ElectromagExpIdentityBlock::*read)();   // nullptr: read and written with the row above
+        void (ElectromagExpIdentityBlock::*read)();   // nullptr: read and written with the row above
         void (ElectromagExpIdentityBlock::*write)();
     };
     const Row rows[] = {
@@ -119,13 +119,9 @@ void ElectromagExpIdentityBlock::_load_device_image(const QString &device_id)
 TextField ElectromagExpIdentityBlock::long_tag_field()
 {
     return TextField{long_tag_, QString(), TextCharset::PrintableAscii, false,
-                     [this] { return device_.read_long_tag(); },
-                     [this](const QString &text) {
-                         const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(JournalLabel::LongTag,
-                                                                 last_read(long_tag_), text));
-                         return device_.write_long_tag(text);
-                     },
+                     [&device = device_] { return device.read_long_tag(); },
+                     [&device = device_](const QString &text) { return device.write_long_tag(text); },
+                     JournalLabel::LongTag,
                      {QStringLiteral("❌ Ошибка чтения имени прибора"),
                       QStringLiteral("❌ Не удалось прочитать имя прибора"),
                       QStringLiteral("✅ Имя прибора прочитано"),
@@ -140,13 +136,9 @@ TextField ElectromagExpIdentityBlock::long_tag_field()
 TextField ElectromagExpIdentityBlock::message_field()
 {
     return TextField{message_, QString(), TextCharset::PackedAscii, false,
-                     [this] { return device_.read_message(); },
-                     [this](const QString &text) {
-                         const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(JournalLabel::Message, last_read(message_),
-                                                                 text));
-                         return device_.write_message(text);
-                     },
+                     [&device = device_] { return device.read_message(); },
+                     [&device = device_](const QString &text) { return device.write_message(text); },
+                     JournalLabel::Message,
                      {QStringLiteral("❌ Ошибка чтения сообщения"),
                       QStringLiteral("❌ Не удалось прочитать сообщение"),
                       QStringLiteral("✅ Сообщение прочитано"),
@@ -158,27 +150,49 @@ TextField ElectromagExpIdentityBlock::message_field()
                       QStringLiteral("❌ Не удалось записать сообщение")}, &device_};
 }
 
-bool ElectromagExpIdentityBlock::read_tag_serial()
+bool ElectromagExpIdentityBlock::read_tag_serial_in(ElectromagExpIdentityBlock *block, ElectromagExpDevice &device,
+                                                    const ScreenSink &log)
 {
-    BusyCursor busy;
     std::optional<TagRecord> record;
-    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
-                      [&] { record = device_.read_tag(); }))
+    if (!guarded_call(log, QStringLiteral("❌ Ошибка чтения тега/серийного номера"),
+                      [&] { record = device.read_tag(); }))
         return false;
     if (!record) {
-        log_->append_line(QStringLiteral("❌ Не удалось прочитать тег и серийный номер"));
+        log.say(QStringLiteral("❌ Не удалось прочитать тег и серийный номер"));
         return false;
     }
-    show_read_in_entry(tag_, record->tag);
-    show_read_in_entry(descriptor_, record->descriptor);
-    held_date_ = record->date;
-    log_->append_line(QStringLiteral("✅ Тег и серийный номер прочитаны"));
+    log.show([block, record = *record] {
+        show_read_in_entry(block->tag_, record.tag);
+        show_read_in_entry(block->descriptor_, record.descriptor);
+        block->held_date_ = record.date;
+    });
+    log.say(QStringLiteral("✅ Тег и серийный номер прочитаны"));
     return true;
+}
+
+bool ElectromagExpIdentityBlock::read_sensor_coeff_in(QLineEdit *entry, ElectromagExpDevice &device,
+                                                      const ScreenSink &log)
+{
+    std::optional<FloatSlot> record;
+    if (!guarded_call(log, QStringLiteral("❌ Ошибка чтения К-фактора"), [&] { record = device.read_sensor_coeff(); }))
+        return false;
+    if (!record) {
+        log.say(QStringLiteral("❌ Не удалось прочитать К-фактор"));
+        return false;
+    }
+    log.show([entry, value = record->value] { show_held_number(entry, value, NumberShape::General6); });
+    log.say(QStringLiteral("✅ К-фактор прочитан"));
+    return true;
+}
+
+void ElectromagExpIdentityBlock::read_tag_serial()
+{
+    const ScreenSink log(log_, this);
+    start_job(this, device_, [block = this, &device = device_, log] { read_tag_serial_in(block, device, log); });
 }
 
 void ElectromagExpIdentityBlock::write_tag_serial()
 {
-    BusyCursor busy;
     const TagPairLines lines{QStringLiteral("⚠️ Тег и серийный номер пустые — записывать нечего"),
                              QStringLiteral("❌ Тег и серийный номер не записаны (тег)"),
                              QStringLiteral("❌ Тег и серийный номер не записаны (серийный номер)"),
@@ -187,70 +201,68 @@ void ElectromagExpIdentityBlock::write_tag_serial()
     const auto texts = tag_pair_to_write(log_, tag_, descriptor_, lines);
     if (!texts)
         return;
-    QString tag = texts->first;
-    QString descriptor = texts->second;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
-        const bool tag_unread = tag == dash();
-        const bool descriptor_unread = descriptor == dash();
-        // Command 18 carries the date too: it goes back as the meter holds it.
-        const std::optional<DayMonthYear> date = complete_tag_block(
-            log_, tag, descriptor, lines, held_date_, [this] { return device_.read_tag(); },
-            QStringLiteral("❌ Тег и серийный номер не записаны: прибор не дал своей даты (Cmd13)"));
-        if (!date)
-            return;
-        // What goes back as the instrument holds it shows as such.
-        if (tag_unread)
-            show_in_entry(tag_, tag);
-        if (descriptor_unread)
-            show_in_entry(descriptor_, descriptor);
-        const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
-        if (report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *date), device_),
-                         QStringLiteral("✅ Тег и серийный номер записаны"),
-                         QStringLiteral("❌ Не удалось записать тег и серийный номер"))) {
-            remember_read(tag_, tag);
-            remember_read(descriptor_, descriptor);
-        }
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [block = this, &device = device_, log, lines, tag = texts->first, descriptor = texts->second,
+               held = held_tag_pair(tag_, descriptor_), held_date = held_date_]() mutable {
+        guarded_call(log, QStringLiteral("❌ Ошибка записи тега/серийного номера"), [&] {
+            const bool tag_unread = tag == dash();
+            const bool descriptor_unread = descriptor == dash();
+            // Command 18 carries the date too: it goes back as the meter holds it.
+            const std::optional<DayMonthYear> date = complete_tag_block(
+                log, tag, descriptor, lines, held_date, [&device] { return device.read_tag(); },
+                QStringLiteral("❌ Тег и серийный номер не записаны: прибор не дал своей даты (Cmd13)"));
+            log.show([block, held_date] { block->held_date_ = held_date; });
+            if (!date)
+                return;
+            // What goes back as the instrument holds it shows as such.
+            log.show([block, tag, descriptor, tag_unread, descriptor_unread] {
+                if (tag_unread)
+                    show_in_entry(block->tag_, tag);
+                if (descriptor_unread)
+                    show_in_entry(block->descriptor_, descriptor);
+            });
+            const JournalNoteScope noted(device.journal_note, tag_pair_note(held, tag, descriptor));
+            if (report_write(log, judge_write(device.write_tag_serial(tag, descriptor, *date), device),
+                             QStringLiteral("✅ Тег и серийный номер записаны"),
+                             QStringLiteral("❌ Не удалось записать тег и серийный номер")))
+                log.show([block, tag, descriptor] {
+                    remember_read(block->tag_, tag);
+                    remember_read(block->descriptor_, descriptor);
+                });
+        });
     });
 }
 
-bool ElectromagExpIdentityBlock::read_long_tag()
+void ElectromagExpIdentityBlock::read_long_tag()
 {
-    return read_text_field(log_, long_tag_field());
+    start_text_read(this, log_, long_tag_field());
 }
 
 void ElectromagExpIdentityBlock::write_long_tag()
 {
-    write_text_field(log_, long_tag_field());
+    start_text_write(this, log_, long_tag_field());
 }
 
-bool ElectromagExpIdentityBlock::read_message()
+void ElectromagExpIdentityBlock::read_message()
 {
-    return read_text_field(log_, message_field());
+    start_text_read(this, log_, message_field());
 }
 
 void ElectromagExpIdentityBlock::write_message()
 {
-    write_text_field(log_, message_field());
+    start_text_write(this, log_, message_field());
 }
 
-bool ElectromagExpIdentityBlock::read_sensor_coeff()
+void ElectromagExpIdentityBlock::read_sensor_coeff()
 {
-    BusyCursor busy;
-    std::optional<FloatSlot> record;
-    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения К-фактора"), [&] { record = device_.read_sensor_coeff(); }))
-        return false;
-    if (!record) {
-        log_->append_line(QStringLiteral("❌ Не удалось прочитать К-фактор"));
-        return false;
-    }
-    show_held_number(sensor_coeff_, record->value, NumberShape::General6);
-    log_->append_line(QStringLiteral("✅ К-фактор прочитан"));
-    return true;
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [entry = sensor_coeff_, &device = device_, log] { read_sensor_coeff_in(entry, device, log); });
 }
 
 void ElectromagExpIdentityBlock::write_sensor_coeff()
 {
-    BusyCursor busy;
     const QString text = sensor_coeff_->text().trimmed();
     if (text.isEmpty()) {
         log_->append_line(QStringLiteral("⚠️ К-фактор пустой — записывать нечего"));
@@ -263,30 +275,39 @@ void ElectromagExpIdentityBlock::write_sensor_coeff()
         log_->append_line(QStringLiteral("⚠️ Неверный К-фактор: %1").arg(text));
         return;
     }
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
-        const QString written = held_number_text(*value, NumberShape::General6);
-        const JournalNoteScope noted(device_.journal_note,
-                                     write_note(JournalLabel::KFactor, last_read(sensor_coeff_), written));
-        if (report_write(log_, judge_write(device_.write_sensor_coeff(*value), device_), QStringLiteral("✅ К-фактор записан"),
-                         QStringLiteral("❌ Не удалось записать К-фактор")))
-            show_held_number(sensor_coeff_, *value, NumberShape::General6);
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [entry = sensor_coeff_, &device = device_, log, value = *value, was = last_read(sensor_coeff_)] {
+        guarded_call(log, QStringLiteral("❌ Ошибка записи К-фактора"), [&] {
+            const QString written = held_number_text(value, NumberShape::General6);
+            const JournalNoteScope noted(device.journal_note, write_note(JournalLabel::KFactor, was, written));
+            if (report_write(log, judge_write(device.write_sensor_coeff(value), device),
+                             QStringLiteral("✅ К-фактор записан"), QStringLiteral("❌ Не удалось записать К-фактор")))
+                log.show([entry, value] { show_held_number(entry, value, NumberShape::General6); });
+        });
     });
 }
 
 void ElectromagExpIdentityBlock::read_device_info()
 {
-    BusyCursor busy;
-    const DeviceIdentity record =
-        known_identity(detected_, device_, log_, QStringLiteral("❌ Идентификация (Cmd0)")).value_or(DeviceIdentity{});
-    model_->setText(QStringLiteral("Модель: %1").arg(record.model.isEmpty() ? device_.model_name() : record.model));
-    _load_device_image(record.device_id);
-    ReadTally reads;
-    reads.count(read_tag_serial());
-    reads.count(read_message());
-    reads.count(read_long_tag());
-    reads.count(read_sensor_coeff());
-    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
-                QStringLiteral("Информация о приборе не прочитана"));
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [block = this, &device = device_, detected = detected_, log, long_tag = long_tag_field(),
+               message = message_field(), coefficient = sensor_coeff_] {
+        const DeviceIdentity record =
+            known_identity(detected, device, log, QStringLiteral("❌ Идентификация (Cmd0)")).value_or(DeviceIdentity{});
+        log.show([block, model = record.model.isEmpty() ? device.model_name() : record.model, id = record.device_id] {
+            block->model_->setText(QStringLiteral("Модель: %1").arg(model));
+            block->_load_device_image(id);
+        });
+        ReadTally reads;
+        reads.count(read_tag_serial_in(block, device, log));
+        reads.count(read_text_field(log, message));
+        reads.count(read_text_field(log, long_tag));
+        reads.count(read_sensor_coeff_in(coefficient, device, log));
+        reads.close(log, QStringLiteral("Информация о приборе прочитана"),
+                    QStringLiteral("Информация о приборе не прочитана"));
+    });
 }
 
 ElectromagIdentityTexts ElectromagExpIdentityBlock::identity_texts() const

@@ -13,6 +13,7 @@ class LogPane;
 class PictureLabel;
 class QLabel;
 class QLineEdit;
+class ScreenSink;
 
 // "Информация о приборе" of the electromagnetic service screen: a captioned
 // box in which the tag with the descriptor, the long tag, the message and the
@@ -26,14 +27,14 @@ public:
 
     // Model, picture and the four field reads.
     void read_device_info();
-    // The field reads say whether the instrument gave the value.
-    bool read_tag_serial();
+    // Each read and write is one job of the block's driver.
+    void read_tag_serial();
     void write_tag_serial();
-    bool read_long_tag();
+    void read_long_tag();
     void write_long_tag();
-    bool read_message();
+    void read_message();
     void write_message();
-    bool read_sensor_coeff();
+    void read_sensor_coeff();
     void write_sensor_coeff();
     void _load_device_image(const QString &device_id);
 
@@ -54,6 +55,11 @@ private:
     // The long tag and the message as text fields of this block.
     TextField long_tag_field();
     TextField message_field();
+    // Reads in a job's work, saying whether the instrument gave the value;
+    // `block` (`entry`) only changes through `log`, while it lives.
+    static bool read_tag_serial_in(ElectromagExpIdentityBlock *block, ElectromagExpDevice &device,
+                                   const ScreenSink &log);
+    static bool read_sensor_coeff_in(QLineEdit *entry, ElectromagExpDevice &device, const ScreenSink &log);
 
     ElectromagExpDevice &device_;
     LogPane *log_;

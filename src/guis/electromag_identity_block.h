@@ -2,6 +2,7 @@
 
 #include "devices/device_records.h"
 #include "guis/block_frame.h"
+#include "guis/identity_fields.h"
 
 #include <optional>
 
@@ -41,10 +42,9 @@ public:
 private:
     // Descriptor and date of the instrument, written back with a new tag;
     // known once a tag block read succeeded.
-    QString _last_descriptor;
-    std::optional<DayMonthYear> _last_date;
-    bool tag_block_known_ = false;
-    bool remember_tag_block();
+    std::optional<HeldTagBlock> held_;
+    // Keeps them from a reply to command 13 (nothing: no reply).
+    void remember_tag_block(const std::optional<TagRecord> &record);
 
     ElectromagDevice &device_;
     LogPane *log_;

@@ -4,12 +4,12 @@
 #include "devices/generic_device.h"
 #include "devices/journal_context.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "guis/write_report.h"
 #include "utils/dash.h"
 
@@ -79,36 +79,46 @@ void GenericIdentityBlock::show_codes()
 
 void GenericIdentityBlock::read_device_info()
 {
-    BusyCursor busy;
-    show_codes();
+    const ScreenSink log(log_, this);
+    start_job(this, device_, [block = this, &device = device_, log] { read_identity_in(block, device, log); });
+}
+
+void GenericIdentityBlock::read_identity_in(GenericIdentityBlock *block, GenericDevice &device, const ScreenSink &log)
+{
     // What a read that raises does not give is not shown from an earlier one.
-    for (QLineEdit *entry : {tag_, descriptor_, date_, message_, long_tag_})
-        show_text(entry, std::nullopt);
+    log.show([block] {
+        block->show_codes();
+        for (QLineEdit *entry : {block->tag_, block->descriptor_, block->date_, block->message_, block->long_tag_})
+            show_text(entry, std::nullopt);
+    });
     QStringList read;
     QStringList missing;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения тега"), [&] {
-        const std::optional<TagRecord> record = device_.read_tag();
+    guarded_call(log, QStringLiteral("❌ Ошибка чтения тега"), [&] {
+        const std::optional<TagRecord> record = device.read_tag();
         (record ? read : missing) << QStringLiteral("тег, дескриптор и дата");
-        held_date_ = record ? record->date : std::nullopt;
-        show_text(tag_, record ? std::optional<QString>(record->tag) : std::nullopt);
-        show_text(descriptor_, record ? std::optional<QString>(record->descriptor) : std::nullopt);
-        show_text(date_, record && record->date ? std::optional<QString>(date_text(*record->date)) : std::nullopt);
+        log.show([block, record] {
+            block->held_date_ = record ? record->date : std::nullopt;
+            show_text(block->tag_, record ? std::optional<QString>(record->tag) : std::nullopt);
+            show_text(block->descriptor_, record ? std::optional<QString>(record->descriptor) : std::nullopt);
+            show_text(block->date_,
+                      record && record->date ? std::optional<QString>(date_text(*record->date)) : std::nullopt);
+        });
     });
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения сообщения"), [&] {
-        const std::optional<QString> message = device_.read_message();
+    guarded_call(log, QStringLiteral("❌ Ошибка чтения сообщения"), [&] {
+        const std::optional<QString> message = device.read_message();
         (message ? read : missing) << QStringLiteral("сообщение");
-        show_text(message_, message);
+        log.show([entry = block->message_, message] { show_text(entry, message); });
     });
-    if (device_.has_long_tag())
-        guarded_call(log_, QStringLiteral("❌ Ошибка чтения длинной метки"), [&] {
-            const std::optional<QString> long_tag = device_.read_long_tag();
+    if (device.has_long_tag())
+        guarded_call(log, QStringLiteral("❌ Ошибка чтения длинной метки"), [&] {
+            const std::optional<QString> long_tag = device.read_long_tag();
             (long_tag ? read : missing) << QStringLiteral("длинная метка");
-            show_text(long_tag_, long_tag);
+            log.show([entry = block->long_tag_, long_tag] { show_text(entry, long_tag); });
         });
     if (!read.isEmpty())
-        log_->append_line(QStringLiteral("✅ Прочитаны: %1").arg(read.join(QStringLiteral(", "))));
+        log.say(QStringLiteral("✅ Прочитаны: %1").arg(read.join(QStringLiteral(", "))));
     if (!missing.isEmpty())
-        log_->append_line(QStringLiteral("⚠️ Прибор не дал: %1").arg(missing.join(QStringLiteral(", "))));
+        log.say(QStringLiteral("⚠️ Прибор не дал: %1").arg(missing.join(QStringLiteral(", "))));
 }
 
 void GenericIdentityBlock::show_full_read(const GenericFullData::DeviceInfo &info)
@@ -125,12 +135,9 @@ void GenericIdentityBlock::show_full_read(const GenericFullData::DeviceInfo &inf
 TextField GenericIdentityBlock::message_field()
 {
     return TextField{message_, dash(), TextCharset::PackedAscii, false,
-                     [this] { return device_.read_message(); },
-                     [this](const QString &text) {
-                         const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(JournalLabel::Message, last_read(message_), text));
-                         return device_.write_message(text);
-                     },
+                     [&device = device_] { return device.read_message(); },
+                     [&device = device_](const QString &text) { return device.write_message(text); },
+                     JournalLabel::Message,
                      {QStringLiteral("❌ Ошибка чтения сообщения"), QStringLiteral("⚠️ Прибор не дал: сообщение"),
                       QStringLiteral("✅ Сообщение прочитано"),
                       QStringLiteral("⚠️ Сообщение пустое — записывать нечего"),
@@ -144,12 +151,9 @@ TextField GenericIdentityBlock::message_field()
 TextField GenericIdentityBlock::long_tag_field()
 {
     return TextField{long_tag_, dash(), TextCharset::PrintableAscii, false,
-                     [this] { return device_.read_long_tag(); },
-                     [this](const QString &text) {
-                         const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(JournalLabel::LongTag, last_read(long_tag_), text));
-                         return device_.write_long_tag(text);
-                     },
+                     [&device = device_] { return device.read_long_tag(); },
+                     [&device = device_](const QString &text) { return device.write_long_tag(text); },
+                     JournalLabel::LongTag,
                      {QStringLiteral("❌ Ошибка чтения длинной метки"),
                       QStringLiteral("⚠️ Прибор не дал: длинная метка"), QStringLiteral("✅ Длинная метка прочитана"),
                       QStringLiteral("⚠️ Длинная метка пустая — записывать нечего"),
@@ -161,7 +165,6 @@ TextField GenericIdentityBlock::long_tag_field()
 
 void GenericIdentityBlock::write_identity()
 {
-    BusyCursor busy;
     const bool pair_changed = changed_by_user(tag_) || changed_by_user(descriptor_);
     const bool message_changed = changed_by_user(message_);
     const bool long_tag_changed = changed_by_user(long_tag_);
@@ -169,41 +172,71 @@ void GenericIdentityBlock::write_identity()
         log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
         return;
     }
-    if (pair_changed)
-        write_tag_and_descriptor();
-    if (message_changed)
-        write_text_field(log_, message_field());
-    if (long_tag_changed && !device_.has_long_tag())
-        log_->append_line(QStringLiteral("❌ Длинная метка не записана: у прибора HART %1 её нет (команда 22 — "
-                                         "с HART 6)")
-                              .arg(device_.universal_revision));
-    else if (long_tag_changed)
-        write_text_field(log_, long_tag_field());
-    log_->append_line(QStringLiteral("↻ Перечитываю «Информация о приборе»…"));
-    read_device_info();
+    // What goes out is taken from the entries before the job; a text refused
+    // is said at once.
+    const std::optional<PairToWrite> pair = pair_changed ? tag_and_descriptor_to_write() : std::nullopt;
+    const TextField message = message_field();
+    const std::optional<TextToWrite> message_text =
+        message_changed ? text_to_write(log_, message) : std::nullopt;
+    const bool long_tag_missing = long_tag_changed && !device_.has_long_tag();
+    const TextField long_tag = long_tag_field();
+    const std::optional<TextToWrite> long_tag_text =
+        long_tag_changed && !long_tag_missing ? text_to_write(log_, long_tag) : std::nullopt;
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [block = this, &device = device_, log, pair, message, message_text, long_tag_missing, long_tag,
+               long_tag_text] {
+        if (pair)
+            write_tag_and_descriptor_in(block, device, log, *pair);
+        if (message_text)
+            write_text_field(log, message, *message_text);
+        if (long_tag_missing)
+            log.say(QStringLiteral("❌ Длинная метка не записана: у прибора HART %1 её нет (команда 22 — "
+                                   "с HART 6)")
+                        .arg(device.universal_revision));
+        else if (long_tag_text)
+            write_text_field(log, long_tag, *long_tag_text);
+        log.say(QStringLiteral("↻ Перечитываю «Информация о приборе»…"));
+        read_identity_in(block, device, log);
+    });
 }
 
-void GenericIdentityBlock::write_tag_and_descriptor()
+namespace {
+
+const TagPairLines &generic_tag_pair_lines()
 {
-    const TagPairLines lines{QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"),
-                             QStringLiteral("❌ Тег и дескриптор не записаны (тег)"),
-                             QStringLiteral("❌ Тег и дескриптор не записаны (дескриптор)"),
-                             QStringLiteral("❌ Тег и дескриптор не записаны: прибор не дал того, что хранит")};
-    const auto texts = tag_pair_to_write(log_, tag_, descriptor_, lines);
+    static const TagPairLines lines{QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"),
+                                    QStringLiteral("❌ Тег и дескриптор не записаны (тег)"),
+                                    QStringLiteral("❌ Тег и дескриптор не записаны (дескриптор)"),
+                                    QStringLiteral("❌ Тег и дескриптор не записаны: прибор не дал того, что хранит")};
+    return lines;
+}
+
+} // namespace
+
+std::optional<GenericIdentityBlock::PairToWrite> GenericIdentityBlock::tag_and_descriptor_to_write()
+{
+    const auto texts = tag_pair_to_write(log_, tag_, descriptor_, generic_tag_pair_lines());
     if (!texts)
-        return;
-    QString tag = texts->first;
-    QString descriptor = texts->second;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи тега и дескриптора"), [&] {
+        return std::nullopt;
+    return PairToWrite{texts->first, texts->second, held_tag_pair(tag_, descriptor_), held_date_};
+}
+
+void GenericIdentityBlock::write_tag_and_descriptor_in(GenericIdentityBlock *block, GenericDevice &device,
+                                                       const ScreenSink &log, PairToWrite pair)
+{
+    guarded_call(log, QStringLiteral("❌ Ошибка записи тега и дескриптора"), [&] {
         // Command 18 carries the date too: it goes back as the device holds it.
         const std::optional<DayMonthYear> date = complete_tag_block(
-            log_, tag, descriptor, lines, held_date_, [this] { return device_.read_tag(); },
+            log, pair.tag, pair.descriptor, generic_tag_pair_lines(), pair.held_date,
+            [&device] { return device.read_tag(); },
             QStringLiteral("❌ Тег и дескриптор не записаны: прибор не дал своей даты"));
+        log.show([block, held_date = pair.held_date] { block->held_date_ = held_date; });
         if (!date)
             return;
-        const JournalNoteScope noted(device_.journal_note, tag_pair_note(tag_, descriptor_, tag, descriptor));
-        report_write(log_, judge_write(device_.write_tag_serial(tag, descriptor, *date), device_),
-                     QStringLiteral("✅ Тег «%1» и дескриптор «%2» записаны").arg(tag, descriptor),
+        const JournalNoteScope noted(device.journal_note, tag_pair_note(pair.held, pair.tag, pair.descriptor));
+        report_write(log, judge_write(device.write_tag_serial(pair.tag, pair.descriptor, *date), device),
+                     QStringLiteral("✅ Тег «%1» и дескриптор «%2» записаны").arg(pair.tag, pair.descriptor),
                      QStringLiteral("❌ Тег и дескриптор не записаны"));
     });
 }

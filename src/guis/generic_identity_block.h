@@ -12,6 +12,7 @@ class GenericDevice;
 class LogPane;
 class QLabel;
 class QLineEdit;
+class ScreenSink;
 
 // «Информация о приборе» of a HART device of no family the program knows:
 // what command 0 said (its codes and revisions, the device ID), and the tag,
@@ -39,10 +40,24 @@ public:
     QLineEdit *long_tag_entry() const { return long_tag_; }
 
 private:
+    // What a write of the tag and descriptor sends, taken from the entries,
+    // with what they and the date last read.
+    struct PairToWrite {
+        QString tag;
+        QString descriptor;
+        std::optional<QString> held;
+        std::optional<DayMonthYear> held_date;
+    };
+
     void show_codes();
-    void write_tag_and_descriptor();
+    // Nothing, said so, when the entries hold nothing to send.
+    std::optional<PairToWrite> tag_and_descriptor_to_write();
     TextField message_field();
     TextField long_tag_field();
+    // In a job's work; `block` only changes through `log`, while it lives.
+    static void read_identity_in(GenericIdentityBlock *block, GenericDevice &device, const ScreenSink &log);
+    static void write_tag_and_descriptor_in(GenericIdentityBlock *block, GenericDevice &device,
+                                            const ScreenSink &log, PairToWrite pair);
 
     GenericDevice &device_;
     LogPane *log_;

@@ -36,7 +36,7 @@ public:
 } // namespace
 
 std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity> &detected, BaseDevice &device,
-                                             LogPane *log, const QString &error_line)
+                                             const ScreenSink &log, const QString &error_line)
 {
     std::optional<DeviceIdentity> identity = detected;
     if (!identity)

@@ -14,11 +14,13 @@ class QLabel;
 class QScrollArea;
 class QSplitter;
 class ReadingsBlock;
+class ScreenSink;
 
 // The identity found by detection (`detected`), else the instrument's answer
 // to command 0; an error is written as "{error_line}: {e}" and gives nothing.
+// Made in a job's work as well.
 std::optional<DeviceIdentity> known_identity(const std::optional<DeviceIdentity> &detected, BaseDevice &device,
-                                             LogPane *log, const QString &error_line);
+                                             const ScreenSink &log, const QString &error_line);
 
 // What the main window knows of an instrument's screen: it is built with the
 // screen area and the driver, fills the screen area while shown, carries the

@@ -3,13 +3,13 @@
 #include "devices/journal_context.h"
 #include "devices/vortex_exp_device.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
+#include "guis/port_job.h"
 #include "guis/read_tally.h"
 #include "guis/reader_frame.h"
 #include "guis/text_refusal.h"
@@ -45,7 +45,7 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
     info_model_var_ = new QLabel(QStringLiteral("Модель: %1").arg(device.model_name()), this);
     grid->addWidget(info_model_var_, 0, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-    using Read = bool (VortexExpIdentityBlock::*)(bool);
+    using Read = void (VortexExpIdentityBlock::*)(bool);
     using Write = void (VortexExpIdentityBlock::*)();
     const auto add_entry_row = [&](int row, const QString &label, QLineEdit *&entry, Read read, Write write) {
         entry = new QLineEdit(dash(), this);
@@ -93,15 +93,21 @@ VortexExpIdentityBlock::VortexExpIdentityBlock(VortexExpDevice &device, LogPane 
 
 void VortexExpIdentityBlock::read_device_info()
 {
-    BusyCursor busy;
-    const auto identity = known_identity(detected_, device_, log_, QStringLiteral("❌ Идентификация (Cmd0)"));
-    ReadTally reads;
-    reads.count(read_tag_serial());
-    reads.count(read_long_tag());
-    reads.count(read_message());
-    _load_device_image(identity ? std::optional<QString>(identity->device_id) : std::nullopt);
-    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
-                QStringLiteral("Информация о приборе не прочитана"));
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [block = this, &device = device_, detected = detected_, log, long_tag = long_tag_field(),
+               message = message_field()] {
+        const auto identity = known_identity(detected, device, log, QStringLiteral("❌ Идентификация (Cmd0)"));
+        ReadTally reads;
+        reads.count(read_tag_serial_in(block, device, log, false));
+        reads.count(read_text_field(log, long_tag));
+        reads.count(read_text_field(log, message));
+        log.show([block, id = identity ? std::optional<QString>(identity->device_id) : std::nullopt] {
+            block->_load_device_image(id);
+        });
+        reads.close(log, QStringLiteral("Информация о приборе прочитана"),
+                    QStringLiteral("Информация о приборе не прочитана"));
+    });
 }
 
 void VortexExpIdentityBlock::_load_device_image(const std::optional<QString> &device_id)
@@ -113,13 +119,9 @@ void VortexExpIdentityBlock::_load_device_image(const std::optional<QString> &de
 TextField VortexExpIdentityBlock::long_tag_field()
 {
     return TextField{info_name_var_, dash(), TextCharset::PrintableAscii, true,
-                     [this] { return device_.read_long_tag(); },
-                     [this](const QString &text) {
-                         const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(JournalLabel::LongTag,
-                                                                 last_read(info_name_var_), text));
-                         return device_.write_long_tag(text);
-                     },
+                     [&device = device_] { return device.read_long_tag(); },
+                     [&device = device_](const QString &text) { return device.write_long_tag(text); },
+                     JournalLabel::LongTag,
                      {QStringLiteral("❌ Длинная метка (Cmd20)"),
                       QStringLiteral("⚠️ Cmd20: пустой ответ"),
                       QStringLiteral("✅ Прочитана длинная метка: «%1»"),
@@ -135,13 +137,9 @@ TextField VortexExpIdentityBlock::message_field()
 {
     // Packed ASCII has no lower-case letters: the entry shows what is sent.
     return TextField{info_msg_var_, dash(), TextCharset::PackedAscii, true,
-                     [this] { return device_.read_message(); },
-                     [this](const QString &text) {
-                         const JournalNoteScope noted(device_.journal_note,
-                                                      write_note(JournalLabel::Message,
-                                                                 last_read(info_msg_var_), text));
-                         return device_.write_message(text);
-                     },
+                     [&device = device_] { return device.read_message(); },
+                     [&device = device_](const QString &text) { return device.write_message(text); },
+                     JournalLabel::Message,
                      {QStringLiteral("❌ Сообщение (Cmd12)"),
                       QStringLiteral("⚠️ Cmd12: пустой ответ"),
                       QStringLiteral("✅ Прочитано сообщение: «%1»"),
@@ -153,31 +151,41 @@ TextField VortexExpIdentityBlock::message_field()
                       QStringLiteral("❌ Не удалось записать сообщение")}, &device_};
 }
 
-bool VortexExpIdentityBlock::read_tag_serial(bool silent)
+bool VortexExpIdentityBlock::read_tag_serial_in(VortexExpIdentityBlock *block, VortexExpDevice &device,
+                                                const ScreenSink &log, bool silent)
 {
-    BusyCursor busy;
     std::optional<TagDescriptorDate> record;
-    if (!guarded_call(log_, QStringLiteral("❌ Тег/Дескриптор (Cmd13)"),
-                      [&] { record = device_.read_tag_descriptor_date(); }))
+    if (!guarded_call(log, QStringLiteral("❌ Тег/Дескриптор (Cmd13)"),
+                      [&] { record = device.read_tag_descriptor_date(); }))
         return false;
     if (!record) {
         if (!silent)
-            log_->append_line(QStringLiteral("⚠️ Cmd13: пустой ответ"));
+            log.say(QStringLiteral("⚠️ Cmd13: пустой ответ"));
         return false;
     }
-    show_read_in_entry(info_tag_var_, or_dash(record->tag));
-    show_read_in_entry(info_sn_var_, or_dash(record->descriptor));
-    _last_date_tuple = PartialDate{record->day, record->month, record->year};
+    const QString tag = or_dash(record->tag);
+    const QString descriptor = or_dash(record->descriptor);
+    log.show([block, tag, descriptor, date = PartialDate{record->day, record->month, record->year}] {
+        show_read_in_entry(block->info_tag_var_, tag);
+        show_read_in_entry(block->info_sn_var_, descriptor);
+        block->_last_date_tuple = date;
+    });
     if (!silent) {
-        log_->append_line(QStringLiteral("✅ Прочитан тэг (позиция): «%1»").arg(info_tag_var_->text()));
-        log_->append_line(QStringLiteral("✅ Прочитан дескриптор (зав№): «%1»").arg(info_sn_var_->text()));
+        log.say(QStringLiteral("✅ Прочитан тэг (позиция): «%1»").arg(tag));
+        log.say(QStringLiteral("✅ Прочитан дескриптор (зав№): «%1»").arg(descriptor));
     }
     return true;
 }
 
+void VortexExpIdentityBlock::read_tag_serial(bool silent)
+{
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [block = this, &device = device_, log, silent] { read_tag_serial_in(block, device, log, silent); });
+}
+
 void VortexExpIdentityBlock::write_tag_serial()
 {
-    BusyCursor busy;
     const QString not_written = QStringLiteral("❌ Тег и дескриптор не записаны");
     const TagPairLines lines{QStringLiteral("⚠️ Тег и дескриптор пустые — записывать нечего"), not_written,
                              not_written,
@@ -185,69 +193,73 @@ void VortexExpIdentityBlock::write_tag_serial()
     const auto texts = tag_pair_to_write(log_, info_tag_var_, info_sn_var_, lines);
     if (!texts)
         return;
-    QString tag = texts->first;
-    QString serial = texts->second;
-
-    WriteOutcome outcome;
-    std::optional<PartialDate> date;
-    bool complete = false;
-    const bool sent = guarded_call(log_, QStringLiteral("❌ Запись тега/дескриптора (Cmd18)"), [&] {
-        // A half never read (or empty on the instrument) goes back as held, with
-        // the date held; a date no read gave is read now.
-        std::optional<TagDescriptorDate> held;
-        const auto read_held = [&] {
-            if (!held)
-                held = device_.read_tag_descriptor_date();
-            if (held)
-                _last_date_tuple = PartialDate{held->day, held->month, held->year};
-            return held;
-        };
-        complete = complete_tag_pair(log_, tag, serial, lines, [&] {
-            const std::optional<TagDescriptorDate> record = read_held();
-            return record ? std::optional<std::pair<QString, QString>>({record->tag, record->descriptor})
-                          : std::nullopt;
+    const ScreenSink log(log_, this);
+    start_job(this, device_,
+              [block = this, &device = device_, log, lines, tag = texts->first, serial = texts->second,
+               held = held_tag_pair(info_tag_var_, info_sn_var_), last_date = _last_date_tuple]() mutable {
+        WriteOutcome outcome;
+        std::optional<PartialDate> date;
+        bool complete = false;
+        const bool sent = guarded_call(log, QStringLiteral("❌ Запись тега/дескриптора (Cmd18)"), [&] {
+            // A half never read (or empty on the instrument) goes back as held, with
+            // the date held; a date no read gave is read now.
+            std::optional<TagDescriptorDate> held_block;
+            const auto read_held = [&] {
+                if (!held_block)
+                    held_block = device.read_tag_descriptor_date();
+                if (held_block) {
+                    last_date = PartialDate{held_block->day, held_block->month, held_block->year};
+                    log.show([block, kept = *last_date] { block->_last_date_tuple = kept; });
+                }
+                return held_block;
+            };
+            complete = complete_tag_pair(log, tag, serial, lines, [&] {
+                const std::optional<TagDescriptorDate> record = read_held();
+                return record ? std::optional<std::pair<QString, QString>>({record->tag, record->descriptor})
+                              : std::nullopt;
+            });
+            if (!complete)
+                return;
+            if (!last_date && !read_held()) {
+                complete = false;
+                log.say(lines.held_not_read);
+                return;
+            }
+            if (last_date && last_date->day && *last_date->day != 0)
+                date = last_date;
+            const JournalNoteScope noted(device.journal_note, tag_pair_note(held, tag, serial));
+            outcome = judge_write(device.write_tag_descriptor_date(tag, serial, date), device);
         });
-        if (!complete)
+        if (!sent || !complete)
             return;
-        if (!_last_date_tuple && !read_held()) {
-            complete = false;
-            log_->append_line(lines.held_not_read);
+        const QString note = date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
+        if (!report_write(log, outcome,
+                          QStringLiteral("✅ Записаны тег «%1» и дескриптор «%2»%3").arg(tag, serial, note),
+                          QStringLiteral("❌ Не удалось записать тег/дескриптор")))
             return;
-        }
-        if (_last_date_tuple && _last_date_tuple->day && *_last_date_tuple->day != 0)
-            date = _last_date_tuple;
-        const JournalNoteScope noted(device_.journal_note, tag_pair_note(info_tag_var_, info_sn_var_, tag, serial));
-        outcome = judge_write(device_.write_tag_descriptor_date(tag, serial, date), device_);
+        log.say(QStringLiteral("↻ Перечитываю…"));
+        read_tag_serial_in(block, device, log, true);
     });
-    if (!sent || !complete)
-        return;
-    const QString note = date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
-    if (!report_write(log_, outcome,
-                      QStringLiteral("✅ Записаны тег «%1» и дескриптор «%2»%3").arg(tag, serial, note),
-                      QStringLiteral("❌ Не удалось записать тег/дескриптор")))
-        return;
-    log_->append_line(QStringLiteral("↻ Перечитываю…"));
-    read_tag_serial(true);
 }
 
-bool VortexExpIdentityBlock::read_long_tag(bool silent)
+void VortexExpIdentityBlock::read_long_tag(bool silent)
 {
-    return read_text_field(log_, long_tag_field(), silent);
+    start_text_read(this, log_, long_tag_field(), silent);
 }
 
 void VortexExpIdentityBlock::write_long_tag()
 {
-    write_text_field(log_, long_tag_field());
+    start_text_write(this, log_, long_tag_field());
 }
 
-bool VortexExpIdentityBlock::read_message(bool silent)
+void VortexExpIdentityBlock::read_message(bool silent)
 {
-    return read_text_field(log_, message_field(), silent);
+    start_text_read(this, log_, message_field(), silent);
 }
 
 void VortexExpIdentityBlock::write_message()
 {
-    write_text_field(log_, message_field());
+    start_text_write(this, log_, message_field());
 }
 
 void VortexExpIdentityBlock::show_full_read(const VortexFullData::DeviceInfo &info)

@@ -11,6 +11,7 @@ class LogPane;
 class PictureLabel;
 class QLabel;
 class QLineEdit;
+class ScreenSink;
 class VortexExpDevice;
 
 // "Информация о приборе" of the vortex service screen: the tag with the
@@ -26,12 +27,12 @@ public:
     // The three field reads and the picture; the model line stays.
     void read_device_info();
     // A silent read logs only its errors: it follows a write, whose line is
-    // there. The reads say whether the instrument gave the value.
-    bool read_tag_serial(bool silent = false);
+    // there. Each read and write is one job of the block's driver.
+    void read_tag_serial(bool silent = false);
     void write_tag_serial();
-    bool read_long_tag(bool silent = false);
+    void read_long_tag(bool silent = false);
     void write_long_tag();
-    bool read_message(bool silent = false);
+    void read_message(bool silent = false);
     void write_message();
     void _load_device_image(const std::optional<QString> &device_id);
 
@@ -53,6 +54,10 @@ private:
     // The long tag and the message as text fields of this block.
     TextField long_tag_field();
     TextField message_field();
+    // The tag and descriptor read in a job's work, saying whether the
+    // instrument gave them; `block` only changes through `log`, while it lives.
+    static bool read_tag_serial_in(VortexExpIdentityBlock *block, VortexExpDevice &device, const ScreenSink &log,
+                                   bool silent);
 
     VortexExpDevice &device_;
     LogPane *log_;

@@ -1,19 +1,15 @@
 #include "guis/vortex_identity_block.h"
 
-#include "devices/journal_context.h"
 #include "devices/vortex_device.h"
-#include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/guarded_call.h"
 #include "guis/identity_fields.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
 #include "guis/picture_label.h"
+#include "guis/port_job.h"
 #include "guis/read_tally.h"
 #include "guis/reader_frame.h"
-#include "guis/text_refusal.h"
-#include "guis/write_report.h"
 #include "utils/dash.h"
 
 #include <QGridLayout>
@@ -21,9 +17,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 namespace {
+
 constexpr int tag_entry_chars = 15;
+
+// The descriptor and date a reply to command 13 holds, sent back with a tag;
+// a day 0 is no date.
+std::optional<HeldTagBlock> held_tag_block(const std::optional<TagDescriptorDate> &record)
+{
+    if (!record)
+        return std::nullopt;
+    HeldTagBlock held{record->descriptor.trimmed(), std::nullopt};
+    if (record->day != 0)
+        held.date = DayMonthYear{record->day, record->month, record->year};
+    return held;
+}
+
 } // namespace
 
 VortexIdentityBlock::VortexIdentityBlock(VortexDevice &device, LogPane *log,
@@ -55,44 +66,44 @@ VortexIdentityBlock::VortexIdentityBlock(VortexDevice &device, LogPane *log,
     grid()->setRowStretch(2, 1);
 }
 
-void VortexIdentityBlock::remember_tag_block(const std::optional<TagDescriptorDate> &record)
-{
-    tag_block_known_ = record.has_value();
-    _last_descriptor = record ? record->descriptor.trimmed() : QString();
-    _last_date = record && record->day != 0 ? std::optional<DayMonthYear>({record->day, record->month, record->year})
-                                            : std::nullopt;
-}
-
 void VortexIdentityBlock::read_device_info()
 {
-    BusyCursor busy;
-    const auto identity =
-        known_identity(detected_, device_, log_, QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"));
-
-    QString tag_text = dash();
-    bool tag_read = false;
-    guarded_call(log_, QStringLiteral("⚠️ Cmd13 (тег): ошибка чтения"), [&] {
-        const std::optional<TagDescriptorDate> record = device_.read_tag_descriptor_date();
-        remember_tag_block(record);
-        tag_read = record.has_value();
-        if (record && !record->tag.trimmed().isEmpty())
-            tag_text = record->tag.trimmed();
-    });
-
-    ShownDeviceInfo info;
-    info.model = identity && !identity->model.isEmpty() ? identity->model : device_.model_name();
-    if (identity)
-        info.device_id = identity->device_id;
-    info.tag = tag_text;
-    update_device_info(info);
-    if (tag_read)
-        log_->append_line(QStringLiteral("✅ Прочитан тег: «%1»").arg(tag_text));
-    else
-        log_->append_line(QStringLiteral("❌ Не удалось прочитать тег"));
-    ReadTally reads;
-    reads.count(tag_read);
-    reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
-                QStringLiteral("Информация о приборе не прочитана"));
+    struct Read {
+        ShownDeviceInfo shown;
+        std::optional<std::optional<TagDescriptorDate>> tag_block;   // the reply to command 13, when it was judged
+    };
+    auto read = std::make_shared<Read>();
+    const ScreenSink log(log_, this);
+    start_job(
+        this, device_,
+        [&device = device_, detected = detected_, log, read] {
+            const auto identity = known_identity(detected, device, log,
+                                                 QStringLiteral("❌ Ошибка чтения информации о приборе (Cmd0)"));
+            read->shown.tag = dash();
+            guarded_call(log, QStringLiteral("⚠️ Cmd13 (тег): ошибка чтения"), [&] {
+                const std::optional<TagDescriptorDate> record = device.read_tag_descriptor_date();
+                read->tag_block = record;
+                if (record && !record->tag.trimmed().isEmpty())
+                    read->shown.tag = record->tag.trimmed();
+            });
+            read->shown.model = identity && !identity->model.isEmpty() ? identity->model : device.model_name();
+            if (identity)
+                read->shown.device_id = identity->device_id;
+        },
+        [this, read] {
+            const bool tag_read = read->tag_block && read->tag_block->has_value();
+            if (read->tag_block)
+                held_ = held_tag_block(*read->tag_block);
+            update_device_info(read->shown);
+            if (tag_read)
+                log_->append_line(QStringLiteral("✅ Прочитан тег: «%1»").arg(*read->shown.tag));
+            else
+                log_->append_line(QStringLiteral("❌ Не удалось прочитать тег"));
+            ReadTally reads;
+            reads.count(tag_read);
+            reads.close(log_, QStringLiteral("Информация о приборе прочитана"),
+                        QStringLiteral("Информация о приборе не прочитана"));
+        });
 }
 
 void VortexIdentityBlock::update_device_info(const ShownDeviceInfo &info)
@@ -106,36 +117,13 @@ void VortexIdentityBlock::update_device_info(const ShownDeviceInfo &info)
 
 void VortexIdentityBlock::write_tag()
 {
-    BusyCursor busy;
-    QString new_tag = info_tag_var_->text().trimmed();
-    if (blank_or_dash(new_tag)) {
-        log_->append_line(QStringLiteral("⚠️ Тег пустой — записывать нечего"));
-        return;
-    }
-    if (refuse_unwritable_text(log_, QStringLiteral("❌ Тег не записан"), new_tag, TextCharset::PackedAscii))
-        return;
-    new_tag =
-        upper_case_visibly(log_, info_tag_var_, new_tag, QStringLiteral("ℹ️ Тег переведён в верхний регистр: «%1»"));
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи тега"), [&] {
-        // The descriptor and date go back as the instrument holds them; never
-        // send a descriptor that was not read, or the instrument's would be blanked.
-        if (!tag_block_known_) {
-            remember_tag_block(device_.read_tag_descriptor_date());
-            if (!tag_block_known_) {
-                log_->append_line(QStringLiteral("❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)"));
-                return;
-            }
-        }
-        std::optional<PartialDate> date;
-        if (_last_date)
-            date = PartialDate{_last_date->day, _last_date->month, _last_date->year};
-        const JournalNoteScope noted(device_.journal_note, write_note(JournalLabel::Tag,
-                                                                      last_read(info_tag_var_), new_tag));
-        const WriteOutcome outcome =
-            judge_write(device_.write_tag_descriptor_date(new_tag, _last_descriptor, date), device_);
-        const QString note = _last_date ? QString() : QStringLiteral(" (дата — текущая, ранее не читалась)");
-        if (report_write(log_, outcome, QStringLiteral("✅ Тег записан: %1%2").arg(new_tag, note),
-                         QStringLiteral("❌ Не удалось записать тег")))
-            remember_read(info_tag_var_, new_tag);
-    });
+    start_tag_write(this, log_, device_, info_tag_var_, held_,
+                    {true, QStringLiteral("❌ Тег не записан: не удалось прочитать дескриптор и дату (Cmd13)"),
+                     [&device = device_] { return held_tag_block(device.read_tag_descriptor_date()); },
+                     [&device = device_](const QString &tag, const HeldTagBlock &held) {
+                         std::optional<PartialDate> date;
+                         if (held.date)
+                             date = PartialDate{held.date->day, held.date->month, held.date->year};
+                         return device.write_tag_descriptor_date(tag, held.descriptor, date);
+                     }});
 }

@@ -2,6 +2,7 @@
 
 #include "devices/device_records.h"
 #include "guis/block_frame.h"
+#include "guis/identity_fields.h"
 
 #include <optional>
 
@@ -39,16 +40,12 @@ public:
     PictureLabel *device_img_label() const { return device_img_label_; }
 
 private:
-    // Keeps the descriptor and date of a command 13 reply for the tag write.
-    void remember_tag_block(const std::optional<TagDescriptorDate> &record);
 
     VortexDevice &device_;
     LogPane *log_;
     const std::optional<DeviceIdentity> &detected_;
-    QString _last_descriptor;
-    std::optional<DayMonthYear> _last_date;
-    // Whether the descriptor and date to send back with a tag come from the instrument.
-    bool tag_block_known_ = false;
+    // The descriptor and date of the last command 13 reply, sent back with a tag.
+    std::optional<HeldTagBlock> held_;
     QLabel *info_model_var_ = nullptr;
     QLineEdit *info_tag_var_ = nullptr;
     PictureLabel *device_img_label_ = nullptr;
