@@ -10,6 +10,7 @@
 #include "devices/vortex_exp_device.h"
 #include "hart/qserialport_link.h"
 #include "log_recorder.h"
+#include "settle.h"
 #include "sim_process.h"
 #include "sim_state.h"
 
@@ -241,9 +242,11 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     const QString wanted = QStringLiteral("0.01 Литр");
     pulse_box->set_text(wanted);
     screen->outputs_block()->write_output_params();
+    settle();
     QCOMPARE(log_lines().last(), QStringLiteral("✳️ Цена импульса: %1 → %2").arg(factory_pulse, wanted));
     pulse_box->set_text(QStringLiteral("—"));
     screen->outputs_block()->read_main_outputs();
+    settle();
     QCOMPARE(pulse_box->text(), wanted);
     QCOMPARE(log_lines().last(), QStringLiteral("✅ Цена импульса (прочитано): %1").arg(wanted));
 }

@@ -182,6 +182,7 @@ void TestGenericScreen::range_writes_send_what_changed()
     for (const QString &edit : edits)
         edit_range(bench.block(), edit);
     button_of(bench.block(), QStringLiteral("💾 Записать"))->click();
+    settle();
 
     // The writes, then command 15 again; nothing at all when nothing changed.
     QCOMPARE(bench.f.requests(), sent.isEmpty() ? QStringList{} : sent + QStringList{"15: "});

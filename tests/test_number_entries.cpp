@@ -36,9 +36,11 @@ Outcome write_electromag(const QString &entry, const QString &text)
     if (entry == "range") {
         f.screen->outputs_block()->upper_range_entry()->setText(text);
         f.screen->outputs_block()->write_settings();
+        settle();
     } else if (entry == "cutoff") {
         f.screen->extra_block()->cutoff_entry()->setText(text);
         f.screen->extra_block()->write_extra_params();
+        settle();
     } else if constexpr (std::is_same_v<Screen, ElectromagExpReaderFrame>) {
         f.screen->identity_block()->sensor_coeff_entry()->setText(text);
         f.screen->identity_block()->write_sensor_coeff();

@@ -29,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -104,6 +106,7 @@ void check_row(Fixture &f, const Steps &reads, const Steps &writes)
     QFETCH(Faults, faults);
     QFETCH(QStringList, expected);
     run(reads, read);
+    settle();
     for (const QString &field : fields)
         set_field(f.screen.get(), field.section('=', 0, 0), field.section('=', 1));
     f.apply(faults);
@@ -124,6 +127,8 @@ private slots:
     void vortex_service_writes();
     void user_screen_tag_writes_data();
     void user_screen_tag_writes();
+    void range_write_outlives_its_screen_data();
+    void range_write_outlives_its_screen();
 
 private:
     static void add_columns()
@@ -261,6 +266,59 @@ void TestScreenJournal::user_screen_tag_writes()
         records = f.records();
     }
     QCOMPARE(records, QStringList{expected});
+}
+
+void TestScreenJournal::range_write_outlives_its_screen_data()
+{
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<float>("upper_held");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("range taken") << Faults{} << QList<int>{44, 35} << 30.0f
+                                 << QStringList{"Диапазон | 100.00 м³/ч | 30.00 л/с | 44 | выполнено",
+                                                "Диапазон | 100.00 м³/ч | 30.00 л/с | 35 | выполнено"};
+    // The meter keeps its old range, converted into the unit, which is read again.
+    QTest::newRow("range refused") << Faults{Fault::response_code(35, 7)} << QList<int>{44, 35, 15}
+                                   << 100.0f / 3.6f
+                                   << QStringList{"Диапазон | 100.00 м³/ч | 30.00 л/с | 44 | выполнено",
+                                                  "Диапазон | 100.00 м³/ч | 30.00 л/с | 35 | "
+                                                  "отказ: защита от записи (код 7)"};
+}
+
+// The screen closed during the pause after a new range unit: the range write
+// goes on to its end on the port, the journal says what the meter answered,
+// and what the write would have shown goes nowhere.
+void TestScreenJournal::range_write_outlives_its_screen()
+{
+    QFETCH(Faults, faults);
+    QFETCH(QList<int>, commands);
+    QFETCH(float, upper_held);
+    QFETCH(QStringList, expected);
+    JournaledScreen<ElectromagExpReaderFrame, ElectromagExpDevice> f(DriverClass::Electromag);
+    ElectromagOutputsBlock *block = f.screen->outputs_block();
+    block->read_settings();
+    settle();
+    emit block->unit_box()->activated(block->unit_box()->findText("л/с"));
+    block->upper_range_entry()->setText("30");
+    std::atomic<bool> closed = false;
+    // The screen goes on the GUI thread while the pause holds the port.
+    block->wait_after_unit_change = [&f, &closed](HartLink &) {
+        QMetaObject::invokeMethod(qApp, [&f, &closed] {
+            f.screen.reset();
+            closed = true;
+        });
+        for (int waited = 0; !closed && waited < 5000; waited += 10)
+            QThread::msleep(10);
+    };
+    f.apply(faults);
+    f.mark();
+    block->write_main_outputs();
+    settle();
+    QVERIFY(closed);
+    QCOMPARE(f.commands(), commands);
+    QCOMPARE(int(f.meter.state().range_unit), 24);
+    QVERIFY(qAbs(f.meter.state().upper_range - upper_held) < 0.01f);
+    QCOMPARE(f.records(), expected);
 }
 
 QTEST_MAIN(TestScreenJournal)

@@ -1,8 +1,7 @@
 #include "devices/range_write.h"
 
 #include "devices/base_device.h"
-#include "hart/port_session.h"
-
+#include "hart/hart_link.h"
 
 namespace {
 constexpr qint64 unit_change_wait_us = 3'000'000;
@@ -17,10 +16,6 @@ RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_r
                                const UnitChangeWait &wait, std::optional<int> unit_before,
                                std::optional<double> lower_range, UnitWrite unit)
 {
-    // The port stays busy through the wait: nothing else comes between the two commands.
-    std::optional<PortSession::Busy> busy;
-    if (PortSession *session = session_of(device.serial.get()))
-        busy.emplace(*session);
     RangeWrite done{{WriteOutcome::Done, QString()}, false, std::nullopt, std::nullopt, false};
     if (unit == UnitWrite::Always || unit_before != unit_code) {
         done.unit = judge_write(device.write_command_44(unit_code), device);

@@ -40,7 +40,8 @@ struct RangeWrite {
 // lower range value too: `lower_range`, or, when that is nothing, the one the
 // instrument holds once the unit is taken, read (command 15) just before; the
 // range is not sent when that read fails. Argument errors of the driver reach
-// the caller.
+// the caller. It runs within one job on the port: nothing else comes between
+// the two commands.
 enum class UnitWrite { WhenOther, Always };
 RangeWrite write_range_in_unit(BaseDevice &device, int unit_code, double upper_range,
                                const UnitChangeWait &wait, std::optional<int> unit_before,

@@ -3,12 +3,12 @@
 #include "devices/electromag_family_device.h"
 #include "devices/journal_context.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "guis/read_tally.h"
 #include "guis/write_report.h"
 #include "reports/report_values.h"
@@ -17,6 +17,7 @@
 
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <exception>
@@ -113,55 +114,57 @@ ElectromagExtraBlock::ElectromagExtraBlock(ElectromagFamilyDevice &device, LogPa
 
 void ElectromagExtraBlock::read_extra_params()
 {
-    BusyCursor busy;
-    ReadTally reads;
-    // One read, guarded by itself; `show` shows what came and says whether anything did.
-    const auto read = [&](const QString &error_line, const std::function<bool()> &show) {
-        bool got = false;
-        guarded_call(log_, error_line, [&] { got = show(); });
-        reads.count(got);
-    };
-    read(QStringLiteral("❌ Ошибка чтения демпфирования"), [this] {
-        const auto damping = device_.read_damping_time();
-        if (!damping || damping->text.isEmpty()) {
-            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать время демпфирования"));
-            return false;
-        }
-        damping_box_->show_read(damping->text);
-        log_->append_line(QStringLiteral("✅ Демпфирование (прочитано): %1 сек").arg(damping->text));
-        return true;
+    const QPointer<ElectromagExtraBlock> block(this);
+    start_job(this, device_, [&device = device_, sink = ScreenSink(log_, this), block] {
+        ReadTally reads;
+        // One read, guarded by itself; `show` shows what came and says whether anything did.
+        const auto read = [&](const QString &error_line, const std::function<bool()> &show) {
+            bool got = false;
+            guarded_call(sink, error_line, [&] { got = show(); });
+            reads.count(got);
+        };
+        read(QStringLiteral("❌ Ошибка чтения демпфирования"), [&] {
+            const auto damping = device.read_damping_time();
+            if (!damping || damping->text.isEmpty()) {
+                sink.say(QStringLiteral("⚠️ Не удалось прочитать время демпфирования"));
+                return false;
+            }
+            sink.show([block, text = damping->text] { block->damping_box_->show_read(text); });
+            sink.say(QStringLiteral("✅ Демпфирование (прочитано): %1 сек").arg(damping->text));
+            return true;
+        });
+        read(QStringLiteral("❌ Ошибка чтения направления потока"), [&] {
+            const auto direction = device.read_flow_direction();
+            if (!direction) {
+                sink.say(QStringLiteral("⚠️ Не удалось прочитать направление потока"));
+                return false;
+            }
+            sink.show([block, text = direction_text(*direction)] { block->direction_box_->show_read(text); });
+            sink.say(QStringLiteral("✅ Направление (прочитано)"));
+            return true;
+        });
+        read(QStringLiteral("❌ Ошибка чтения отсечки"), [&] {
+            const auto cutoff = device.read_low_flow_cutoff();
+            if (!cutoff) {
+                sink.say(QStringLiteral("⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)"));
+                return false;
+            }
+            sink.show([block, value = cutoff->value] { show_held_number(block->cutoff_entry_, value); });
+            sink.say(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(held_number_text(cutoff->value)));
+            return true;
+        });
+        read(QStringLiteral("❌ Ошибка чтения 'Диагностика пустой трубы'"), [&] {
+            const auto empty_pipe = device.read_empty_pipe_diag();
+            if (!empty_pipe) {
+                sink.say(QStringLiteral("⚠️ Не удалось прочитать 'Диагностика пустой трубы'"));
+                return false;
+            }
+            sink.show([block, text = on_off_text(*empty_pipe == 1 ? 1 : 0)] { block->empty_pipe_box_->show_read(text); });
+            return true;
+        });
+        reads.close(sink, QStringLiteral("Дополнительные параметры прочитаны"),
+                    QStringLiteral("Дополнительные параметры не прочитаны"));
     });
-    read(QStringLiteral("❌ Ошибка чтения направления потока"), [this] {
-        const auto direction = device_.read_flow_direction();
-        if (!direction) {
-            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать направление потока"));
-            return false;
-        }
-        direction_box_->show_read(direction_text(*direction));
-        log_->append_line(QStringLiteral("✅ Направление (прочитано)"));
-        return true;
-    });
-    read(QStringLiteral("❌ Ошибка чтения отсечки"), [this] {
-        const auto cutoff = device_.read_low_flow_cutoff();
-        if (!cutoff) {
-            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать отсечку малых расходов (пустой объект)"));
-            return false;
-        }
-        show_held_number(cutoff_entry_, cutoff->value);
-        log_->append_line(QStringLiteral("✅ Отсечка (прочитано): %1%").arg(cutoff_entry_->text()));
-        return true;
-    });
-    read(QStringLiteral("❌ Ошибка чтения 'Диагностика пустой трубы'"), [this] {
-        const auto empty_pipe = device_.read_empty_pipe_diag();
-        if (!empty_pipe) {
-            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать 'Диагностика пустой трубы'"));
-            return false;
-        }
-        empty_pipe_box_->show_read(*empty_pipe == 1 ? on_off_text(1) : on_off_text(0));
-        return true;
-    });
-    reads.close(log_, QStringLiteral("Дополнительные параметры прочитаны"),
-                QStringLiteral("Дополнительные параметры не прочитаны"));
 }
 
 void ElectromagExtraBlock::show_full_read(const ElectromagFullData::Extra &extra)
@@ -177,7 +180,6 @@ void ElectromagExtraBlock::show_full_read(const ElectromagFullData::Extra &extra
 
 void ElectromagExtraBlock::write_extra_params()
 {
-    BusyCursor busy;
     // What the user changed since the read; a text that maps to no value
     // leaves its parameter out, and so does one the user did not change.
     const auto changed = [](const auto *field, auto wanted) { return unchanged_since_read(field) ? decltype(wanted)() : wanted; };
@@ -188,103 +190,108 @@ void ElectromagExtraBlock::write_extra_params()
     const std::optional<int> wanted_empty_pipe =
         changed(empty_pipe_box_, code_of(empty_pipe_box_->text(), on_off_text(0), on_off_text(1)));
 
-    // What the instrument holds now, of what the user changed; a read that
-    // fails leaves its parameter out.
-    const std::optional<int> current_direction =
-        wanted_direction ? quietly([&] { return device_.read_flow_direction(); }) : std::nullopt;
-    const std::optional<double> current_cutoff =
-        wanted_cutoff ? quietly([&]() -> std::optional<double> {
-            const auto record = device_.read_low_flow_cutoff();
-            return record ? std::optional<double>(record->value) : std::nullopt;
+    const QString damping_shown = damping_box_->text();
+    const QPointer<ElectromagExtraBlock> block(this);
+    start_job(this, device_, [&device = device_, sink = ScreenSink(log_, this), block, wanted_direction, wanted_cutoff,
+                              wanted_damping, wanted_empty_pipe, damping_shown] {
+        // What the instrument holds now, of what the user changed; a read that
+        // fails leaves its parameter out.
+        const std::optional<int> current_direction =
+            wanted_direction ? quietly([&] { return device.read_flow_direction(); }) : std::nullopt;
+        const std::optional<double> current_cutoff =
+            wanted_cutoff ? quietly([&]() -> std::optional<double> {
+                const auto record = device.read_low_flow_cutoff();
+                return record ? std::optional<double>(record->value) : std::nullopt;
+            })
+                          : std::nullopt;
+        const std::optional<int> current_damping = wanted_damping ? quietly([&]() -> std::optional<int> {
+            const auto record = device.read_damping_time();
+            return record ? std::optional<int>(record->value) : std::nullopt;
         })
-                      : std::nullopt;
-    const std::optional<int> current_damping = wanted_damping ? quietly([&]() -> std::optional<int> {
-        const auto record = device_.read_damping_time();
-        return record ? std::optional<int>(record->value) : std::nullopt;
-    })
-                                                              : std::nullopt;
-    const std::optional<int> current_empty_pipe =
-        wanted_empty_pipe ? quietly([&] { return device_.read_empty_pipe_diag(); }) : std::nullopt;
+                                                                  : std::nullopt;
+        const std::optional<int> current_empty_pipe =
+            wanted_empty_pipe ? quietly([&] { return device.read_empty_pipe_diag(); }) : std::nullopt;
 
-    int changes = 0;
-    int attempts = 0;
-    // One write of a differing parameter, guarded by itself; counts only
-    // what the instrument carried out, which its field then holds as read.
-    const auto write = [&](const QString &error_line, auto send, auto hold) {
-        ++attempts;
-        guarded_call(log_, error_line, [&] {
-            if (send()) {
-                ++changes;
-                hold();
-            }
-        });
-    };
+        int changes = 0;
+        int attempts = 0;
+        // One write of a differing parameter, guarded by itself; counts only
+        // what the instrument carried out, which its field then holds as read.
+        const auto write = [&](const QString &error_line, auto send, auto hold) {
+            ++attempts;
+            guarded_call(sink, error_line, [&] {
+                if (send()) {
+                    ++changes;
+                    sink.show(hold);
+                }
+            });
+        };
 
-    if (current_direction && wanted_direction && *current_direction != *wanted_direction) {
-        write(
-            QStringLiteral("❌ Ошибка записи направления потока"),
-            [&] {
-                const JournalNoteScope noted(device_.journal_note,
-                                             write_note(JournalLabel::FlowDirection,
-                                                        direction_text(*current_direction),
-                                                        direction_text(*wanted_direction)));
-                return report_write(log_, judge_write(device_.write_flow_direction(*wanted_direction), device_),
-                                    QStringLiteral("✳️ Направление потока: %1 → %2")
-                                        .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
-                                    QStringLiteral("❌ Направление потока не записано"));
-            },
-            [&] { direction_box_->show_read(direction_text(*wanted_direction)); });
-    }
-    if (current_cutoff && wanted_cutoff && std::abs(*current_cutoff - *wanted_cutoff) > cutoff_tolerance) {
-        write(
-            QStringLiteral("❌ Ошибка записи отсечки"),
-            [&] {
-                const JournalNoteScope noted(device_.journal_note,
-                                             write_note(JournalLabel::LowFlowCutoff,
-                                                        cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
-                return report_write(log_, judge_write(device_.write_low_flow_cutoff(*wanted_cutoff), device_),
-                                    QStringLiteral("✳️ Отсечка: %1% → %2%")
-                                        .arg(held_number_text(*current_cutoff), held_number_text(*wanted_cutoff)),
-                                    QStringLiteral("❌ Отсечка не записана"));
-            },
-            [&] { show_held_number(cutoff_entry_, *wanted_cutoff); });
-    }
-    if (current_damping && wanted_damping && *current_damping != *wanted_damping) {
-        write(
-            QStringLiteral("❌ Ошибка записи демпффирования"),
-            [&] {
-                const JournalNoteScope noted(device_.journal_note,
-                                             write_note(JournalLabel::Damping,
-                                                        seconds_text(damping_text(*current_damping)),
-                                                        seconds_text(damping_text(*wanted_damping))));
-                return report_write(log_, judge_write(device_.write_damping_time(*wanted_damping).response, device_),
-                                    QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
-                                        .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
-                                    QStringLiteral("❌ Демпфирование не записано"));
-            },
-            [&] { damping_box_->show_read(damping_box_->text()); });
-    }
-    if (current_empty_pipe && wanted_empty_pipe && *current_empty_pipe != *wanted_empty_pipe) {
-        write(
-            QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"),
-            [&] {
-                const JournalNoteScope noted(device_.journal_note,
-                                             write_note(JournalLabel::EmptyPipeDiagnostics,
-                                                        on_off_text(*current_empty_pipe),
-                                                        on_off_text(*wanted_empty_pipe)));
-                return report_write(
-                    log_, judge_write(device_.write_empty_pipe_diag(*wanted_empty_pipe != 0).response, device_),
-                    QStringLiteral("✳️ Пустая труба: %1 → %2")
-                        .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
-                    QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));
-            },
-            [&] { empty_pipe_box_->show_read(on_off_text(*wanted_empty_pipe)); });
-    }
+        if (current_direction && wanted_direction && *current_direction != *wanted_direction) {
+            write(
+                QStringLiteral("❌ Ошибка записи направления потока"),
+                [&] {
+                    const JournalNoteScope noted(device.journal_note,
+                                                 write_note(JournalLabel::FlowDirection,
+                                                            direction_text(*current_direction),
+                                                            direction_text(*wanted_direction)));
+                    return report_write(sink, judge_write(device.write_flow_direction(*wanted_direction), device),
+                                        QStringLiteral("✳️ Направление потока: %1 → %2")
+                                            .arg(direction_text(*current_direction), direction_text(*wanted_direction)),
+                                        QStringLiteral("❌ Направление потока не записано"));
+                },
+                [block, text = direction_text(*wanted_direction)] { block->direction_box_->show_read(text); });
+        }
+        if (current_cutoff && wanted_cutoff && std::abs(*current_cutoff - *wanted_cutoff) > cutoff_tolerance) {
+            write(
+                QStringLiteral("❌ Ошибка записи отсечки"),
+                [&] {
+                    const JournalNoteScope noted(device.journal_note,
+                                                 write_note(JournalLabel::LowFlowCutoff,
+                                                            cutoff_text(*current_cutoff), cutoff_text(*wanted_cutoff)));
+                    return report_write(sink, judge_write(device.write_low_flow_cutoff(*wanted_cutoff), device),
+                                        QStringLiteral("✳️ Отсечка: %1% → %2%")
+                                            .arg(held_number_text(*current_cutoff), held_number_text(*wanted_cutoff)),
+                                        QStringLiteral("❌ Отсечка не записана"));
+                },
+                [block, value = *wanted_cutoff] { show_held_number(block->cutoff_entry_, value); });
+        }
+        if (current_damping && wanted_damping && *current_damping != *wanted_damping) {
+            write(
+                QStringLiteral("❌ Ошибка записи демпффирования"),
+                [&] {
+                    const JournalNoteScope noted(device.journal_note,
+                                                 write_note(JournalLabel::Damping,
+                                                            seconds_text(damping_text(*current_damping)),
+                                                            seconds_text(damping_text(*wanted_damping))));
+                    return report_write(sink, judge_write(device.write_damping_time(*wanted_damping).response, device),
+                                        QStringLiteral("✳️ Демпфирование: %1 → %2 сек")
+                                            .arg(damping_text(*current_damping), damping_text(*wanted_damping)),
+                                        QStringLiteral("❌ Демпфирование не записано"));
+                },
+                [block, damping_shown] { block->damping_box_->show_read(damping_shown); });
+        }
+        if (current_empty_pipe && wanted_empty_pipe && *current_empty_pipe != *wanted_empty_pipe) {
+            write(
+                QStringLiteral("❌ Ошибка записи 'Диагностика пустой трубы'"),
+                [&] {
+                    const JournalNoteScope noted(device.journal_note,
+                                                 write_note(JournalLabel::EmptyPipeDiagnostics,
+                                                            on_off_text(*current_empty_pipe),
+                                                            on_off_text(*wanted_empty_pipe)));
+                    return report_write(
+                        sink, judge_write(device.write_empty_pipe_diag(*wanted_empty_pipe != 0).response, device),
+                        QStringLiteral("✳️ Пустая труба: %1 → %2")
+                            .arg(on_off_text(*current_empty_pipe), on_off_text(*wanted_empty_pipe)),
+                        QStringLiteral("❌ 'Диагностика пустой трубы' не записана"));
+                },
+                [block, text = on_off_text(*wanted_empty_pipe)] { block->empty_pipe_box_->show_read(text); });
+        }
 
-    if (changes > 0)
-        log_->append_line(QStringLiteral("✅ Записано параметров: %1").arg(changes));
-    else if (attempts == 0)
-        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
-    else
-        log_->append_line(QStringLiteral("❌ Параметры не записаны"));
+        if (changes > 0)
+            sink.say(QStringLiteral("✅ Записано параметров: %1").arg(changes));
+        else if (attempts == 0)
+            sink.say(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        else
+            sink.say(QStringLiteral("❌ Параметры не записаны"));
+    });
 }

@@ -4,12 +4,12 @@
 #include "devices/journal_context.h"
 #include "devices/value_limits.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
 #include "utils/dash.h"
@@ -75,23 +75,34 @@ ElectromagOutputsBlock::ElectromagOutputsBlock(ElectromagFamilyDevice &device, L
 
 void ElectromagOutputsBlock::read_main_outputs()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [this] { read_settings(); });
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения цены импульса"), [this] { read_output_params(); });
+    const ScreenSink sink(log_, this);
+    start_job(this, device_, [sink, range = range_read(sink), pulse = pulse_read(sink)] {
+        guarded_call(sink, QStringLiteral("❌ Ошибка чтения диапазона"), range);
+        guarded_call(sink, QStringLiteral("❌ Ошибка чтения цены импульса"), pulse);
+    });
 }
 
 void ElectromagOutputsBlock::read_settings()
 {
-    BusyCursor busy;
-    const auto settings = device_.read_settings();
-    if (!settings) {
-        log_->append_line(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
-        return;
-    }
-    show_unit(settings->unit_code);
-    show_held_number(lower_range_, settings->min_flow);
-    show_held_number(upper_range_, settings->max_flow);
-    log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
+    start_job(this, device_, range_read(ScreenSink(log_, this)));
+}
+
+std::function<void()> ElectromagOutputsBlock::range_read(const ScreenSink &sink)
+{
+    const auto show = [this](const RangeSettings &settings) {
+        show_unit(settings.unit_code);
+        show_held_number(lower_range_, settings.min_flow);
+        show_held_number(upper_range_, settings.max_flow);
+    };
+    return [&device = device_, sink, show] {
+        const auto settings = device.read_settings();
+        if (!settings) {
+            sink.say(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
+            return;
+        }
+        sink.show([show, settings = *settings] { show(settings); });
+        sink.say(QStringLiteral("✅ Диапазон прочитан"));
+    };
 }
 
 void ElectromagOutputsBlock::show_unit(int unit_code)
@@ -118,26 +129,42 @@ void ElectromagOutputsBlock::show_full_read(const ElectromagFullData::Outputs &o
 
 void ElectromagOutputsBlock::read_output_params()
 {
-    BusyCursor busy;
-    const auto record = device_.read_pulse_price();
-    if (!record) {
-        log_->append_line(QStringLiteral("⚠️ Не удалось прочитать цену импульса"));
-        return;
-    }
-    pulse_price_box_->show_read(record->text);
-    log_->append_line(QStringLiteral("✅ Цена импульса (прочитано): %1").arg(record->text));
+    start_job(this, device_, pulse_read(ScreenSink(log_, this)));
+}
+
+std::function<void()> ElectromagOutputsBlock::pulse_read(const ScreenSink &sink)
+{
+    return [&device = device_, sink, box = pulse_price_box_] {
+        const auto record = device.read_pulse_price();
+        if (!record) {
+            sink.say(QStringLiteral("⚠️ Не удалось прочитать цену импульса"));
+            return;
+        }
+        sink.show([box, text = record->text] { box->show_read(text); });
+        sink.say(QStringLiteral("✅ Цена импульса (прочитано): %1").arg(record->text));
+    };
 }
 
 void ElectromagOutputsBlock::write_main_outputs()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_settings(); });
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи цены импульса"), [this] { write_output_params(); });
+    const ScreenSink sink(log_, this);
+    std::function<void()> range;
+    guarded_call(sink, QStringLiteral("❌ Ошибка записи диапазона"), [&] { range = range_write(sink); });
+    start_job(this, device_, [range, pulse = pulse_write(sink)] {
+        if (range)
+            range();
+        pulse();
+    });
 }
 
 void ElectromagOutputsBlock::write_settings()
 {
-    BusyCursor busy;
+    if (const std::function<void()> work = range_write(ScreenSink(log_, this)))
+        start_job(this, device_, work);
+}
+
+std::function<void()> ElectromagOutputsBlock::range_write(const ScreenSink &sink)
+{
     const QString unit_label = unit_box_->text().trimmed();
     const QString range_text = upper_range_->text();
     // The value the meter gave goes back exactly; a number typed that single
@@ -147,51 +174,60 @@ void ElectromagOutputsBlock::write_settings()
     const auto refusal = upper ? upper_range_refusal(*upper)
                                : QStringLiteral("«%1» не является числом").arg(range_text.trimmed());
     if (refusal && !held) {
-        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(*refusal));
-        return;
+        sink.say(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(*refusal));
+        return {};
     }
     if (blank_or_dash(unit_label)) {
-        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
-        return;
+        sink.say(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
+        return {};
     }
     const int unit_code = unit_box_->code().value_or(unit_code_for_label(unit_label).value_or(default_range_unit));
     const RangeFields fields{lower_range_, upper_range_, unit_box_, held_unit_};
     const std::optional<RangeRequest> request = range_request(fields, unit_code, *upper);
     if (!request) {
-        log_->append_line(range_unchanged_line());
-        return;
+        sink.say(range_unchanged_line());
+        return {};
     }
-    guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-        write_range_in_unit(device_, log_, *request, fields, wait_after_unit_change, [this] { read_settings(); });
-    });
+    return [&device = device_, sink, request = *request, fields, wait = wait_after_unit_change,
+            reread = range_read(sink)] {
+        guarded_call(sink, QStringLiteral("❌ Ошибка при записи диапазона"),
+                     [&] { write_range_in_unit(device, sink, request, fields, wait, reread); });
+    };
 }
 
 void ElectromagOutputsBlock::write_output_params()
 {
-    BusyCursor busy;
-    bool changed = false;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи цены импульса"), [&] {
-        const QString desired_text = pulse_price_box_->text().trimmed();
-        const auto desired = pulse_price_box_->code();
-        if (!desired) {
-            log_->append_line(QStringLiteral("⚠️ Неизвестное значение цены импульса: %1").arg(desired_text));
-        } else if (unchanged_since_read(pulse_price_box_)) {
-            // Nothing the user changed: nothing to compare or send.
-        } else if (const auto current = device_.read_pulse_price(); !current) {
-            log_->append_line(QStringLiteral("⚠️ Не удалось прочитать текущую цену импульса"));
-        } else if (current->value != *desired) {
-            const JournalNoteScope noted(device_.journal_note,
-                                         write_note(JournalLabel::PulseWeight, current->text, desired_text));
-            const ByteSlotWrite written = device_.write_pulse_price(*desired);
-            changed = report_write(log_, judge_write(written.response, device_),
-                                   QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),
-                                   QStringLiteral("❌ Цена импульса не записана"));
-            if (changed)
-                pulse_price_box_->show_read(desired_text);
-        } else {
-            pulse_price_box_->show_read(current->text);
-        }
-    });
-    if (!changed)
-        log_->append_line(QStringLiteral("ℹ️ Цена импульса не менялась"));
+    start_job(this, device_, pulse_write(ScreenSink(log_, this)));
+}
+
+std::function<void()> ElectromagOutputsBlock::pulse_write(const ScreenSink &sink)
+{
+    const QString desired_text = pulse_price_box_->text().trimmed();
+    const std::optional<int> desired = pulse_price_box_->code();
+    const bool unchanged = unchanged_since_read(pulse_price_box_);
+    return [&device = device_, sink, box = pulse_price_box_, desired_text, desired, unchanged] {
+        bool changed = false;
+        guarded_call(sink, QStringLiteral("❌ Ошибка записи цены импульса"), [&] {
+            if (!desired) {
+                sink.say(QStringLiteral("⚠️ Неизвестное значение цены импульса: %1").arg(desired_text));
+            } else if (unchanged) {
+                // Nothing the user changed: nothing to compare or send.
+            } else if (const auto current = device.read_pulse_price(); !current) {
+                sink.say(QStringLiteral("⚠️ Не удалось прочитать текущую цену импульса"));
+            } else if (current->value != *desired) {
+                const JournalNoteScope noted(device.journal_note,
+                                             write_note(JournalLabel::PulseWeight, current->text, desired_text));
+                const ByteSlotWrite written = device.write_pulse_price(*desired);
+                changed = report_write(sink, judge_write(written.response, device),
+                                       QStringLiteral("✳️ Цена импульса: %1 → %2").arg(current->text, desired_text),
+                                       QStringLiteral("❌ Цена импульса не записана"));
+                if (changed)
+                    sink.show([box, desired_text] { box->show_read(desired_text); });
+            } else {
+                sink.show([box, text = current->text] { box->show_read(text); });
+            }
+        });
+        if (!changed)
+            sink.say(QStringLiteral("ℹ️ Цена импульса не менялась"));
+    };
 }

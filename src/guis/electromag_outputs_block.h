@@ -11,6 +11,7 @@ class ChoiceBox;
 class ElectromagFamilyDevice;
 class LogPane;
 class QLineEdit;
+class ScreenSink;
 
 // "Выходные сигналы" of the electromagnetic screens: the measuring range with
 // its unit (commands 15, 44, 35) and the pulse weight (byte slot 4).
@@ -44,6 +45,15 @@ public:
     ChoiceBox *pulse_price_box() const { return pulse_price_box_; }
 
 private:
+    // Each a job's work, made on the GUI thread: the reads and writes of the
+    // range and the pulse weight, told through `sink`; the fields change
+    // through it too. A write's work is nothing when its fields are refused
+    // (said at once) or unchanged.
+    std::function<void()> range_read(const ScreenSink &sink);
+    std::function<void()> pulse_read(const ScreenSink &sink);
+    std::function<void()> range_write(const ScreenSink &sink);
+    std::function<void()> pulse_write(const ScreenSink &sink);
+
     ElectromagFamilyDevice &device_;
     LogPane *log_;
     QLineEdit *lower_range_;

@@ -6,12 +6,12 @@
 #include "devices/range_write.h"
 #include "devices/value_limits.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
 #include "utils/dash.h"
@@ -19,6 +19,7 @@
 #include "utils/unit_utils.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -93,19 +94,25 @@ GenericRangeBlock::GenericRangeBlock(GenericDevice &device, LogPane *log, Generi
 
 void GenericRangeBlock::read_range()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [&] {
-        const std::optional<RangeSettings> range = device_.read_settings();
-        if (!range) {
-            show({});
-            log_->append_line(QStringLiteral("⚠️ Прибор не дал диапазон"));
-            return;
-        }
-        show(generic_outputs(*range));
-        log_->append_line(QStringLiteral("✅ Диапазон прочитан: %1 … %2 %3")
-                              .arg(format_general6(range->min_flow), format_general6(range->max_flow),
-                                   get_unit_name(range->unit_code)));
-    });
+    start_job(this, device_, range_read());
+}
+
+std::function<void()> GenericRangeBlock::range_read()
+{
+    return [&device = device_, sink = ScreenSink(log_, this), block = QPointer<GenericRangeBlock>(this)] {
+        guarded_call(sink, QStringLiteral("❌ Ошибка чтения диапазона"), [&] {
+            const std::optional<RangeSettings> range = device.read_settings();
+            if (!range) {
+                sink.show([block] { block->show({}); });
+                sink.say(QStringLiteral("⚠️ Прибор не дал диапазон"));
+                return;
+            }
+            sink.show([block, outputs = generic_outputs(*range)] { block->show(outputs); });
+            sink.say(QStringLiteral("✅ Диапазон прочитан: %1 … %2 %3")
+                         .arg(format_general6(range->min_flow), format_general6(range->max_flow),
+                              get_unit_name(range->unit_code)));
+        });
+    };
 }
 
 void GenericRangeBlock::show_full_read(const GenericFullData::Outputs &outputs)
@@ -134,11 +141,15 @@ void GenericRangeBlock::show(const GenericFullData::Outputs &outputs)
 
 void GenericRangeBlock::write_range()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_changes(); });
+    const ScreenSink sink(log_, this);
+    const QString error_line = QStringLiteral("❌ Ошибка записи диапазона");
+    std::function<void()> work;
+    guarded_call(sink, error_line, [&] { work = changes_write(sink); });
+    if (work)
+        start_job(this, device_, [sink, error_line, work] { guarded_call(sink, error_line, work); });
 }
 
-void GenericRangeBlock::write_changes()
+std::function<void()> GenericRangeBlock::changes_write(const ScreenSink &sink)
 {
     // Everything is checked before the first frame goes out.
     const bool lower_changed = changed_by_user(lower_);
@@ -152,20 +163,19 @@ void GenericRangeBlock::write_changes()
         const std::optional<double> upper = generic_range_number(upper_, error);
         const std::optional<int> unit_code = unit_->code();
         if (!lower || !upper) {
-            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
-            return;
+            sink.say(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
+            return {};
         }
         if (!unit_code) {
-            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
-            return;
+            sink.say(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
+            return {};
         }
         // A lower value above the upper one is a reverse-acting output, the device's to take
         // or refuse; equal ones leave no span.
         if (*lower == *upper) {
-            log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: нижняя и верхняя границы равны "
-                                             "(«%1»)")
-                                  .arg(upper_->text().trimmed()));
-            return;
+            sink.say(QStringLiteral("❌ Некорректное значение диапазона: нижняя и верхняя границы равны («%1»)")
+                         .arg(upper_->text().trimmed()));
+            return {};
         }
         request = range_request(fields, *unit_code, *upper, lower_changed ? lower : std::nullopt);
     }
@@ -178,47 +188,49 @@ void GenericRangeBlock::write_changes()
             damping.reset();
         }
         if (!damping) {
-            log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
-            return;
+            sink.say(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
+            return {};
         }
     }
     const std::optional<int> transfer = unchanged_since_read(transfer_) ? std::nullopt : transfer_->code();
     if (!request && !damping && !transfer) {
-        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
-        return;
+        sink.say(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        return {};
     }
 
-    if (request && !write_range_in_unit(device_, log_, *request, fields, wait_after_unit_change,
-                                        [this] { read_range(); }))
-        return;
-    if (damping)
-        write_damping(*damping);
-    if (transfer)
-        write_transfer_function(*transfer);
-    log_->append_line(QStringLiteral("↻ Перечитываю диапазон…"));
-    read_range();
+    return [&device = device_, sink, request, fields, wait = wait_after_unit_change, reread = range_read(), damping,
+            transfer, held_damping = last_read(damping_), held_transfer = last_read(transfer_)] {
+        if (request && !write_range_in_unit(device, sink, *request, fields, wait, reread))
+            return;
+        if (damping)
+            write_damping(device, sink, *damping, held_damping);
+        if (transfer)
+            write_transfer_function(device, sink, *transfer, held_transfer);
+        sink.say(QStringLiteral("↻ Перечитываю диапазон…"));
+        reread();
+    };
 }
 
-void GenericRangeBlock::write_damping(double seconds)
+void GenericRangeBlock::write_damping(GenericDevice &device, const ScreenSink &sink, double seconds,
+                                      const std::optional<QString> &held)
 {
     const auto in_seconds = [](const QString &value) { return QStringLiteral("%1 с").arg(value); };
     const QString written = held_number_text(seconds, NumberShape::General6);
-    const std::optional<QString> held = last_read(damping_);
-    const JournalNoteScope noted(device_.journal_note,
+    const JournalNoteScope noted(device.journal_note,
                                  write_note(JournalLabel::Damping,
                                             held ? std::optional<QString>(in_seconds(*held)) : std::nullopt,
                                             in_seconds(written)));
-    report_write(log_, judge_write(device_.write_damping(seconds), device_),
+    report_write(sink, judge_write(device.write_damping(seconds), device),
                  QStringLiteral("✅ Демпфирование записано: %1 с").arg(written),
                  QStringLiteral("❌ Демпфирование не записано"));
 }
 
-void GenericRangeBlock::write_transfer_function(int code)
+void GenericRangeBlock::write_transfer_function(GenericDevice &device, const ScreenSink &sink, int code,
+                                                const std::optional<QString> &held)
 {
     const QString written = transfer_function_text(code);
-    const JournalNoteScope noted(device_.journal_note,
-                                 write_note(JournalLabel::TransferFunction, last_read(transfer_), written));
-    report_write(log_, judge_write(device_.write_command_47(code), device_),
+    const JournalNoteScope noted(device.journal_note, write_note(JournalLabel::TransferFunction, held, written));
+    report_write(sink, judge_write(device.write_command_47(code), device),
                  QStringLiteral("✅ Передаточная функция записана: «%1»").arg(written),
                  QStringLiteral("❌ Передаточная функция не записана"));
 }

@@ -13,6 +13,7 @@ class ChoiceBox;
 class GenericDevice;
 class LogPane;
 class QLineEdit;
+class ScreenSink;
 
 // «Диапазон» of a HART device of no family the program knows: the range of
 // the 4–20 mA output in the unit the device gives, its damping, transfer
@@ -45,9 +46,16 @@ public:
 
 private:
     void show(const GenericFullData::Outputs &outputs);
-    void write_changes();
-    void write_damping(double seconds);
-    void write_transfer_function(int code);
+    // Jobs' work, made on the GUI thread: command 15 into the fields, and the
+    // write of what the user changed, told through `sink` (nothing when the
+    // fields are refused, said at once, or unchanged).
+    std::function<void()> range_read();
+    std::function<void()> changes_write(const ScreenSink &sink);
+    // One write each, judged from its reply; `held` is the value as last read.
+    static void write_damping(GenericDevice &device, const ScreenSink &sink, double seconds,
+                              const std::optional<QString> &held);
+    static void write_transfer_function(GenericDevice &device, const ScreenSink &sink, int code,
+                                        const std::optional<QString> &held);
 
     GenericDevice &device_;
     LogPane *log_;

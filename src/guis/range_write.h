@@ -9,7 +9,7 @@
 
 class BaseDevice;
 class ChoiceBox;
-class LogPane;
+class ScreenSink;
 class QLineEdit;
 
 // The range fields of an outputs block: the lower range value, the upper
@@ -36,6 +36,9 @@ struct RangeRequest {
     double upper_range = 0;
     std::optional<double> lower_range;
     std::optional<QString> held_range;
+    std::optional<int> unit_before;   // the unit the instrument holds, as last read or written
+    bool lower_typed = false;
+    NumberShape shape = NumberShape::TwoDecimals;
 };
 
 // What a block write of the range sends, given the upper range value it asks
@@ -48,16 +51,18 @@ struct RangeRequest {
 std::optional<RangeRequest> range_request(const RangeFields &fields, int unit_code, double upper,
                                           std::optional<double> typed_lower = std::nullopt);
 
-// The outputs blocks' range write (see devices/range_write.h), told in the
-// log and in the journal of changes under «Макс. расход (20 мА)». The held
-// unit becomes the unit asked for once the instrument takes that, and the
-// fields hold the range written once it takes that. A range refused (or
-// unanswered) after the unit was taken leaves the instrument with the unit
-// and the old range values: `show_held_range` then reads command 15 into the
-// fields, and when the unit really changed a "⚠️" line says so. Returns
-// whether the range was written.
-bool write_range_in_unit(BaseDevice &device, LogPane *log, const RangeRequest &request, const RangeFields &fields,
-                         const UnitChangeWait &wait, const std::function<void()> &show_held_range);
+// The outputs blocks' range write (see devices/range_write.h), for a job's
+// work: told through `sink` (made with the block of `fields`) and in the
+// journal of changes under «Макс. расход (20 мА)». The held unit becomes the
+// unit asked for once the instrument takes that, and the fields hold the
+// range written once it takes that; `fields` are touched only by the sink's
+// changes. A range refused (or unanswered) after the unit was taken leaves
+// the instrument with the unit and the old range values: `show_held_range`
+// (work too) then reads command 15 into the fields, and when the unit really
+// changed a "⚠️" line says so. Returns whether the range was written.
+bool write_range_in_unit(BaseDevice &device, const ScreenSink &sink, const RangeRequest &request,
+                         const RangeFields &fields, const UnitChangeWait &wait,
+                         const std::function<void()> &show_held_range);
 
 // "ℹ️ Диапазон не менялся": the block write found the range as the instrument holds it.
 QString range_unchanged_line();

@@ -5,13 +5,13 @@
 #include "devices/vortex_modes.h"
 #include "devices/vortex_outcome.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "guis/read_tally.h"
 #include "guis/vortex_outputs_block.h"
 #include "guis/write_report.h"
@@ -39,10 +39,10 @@ QString branch_name(const QString &branch)
     return branch == LIQUID ? QStringLiteral("жидкость") : QStringLiteral("газ");
 }
 
-void report_problems(LogPane *log, const CommandResult &result)
+void report_problems(const ScreenSink &sink, const CommandResult &result)
 {
     for (const QString &problem : result.problems)
-        log->append_line(QStringLiteral("⚠️ %1").arg(problem));
+        sink.say(QStringLiteral("⚠️ %1").arg(problem));
 }
 
 } // namespace
@@ -155,85 +155,106 @@ void VortexMediaBlock::show_branch(const QString &branch, const VortexMedia &med
     }
 }
 
-bool VortexMediaBlock::_load_media_branch(const QString &branch)
+void VortexMediaBlock::_load_media_branch(const QString &branch)
+{
+    start_job(this, device_, [&device = device_, sink = ScreenSink(log_, this), block = QPointer<VortexMediaBlock>(this),
+                              branch] { load_branch(device, sink, block, branch); });
+}
+
+bool VortexMediaBlock::load_branch(VortexDevice &device, const ScreenSink &sink,
+                                   const QPointer<VortexMediaBlock> &block, const QString &branch)
 {
     const QString name = branch_name(branch);
     CommandResult result;
-    if (!guarded_call(log_, QStringLiteral("⚠️ Cmd144 (%1)").arg(name),
-                      [&] { result = device_.read_media_params(branch); }))
+    if (!guarded_call(sink, QStringLiteral("⚠️ Cmd144 (%1)").arg(name),
+                      [&] { result = device.read_media_params(branch); }))
         return false;
     if (!result.ok) {
-        log_->append_line(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, result.response_text));
+        sink.say(QStringLiteral("⚠️ Cmd144 (%1): %2").arg(name, result.response_text));
         return false;
     }
-    show_branch(branch, media_of_reply(branch, result.parsed));
-    report_problems(log_, result);
+    sink.show([block, branch, media = media_of_reply(branch, result.parsed)] { block->show_branch(branch, media); });
+    report_problems(sink, result);
     return true;
 }
 
 void VortexMediaBlock::read_media_params()
 {
-    BusyCursor busy;
-    CommandResult liquid;
-    if (!guarded_call(log_, QStringLiteral("❌ Ошибка чтения параметров среды (Cmd144)"),
-                      [&] { liquid = device_.read_media_params(LIQUID); }))
-        return;
-    if (!liquid.ok) {
-        log_->append_line(QStringLiteral("❌ Cmd144 (жидкость): %1").arg(liquid.response_text));
-        return;
-    }
-
-    const VortexMedia media = media_of_reply(LIQUID, liquid.parsed);
-    if (const std::optional<int> mode = media.vortex_mode) {
-        const auto label = vortex_mode_labels().find(*mode);
-        if (label != vortex_mode_labels().end()) {
-            media_mode_combobox_->set_text(label->second);
-            remember_read(media_mode_combobox_, label->second);
+    start_job(this, device_, [&device = device_, sink = ScreenSink(log_, this), block = QPointer<VortexMediaBlock>(this),
+                              outputs_read = outputs_->range_read()] {
+        CommandResult liquid;
+        if (!guarded_call(sink, QStringLiteral("❌ Ошибка чтения параметров среды (Cmd144)"),
+                          [&] { liquid = device.read_media_params(LIQUID); }))
+            return;
+        if (!liquid.ok) {
+            sink.say(QStringLiteral("❌ Cmd144 (жидкость): %1").arg(liquid.response_text));
+            return;
         }
-        outputs_->_last_vortex_mode = mode;
-        outputs_->_apply_flow_unit_list(mode);
-        guarded_call(log_, QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»"),
-                     [this] { outputs_->read_settings(); });
-    }
-    show_branch(LIQUID, media);
-    report_problems(log_, liquid);
 
-    ReadTally reads;
-    reads.count(true);   // the liquid branch
-    reads.count(_load_media_branch(GAS));
-    _update_media_visibility();
-    reads.close(log_, QStringLiteral("Параметры среды прочитаны"), QStringLiteral("Параметры среды не прочитаны"));
+        const VortexMedia media = media_of_reply(LIQUID, liquid.parsed);
+        if (const std::optional<int> mode = media.vortex_mode) {
+            // The outputs block learns the mode before its range is read and shown.
+            sink.show([block, mode] { block->show_mode_read(*mode); });
+            guarded_call(sink, QStringLiteral("⚠️ Не удалось обновить «Выходные сигналы»"), outputs_read);
+        }
+        sink.show([block, media] { block->show_branch(LIQUID, media); });
+        report_problems(sink, liquid);
+
+        ReadTally reads;
+        reads.count(true);   // the liquid branch
+        reads.count(load_branch(device, sink, block, GAS));
+        sink.show([block] { block->_update_media_visibility(); });
+        reads.close(sink, QStringLiteral("Параметры среды прочитаны"), QStringLiteral("Параметры среды не прочитаны"));
+    });
+}
+
+void VortexMediaBlock::show_mode_read(int mode)
+{
+    const auto label = vortex_mode_labels().find(mode);
+    if (label != vortex_mode_labels().end()) {
+        media_mode_combobox_->set_text(label->second);
+        remember_read(media_mode_combobox_, label->second);
+    }
+    outputs_->_last_vortex_mode = mode;
+    outputs_->_apply_flow_unit_list(mode);
 }
 
 void VortexMediaBlock::_on_media_mode_change()
 {
-    BusyCursor busy;
     _update_media_visibility();
     const std::optional<int> mode = _current_mode_code();
     if (!mode)
         return;
     // A value the mode needs that shows nothing is read with its branch.
+    QStringList branches;
     for (const QString &branch : {LIQUID, GAS}) {
         if (std::any_of(_media_rows.begin(), _media_rows.end(), [&](const MediaRow &r) {
                 return r.branch == branch && vortex_mode_needs(mode, r.value) && blank_or_dash(r.entry->text());
             }))
-            _load_media_branch(branch);
+            branches << branch;
     }
+    if (branches.isEmpty())
+        return;
+    start_job(this, device_, [&device = device_, sink = ScreenSink(log_, this), block = QPointer<VortexMediaBlock>(this),
+                              branches] {
+        for (const QString &branch : branches)
+            load_branch(device, sink, block, branch);
+    });
 }
 
 void VortexMediaBlock::write_media_params()
 {
-    BusyCursor busy;
     const std::optional<int> mode = _current_mode_code();
+    const ScreenSink sink(log_, this);
     if (!mode) {
-        log_->append_line(QStringLiteral("❌ Не выбран режим измерения"));
+        sink.say(QStringLiteral("❌ Не выбран режим измерения"));
         return;
     }
     // Only what the mode shows is written, and of it only what the user
     // changed: the rest is the instrument's already. A hidden entry the user
     // changed must still be a number.
     std::vector<std::pair<const MediaRow *, double>> values;
-    if (!guarded_call(log_, QStringLiteral("❌ Некорректное числовое значение"), [&] {
+    if (!guarded_call(sink, QStringLiteral("❌ Некорректное числовое значение"), [&] {
             for (const MediaRow &r : _media_rows) {
                 if (unchanged_since_read(r.entry))
                     continue;
@@ -246,7 +267,7 @@ void VortexMediaBlock::write_media_params()
 
     struct Step {
         QString name;
-        std::function<CommandResult()> write;
+        std::function<CommandResult(VortexDevice &device)> write;
         QString done;
         JournalNote note;
         std::function<void()> hold;   // the field then shows the value as the instrument's
@@ -269,57 +290,60 @@ void VortexMediaBlock::write_media_params()
     const bool mode_changed = !unchanged_since_read(media_mode_combobox_);
     std::vector<Step> steps;
     if (mode_changed)
-        steps.push_back({QStringLiteral("режим измерения"), [&] { return device_.write_vortex_mode(*mode); },
+        steps.push_back({QStringLiteral("режим измерения"), [mode](VortexDevice &device) { return device.write_vortex_mode(*mode); },
                          QStringLiteral("✅ Режим измерения записан: %1").arg(mode_label),
                          write_note(JournalLabel::MeasuringMode, last_read(media_mode_combobox_), mode_label),
                          [this, mode_label] { remember_read(media_mode_combobox_, mode_label); }});
-    VortexDevice &device = device_;
     for (const auto &changed : values) {
         const MediaRow *row = changed.first;
         const double value = changed.second;
         const QString caption = vortex_medium_caption(row->value, mode);
         steps.push_back({caption.toLower(),
-                         [&device, row, value] { return (device.*row->write)(value, std::nullopt); },
+                         [write = row->write, value](VortexDevice &device) { return (device.*write)(value, std::nullopt); },
                          value_line(QStringLiteral("%1 %2").arg(caption, row->written), value, row->unit),
                          value_note(caption, row->entry, value, row->unit), held_after(row->entry, value)});
     }
     if (steps.empty()) {
-        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        sink.say(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
         return;
     }
 
-    // A warning ("set to nearest possible value") leaves the step done; the
-    // values the instrument then holds are read back at the end.
-    bool warned = false;
-    for (const Step &step : steps) {
-        CommandResult result;
-        if (!guarded_call(log_, QStringLiteral("❌ Запись «%1» (Cmd149)").arg(step.name),
-                          [&] {
-                              const JournalNoteScope noted(device_.journal_note, step.note);
-                              result = step.write();
-                          }))
-            return;
-        const WriteOutcome outcome = judge_command(result, device_);
-        if (!outcome.applied()) {
-            log_->append_line(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, outcome.reason));
-            return;
+    start_job(this, device_, [&device = device_, sink, block = QPointer<VortexMediaBlock>(this), steps, mode,
+                              liquid_mode, mode_changed, outputs_read = outputs_->main_outputs_read()] {
+        // A warning ("set to nearest possible value") leaves the step done; the
+        // values the instrument then holds are read back at the end.
+        bool warned = false;
+        for (const Step &step : steps) {
+            CommandResult result;
+            if (!guarded_call(sink, QStringLiteral("❌ Запись «%1» (Cmd149)").arg(step.name), [&] {
+                    const JournalNoteScope noted(device.journal_note, step.note);
+                    result = step.write(device);
+                }))
+                return;
+            const WriteOutcome outcome = judge_command(result, device);
+            if (!outcome.applied()) {
+                sink.say(QStringLiteral("❌ Запись «%1»: %2").arg(step.name, outcome.reason));
+                return;
+            }
+            report_problems(sink, result);
+            report_write(sink, outcome, step.done, QString());
+            sink.show(step.hold);
+            warned = warned || outcome.kind == WriteOutcome::DoneWithWarning;
         }
-        report_problems(log_, result);
-        report_write(log_, outcome, step.done, QString());
-        step.hold();
-        warned = warned || outcome.kind == WriteOutcome::DoneWithWarning;
-    }
 
-    _update_media_visibility();
-    outputs_->_last_vortex_mode = mode;
-    if (warned) {
-        log_->append_line(QStringLiteral("↻ Перечитываю «Параметры среды»…"));
-        _load_media_branch(liquid_mode ? LIQUID : GAS);
-    }
-    if (!mode_changed)
-        return;
-    log_->append_line(QStringLiteral("↻ Обновляю «Выходные сигналы» после записи режима…"));
-    outputs_->read_main_outputs();
+        sink.show([block, mode] {
+            block->_update_media_visibility();
+            block->outputs_->_last_vortex_mode = mode;
+        });
+        if (warned) {
+            sink.say(QStringLiteral("↻ Перечитываю «Параметры среды»…"));
+            load_branch(device, sink, block, liquid_mode ? LIQUID : GAS);
+        }
+        if (!mode_changed)
+            return;
+        sink.say(QStringLiteral("↻ Обновляю «Выходные сигналы» после записи режима…"));
+        outputs_read();
+    });
 }
 
 void VortexMediaBlock::show_full_read(const VortexMedia &media)

@@ -5,6 +5,7 @@
 #include "devices/vortex_specific.h"
 #include "guis/block_frame.h"
 
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@ class ChoiceBox;
 class LogPane;
 class QLabel;
 class QLineEdit;
+class ScreenSink;
 class VortexDevice;
 class VortexOutputsBlock;
 
@@ -30,8 +32,8 @@ public:
     // The user chose a mode: the rows follow it, and a branch with an empty
     // value is read. Nothing is written.
     void _on_media_mode_change();
-    // Reads one branch ("liquid" or "gas") into its rows; says whether it came.
-    bool _load_media_branch(const QString &branch);
+    // Reads one branch ("liquid" or "gas") into its rows.
+    void _load_media_branch(const QString &branch);
 
     // The mode whose label the list shows, or nothing.
     std::optional<int> _current_mode_code() const;
@@ -74,6 +76,11 @@ private:
     MediaRow make_row(MediaRow row, QLineEdit *&entry, QLabel *&unit, const QString &unit_text);
     // Shows the values of a branch's reply: its entries and density unit.
     void show_branch(const QString &branch, const VortexMedia &media);
+    // A job's work: one branch read into its rows while `block` lives; says whether it came.
+    static bool load_branch(VortexDevice &device, const ScreenSink &sink, const QPointer<VortexMediaBlock> &block,
+                            const QString &branch);
+    // The mode the liquid branch gave: in the list, as read, and for the outputs block.
+    void show_mode_read(int mode);
     void _apply_unit_label(QLabel *label, std::optional<int> unit_code);
 
     VortexDevice &device_;

@@ -5,13 +5,13 @@
 #include "devices/vortex_modes.h"
 #include "devices/value_limits.h"
 #include "devices/write_outcome.h"
-#include "guis/busy_cursor.h"
 #include "guis/char_width.h"
 #include "guis/choice_box.h"
 #include "guis/entry_text.h"
 #include "guis/guarded_call.h"
 #include "guis/last_read.h"
 #include "guis/log_pane.h"
+#include "guis/port_job.h"
 #include "guis/range_write.h"
 #include "guis/write_report.h"
 #include "utils/dash.h"
@@ -20,6 +20,7 @@
 
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -127,41 +128,69 @@ void VortexOutputsBlock::_apply_flow_unit_list(std::optional<int> mode_code, std
 
 void VortexOutputsBlock::read_main_outputs()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка чтения диапазона"), [this] { read_settings(); });
+    start_job(this, device_, main_outputs_read());
 }
 
 void VortexOutputsBlock::read_settings()
 {
-    const std::optional<RangeSettings> settings = device_.read_settings();
-    if (!settings) {
-        log_->append_line(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
-        return;
-    }
-    const QString unit_name = get_unit_name(settings->unit_code);
-    _apply_flow_unit_list(_last_vortex_mode, settings->unit_code);
+    start_job(this, device_, range_read());
+}
+
+std::function<void()> VortexOutputsBlock::main_outputs_read()
+{
+    return [sink = ScreenSink(log_, this), read = range_read()] {
+        guarded_call(sink, QStringLiteral("❌ Ошибка чтения диапазона"), read);
+    };
+}
+
+std::function<void()> VortexOutputsBlock::range_read()
+{
+    return [&device = device_, sink = ScreenSink(log_, this), block = QPointer<VortexOutputsBlock>(this)] {
+        const std::optional<RangeSettings> settings = device.read_settings();
+        if (!settings) {
+            sink.say(QStringLiteral("❌ Не удалось прочитать Основные параметры"));
+            return;
+        }
+        sink.show([block, settings = *settings] { block->show_settings(settings); });
+        sink.say(QStringLiteral("✅ Диапазон прочитан"));
+    };
+}
+
+void VortexOutputsBlock::show_settings(const RangeSettings &settings)
+{
+    const QString unit_name = get_unit_name(settings.unit_code);
+    _apply_flow_unit_list(_last_vortex_mode, settings.unit_code);
     if (unit_combobox_->findText(unit_name) < 0) {
-        unit_combobox_->addItem(unit_name, settings->unit_code);
+        unit_combobox_->addItem(unit_name, settings.unit_code);
         log_->append_line(
             QStringLiteral("⚠️ Единица прибора «%1» не соответствует списку для текущего режима — показана как есть")
                 .arg(unit_name));
     }
     // Shown with the code read, so that a label two codes share goes back as read.
-    unit_combobox_->set_read_value(unit_name, settings->unit_code);
-    held_unit_ = settings->unit_code;
-    show_held_number(lpv_entry_, settings->min_flow);
-    show_held_number(upv_entry_, settings->max_flow);
-    show_held_number(avg_damping_entry_, settings->avg_damping);
-    log_->append_line(QStringLiteral("✅ Диапазон прочитан"));
+    unit_combobox_->set_read_value(unit_name, settings.unit_code);
+    held_unit_ = settings.unit_code;
+    show_held_number(lpv_entry_, settings.min_flow);
+    show_held_number(upv_entry_, settings.max_flow);
+    show_held_number(avg_damping_entry_, settings.avg_damping);
 }
 
 void VortexOutputsBlock::write_main_outputs()
 {
-    BusyCursor busy;
-    guarded_call(log_, QStringLiteral("❌ Ошибка записи диапазона"), [this] { write_settings(); });
+    const ScreenSink sink(log_, this);
+    std::function<void()> work;
+    const QString error_line = QStringLiteral("❌ Ошибка записи диапазона");
+    guarded_call(sink, error_line, [&] { work = outputs_write(sink); });
+    if (work)
+        start_job(this, device_, [sink, error_line, work] { guarded_call(sink, error_line, work); });
 }
 
 void VortexOutputsBlock::write_settings()
+{
+    if (const std::function<void()> work = outputs_write(ScreenSink(log_, this)))
+        start_job(this, device_, work);
+}
+
+std::function<void()> VortexOutputsBlock::outputs_write(const ScreenSink &sink)
 {
     const QString unit_name = unit_combobox_->text().trimmed();
     // The values the meter gave go back exactly; what the user typed is checked.
@@ -170,67 +199,70 @@ void VortexOutputsBlock::write_settings()
     const std::optional<double> upper =
         held_upper ? held_upper : output_number(upv_entry_->text(), upper_range_refusal, error);
     if (!upper) {
-        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
-        return;
+        sink.say(QStringLiteral("❌ Некорректное значение диапазона: %1").arg(error));
+        return {};
     }
     const bool damping_changed = changed_by_user(avg_damping_entry_);
     const std::optional<double> damping =
         damping_changed ? output_number(avg_damping_entry_->text(), damping_time_refusal, error) : std::nullopt;
     if (damping_changed && !damping) {
-        log_->append_line(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
-        return;
+        sink.say(QStringLiteral("❌ Некорректное значение демпфирования: %1").arg(error));
+        return {};
     }
     if (blank_or_dash(unit_name)) {
-        log_->append_line(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
-        return;
+        sink.say(QStringLiteral("❌ Некорректное значение диапазона: единица не выбрана"));
+        return {};
     }
     const int unit_code = unit_combobox_->code().value_or(unit_code_for_label(unit_name).value_or(default_unit_code));
     const RangeFields fields{lpv_entry_, upv_entry_, unit_combobox_, held_unit_};
     const std::optional<RangeRequest> request = range_request(fields, unit_code, *upper);
     if (!request && !damping) {
-        log_->append_line(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
-        return;
+        sink.say(QStringLiteral("ℹ️ Изменений нет — записывать нечего"));
+        return {};
     }
 
     if (const std::optional<bool> need_mass = _flow_units_are_mass(_last_vortex_mode); need_mass && request) {
         if (*need_mass != (_mass_flow_codes.count(unit_code) > 0)) {
             const QString flow = *need_mass ? QStringLiteral("массовый") : QStringLiteral("объёмный");
-            log_->append_line(QStringLiteral("❌ «%1» не соответствует режиму измерения (%2 расход). Запись отменена — "
-                                             "выберите единицу из списка.")
-                                  .arg(unit_name, flow));
-            return;
+            sink.say(QStringLiteral("❌ «%1» не соответствует режиму измерения (%2 расход). Запись отменена — "
+                                    "выберите единицу из списка.")
+                         .arg(unit_name, flow));
+            return {};
         }
     }
+    const std::optional<QString> held_damping = last_read(avg_damping_entry_);
 
-    if (request) {
-        bool range_written = false;
-        guarded_call(log_, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
-            range_written = write_range_in_unit(device_, log_, *request, fields, wait_after_unit_change,
-                                                [this] { read_settings(); });
-        });
-        if (!range_written)
-            return;
-    } else {
-        log_->append_line(range_unchanged_line());
-    }
+    return [&device = device_, sink, request, fields, wait = wait_after_unit_change, damping, held_damping,
+            reread = range_read()] {
+        if (request) {
+            bool range_written = false;
+            guarded_call(sink, QStringLiteral("❌ Ошибка при записи диапазона"), [&] {
+                range_written = write_range_in_unit(device, sink, *request, fields, wait, reread);
+            });
+            if (!range_written)
+                return;
+        } else {
+            sink.say(range_unchanged_line());
+        }
 
-    if (damping) {
-        guarded_call(log_, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
-            const auto seconds = [](const QString &value) { return QStringLiteral("%1 сек").arg(value); };
-            const QString written = held_number_text(*damping);
-            const std::optional<QString> held = last_read(avg_damping_entry_);
-            const JournalNoteScope noted(device_.journal_note,
-                                         write_note(JournalLabel::Damping,
-                                                    held ? std::optional<QString>(seconds(*held)) : std::nullopt,
-                                                    seconds(written)));
-            report_write(log_, judge_write(device_.write_damping(*damping), device_),
-                         QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(written),
-                         QStringLiteral("❌ Ошибка при записи демпфирования"));
-        });
-    }
+        if (damping) {
+            guarded_call(sink, QStringLiteral("❌ Ошибка при записи демпфирования"), [&] {
+                const auto seconds = [](const QString &value) { return QStringLiteral("%1 сек").arg(value); };
+                const QString written = held_number_text(*damping);
+                const JournalNoteScope noted(
+                    device.journal_note,
+                    write_note(JournalLabel::Damping,
+                               held_damping ? std::optional<QString>(seconds(*held_damping)) : std::nullopt,
+                               seconds(written)));
+                report_write(sink, judge_write(device.write_damping(*damping), device),
+                             QStringLiteral("✅ Время демпфирования записано: %1 сек").arg(written),
+                             QStringLiteral("❌ Ошибка при записи демпфирования"));
+            });
+        }
 
-    log_->append_line(QStringLiteral("↻ Перечитываю «Выходные сигналы»…"));
-    read_settings();
+        sink.say(QStringLiteral("↻ Перечитываю «Выходные сигналы»…"));
+        reread();
+    };
 }
 
 void VortexOutputsBlock::show_full_read(const VortexFullData::Outputs &outputs)

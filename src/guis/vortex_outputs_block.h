@@ -12,7 +12,9 @@
 class ChoiceBox;
 class LogPane;
 class QLineEdit;
+class ScreenSink;
 class VortexDevice;
+struct RangeSettings;
 
 // "Выходные сигналы" of the vortex screens: the range with its volume- or
 // mass-flow unit (commands 15, 44, 35) and the damping (command 34). The unit
@@ -30,6 +32,12 @@ public:
     // The last step of the read sequence: the range, unless the medium read
     // learned the mode and so has read it already.
     void _read_outputs_if_needed();
+
+    // Jobs' work, made on the GUI thread, told in the block's log and shown
+    // in its fields while it lives: command 15 (`range_read`), and that
+    // guarded as the block's read (`main_outputs_read`).
+    std::function<void()> range_read();
+    std::function<void()> main_outputs_read();
 
     // Whether the mode, or failing that the unit code, calls for mass flow;
     // nothing when neither tells.
@@ -57,6 +65,11 @@ public:
     QLineEdit *avg_damping_entry() const { return avg_damping_entry_; }
 
 private:
+    // The range and damping write as a job's work, told through `sink`;
+    // nothing when the fields are refused (said at once) or unchanged.
+    std::function<void()> outputs_write(const ScreenSink &sink);
+    // Command 15's reply in the fields, the unit in the mode's list.
+    void show_settings(const RangeSettings &settings);
     QList<int> flow_group_codes(const QString &group) const;
 
     VortexDevice &device_;
