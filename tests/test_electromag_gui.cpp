@@ -183,7 +183,7 @@ void TestElectromagGui::tag_write()
     UserScreen s;
     if (read_first)
         s.screen->read_device_info();
-        settle();
+    settle();
     s.apply(faults);
     s.mark();
     s.screen->identity_block()->tag_entry()->setText(entry);
@@ -593,7 +593,7 @@ void TestElectromagGui::extra_block_write()
     ElectromagExtraBlock *block = s.screen->extra_block();
     if (read_first)
         block->read_extra_params();
-        settle();
+    settle();
     if (!wanted.isEmpty()) {
         if (!wanted[0].isEmpty())
             block->damping_box()->set_text(wanted[0]);

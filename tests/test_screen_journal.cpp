@@ -106,12 +106,10 @@ void check_row(Fixture &f, const Steps &reads, const Steps &writes)
     QFETCH(Faults, faults);
     QFETCH(QStringList, expected);
     run(reads, read);
-    settle();
     for (const QString &field : fields)
         set_field(f.screen.get(), field.section('=', 0, 0), field.section('=', 1));
     f.apply(faults);
     run(writes, write);
-    settle();
     QCOMPARE(f.records(), expected);
 }
 

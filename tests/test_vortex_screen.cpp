@@ -514,7 +514,7 @@ void TestVortexScreen::tag_write()
     s.day = quint8(day);
     if (read_first)
         f.screen->read_device_info();
-        settle();
+    settle();
     f.apply(faults);
     f.screen->identity_block()->info_tag_var()->setText(tag);
     f.mark();

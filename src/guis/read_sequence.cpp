@@ -101,7 +101,7 @@ void run_step(const std::shared_ptr<Sequence> &sequence)
 
 void start_read_sequence(QWidget *screen, PortSession *session, LogPane *log, QList<ReadStep> steps)
 {
-    auto sequence = std::make_shared<Sequence>(Sequence{screen, log, std::move(steps), session, nullptr});
+    auto sequence = std::make_shared<Sequence>(Sequence{screen, log, std::move(steps), session, nullptr, nullptr, 0});
     if (session)
         sequence->operation = std::make_unique<PortSession::Operation>(
             *session, QStringLiteral("Чтение экрана"), int(sequence->steps.size()));

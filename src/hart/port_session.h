@@ -118,19 +118,6 @@ public:
         PortSession &session_;
     };
 
-    // Within its scope the port is busy, also between transactions (a wait
-    // that lets the window go on). Inside a job, the job keeps it busy.
-    class Busy {
-    public:
-        explicit Busy(PortSession &session) : session_(session) { session_.exchange_began(); }
-        ~Busy() { session_.exchange_ended(); }
-        Busy(const Busy &) = delete;
-        Busy &operator=(const Busy &) = delete;
-
-    private:
-        PortSession &session_;
-    };
-
     // Whether the next transaction ends the operation under way.
     bool cancelling() const { return operations_ > 0 && uninterrupted_ == 0 && cancel_requested_; }
     // Throws OperationCancelled for a transaction a cancel keeps from going
