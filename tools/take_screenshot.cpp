@@ -67,6 +67,17 @@ void wait_ms(int ms)
     loop.exec();
 }
 
+// Waits until what the window handed to its ports has ended: the wait
+// cursor is back to the arrow (a minute at most).
+void wait_for_jobs()
+{
+    QElapsedTimer waited;
+    waited.start();
+    do
+        wait_ms(100);
+    while (QApplication::overrideCursor() && waited.elapsed() < 60000);
+}
+
 // Waits until the screen's log has not grown for `quiet_ms`, at most `limit_ms`.
 void wait_until_read(const RootApp &window, int quiet_ms, int limit_ms)
 {
@@ -97,6 +108,7 @@ int grab_comparison(RootApp &window, const QTemporaryDir &folder, const QString 
     window.config_actions->ask_save_path = [&path](const QString &) { return std::optional<QString>(path); };
     window.config_actions->ask_open_path = [&path] { return std::optional<QString>(path); };
     window.config_actions->save();
+    wait_for_jobs();
     MeterConfig file = load_config_file(path);
     file.values[QStringLiteral("tag")].value = QStringLiteral("FT-102");
     file.values[QStringLiteral("range_upper")].value = 80.0;
@@ -107,6 +119,7 @@ int grab_comparison(RootApp &window, const QTemporaryDir &folder, const QString 
     }
     changed.close();
     window.config_actions->compare();
+    wait_for_jobs();
     if (!window.config_actions->comparison_window) {
         std::fprintf(stderr, "no comparison was shown\n");
         return 1;
@@ -155,6 +168,7 @@ int grab_commissioning(RootApp &window, const QString &mode, const QString &outp
         dialog->confirm_button()->click();
         wait_ms(300);
         dialog->value_button(12.0)->click();
+        wait_for_jobs();
         dialog->reading_entry()->setText(QStringLiteral("12,03"));
     } else {
         block->open_trim();
@@ -164,9 +178,10 @@ int grab_commissioning(RootApp &window, const QString &mode, const QString &outp
         if (mode == QStringLiteral("trim-end")) {
             wait_ms(500);
             dialog->send_button()->click();
-            wait_ms(500);
+            wait_for_jobs();
             dialog->reading_entry()->setText(QStringLiteral("19,98"));
             dialog->send_button()->click();
+            wait_for_jobs();
         }
     }
     wait_ms(500);
@@ -353,8 +368,10 @@ int main(int argc, char *argv[])
         screen->ask_save_path = save_in_temp;
     if (auto *screen = qobject_cast<GenericExpReaderFrame *>(window.current_frame))
         screen->ask_save_path = save_in_temp;
-    if (service && !commissioning)
+    if (service && !commissioning) {
         window.read_all_and_save();
+        wait_for_jobs();
+    }
     if (compare)
         return grab_comparison(window, reports, output);
     if (commissioning)
