@@ -213,6 +213,7 @@ void TestEndToEnd::window_reads_and_writes_the_pulse_weight()
     RootApp window;
     window.port_row->choose_port(simulator.link_path());
     QTest::mouseClick(window.port_row->connect_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.connecting(), 30000);
     QVERIFY2(window.devices.size() == 1, qPrintable(window.prelog->lines().join('\n')));
     const DeviceEntry &entry = window.devices.front();
     QCOMPARE(entry.name, QStringLiteral("Сорвел-А FT-101 · ID 01E240 · адрес 0 · ") + simulator.link_path());

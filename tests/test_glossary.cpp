@@ -86,11 +86,16 @@ QStringList connecting(bool whole_loop)
     ConnectionLog log;
     const auto loop = loop_of({"electromag@0", "vortex@2"});
     const LinkOpener open = [loop](const QString &) { return std::make_shared<sim::SimLink>(loop); };
-    const auto found = open_and_detect(
+    bool ended = false;
+    open_and_detect(
         QStringLiteral("COM4"), open, log, [&texts](PortSession *session) { record_progress(session, texts); },
-        LoopSearch{whole_loop, 3});
-    if (!found)
-        qWarning("nothing found on the loop");
+        LoopSearch{whole_loop, 3}, nullptr, [&ended](std::optional<FoundInstruments> found) {
+            ended = true;
+            if (!found)
+                qWarning("nothing found on the loop");
+        });
+    if (!QTest::qWaitFor([&ended] { return ended; }, 30000))
+        qWarning("the search has not ended");
     return texts;
 }
 

@@ -819,6 +819,7 @@ void TestHartIpLink::window_connects_through_a_gateway()
     entry->clear();
     QTest::keyClicks(entry, server.port_text());
     f.window->port_row->connect_btn->click();
+    QTRY_VERIFY(!f.window->connecting());
 
     QCOMPARE(f.window->devices.size(), std::size_t(1));
     QCOMPARE(f.window->port_row->device_selector->currentText(),

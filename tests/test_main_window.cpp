@@ -211,7 +211,7 @@ void TestMainWindow::port_refusal_gives_platform_reason()
     RootApp window(parts);
     window.port_row->choose_port(port);
     ConsoleRecorder console;
-    window.connect_and_detect();
+    connect_and_wait(window);
 
     const QStringList errors = console.lines.filter("[ERROR]");
     QCOMPARE(errors.size(), 1);
@@ -608,7 +608,7 @@ void TestMainWindow::missing_screen_class_keeps_window_usable()
     parts.list_ports = [] { return QStringList{"COM1"}; };
     parts.user_screens = {{DriverClass::Electromag, user_screen<ElectromagDevice, RecordingScreen>()}};
     RootApp window(parts);
-    window.connect_and_detect();
+    connect_and_wait(window);
     ConsoleRecorder console;
     window.open_selected_device_gui();
 
@@ -650,7 +650,7 @@ void TestMainWindow::shipped_screens_for_each_meter_and_level()
     };
     RootApp window(parts);
     window.show();
-    window.connect_and_detect();
+    connect_and_wait(window);
     window.access_panel->selector->setCurrentText(level);
     window.access_panel->on_level_changed();
     if (level == ACCESS_SERVICE)

@@ -145,6 +145,7 @@ int grab_while_connecting(RootApp &window, const QString &output)
         QTimer::singleShot(300, &window, [&] { saved = window.grab().save(output); });
     });
     window.connect_and_detect();
+    wait_for_jobs();
     if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
         return 1;
@@ -346,6 +347,7 @@ int main(int argc, char *argv[])
     if (connecting)
         return grab_while_connecting(window, output);
     window.connect_and_detect();
+    wait_for_jobs();
     if (multidrop)
         window.port_row->device_selector->setCurrentIndex(1);
     window.open_selected_device_gui();
@@ -357,6 +359,7 @@ int main(int argc, char *argv[])
         wait_ms(monitor_seconds * 1000);
     } else if (auto *electromag = qobject_cast<ElectromagReaderFrame *>(window.current_frame)) {
         electromag->readings_block()->read_current_values();
+        wait_for_jobs();
     }
     QTemporaryDir reports;
     const ReportSaveDialog save_in_temp = [&reports](const QString &name) {
@@ -380,6 +383,7 @@ int main(int argc, char *argv[])
         return grab_journal(window, parts.journal->path(), output);
     if (folded_log) {
         window.connect_and_detect();
+        wait_for_jobs();
         wait_ms(500);
         window.port_row->device_selector->setCurrentIndex(0);
         emit window.port_row->device_selector->activated(0);

@@ -33,16 +33,18 @@ struct LoopSearch {
     int highest = HIGHEST_HART5_POLL_ADDRESS;
 };
 
+// What connecting found, told once it has ended: nothing, with the log shown
+// saying why, when the port did not open, the search was cancelled or no
+// instrument answered; a session opened for it then closes the port.
+using Found = std::function<void(std::optional<FoundInstruments> found)>;
+
 // «Подключить»: opens `port` as a session of its own, given to `watch` at
 // once, and polls it for instruments as `search` says, each step said in
 // `log`, with the line that names a meter other than the electromagnetic one.
 // A port the program has open already (`open_already`, the session of a
 // listed meter) is searched on that session: opening it a second time would
-// be refused as if another program held it. Nothing, with the log shown
-// saying why, when the port does not open, the search is cancelled or no
-// instrument answers; a session opened here then closes the port. Each
-// meter found is asked its tag.
-std::optional<FoundInstruments> open_and_detect(const QString &port, const LinkOpener &open, ConnectionLog &log,
-                                                const std::function<void(PortSession *)> &watch,
-                                                const LoopSearch &search = {},
-                                                std::shared_ptr<PortSession> open_already = nullptr);
+// be refused as if another program held it. Each meter found is asked its
+// tag. The opening and the search run on the port's thread; this returns at
+// once and `done` is told what was found (the wait cursor shows meanwhile).
+void open_and_detect(const QString &port, LinkOpener open, ConnectionLog &log, std::function<void(PortSession *)> watch,
+                     LoopSearch search, std::shared_ptr<PortSession> open_already, Found done);

@@ -1,7 +1,6 @@
 #include "app/root_app.h"
 
 #include "app/about_window.h"
-#include "app/open_and_detect.h"
 #include "app/program_icon.h"
 #include "app/window_journal.h"
 #include "devices/meter_title.h"
@@ -24,7 +23,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -165,7 +163,6 @@ void RootApp::connect_and_detect()
     if (connecting_)
         return;
     connecting_ = true;
-    const auto connected = qScopeGuard([this] { connecting_ = false; });
 
     prelog->clear();
     // Leaving without an entry gives the port up (the session closes it).
@@ -173,13 +170,22 @@ void RootApp::connect_and_detect()
     const QString port = port_row->chosen_port();
     const auto listed_on_port = std::find_if(devices.begin(), devices.end(),
                                              [&port](const DeviceEntry &entry) { return entry.session->port() == port; });
-    std::optional<FoundInstruments> found = open_and_detect(
+    open_and_detect(
         port, parts_.open_port, *prelog, [this](PortSession *session) { watch_session(session); }, search,
-        listed_on_port == devices.end() ? nullptr : listed_on_port->session);
-    if (!found)
-        return;
+        listed_on_port == devices.end() ? nullptr : listed_on_port->session,
+        [window = QPointer<RootApp>(this), port](std::optional<FoundInstruments> found) {
+            if (!window)
+                return;
+            window->connecting_ = false;
+            if (found)
+                window->list_found(port, *found);
+        });
+}
+
+void RootApp::list_found(const QString &port, const FoundInstruments &found)
+{
     bool added = false;
-    for (const FoundInstrument &instrument : found->instruments) {
+    for (const FoundInstrument &instrument : found.instruments) {
         const Detection &detection = instrument.detection;
         const bool known = std::any_of(devices.begin(), devices.end(), [&detection](const DeviceEntry &entry) {
             return entry.device->address == detection.address;
@@ -189,7 +195,7 @@ void RootApp::connect_and_detect()
             continue;
         }
         std::shared_ptr<BaseDevice> device = make_driver(detection.driver_class, detection.address,
-                                                         found->session->link(), prelog->frames_callback());
+                                                         found.session->link(), prelog->frames_callback());
         device->universal_revision = detection.identity.universal_revision;
         device->journal = window_journal(
             parts_.journal, port, detection,
@@ -203,7 +209,7 @@ void RootApp::connect_and_detect()
                     window->rename_meter(*context);
             });
         };
-        devices.push_back(DeviceEntry{meter_title(*device->journal), detection.driver_class, found->session, device,
+        devices.push_back(DeviceEntry{meter_title(*device->journal), detection.driver_class, found.session, device,
                                       nullptr, detection.identity,
                                       driver_switch_line(detection.driver_class, detection.identity)});
         added = true;

@@ -5,6 +5,7 @@
 #include "app/connection_log.h"
 #include "app/device_entry.h"
 #include "app/hartip_key_dialog.h"
+#include "app/open_and_detect.h"
 #include "app/port_row.h"
 #include "app/screen_tables.h"
 #include "app/user_guide.h"
@@ -49,7 +50,10 @@ public:
     ~RootApp() override;
 
     // The device list and the screens.
+    // «Подключить»: the port opened and searched on its own thread; returns
+    // at once, and the instruments found are listed once the search ends.
     void connect_and_detect();
+    bool connecting() const { return connecting_; }
     void on_device_selected();
     void open_selected_device_gui();
     void show_device_gui(int index);
@@ -98,6 +102,8 @@ private:
     QLayout *build_access_row();
     // The entry's screen made once, shown and read, the level allowed.
     void open_device_gui(int index);
+    // The instruments connecting to `port` found, listed unless listed already.
+    void list_found(const QString &port, const FoundInstruments &found);
     // The entry whose screen is shown; nothing when none is.
     DeviceEntry *shown_entry();
     // The progress of the session's operations, and its port's controls

@@ -212,6 +212,27 @@ std::shared_ptr<PortSession> PortSession::open(const QString &port, const LinkOp
     return session;
 }
 
+void PortSession::open_later(const QString &port, LinkOpener open, Opened done)
+{
+    std::shared_ptr<PortSession> session(new PortSession(port));
+    QMetaObject::invokeMethod(
+        session->thread_->worker,
+        [session, open = std::move(open), done = std::move(done)]() mutable {
+            std::exception_ptr error;
+            try {
+                session->thread_->real = open(session->port_);
+                session->limits_ = session->thread_->real->retry_limits();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Back on the opener's thread, where the session is let go when the port did not open.
+            queue_on_main_thread([session = std::move(session), done = std::move(done), error]() mutable {
+                done(error ? nullptr : std::move(session), error);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 PortSession::~PortSession()
 {
     close();

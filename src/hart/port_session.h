@@ -42,6 +42,11 @@ public:
     // Opens the port on the session's own thread with `open`; throws what
     // `open` throws. The calling thread waits as for a transaction.
     static std::shared_ptr<PortSession> open(const QString &port, const LinkOpener &open);
+    // Opens the port on a new session's thread with `open` and returns at
+    // once; `done` then runs on this thread with the session, or with
+    // nothing and what `open` threw.
+    using Opened = std::function<void(std::shared_ptr<PortSession> session, std::exception_ptr error)>;
+    static void open_later(const QString &port, LinkOpener open, Opened done);
     ~PortSession() override;
 
     PortSession(const PortSession &) = delete;

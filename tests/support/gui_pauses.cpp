@@ -93,6 +93,7 @@ GuiPauses measure_gui_pauses(const QString &device)
     PauseProbe probe;
     probe.phase = QStringLiteral("connect");
     window.connect_and_detect();
+    wait_until([&] { return !window.connecting(); }, 30000);
     if (window.devices.empty()) {
         run.failure = QStringLiteral("no meter was found");
         return run;

@@ -27,6 +27,14 @@
 #include <map>
 #include <memory>
 
+// «Подключить», and the wait until the search has ended and what it found
+// is listed (30 s at most).
+inline void connect_and_wait(RootApp &window)
+{
+    window.connect_and_detect();
+    QVERIFY2(QTest::qWaitFor([&window] { return !window.connecting(); }, 30000), "the search has not ended");
+}
+
 // A link to a simulated instrument that remembers whether the window closed
 // it and whether every request was written under the wait cursor.
 class WatchedLink : public ForwardingLink {
@@ -196,7 +204,7 @@ struct WindowFixture {
     void connect_to(const QString &port)
     {
         window->port_row->choose_port(port);
-        window->connect_and_detect();
+        connect_and_wait(*window);
     }
 
     // Connects to `port` and opens the screen, at the service level with the right password.
