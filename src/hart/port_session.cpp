@@ -4,6 +4,7 @@
 #include "utils/main_thread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QEventLoopLocker>
 #include <QMutex>
@@ -140,9 +141,31 @@ struct RunningThreads {
     int count = 0;
 };
 
+RunningThreads &running_threads();
+
+// Waits until no session thread runs, at most until `deadline`; whether none does.
+bool wait_for_threads(RunningThreads &threads, QDeadlineTimer deadline)
+{
+    QMutexLocker lock(&threads.mutex);
+    while (threads.count > 0)
+        if (!threads.ended.wait(&threads.mutex, deadline))
+            return false;
+    return true;
+}
+
+// As the application goes, a port still being closed on its thread is let
+// finish first (10 s at most), before what the port uses goes with it.
+void finish_closing_ports()
+{
+    main_thread_done();
+    wait_for_threads(running_threads(), QDeadlineTimer(10000));
+}
+
 RunningThreads &running_threads()
 {
     static RunningThreads threads;
+    static const bool finished_at_exit = (qAddPostRoutine(finish_closing_ports), true);
+    Q_UNUSED(finished_at_exit);
     return threads;
 }
 
@@ -241,10 +264,7 @@ PortSession::~PortSession()
 void PortSession::await_closed_ports()
 {
     main_thread_done();
-    RunningThreads &threads = running_threads();
-    QMutexLocker lock(&threads.mutex);
-    while (threads.count > 0)
-        threads.ended.wait(&threads.mutex);
+    wait_for_threads(running_threads(), QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 std::shared_ptr<HartLink> PortSession::link()
